@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs. Idempotent; run as root on a fresh machine.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential cmake ninja-build ccache pkg-config clang git
+  # Qt 6 and its QML modules (Debian splits them; a missing one only shows at run time)
+  qt6-base-dev qt6-declarative-dev qt6-tools-dev qt6-svg-dev libqt6svg6
+  qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
+  qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
+  qml6-module-qtquick-templates qml6-module-qtquick-layouts qml6-module-qtquick-dialogs
+  qml6-module-qtqml-workerscript qml6-module-qtqml-models qml6-module-qtwebengine
+  qml6-module-qtwebchannel qml6-module-qttest qml6-module-qtquick-shapes
+  qt6-qpa-plugins libgl-dev
+  # libraries
+  qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libzip-dev libsodium-dev
+  qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
+  # tests, demo media, tools
+  xvfb xauth ffmpeg curl unzip zip fonts-dejavu-core
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "setup: all packages present"
+  exit 0
+fi
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO=sudo
+export DEBIAN_FRONTEND=noninteractive
+# Refresh the lists when they are missing or older than a day.
+if [ -z "$(find /var/lib/apt/lists -maxdepth 1 -name '*Packages*' -mmin -1440 2>/dev/null | head -n1)" ]; then
+  $SUDO apt-get update -q
+fi
+echo "setup: installing ${missing[*]}"
+$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what the project needs, builds it and runs the whole test suite (ends with CTest's summary).
+# Extra arguments go to ctest, e.g. scripts/test.sh -R test_preferences
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup-debian.sh
+bash scripts/build.sh
+export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
+cd build
+# A virtual display for the tests that need a real window; the rest run offscreen.
+exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "$@"

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+namespace zyn {
+
+// Where the application keeps its files. The root folder is resolved once, on the first
+// successful call, and remembered for the rest of the process.
+class AppPaths
+{
+public:
+    AppPaths() = delete;
+
+    // The root folder, created when missing; the first successful call runs the legacy migration.
+    // Returns an empty text (and fills `error`) when the folder cannot be created.
+    static QString root(QString *error = nullptr);
+    static QString databaseFile();
+    // The browser engine's user-data folder, created when missing. Empty (and `error`) on failure.
+    static QString webviewUserData(QString *error = nullptr);
+
+    // The platform's application-support folder for this application (the legacy parent).
+    static QString applicationSupportDir();
+
+    // Resolves the root from the environment without remembering it: LOCALAPPDATA + "ZYN", or the
+    // application-support folder + "ZYN". Creates it; empty text and `error` on failure.
+    static QString resolveRoot(QString *error = nullptr);
+
+    // Copies the database files that earlier versions kept in the application-support folder into
+    // `rootDir`, never overwriting. Never fails; problems are logged.
+    static void migrateLegacyIfNeeded(const QString &rootDir);
+};
+
+} // namespace zyn

@@ -1,0 +1,214 @@
+#include "data/prefs/preferences.h"
+
+#include "core/logging.h"
+
+#include <QDir>
+#include <QSet>
+#include <QStandardPaths>
+
+#include <cmath>
+
+namespace zyn {
+
+namespace {
+const QString kUserKey = QStringLiteral("userKey2");
+const QString kTvToken = QStringLiteral("tvToken");
+const QString kPreferredTvServerId = QStringLiteral("preferredTvServerId");
+const QString kHideFunDubbing = QStringLiteral("hideFunDubbing");
+const QString kHideTelesync = QStringLiteral("hideTelesync");
+const QString kMinRating = QStringLiteral("minRating");
+const QString kMinYear = QStringLiteral("minYear");
+const QString kHideNSFW = QStringLiteral("hideNSFW");
+const QString kTorrentMainSwitch = QStringLiteral("torrentMainSwitchEnabled");
+const QString kExternalTvPlayer = QStringLiteral("externalTvPlayer");
+const QString kPinnedTvChannelIds = QStringLiteral("pinnedTvChannelIds");
+const QString kPlaylistIdsInOrder = QStringLiteral("playlistIdsInOrder");
+const QString kCleanupDone = QStringLiteral("update_skip_session_only_v1");
+const QString kOldUpdateKey = QStringLiteral("last_checked_update_version");
+} // namespace
+
+QString ratingText(double value)
+{
+    // 'g' with the shortest round-trip precision, then make sure one digit follows the point.
+    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
+    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u"inf") && !text.contains(u"nan"))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+Preferences::Options Preferences::defaultOptions(const QString &rootDir)
+{
+    QString configDir = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    if (configDir.isEmpty())
+        configDir = rootDir;
+    Options o;
+    o.storeFile = QDir(configDir).filePath(QStringLiteral("preferences.json"));
+    o.keyFile = QDir(rootDir).filePath(QStringLiteral("credentials.key"));
+    // ZYN_KEYRING=0 keeps the key in the file only (headless runs, tests).
+    o.useKeyring = qEnvironmentVariable("ZYN_KEYRING") != u"0";
+    return o;
+}
+
+Preferences::Preferences(TypedStore store, CredentialBox box)
+    : m_store(std::move(store))
+    , m_box(std::move(box))
+{
+}
+
+QCoro::Task<std::unique_ptr<Preferences>> Preferences::open(Options options, QString *error)
+{
+    TypedStore store(options.storeFile);
+    QString why;
+    if (!store.load(&why)) {
+        *error = QStringLiteral("The preference store cannot be opened: %1").arg(why);
+        co_return std::unique_ptr<Preferences>{};
+    }
+    auto box = co_await CredentialBox::open(options.keyFile, options.useKeyring, options.keyringTimeout, &why);
+    if (!box) {
+        *error = QStringLiteral("The credential key cannot be had: %1").arg(why);
+        co_return std::unique_ptr<Preferences>{};
+    }
+    std::unique_ptr<Preferences> prefs(new Preferences(std::move(store), std::move(*box)));
+
+    // Skipping an offered update now lasts only for the session: drop the old persistent marker once.
+    if (!prefs->readBool(kCleanupDone)) {
+        prefs->m_store.remove(kOldUpdateKey);
+        prefs->m_store.set(kCleanupDone, true);
+    }
+    prefs->migratePlainSecret(kUserKey);
+    prefs->migratePlainSecret(kTvToken);
+    for (const QString &key : {kUserKey, kTvToken})
+        logging::addSecret(prefs->readSecret(key));
+    co_return prefs;
+}
+
+void Preferences::migratePlainSecret(const QString &key)
+{
+    const auto *v = m_store.find(key);
+    if (!v || !std::holds_alternative<QString>(*v))
+        return;
+    const QString stored = std::get<QString>(*v);
+    if (CredentialBox::isProtected(stored))
+        return;
+    m_store.set(key, m_box.protect(stored));
+    qCInfo(lcPrefs).noquote() << "Preferences: protected the stored " + key;
+}
+
+QString Preferences::readSecret(const QString &key) const
+{
+    const auto *v = m_store.find(key);
+    if (!v || !std::holds_alternative<QString>(*v))
+        return {};
+    const QString stored = std::get<QString>(*v);
+    if (!CredentialBox::isProtected(stored))
+        return stored;
+    if (auto plain = m_box.unprotect(stored))
+        return *plain;
+    // Sealed under a key we no longer have: treat as absent but keep the stored value.
+    return {};
+}
+
+void Preferences::writeSecret(const QString &key, const QString &value)
+{
+    logging::removeSecret(readSecret(key));
+    if (value.isNull()) {
+        m_store.remove(key);
+    } else {
+        logging::addSecret(value);
+        m_store.set(key, m_box.protect(value));
+    }
+    Q_EMIT changed();
+}
+
+bool Preferences::readBool(const QString &key) const
+{
+    const auto *v = m_store.find(key);
+    return v && std::holds_alternative<bool>(*v) && std::get<bool>(*v);
+}
+
+qint64 Preferences::readInt(const QString &key) const
+{
+    const auto *v = m_store.find(key);
+    return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : -1;
+}
+
+void Preferences::write(const QString &key, TypedStore::Value value)
+{
+    m_store.set(key, std::move(value));
+    Q_EMIT changed();
+}
+
+QString Preferences::userKey() const { return readSecret(kUserKey); }
+void Preferences::setUserKey(const QString &value) { writeSecret(kUserKey, value); }
+QString Preferences::tvToken() const { return readSecret(kTvToken); }
+void Preferences::setTvToken(const QString &value) { writeSecret(kTvToken, value); }
+
+int Preferences::preferredTvServerId() const { return int(readInt(kPreferredTvServerId)); }
+void Preferences::setPreferredTvServerId(int id) { write(kPreferredTvServerId, qint64(id)); }
+bool Preferences::hideFunDubbing() const { return readBool(kHideFunDubbing); }
+void Preferences::setHideFunDubbing(bool value) { write(kHideFunDubbing, value); }
+bool Preferences::hideTelesync() const { return readBool(kHideTelesync); }
+void Preferences::setHideTelesync(bool value) { write(kHideTelesync, value); }
+
+double Preferences::minRating() const
+{
+    const auto *v = m_store.find(kMinRating);
+    if (v && std::holds_alternative<double>(*v))
+        return std::get<double>(*v);
+    if (v && std::holds_alternative<qint64>(*v))
+        return double(std::get<qint64>(*v));
+    return std::nan("");
+}
+
+void Preferences::setMinRating(double value) { write(kMinRating, value); }
+
+QString Preferences::getMinRatingString() const
+{
+    const double v = minRating();
+    if (!std::isfinite(v) || v <= 0)
+        return {};
+    return ratingText(v);
+}
+
+int Preferences::minYear() const { return int(readInt(kMinYear)); }
+void Preferences::setMinYear(int value) { write(kMinYear, qint64(value)); }
+bool Preferences::hideNSFW() const { return readBool(kHideNSFW); }
+void Preferences::setHideNSFW(bool value) { write(kHideNSFW, value); }
+bool Preferences::torrentMainSwitchEnabled() const { return readBool(kTorrentMainSwitch); }
+bool Preferences::externalTvPlayerForAll() const { return readBool(kExternalTvPlayer); }
+void Preferences::setExternalTvPlayerForAll(bool value) { write(kExternalTvPlayer, value); }
+
+QList<qint64> Preferences::pinnedTvChannelIds() const
+{
+    QList<qint64> out;
+    const auto *v = m_store.find(kPinnedTvChannelIds);
+    if (!v || !std::holds_alternative<QStringList>(*v))
+        return out;
+    QSet<qint64> seen;
+    for (const QString &text : std::get<QStringList>(*v)) {
+        bool ok = false;
+        const qint64 id = text.trimmed().toLongLong(&ok);
+        if (ok && !seen.contains(id)) {
+            seen.insert(id);
+            out << id;
+        }
+    }
+    return out;
+}
+
+void Preferences::setPinnedTvChannelIds(const QList<qint64> &ids)
+{
+    QStringList texts;
+    QSet<qint64> seen;
+    for (qint64 id : ids) {
+        if (seen.contains(id))
+            continue;
+        seen.insert(id);
+        texts << QString::number(id);
+    }
+    write(kPinnedTvChannelIds, texts);
+}
+
+void Preferences::setPlaylistIdsInOrder(const QString &value) { write(kPlaylistIdsInOrder, value); }
+
+} // namespace zyn

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "data/prefs/credential_box.h"
+#include "data/prefs/typed_store.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+
+namespace zyn {
+
+// Typed access to every stored setting. Values are read at the moment of use, so a change applies
+// at once; setters write through to the store immediately.
+class Preferences : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Options
+    {
+        QString storeFile;  // the preference store's file
+        QString keyFile;    // the credential key file used when no keyring answers
+        bool useKeyring = true;
+        std::chrono::milliseconds keyringTimeout{3000};
+    };
+
+    // Default locations: the store in the platform's configuration folder, the key file in `rootDir`.
+    [[nodiscard]] static Options defaultOptions(const QString &rootDir);
+
+    // Opens the store and runs the one-time clean-up. Returns nullptr with `error` when the store
+    // cannot be read or the credential key cannot be had.
+    static QCoro::Task<std::unique_ptr<Preferences>> open(Options options, QString *error);
+
+    // Credentials. A null text removes the key.
+    [[nodiscard]] QString userKey() const;
+    void setUserKey(const QString &value);
+    [[nodiscard]] QString tvToken() const;
+    void setTvToken(const QString &value);
+
+    [[nodiscard]] int preferredTvServerId() const;
+    void setPreferredTvServerId(int id);
+    [[nodiscard]] bool hideFunDubbing() const;
+    void setHideFunDubbing(bool value);
+    [[nodiscard]] bool hideTelesync() const;
+    void setHideTelesync(bool value);
+    // NaN when absent or not a number.
+    [[nodiscard]] double minRating() const;
+    void setMinRating(double value);
+    // Shortest decimal text with at least one digit after the point, or empty when not set or <= 0.
+    [[nodiscard]] QString getMinRatingString() const;
+    [[nodiscard]] int minYear() const;
+    void setMinYear(int value);
+    [[nodiscard]] bool hideNSFW() const;
+    void setHideNSFW(bool value);
+    [[nodiscard]] bool torrentMainSwitchEnabled() const;
+    [[nodiscard]] bool externalTvPlayerForAll() const;
+    void setExternalTvPlayerForAll(bool value);
+    // Distinct identifiers in stored order.
+    [[nodiscard]] QList<qint64> pinnedTvChannelIds() const;
+    void setPinnedTvChannelIds(const QList<qint64> &ids);
+    void setPlaylistIdsInOrder(const QString &value);
+
+    [[nodiscard]] QString storeFile() const { return m_store.path(); }
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    Preferences(TypedStore store, CredentialBox box);
+
+    [[nodiscard]] bool readBool(const QString &key) const;
+    [[nodiscard]] qint64 readInt(const QString &key) const;
+    void write(const QString &key, TypedStore::Value value);
+    [[nodiscard]] QString readSecret(const QString &key) const;
+    void writeSecret(const QString &key, const QString &value);
+    void migratePlainSecret(const QString &key);
+
+    TypedStore m_store;
+    CredentialBox m_box;
+};
+
+// The decimal text of a rating as a field or a request shows it: "7.0", "6.5".
+[[nodiscard]] QString ratingText(double value);
+
+} // namespace zyn

@@ -1,0 +1,121 @@
+// Process entry: brings the application up in a fixed order, each step finished before the next.
+#include "config/app_config.h"
+#include "core/logging.h"
+#include "data/app_paths.h"
+#include "data/prefs/preferences.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QMessageBox>
+#include <QProcessEnvironment>
+#include <QQmlApplicationEngine>
+#include <QUrl>
+
+#include <qcoro/qcorotask.h>
+
+#include <cstdio>
+#include <cstring>
+
+using namespace zyn;
+
+namespace {
+
+constexpr int kExitFatal = 1;
+constexpr int kExitUsage = 2;
+
+void printHelp()
+{
+    std::printf(
+        "Usage: zyn [--config FILE]\n"
+        "\n"
+        "ZYN desktop client.\n"
+        "\n"
+        "Options:\n"
+        "  --config FILE   read settings from a JSON file (also ZYN_CONFIG)\n"
+        "  --help          show this help and exit\n"
+        "  --version       print the version and exit\n"
+        "\n"
+        "Settings (file key, environment variable):\n");
+    for (const QString &name : AppConfig::settingNames())
+        std::printf("  %s\n", name.toUtf8().constData());
+}
+
+// Shown when the application cannot go on: printed, and shown in a message window.
+int fatal(const QString &message, int code = kExitFatal)
+{
+    qCCritical(lcApp).noquote() << message;
+    // Offscreen runs have nobody to read a window; the printed line is the message there.
+    if (QGuiApplication::platformName() != u"offscreen" && QGuiApplication::platformName() != u"minimal")
+        QMessageBox::critical(nullptr, QStringLiteral("ZYN"), message);
+    return code;
+}
+
+QString configFileArgument(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--config") == 0 && i + 1 < argc)
+            return QString::fromLocal8Bit(argv[i + 1]);
+        if (std::strncmp(argv[i], "--config=", 9) == 0)
+            return QString::fromLocal8Bit(argv[i] + 9);
+    }
+    return qEnvironmentVariable("ZYN_CONFIG");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // --help and --version answer without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            printHelp();
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--version") == 0) {
+            const AppConfig d = AppConfig::defaults();
+            std::printf("%s (%d)\n", d.versionName.toUtf8().constData(), d.versionCode);
+            return 0;
+        }
+    }
+
+    logging::install();
+
+    // 1. The UI toolkit.
+    QApplication::setApplicationName(QStringLiteral("zyn"));
+    QApplication::setApplicationDisplayName(QStringLiteral("ZYN"));
+    QApplication app(argc, argv);
+
+    QString error;
+    const auto config = AppConfig::load(configFileArgument(argc, argv), QProcessEnvironment::systemEnvironment(), &error);
+    if (!config)
+        return fatal(error, kExitUsage);
+    logging::addSecret(config->contentApiToken);
+
+    // 2-3. The database layer and the window need no separate set-up here.
+
+    // 4. The browser engine's user-data folder (the first call also settles the root folder).
+    QString webviewError;
+    if (AppPaths::webviewUserData(&webviewError).isEmpty())
+        qCWarning(lcWeb).noquote() << "WebView environment init: " + webviewError;
+    const QString root = AppPaths::root(&error);
+    if (root.isEmpty())
+        return fatal(QStringLiteral("Не удалось создать папку приложения: %1").arg(error));
+    if (config->logToFile && !logging::setLogFile(QDir(root).filePath(QStringLiteral("zyn.log"))))
+        qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
+
+    // 5. Preferences.
+    auto prefs = QCoro::waitFor(Preferences::open(Preferences::defaultOptions(root), &error));
+    if (!prefs)
+        return fatal(QStringLiteral("Не удалось открыть настройки: %1").arg(error));
+
+    // 10. The root view.
+    QQmlApplicationEngine engine;
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(kExitFatal); },
+        Qt::QueuedConnection);
+    engine.load(QUrl(QStringLiteral("qrc:/Zyn/ui/qml/Main.qml")));
+    if (engine.rootObjects().isEmpty())
+        return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));
+    return app.exec();
+}

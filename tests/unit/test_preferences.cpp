@@ -1,0 +1,200 @@
+#include "data/prefs/preferences.h"
+
+#include "test_env.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <cmath>
+
+using zyn::Preferences;
+
+namespace {
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+Preferences::Options options(const TempHome &home)
+{
+    Preferences::Options o;
+    o.storeFile = home.filePath(QStringLiteral("config/preferences.json"));
+    o.keyFile = home.filePath(QStringLiteral("root/credentials.key"));
+    o.useKeyring = false;
+    return o;
+}
+
+std::unique_ptr<Preferences> open(const Preferences::Options &o, QString *error = nullptr)
+{
+    QString e;
+    auto p = QCoro::waitFor(Preferences::open(o, error ? error : &e));
+    return p;
+}
+
+} // namespace
+
+class TestPreferences : public QObject
+{
+    Q_OBJECT
+private Q_SLOTS:
+    void defaultsWhenAbsent()
+    {
+        TempHome home;
+        auto p = open(options(home));
+        QVERIFY(p);
+        QCOMPARE(p->userKey(), QString());
+        QCOMPARE(p->tvToken(), QString());
+        QCOMPARE(p->preferredTvServerId(), -1);
+        QCOMPARE(p->minYear(), -1);
+        QVERIFY(std::isnan(p->minRating()));
+        QCOMPARE(p->getMinRatingString(), QString());
+        QVERIFY(!p->hideFunDubbing() && !p->hideTelesync() && !p->hideNSFW());
+        QVERIFY(!p->torrentMainSwitchEnabled() && !p->externalTvPlayerForAll());
+        QVERIFY(p->pinnedTvChannelIds().isEmpty());
+    }
+
+    void minRatingString_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("seven") << 7.0 << "7.0";
+        QTest::newRow("six and a half") << 6.5 << "6.5";
+        QTest::newRow("tenth") << 0.1 << "0.1";
+        QTest::newRow("zero") << 0.0 << "";
+        QTest::newRow("negative") << -1.5 << "";
+        QTest::newRow("NaN") << std::nan("") << "";
+        QTest::newRow("infinity") << HUGE_VAL << "";
+    }
+    void minRatingString()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, text);
+        TempHome home;
+        auto p = open(options(home));
+        p->setMinRating(value);
+        QCOMPARE(p->getMinRatingString(), text);
+    }
+
+    void valuesKeepTheirTypesAcrossReopen()
+    {
+        TempHome home;
+        const auto o = options(home);
+        {
+            auto p = open(o);
+            p->setMinRating(std::nan(""));
+            p->setMinYear(2000);
+            p->setPreferredTvServerId(7);
+            p->setHideNSFW(true);
+            p->setPinnedTvChannelIds({5, 3, 5, 9});
+            p->setPlaylistIdsInOrder(QStringLiteral("3|1|2"));
+        }
+        auto p = open(o);
+        QVERIFY(std::isnan(p->minRating()));
+        QCOMPARE(p->minYear(), 2000);
+        QCOMPARE(p->preferredTvServerId(), 7);
+        QVERIFY(p->hideNSFW());
+        QCOMPARE(p->pinnedTvChannelIds(), QList<qint64>({5, 3, 9}));
+        const QByteArray bytes = readFile(o.storeFile);
+        QVERIFY(bytes.contains(R"("pinnedTvChannelIds")"));
+        QVERIFY(bytes.contains(R"("value": "nan")"));
+    }
+
+    void pinnedIdsDropUnparsableAndDuplicates()
+    {
+        TempHome home;
+        const auto o = options(home);
+        writeFile(o.storeFile, R"({"version":1,"values":{"pinnedTvChannelIds":{"type":"list","value":["12","x","12","-3","4.5",""]}}})");
+        auto p = open(o);
+        QCOMPARE(p->pinnedTvChannelIds(), QList<qint64>({12, -3}));
+    }
+
+    void cleanupRunsOnce()
+    {
+        TempHome home;
+        const auto o = options(home);
+        writeFile(o.storeFile, R"({"version":1,"values":{"last_checked_update_version":{"type":"text","value":"20400"}}})");
+        open(o);
+        QVERIFY(!readFile(o.storeFile).contains("last_checked_update_version"));
+        QVERIFY(readFile(o.storeFile).contains("update_skip_session_only_v1"));
+
+        // A value written after the clean-up is not touched by later starts.
+        writeFile(o.storeFile, R"({"version":1,"values":{"update_skip_session_only_v1":{"type":"bool","value":true},
+                                   "last_checked_update_version":{"type":"text","value":"20400"}}})");
+        open(o);
+        QVERIFY(readFile(o.storeFile).contains("last_checked_update_version"));
+    }
+
+    void secretsNeverStoredInClear()
+    {
+        TempHome home;
+        const auto o = options(home);
+        const QString key = QStringLiteral("my-api-token-5b1f");
+        const QString tv = QStringLiteral("tv-token-7d2a");
+        {
+            auto p = open(o);
+            p->setUserKey(key);
+            p->setTvToken(tv);
+            QCOMPARE(p->userKey(), key);
+        }
+        const QByteArray bytes = readFile(o.storeFile);
+        QVERIFY(bytes.contains("userKey2") && bytes.contains("tvToken"));
+        QVERIFY(!bytes.contains(key.toUtf8()) && !bytes.contains(tv.toUtf8()));
+        QCOMPARE(QFile::permissions(o.keyFile) & 0x0077, QFileDevice::Permissions());
+
+        auto p = open(o);
+        QCOMPARE(p->userKey(), key);
+        QCOMPARE(p->tvToken(), tv);
+        p->setUserKey(QString());
+        QCOMPARE(p->userKey(), QString());
+        QVERIFY(!readFile(o.storeFile).contains("userKey2"));
+    }
+
+    void plainLegacySecretIsProtected()
+    {
+        TempHome home;
+        const auto o = options(home);
+        writeFile(o.storeFile, R"({"version":1,"values":{"userKey2":{"type":"text","value":"legacy-plain-key"}}})");
+        auto p = open(o);
+        QCOMPARE(p->userKey(), QStringLiteral("legacy-plain-key"));
+        const QByteArray bytes = readFile(o.storeFile);
+        QVERIFY(bytes.contains("userKey2"));
+        QVERIFY(!bytes.contains("legacy-plain-key"));
+    }
+
+    void valueSealedUnderLostKeyReadsAsSignedOutButIsKept()
+    {
+        TempHome home;
+        const auto o = options(home);
+        open(o)->setUserKey(QStringLiteral("sealed-key-0001"));
+        const QByteArray before = readFile(o.storeFile);
+        QFile::remove(o.keyFile);
+        auto p = open(o);
+        QVERIFY(p);
+        QCOMPARE(p->userKey(), QString());
+        QCOMPARE(readFile(o.storeFile), before);
+    }
+
+    void damagedStoreFailsAndIsLeftAlone()
+    {
+        TempHome home;
+        const auto o = options(home);
+        writeFile(o.storeFile, "{not json");
+        QString error;
+        QVERIFY(!open(o, &error));
+        QVERIFY(error.contains(o.storeFile));
+        QCOMPARE(readFile(o.storeFile), QByteArray("{not json"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPreferences)
+#include "test_preferences.moc"
