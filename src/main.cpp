@@ -1,5 +1,6 @@
 // Process entry: brings the application up in a fixed order, each step finished before the next.
 #include "config/app_config.h"
+#include "core/async.h"
 #include "core/logging.h"
 #include "data/app_paths.h"
 #include "data/prefs/preferences.h"
@@ -105,7 +106,7 @@ int main(int argc, char **argv)
         qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
 
     // 5. Preferences.
-    auto prefs = QCoro::waitFor(Preferences::open(Preferences::defaultOptions(root), &error));
+    auto prefs = zyn::waitFor(Preferences::open(Preferences::defaultOptions(root), &error));
     if (!prefs)
         return fatal(QStringLiteral("Не удалось открыть настройки: %1").arg(error));
 

@@ -1,3 +1,4 @@
+#include "core/async.h"
 #include "data/prefs/preferences.h"
 
 #include "test_env.h"
@@ -37,7 +38,7 @@ Preferences::Options options(const TempHome &home)
 std::unique_ptr<Preferences> open(const Preferences::Options &o, QString *error = nullptr)
 {
     QString e;
-    auto p = QCoro::waitFor(Preferences::open(o, error ? error : &e));
+    auto p = zyn::waitFor(Preferences::open(o, error ? error : &e));
     return p;
 }
 

@@ -1,0 +1,176 @@
+#include "core/async.h"
+#include "data/api/http_client.h"
+
+#include "tls_test_server.h"
+
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+using zyn::HttpClient;
+using zyn::HttpError;
+
+namespace {
+
+template<typename T>
+T wait(QCoro::Task<T> &&task)
+{
+    return zyn::waitFor(std::move(task));
+}
+
+// Returns the error the task raised, or nullopt when it succeeded.
+std::optional<HttpError> failure(QCoro::Task<zyn::HttpResponse> &&task)
+{
+    try {
+        zyn::waitFor(std::move(task));
+    } catch (const HttpError &e) {
+        return e;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+class TestHttpClient : public QObject
+{
+    Q_OBJECT
+
+    TlsTestServer m_server;
+    QNetworkAccessManager m_nam;
+
+    HttpClient client(std::chrono::milliseconds connect = 15s, std::chrono::milliseconds receive = 30s)
+    {
+        HttpClient::Options o;
+        o.baseUrl = m_server.baseUrl() + QStringLiteral("/api-zyn/");
+        o.connectTimeout = connect;
+        o.receiveTimeout = receive;
+        o.trustedCaFile = m_server.certFile();
+        return HttpClient(&m_nam, o);
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        auto &s = m_server.server();
+        s.Get("/api-zyn/ok", [](const httplib::Request &, httplib::Response &res) {
+            res.set_content("{\"a\":1}", "application/json");
+        });
+        s.Get("/api-zyn/missing", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 404;
+            res.set_content("<html>nope</html>", "text/html");
+        });
+        s.Get("/api-zyn/broken", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 500;
+            res.set_content("oops", "text/plain");
+        });
+        s.Get("/api-zyn/slow", [](const httplib::Request &, httplib::Response &res) {
+            std::this_thread::sleep_for(1500ms);
+            res.set_content("late", "text/plain");
+        });
+        s.Get("/api-zyn/cut", [](const httplib::Request &, httplib::Response &res) {
+            // Promises 1000 bytes, sends 10, then closes.
+            res.set_content_provider(1000, "application/octet-stream",
+                                     [](size_t offset, size_t, httplib::DataSink &sink) {
+                                         if (offset > 0)
+                                             return false;
+                                         sink.write("0123456789", 10);
+                                         return true;
+                                     });
+        });
+        m_server.start();
+    }
+
+    void resolvesAndRunsTheHook()
+    {
+        auto c = client();
+        QCOMPARE(c.resolve(QStringLiteral("content/?x=1")).toString(), m_server.baseUrl() + QStringLiteral("/api-zyn/content/?x=1"));
+        QCOMPARE(c.resolve(QStringLiteral("https://other.test/p")).toString(), QStringLiteral("https://other.test/p"));
+        c.setRequestHook([](QNetworkRequest &r) { r.setRawHeader("X-Hook", "yes"); });
+        m_server.clearRequests();
+        const auto response = wait(c.get(QStringLiteral("ok"), {{"Accept", "application/json"}}));
+        QCOMPARE(response.status, 200);
+        QCOMPARE(response.body, QByteArray("{\"a\":1}"));
+        QCOMPARE(response.header("content-type"), QByteArray("application/json"));
+        const auto reqs = m_server.requests();
+        QCOMPARE(reqs.size(), size_t(1));
+        QCOMPARE(reqs[0].header("X-Hook"), std::string("yes"));
+        QCOMPARE(reqs[0].header("Accept"), std::string("application/json"));
+    }
+
+    void statusRules_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("below500Accepted");
+        QTest::addColumn<int>("errorStatus"); // -1: no error
+        QTest::newRow("404 refused by default") << "missing" << false << 404;
+        QTest::newRow("404 accepted below 500") << "missing" << true << -1;
+        QTest::newRow("500 refused even below 500") << "broken" << true << 500;
+    }
+    void statusRules()
+    {
+        QFETCH(QString, path);
+        QFETCH(bool, below500Accepted);
+        QFETCH(int, errorStatus);
+        auto c = client();
+        HttpClient::StatusFilter accept;
+        if (below500Accepted)
+            accept = [](int s) { return s < 500; };
+        const auto error = failure(c.get(path, {}, accept));
+        if (errorStatus < 0) {
+            QVERIFY(!error);
+        } else {
+            QVERIFY(error);
+            QCOMPARE(error->status(), errorStatus);
+            QVERIFY(!error->body().isEmpty()); // the reply travels with the error
+        }
+    }
+
+    void untrustedCertificateIsRefused()
+    {
+        HttpClient::Options o;
+        o.baseUrl = m_server.baseUrl() + QStringLiteral("/api-zyn/");
+        QNetworkAccessManager fresh; // no connection left open by the trusting clients
+        HttpClient c(&fresh, o);     // system trust store only
+        const auto error = failure(c.get(QStringLiteral("ok")));
+        QVERIFY(error);
+        QCOMPARE(error->status(), 0);
+        QCOMPARE(error->networkError(), QNetworkReply::SslHandshakeFailedError);
+    }
+
+    void connectTimeOut()
+    {
+        // Accepts the connection and never answers the TLS handshake.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        HttpClient::Options o;
+        o.baseUrl = QStringLiteral("https://127.0.0.1:%1/").arg(silent.serverPort());
+        o.connectTimeout = 300ms;
+        HttpClient c(&m_nam, o);
+        const auto error = failure(c.get(QStringLiteral("x")));
+        QVERIFY(error);
+        QCOMPARE(error->networkError(), QNetworkReply::TimeoutError);
+        QVERIFY(error->message().contains(QStringLiteral("connect time-out")));
+    }
+
+    void receiveTimeOutAndCutBody_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("silent after the request") << "slow";
+        QTest::newRow("body ends early") << "cut";
+    }
+    void receiveTimeOutAndCutBody()
+    {
+        QFETCH(QString, path);
+        auto c = client(15s, 300ms);
+        const auto error = failure(c.get(path));
+        QVERIFY(error);
+        QVERIFY(error->networkError() != QNetworkReply::NoError);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestHttpClient)
+#include "test_http_client.moc"
