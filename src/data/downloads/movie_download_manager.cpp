@@ -1,0 +1,528 @@
+#include "data/downloads/movie_download_manager.h"
+
+#include "core/logging.h"
+#include "data/url_utils.h"
+#include "platform/file_reveal.h"
+#include "platform/save_dialog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QSaveFile>
+
+#include <qcoro/qcoronetworkreply.h>
+
+#include <cstdlib>
+
+namespace zyn {
+
+namespace {
+
+constexpr qint64 kReportIntervalMs = 250;
+constexpr qint64 kSpeedWindowMs = 500;
+// Bounded read buffer: the socket is throttled instead of the body piling up in memory.
+constexpr qint64 kReadBufferBytes = 1 << 20;
+
+const QString kCanceledText = QStringLiteral("Отменено");
+const QString kInterruptedText = QStringLiteral("Прервано");
+
+HttpClient::Options clientOptions(const QString &trustedCaFile)
+{
+    HttpClient::Options o;
+    o.connectTimeout = std::chrono::seconds(30);
+    o.receiveTimeout = std::chrono::seconds(3600);
+    o.maxRedirects = 8;
+    o.trustedCaFile = trustedCaFile;
+    return o;
+}
+
+QString originOf(const QString &referer)
+{
+    const QUrl u(referer);
+    if (!u.isValid() || (u.scheme() != u"http" && u.scheme() != u"https") || u.host().isEmpty())
+        return {};
+    const int defaultPort = u.scheme() == u"https" ? 443 : 80;
+    QString origin = u.scheme() + QStringLiteral("://") + u.host();
+    if (u.port() != -1 && u.port() != defaultPort)
+        origin += u':' + QString::number(u.port());
+    return origin;
+}
+
+} // namespace
+
+// The live state of one running transfer. Shared with the reply's handlers, so it outlives
+// whichever of them finishes last.
+struct MovieDownloadManager::Transfer
+{
+    QPointer<QNetworkReply> reply;
+    bool canceled = false;
+    bool started = false;   // answer accepted, file open
+    QString httpFailure;    // a refused status
+    QString otherFailure;   // a local failure (file system)
+    qint64 offset = 0;
+    qint64 total = 0;
+    qint64 received = 0;
+    QFile part;
+    // Speed over windows of at least half a second; the list is refreshed at most every 250 ms.
+    QElapsedTimer clock;
+    qint64 windowStart = 0;
+    qint64 windowBytes = 0;
+    qint64 lastReport = 0;
+    double bytesPerSecond = 0;
+};
+
+MovieDownloadManager::MovieDownloadManager(Services services, QObject *parent)
+    : QObject(parent)
+    , m_services(std::move(services))
+    , m_http(m_services.nam, clientOptions(m_services.trustedCaFile))
+{
+}
+
+MovieDownloadManager::~MovieDownloadManager()
+{
+    for (const auto &t : std::as_const(m_transfers)) {
+        t->canceled = true;
+        if (t->reply)
+            t->reply->abort();
+    }
+}
+
+QString MovieDownloadManager::decodeJsUrl(const QString &address)
+{
+    QString s = address;
+    s.replace(QStringLiteral("\\u0026"), QStringLiteral("&"));
+    s.replace(QStringLiteral("\\u002F"), QStringLiteral("/"));
+    s.replace(QStringLiteral("\\u002f"), QStringLiteral("/"));
+    s.replace(QStringLiteral("\\/"), QStringLiteral("/"));
+    return s;
+}
+
+QString MovieDownloadManager::sanitize(const QString &text)
+{
+    QString s;
+    s.reserve(text.size());
+    for (const QChar c : text) {
+        const bool forbidden = c.unicode() < 0x20 || QStringView(u"<>:/\\|?*\"").contains(c);
+        s += forbidden ? QChar(u'_') : c;
+    }
+    static const QRegularExpression spaces(QStringLiteral("\\s+"));
+    s.replace(spaces, QStringLiteral(" "));
+    return s.trimmed();
+}
+
+QString MovieDownloadManager::suggestedFileName(const QString &title, const std::optional<QString> &season,
+                                                const std::optional<QString> &episode, const QString &voice)
+{
+    QString name = sanitize(title);
+    if (season && episode)
+        name += QStringLiteral("_S") + sanitize(*season) + QStringLiteral("_E") + sanitize(*episode);
+    const QString v = sanitize(voice);
+    if (!v.isEmpty())
+        name += u'_' + v;
+    return name + QStringLiteral(".mp4");
+}
+
+qint64 MovieDownloadManager::parseTotalBytes(const QByteArray &contentRange, const QByteArray &contentLength,
+                                             qint64 offset, int status)
+{
+    if (!contentRange.isEmpty()) {
+        const QList<QByteArray> parts = contentRange.split('/');
+        if (parts.size() == 2) {
+            bool ok = false;
+            const qint64 total = parts[1].trimmed().toLongLong(&ok);
+            if (ok && total > 0)
+                return total;
+        }
+    }
+    bool ok = false;
+    qint64 length = contentLength.trimmed().toLongLong(&ok);
+    if (!ok)
+        length = -1;
+    if (length > 0 && status == 206)
+        return offset + length;
+    return length;
+}
+
+quint32 MovieDownloadManager::addressHash(const QString &text)
+{
+    // The classic 31-multiplier string hash over UTF-16 units: stable across runs and platforms.
+    quint32 h = 0;
+    for (const QChar c : text)
+        h = 31 * h + c.unicode();
+    return h;
+}
+
+int MovieDownloadManager::indexOf(const QString &id) const
+{
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries[i].id == id)
+            return i;
+    return -1;
+}
+
+std::optional<DownloadEntry> MovieDownloadManager::findById(const QString &id) const
+{
+    const int i = indexOf(id);
+    return i < 0 ? std::nullopt : std::optional(m_entries[i]);
+}
+
+std::optional<DownloadEntry> MovieDownloadManager::find(const QString &movieId, const QString &voice,
+                                                        const std::optional<QString> &season,
+                                                        const std::optional<QString> &episode) const
+{
+    return findById(DownloadEntry::makeId(movieId, voice, season, episode));
+}
+
+void MovieDownloadManager::update(const QString &id, const DownloadEntry &entry, bool persistNow)
+{
+    const int i = indexOf(id);
+    if (i < 0)
+        return;
+    m_entries[i] = entry;
+    Q_EMIT changed();
+    if (persistNow)
+        persist();
+}
+
+void MovieDownloadManager::upsert(const DownloadEntry &entry)
+{
+    const int i = indexOf(entry.id);
+    if (i >= 0)
+        m_entries[i] = entry;
+    else
+        m_entries.prepend(entry);
+    Q_EMIT changed();
+    persist();
+}
+
+void MovieDownloadManager::persist()
+{
+    // Writes are synchronous, so this guard only stops a write from starting inside another.
+    if (m_persisting)
+        return;
+    m_persisting = true;
+    const QString path = m_services.listFile;
+    if (m_keepAsideUnreadable && QFile::exists(path)) {
+        const QString aside =
+            path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        if (QFile::rename(path, aside))
+            qCWarning(lcDownloads).noquote() << "MovieDownloadManager: kept the unreadable list as " + aside;
+        m_keepAsideUnreadable = false;
+    }
+    const std::string text = DownloadEntry::encodeList(m_entries);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
+        !out.commit())
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager persist: " + out.errorString();
+    m_persisting = false;
+}
+
+QCoro::Task<> MovieDownloadManager::ensureLoaded()
+{
+    if (m_loaded)
+        co_return;
+    m_loaded = true;
+    try {
+        QFile file(m_services.listFile);
+        if (file.exists()) {
+            if (!file.open(QIODevice::ReadOnly))
+                throw std::runtime_error(file.errorString().toStdString());
+            QList<DownloadEntry> loaded;
+            try {
+                loaded = DownloadEntry::decodeList(file.readAll());
+            } catch (...) {
+                m_keepAsideUnreadable = true;
+                throw;
+            }
+            for (DownloadEntry &e : loaded) {
+                if (e.status != DownloadStatus::downloading)
+                    continue;
+                if (QFileInfo(e.savePath).isFile()) {
+                    const qint64 size = QFileInfo(e.savePath).size();
+                    e = e.copyWith({.status = DownloadStatus::completed, .bytesReceived = size, .totalBytes = size,
+                                    .speedBps = 0, .clearError = true});
+                } else if (QFileInfo(e.partPath()).isFile()) {
+                    e = e.copyWith({.status = DownloadStatus::canceled, .bytesReceived = QFileInfo(e.partPath()).size(),
+                                    .speedBps = 0, .error = kInterruptedText});
+                } else {
+                    e = e.copyWith({.status = DownloadStatus::canceled, .speedBps = 0, .error = kInterruptedText});
+                }
+            }
+            m_entries = loaded;
+        }
+        Q_EMIT changed();
+        persist();
+    } catch (const std::exception &e) {
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager load: " + QString::fromUtf8(e.what());
+    }
+}
+
+QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startWithSaveDialog(StartRequest r)
+{
+    QPointer<MovieDownloadManager> self(this);
+    co_await ensureLoaded();
+    if (const auto existing = find(r.movieId, r.voice, r.season, r.episode)) {
+        if (existing->status == DownloadStatus::downloading)
+            co_return existing;
+        if (existing->status == DownloadStatus::completed && QFileInfo(existing->savePath).isFile())
+            co_return existing;
+    }
+    const QString offered = r.suggestedFileName && !r.suggestedFileName->isEmpty()
+                                ? *r.suggestedFileName
+                                : suggestedFileName(r.movieTitle, r.season, r.episode, r.voice);
+    if (!m_services.saveDialog)
+        co_return std::nullopt;
+    const std::optional<QString> path = co_await m_services.saveDialog->askSavePath(offered, QStringLiteral("Скачать"));
+    if (!self || !path || path->isEmpty())
+        co_return std::nullopt;
+
+    const auto nonEmpty = [](const std::optional<QString> &v) -> std::optional<QString> {
+        return v && !v->isEmpty() ? v : std::nullopt;
+    };
+    std::optional<QString> referer = nonEmpty(r.referer);
+    if (referer)
+        referer = normalizeHttpUrl(*referer);
+    const DownloadEntry entry =
+        DownloadEntry::create(r.movieId, r.movieTitle, r.poster, r.voice, r.season, r.episode,
+                              normalizeHttpUrl(decodeJsUrl(r.url)), *path, referer, nonEmpty(r.cookie));
+    upsert(entry);
+    runDownload(entry.id); // runs on by itself
+    co_return entry;
+}
+
+QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startExternalUrlWithSaveDialog(
+    std::optional<QString> cookie, QString movieId, QString movieTitle, std::optional<QString> poster,
+    std::optional<QString> referer, std::optional<QString> suggestedName, QString url)
+{
+    const qint64 hash = std::llabs(qint64(qint32(addressHash(url))));
+    StartRequest r;
+    r.movieId = std::move(movieId);
+    r.movieTitle = std::move(movieTitle);
+    r.poster = std::move(poster);
+    r.voice = QStringLiteral("player-") + QString::number(hash);
+    r.url = std::move(url);
+    r.referer = std::move(referer);
+    r.cookie = std::move(cookie);
+    r.suggestedFileName = std::move(suggestedName);
+    co_return co_await startWithSaveDialog(std::move(r));
+}
+
+QCoro::Task<> MovieDownloadManager::runDownload(QString id)
+{
+    QPointer<MovieDownloadManager> self(this);
+    const auto found = findById(id);
+    if (!found)
+        co_return;
+    const DownloadEntry start = *found;
+    auto t = std::make_shared<Transfer>();
+    m_transfers.insert(id, t);
+
+    if (QFileInfo(start.savePath).isFile()) {
+        const qint64 size = QFileInfo(start.savePath).size();
+        update(id, start.copyWith({.status = DownloadStatus::completed, .bytesReceived = size, .totalBytes = size,
+                                   .speedBps = 0, .clearError = true}));
+        m_transfers.remove(id);
+        co_return;
+    }
+
+    QDir().mkpath(QFileInfo(start.savePath).absolutePath());
+    t->offset = QFileInfo(start.partPath()).isFile() ? QFileInfo(start.partPath()).size() : 0;
+    t->part.setFileName(start.partPath());
+
+    HeaderList headers{{"User-Agent", kUserAgent},
+                       {"Accept", "*/*"},
+                       {"Accept-Language", "ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7"}};
+    if (start.referer && !start.referer->isEmpty()) {
+        headers.append({"Referer", start.referer->toUtf8()});
+        const QString origin = originOf(*start.referer);
+        if (!origin.isEmpty())
+            headers.append({"Origin", origin.toUtf8()});
+    }
+    if (start.cookie && !start.cookie->isEmpty())
+        headers.append({"Cookie", start.cookie->toUtf8()});
+    if (t->offset >= 1)
+        headers.append({"Range", "bytes=" + QByteArray::number(t->offset) + "-"});
+
+    QNetworkReply *reply = m_http.start("GET", QUrl(normalizeHttpUrl(start.url)), headers);
+    if (!reply) {
+        m_transfers.remove(id);
+        co_return;
+    }
+    t->reply = reply;
+    reply->setReadBufferSize(kReadBufferBytes);
+    t->clock.start();
+    // Aborting from inside a reply's own handler would finish the transfer under our feet.
+    const auto abortLater = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
+
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, self, id, t, reply, start, abortLater] {
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (status == 0 || t->started || !t->httpFailure.isEmpty())
+            return;
+        if (status >= 300 && status < 400 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
+            return; // followed by the client
+        if (status < 200 || status >= 400) {
+            const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            t->httpFailure = QStringLiteral("HTTP %1%2").arg(status).arg(reason.isEmpty() ? QString() : u' ' + reason);
+            abortLater();
+            return;
+        }
+        t->total = parseTotalBytes(reply->rawHeader("content-range"), reply->rawHeader("content-length"), t->offset,
+                                   status);
+        const bool append = status == 206 && t->offset > 0;
+        if (!append && t->offset > 0 && status == 200)
+            QFile::remove(t->part.fileName());
+        if (!t->part.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate))) {
+            t->otherFailure = t->part.errorString();
+            abortLater();
+            return;
+        }
+        t->started = true;
+        t->received = append ? t->offset : 0;
+        if (const auto current = findById(id))
+            update(id, current->copyWith({.status = DownloadStatus::downloading, .bytesReceived = t->received,
+                                          .totalBytes = t->total >= 1 ? t->total : current->totalBytes,
+                                          .clearError = true}));
+    });
+
+    connect(reply, &QNetworkReply::readyRead, this, [this, id, t, reply, abortLater] {
+        if (!t->started || t->canceled)
+            return;
+        const QByteArray chunk = reply->readAll();
+        if (chunk.isEmpty())
+            return;
+        if (t->part.write(chunk) != chunk.size()) {
+            t->otherFailure = t->part.errorString();
+            abortLater();
+            return;
+        }
+        t->received += chunk.size();
+        t->windowBytes += chunk.size();
+        const qint64 now = t->clock.elapsed();
+        if (now - t->windowStart >= kSpeedWindowMs) {
+            t->bytesPerSecond = double(t->windowBytes) * 1000.0 / double(now - t->windowStart);
+            t->windowBytes = 0;
+            t->windowStart = now;
+        }
+        if (now - t->lastReport >= kReportIntervalMs) {
+            t->lastReport = now;
+            if (const auto current = findById(id))
+                update(id,
+                       current->copyWith({.bytesReceived = t->received,
+                                          .totalBytes = t->total >= 1 ? t->total : t->received,
+                                          .speedBps = t->bytesPerSecond}),
+                       false);
+        }
+    });
+
+    co_await reply;
+    if (!self)
+        co_return;
+    // What is still buffered belongs to the file too.
+    if (t->started && !t->canceled && t->otherFailure.isEmpty() && reply->isOpen() && reply->bytesAvailable() > 0) {
+        const QByteArray rest = reply->readAll();
+        if (t->part.write(rest) == rest.size())
+            t->received += rest.size();
+        else
+            t->otherFailure = t->part.errorString();
+    }
+    finishTransfer(id, t);
+    reply->deleteLater();
+}
+
+void MovieDownloadManager::finishTransfer(const QString &id, const std::shared_ptr<Transfer> &t)
+{
+    if (t->part.isOpen()) {
+        t->part.flush();
+        t->part.close();
+    }
+    QNetworkReply *reply = t->reply;
+    const auto error = reply ? reply->error() : QNetworkReply::UnknownNetworkError;
+    const auto current = findById(id);
+    if (m_transfers.value(id) == t)
+        m_transfers.remove(id);
+    if (!current)
+        return; // deleted meanwhile
+
+    if (t->canceled) {
+        // Before the answer arrived nothing was counted; the entry's own count still holds then.
+        const qint64 received = t->started ? t->received : current->bytesReceived;
+        update(id, current->copyWith({.status = DownloadStatus::canceled, .bytesReceived = received,
+                                      .speedBps = 0, .error = kCanceledText}));
+        return;
+    }
+    QString httpError = t->httpFailure;
+    if (httpError.isEmpty() && t->otherFailure.isEmpty() && error != QNetworkReply::NoError)
+        httpError = reply->errorString();
+    if (!httpError.isEmpty()) {
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager http: " + httpError;
+        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = httpError}));
+        return;
+    }
+    if (!t->otherFailure.isEmpty()) {
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + t->otherFailure;
+        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = t->otherFailure}));
+        return;
+    }
+    if (!t->started) {
+        // An accepted answer that never opened the file (an empty redirect chain, say): nothing was fetched.
+        const QString why = QStringLiteral("no answer body");
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + why;
+        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = why}));
+        return;
+    }
+    if (QFile::exists(current->savePath))
+        QFile::remove(current->savePath);
+    if (!QFile::rename(current->partPath(), current->savePath)) {
+        const QString why = QStringLiteral("cannot rename %1").arg(current->partPath());
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + why;
+        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = why}));
+        return;
+    }
+    update(id, current->copyWith({.status = DownloadStatus::completed, .bytesReceived = t->received,
+                                  .totalBytes = t->received, .speedBps = 0, .clearError = true}));
+}
+
+QCoro::Task<> MovieDownloadManager::cancel(QString id)
+{
+    if (auto t = m_transfers.take(id)) {
+        t->canceled = true;
+        if (t->reply)
+            QMetaObject::invokeMethod(t->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    }
+    if (const auto current = findById(id))
+        update(id, current->copyWith({.status = DownloadStatus::canceled, .speedBps = 0, .error = kCanceledText}));
+    co_return;
+}
+
+QCoro::Task<> MovieDownloadManager::remove(QString id)
+{
+    co_await cancel(id);
+    const auto current = findById(id);
+    if (!current)
+        co_return;
+    for (const QString &path : {current->savePath, current->partPath()}) {
+        if (QFile::exists(path) && !QFile::remove(path))
+            qCWarning(lcDownloads).noquote() << "MovieDownloadManager delete file: cannot delete " + path;
+    }
+    const int i = indexOf(id);
+    if (i >= 0)
+        m_entries.removeAt(i);
+    Q_EMIT changed();
+    persist();
+}
+
+QCoro::Task<> MovieDownloadManager::revealInExplorer(QString id)
+{
+    const auto current = findById(id);
+    if (!current || !m_services.revealer)
+        co_return;
+    co_await m_services.revealer->reveal(current->savePath);
+}
+
+} // namespace zyn

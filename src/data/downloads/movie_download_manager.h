@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/api/http_client.h"
+#include "data/downloads/download_entry.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zyn {
+
+class FileRevealer;
+class SaveDialog;
+
+// Downloads video files to places the user chooses: one transfer per download, resume from a
+// partial file, progress and speed, cancellation, and a list that survives restarts.
+class MovieDownloadManager : public QObject
+{
+    Q_OBJECT
+
+public:
+    struct Services
+    {
+        QNetworkAccessManager *nam = nullptr;
+        SaveDialog *saveDialog = nullptr;
+        FileRevealer *revealer = nullptr;
+        QString listFile; // "downloads.json" in the root folder
+        QString trustedCaFile;
+    };
+
+    struct StartRequest
+    {
+        QString movieId;
+        QString movieTitle;
+        std::optional<QString> poster;
+        QString url;
+        QString voice;
+        std::optional<QString> season;
+        std::optional<QString> episode;
+        std::optional<QString> referer;
+        std::optional<QString> cookie;
+        std::optional<QString> suggestedFileName;
+    };
+
+    explicit MovieDownloadManager(Services services, QObject *parent = nullptr);
+    ~MovieDownloadManager() override;
+
+    [[nodiscard]] QList<DownloadEntry> entries() const { return m_entries; }
+    QCoro::Task<> ensureLoaded();
+
+    [[nodiscard]] std::optional<DownloadEntry> find(const QString &movieId, const QString &voice,
+                                                    const std::optional<QString> &season,
+                                                    const std::optional<QString> &episode) const;
+    [[nodiscard]] std::optional<DownloadEntry> findById(const QString &id) const;
+
+    // The entry that represents the download, or nothing when the user cancelled the dialog.
+    QCoro::Task<std::optional<DownloadEntry>> startWithSaveDialog(StartRequest request);
+    // A download offered by a player page; each address gets its own entry.
+    QCoro::Task<std::optional<DownloadEntry>> startExternalUrlWithSaveDialog(
+        std::optional<QString> cookie, QString movieId, QString movieTitle, std::optional<QString> poster,
+        std::optional<QString> referer, std::optional<QString> suggestedFileName, QString url);
+
+    QCoro::Task<> cancel(QString id);
+    QCoro::Task<> remove(QString id);
+    QCoro::Task<> revealInExplorer(QString id);
+
+    // Rules, exposed for tests.
+    static QString decodeJsUrl(const QString &address);
+    static QString sanitize(const QString &text);
+    static QString suggestedFileName(const QString &title, const std::optional<QString> &season,
+                                     const std::optional<QString> &episode, const QString &voice);
+    static qint64 parseTotalBytes(const QByteArray &contentRange, const QByteArray &contentLength, qint64 offset,
+                                  int status);
+    static quint32 addressHash(const QString &text);
+
+    static constexpr const char *kUserAgent =
+        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+        "Safari/537.36";
+
+Q_SIGNALS:
+    void changed();
+
+private:
+    struct Transfer;
+
+    QCoro::Task<> runDownload(QString id);
+    void finishTransfer(const QString &id, const std::shared_ptr<Transfer> &transfer);
+    [[nodiscard]] int indexOf(const QString &id) const;
+    void update(const QString &id, const DownloadEntry &entry, bool persist = true);
+    void upsert(const DownloadEntry &entry);
+    void persist();
+
+    Services m_services;
+    HttpClient m_http;
+    QList<DownloadEntry> m_entries;
+    QHash<QString, std::shared_ptr<Transfer>> m_transfers;
+    bool m_loaded = false;
+    bool m_persisting = false;
+    bool m_keepAsideUnreadable = false;
+};
+
+} // namespace zyn
