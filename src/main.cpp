@@ -3,12 +3,16 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "data/app_paths.h"
+#include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
+#include "platform/file_reveal.h"
+#include "platform/save_dialog.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
+#include <QNetworkAccessManager>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
 #include <QUrl>
@@ -109,6 +113,18 @@ int main(int argc, char **argv)
     auto prefs = zyn::waitFor(Preferences::open(Preferences::defaultOptions(root), &error));
     if (!prefs)
         return fatal(QStringLiteral("Не удалось открыть настройки: %1").arg(error));
+
+    QNetworkAccessManager network;
+
+    // 9. The download manager and its list.
+    DesktopSaveDialog saveDialog;
+    FileRevealer revealer;
+    MovieDownloadManager downloads({.nam = &network,
+                                    .saveDialog = &saveDialog,
+                                    .revealer = &revealer,
+                                    .listFile = QDir(root).filePath(QStringLiteral("downloads.json")),
+                                    .trustedCaFile = config->trustedCaFile});
+    zyn::waitFor(downloads.ensureLoaded());
 
     // 10. The root view.
     QQmlApplicationEngine engine;
