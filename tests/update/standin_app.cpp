@@ -21,8 +21,8 @@ int main(int argc, char **argv)
     const QStringList args = QCoreApplication::arguments();
     if (args.size() == 3 && args.at(1) == u"--hold-lock") {
         QString error;
-        const auto lock =
-            zyn::update::RunLock::acquire(args.at(2), zyn::update::RunLock::Mode::Shared, std::chrono::seconds(5), &error);
+        const auto lock = zyn::update::RunLock::acquire(
+            args.at(2), zyn::update::RunLock::Mode::Shared, std::chrono::seconds(5), &error);
         if (!lock) {
             std::fprintf(stderr, "standin: %s\n", error.toLocal8Bit().constData());
             return 1;
@@ -36,10 +36,9 @@ int main(int argc, char **argv)
     QFile marker(qEnvironmentVariable("ZYN_STANDIN_MARKER"));
     if (!marker.open(QIODevice::WriteOnly | QIODevice::Append))
         return 1;
-    const QJsonObject record{{QStringLiteral("exe"), QCoreApplication::applicationFilePath()},
-                             {QStringLiteral("cwd"), QDir::currentPath()},
-                             {QStringLiteral("args"), QJsonArray::fromStringList(args.mid(1))},
-                             {QStringLiteral("pid"), QCoreApplication::applicationPid()}};
+    const QJsonObject record {{QStringLiteral("exe"), QCoreApplication::applicationFilePath()},
+        {QStringLiteral("cwd"), QDir::currentPath()}, {QStringLiteral("args"), QJsonArray::fromStringList(args.mid(1))},
+        {QStringLiteral("pid"), QCoreApplication::applicationPid()}};
     marker.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
     return 0;
 }

@@ -30,7 +30,7 @@ QByteArray trailer(qint32 n, qint64 z, const QByteArray &marker = "ZYNPKG1\n")
 
 QByteArray zipWith(const QList<RawEntry> &extra)
 {
-    QList<RawEntry> entries{{"zyn.exe", "app"}};
+    QList<RawEntry> entries {{"zyn.exe", "app"}};
     entries += extra;
     return rawZip(entries);
 }
@@ -90,8 +90,8 @@ private Q_SLOTS:
         const QString duplicate = QStringLiteral("Повторяющееся имя в пакете: ");
 
         QTest::newRow("0 bytes") << QByteArray() << broken.arg(QStringLiteral("слишком короткий")) << true;
-        QTest::newRow("20 bytes") << QByteArray(12, '\0') + "ZYNPKG1\n" << broken.arg(QStringLiteral("слишком короткий"))
-                                  << true;
+        QTest::newRow("20 bytes") << QByteArray(12, '\0') + "ZYNPKG1\n"
+                                  << broken.arg(QStringLiteral("слишком короткий")) << true;
         QTest::newRow("21 bytes, N=1, Z=0") << "s" + trailer(1, 0) << broken.arg(QStringLiteral("пустой zip")) << true;
         QTest::newRow("wrong marker") << zip + "s" + trailer(1, 0, "ZYNPKG2\n")
                                       << broken.arg(QStringLiteral("нет маркера ZYNPKG1")) << true;
@@ -106,29 +106,30 @@ private Q_SLOTS:
         QTest::newRow("Z past the end") << zip + "s" + trailer(1, 1 << 30) << broken.arg(QStringLiteral("zip offset"))
                                         << true;
         QTest::newRow("Z=-1") << zip + "s" + trailer(1, -1) << broken.arg(QStringLiteral("zip offset")) << true;
-        QTest::newRow("stamp before the ZIP") << "zz" + QByteArray("s") + trailer(1, 3)
-                                              << broken.arg(QStringLiteral("stamp pos")) << true;
+        QTest::newRow("stamp longer than the file")
+            << zip + trailer(512, 0) << broken.arg(QStringLiteral("stamp pos")) << true;
+        QTest::newRow("stamp before the ZIP")
+            << "zz" + QByteArray("s") + trailer(1, 3) << broken.arg(QStringLiteral("stamp pos")) << true;
         QTest::newRow("not a ZIP") << package(randomBytes(4096, 1), "v2") << broken.arg(QStringLiteral("zip")) << true;
         QByteArray corrupt = zipWith({{"big.bin", randomBytes(200000, 2)}});
         corrupt[corrupt.size() / 2] = char(corrupt.at(corrupt.size() / 2) ^ 0x5A);
         QTest::newRow("corrupt in the middle") << package(corrupt, "v2") << broken.arg(QStringLiteral("zip")) << false;
-        QTest::newRow("folders only") << package(rawZip({{"dir/", "", 040755}, {"dir/sub/", "", 040755},
-                                                         {"dos/", "", 0}}),
-                                                 "v2")
+        QTest::newRow("folders only") << package(
+            rawZip({{"dir/", "", 040755}, {"dir/sub/", "", 040755}, {"dos/", "", 0}}), "v2")
                                       << QStringLiteral("Пакет обновления пуст") << true;
         QTest::newRow("zyn.exe not at the top") << package(rawZip({{"bin/zyn.exe", "app"}}), "v2")
                                                 << QStringLiteral("После распаковки не найден zyn.exe") << false;
 
         for (const char *name : {"../evil.txt", "data/../../evil.txt", "a..b.txt", "..\\..\\evil.txt", "/tmp/evil.txt",
-                                 "\\evil.txt", "C:evil.txt", "C:\\evil.txt", "_payload.zip"})
+                 "\\evil.txt", "C:evil.txt", "C:\\evil.txt", "_payload.zip"})
             QTest::addRow("unsafe %s", name) << package(zipWith({{"ok.txt", "ok"}, {name, "evil"}}), "v2")
                                              << unsafe + QString::fromUtf8(name) << true;
         QTest::newRow("symbolic link") << package(zipWith({{"link", "/etc/passwd", 0120777}}), "v2")
                                        << QStringLiteral("Недопустимый тип файла в пакете: link") << true;
         QTest::newRow("same name twice") << package(zipWith({{"a/b.txt", "1"}, {"a\\b.txt", "2"}}), "v2")
                                          << duplicate + QStringLiteral("a\\b.txt") << true;
-        QTest::newRow("names differing in case") << package(zipWith({{"ZYN.EXE", "other"}}), "v2")
-                                                 << duplicate + QStringLiteral("ZYN.EXE") << true;
+        QTest::newRow("names differing in case")
+            << package(zipWith({{"ZYN.EXE", "other"}}), "v2") << duplicate + QStringLiteral("ZYN.EXE") << true;
         QTest::newRow("file where a folder must be") << package(zipWith({{"lib", "1"}, {"lib/x.so", "2"}}), "v2")
                                                      << duplicate + QStringLiteral("lib/x.so") << true;
     }
@@ -148,9 +149,9 @@ private Q_SLOTS:
         QVERIFY(log.last().endsWith(QStringLiteral("] installAndRelaunch error: ") + message));
         // Nothing was written anywhere but the staging folder and the log; nothing started.
         for (const QString &file : filesUnder(m_home->path())) {
-            QVERIFY2(file == u"pkg.bin" || file == u"AppData/Local/ZYN/update.log" ||
-                         file.startsWith(QStringLiteral("AppData/Local/ZYN/runtime_staging/")),
-                     qPrintable(file));
+            QVERIFY2(file == u"pkg.bin" || file == u"AppData/Local/ZYN/update.log"
+                    || file.startsWith(QStringLiteral("AppData/Local/ZYN/runtime_staging/")),
+                qPrintable(file));
         }
         QVERIFY(!QFile::exists(QDir(m_staging).filePath(QStringLiteral("_payload.zip"))));
         if (stagingEmpty)
@@ -160,14 +161,14 @@ private Q_SLOTS:
     void unpacksFilesWithTheirPlaceAndExecutableBits()
     {
         const QByteArray big = randomBytes(1 << 20, 3);
-        const QList<RawEntry> entries{
-            {"zyn.exe", "app", 0100644},            // always executable
-            {"ZYNApplyUpdate.exe", "helper", 0},    // always executable, no Unix attributes
-            {"bin/tool", "#!tool", 0100755},        // executable by its attributes
+        const QList<RawEntry> entries {
+            {"zyn.exe", "app", 0100644}, // always executable
+            {"ZYNApplyUpdate.exe", "helper", 0}, // always executable, no Unix attributes
+            {"bin/tool", "#!tool", 0100755}, // executable by its attributes
             {"data/readme.txt", "text", 0100644},
-            {"data\\win\\style.qss", "qss", 0},     // backslashes are separators
+            {"data\\win\\style.qss", "qss", 0}, // backslashes are separators
             {"./dot/x.txt", "x", 0100644},
-            {"dir/", "", 040755},                   // folder entries are skipped
+            {"dir/", "", 040755}, // folder entries are skipped
             {"empty.dat", "", 0100644},
             {"big.bin", big, 0100644},
         };
@@ -180,17 +181,17 @@ private Q_SLOTS:
         QList<double> progress;
         // No signatures in this package: unpacking completes, the signature check then refuses it.
         QCOMPARE(install(installer, writePackage(package(zip, stamp, QByteArray(1000, 'P'))), &progress),
-                 QStringLiteral("Файл обновления не подписан: zyn.exe"));
+            QStringLiteral("Файл обновления не подписан: zyn.exe"));
 
         QCOMPARE(filesUnder(m_staging),
-                 QStringList({".zyn_pkg_stamp", "ZYNApplyUpdate.exe", "big.bin", "bin/tool", "data/readme.txt",
-                              "data/win/style.qss", "dot/x.txt", "empty.dat", "zyn.exe"}));
+            QStringList({".zyn_pkg_stamp", "ZYNApplyUpdate.exe", "big.bin", "bin/tool", "data/readme.txt",
+                "data/win/style.qss", "dot/x.txt", "empty.dat", "zyn.exe"}));
         const QDir staging(m_staging);
         QCOMPARE(readFile(staging.filePath(QStringLiteral("big.bin"))), big);
         QCOMPARE(readFile(staging.filePath(QStringLiteral("data/win/style.qss"))), QByteArray("qss"));
         QCOMPARE(QFileInfo(staging.filePath(QStringLiteral("empty.dat"))).size(), 0);
-        QCOMPARE(QString::fromUtf8(readFile(staging.filePath(QStringLiteral(".zyn_pkg_stamp")))),
-                 QString(255, QChar(0xE9)));
+        QCOMPARE(
+            QString::fromUtf8(readFile(staging.filePath(QStringLiteral(".zyn_pkg_stamp")))), QString(255, QChar(0xE9)));
         for (const char *name : {"zyn.exe", "ZYNApplyUpdate.exe", "bin/tool"})
             QVERIFY2(QFileInfo(staging.filePath(QLatin1String(name))).isExecutable(), name);
         for (const char *name : {"data/readme.txt", "data/win/style.qss", "big.bin"})
@@ -217,10 +218,10 @@ private Q_SLOTS:
 
         ZynPackageInstaller installer(kKey);
         QCOMPARE(install(installer, writePackage(package(rawZip({{"dir/", "", 040755}}), "v2"))),
-                 QStringLiteral("Пакет обновления пуст"));
+            QStringLiteral("Пакет обновления пуст"));
         QVERIFY(QFileInfo(m_staging).isDir());
         QCOMPARE(QDir(m_staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
-                 QStringList());
+            QStringList());
         QCOMPARE(readFile(QDir(outside).filePath(QStringLiteral("sentinel.txt"))), QByteArray("keep me"));
     }
 
@@ -264,8 +265,8 @@ private Q_SLOTS:
         for (const QString &line : lines)
             QVERIFY2(kLogLine.match(line).hasMatch(), qPrintable(line));
         // A log that cannot be written is skipped, not an error.
-        QCoro::waitFor(ZynPackageInstaller::_appendLog(m_home->filePath(QStringLiteral("no/such/dir/log")),
-                                                       QStringLiteral("x")));
+        QCoro::waitFor(
+            ZynPackageInstaller::_appendLog(m_home->filePath(QStringLiteral("no/such/dir/log")), QStringLiteral("x")));
     }
 };
 

@@ -60,7 +60,8 @@ private:
     // An installed version: the stand-in as zyn.exe, with a file that only the old version has.
     void installOldVersion()
     {
-        QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))));
+        QVERIFY(
+            copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))));
         QVERIFY(writeFile(QDir(m_runtime).filePath(QStringLiteral("old.txt")), "old version"));
     }
 
@@ -89,18 +90,19 @@ private Q_SLOTS:
 
         const QString input = m_home->filePath(QStringLiteral("release"));
         QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(input).filePath(QStringLiteral("zyn.exe"))));
-        QVERIFY(copyExecutable(QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+        QVERIFY(copyExecutable(
+            QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
         QVERIFY(writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"));
         const QString prefix = m_home->filePath(QStringLiteral("stub.bin"));
         QVERIFY(writeFile(prefix, QByteArray(4096, 'M')));
         const QString package = m_home->filePath(QStringLiteral("ZYN_2.5.2.exe"));
         QByteArray toolOutput;
         QCOMPARE(runTool(tool,
-                         {QStringLiteral("build"), QStringLiteral("--input"), input, QStringLiteral("--output"), package,
-                          QStringLiteral("--stamp"), QStringLiteral("2.5.2 (20502)"), QStringLiteral("--sign-key"),
-                          secretKey, QStringLiteral("--prefix"), prefix},
-                         &toolOutput),
-                 0);
+                     {QStringLiteral("build"), QStringLiteral("--input"), input, QStringLiteral("--output"), package,
+                         QStringLiteral("--stamp"), QStringLiteral("2.5.2 (20502)"), QStringLiteral("--sign-key"),
+                         secretKey, QStringLiteral("--prefix"), prefix},
+                     &toolOutput),
+            0);
 
         installOldVersion();
         // The running application: holds the run lock until told to quit.
@@ -116,7 +118,8 @@ private Q_SLOTS:
         QCOMPARE(progress.last(), 1.0);
 
         // While the application runs, the helper waits and the installation stays as it was.
-        QTRY_VERIFY_WITH_TIMEOUT(logTexts(m_log).contains(QStringLiteral("waiting for the application to exit")), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logTexts(m_log).contains(QStringLiteral("waiting for the application to exit")), 10000);
         QTest::qWait(300);
         QVERIFY(!logTexts(m_log).contains(QStringLiteral("application exited")));
         QVERIFY(QFile::exists(QDir(m_runtime).filePath(QStringLiteral("old.txt"))));
@@ -136,7 +139,7 @@ private Q_SLOTS:
         QVERIFY(!QFileInfo::exists(m_runtime + QStringLiteral("_previous")));
 
         const QString pid = QString::number(started.value(QStringLiteral("pid")).toInteger());
-        const QStringList expected{
+        const QStringList expected {
             QStringLiteral("installAndRelaunch begin"),
             QStringLiteral("launching helper=") + QDir(m_base).filePath(QStringLiteral("ZYNApplyUpdate.exe")),
             QStringLiteral("cmd start issued pid="),
@@ -153,7 +156,8 @@ private Q_SLOTS:
         const QStringList texts = logTexts(m_log);
         QCOMPARE(texts.size(), expected.size());
         for (qsizetype i = 0; i < expected.size(); ++i)
-            QVERIFY2(texts.at(i).startsWith(expected.at(i)), qPrintable(texts.at(i) + QStringLiteral(" / ") + expected.at(i)));
+            QVERIFY2(texts.at(i).startsWith(expected.at(i)),
+                qPrintable(texts.at(i) + QStringLiteral(" / ") + expected.at(i)));
     }
 
     void helperKeepsTheOldVersionWhenTheNewOneCannotStart()
@@ -177,9 +181,9 @@ private Q_SLOTS:
         const QStringList texts = logTexts(m_log);
         QVERIFY2(texts.contains(QStringLiteral("rolled back to the previous version")), qPrintable(texts.join(u'\n')));
         QVERIFY(texts.last().startsWith(QStringLiteral("started the previous zyn.exe pid=")));
-        QTRY_VERIFY_WITH_TIMEOUT(lastStart().value(QStringLiteral("exe")).toString() ==
-                                     QDir(m_runtime).filePath(QStringLiteral("zyn.exe")),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lastStart().value(QStringLiteral("exe")).toString() == QDir(m_runtime).filePath(QStringLiteral("zyn.exe")),
+            10000);
     }
 };
 

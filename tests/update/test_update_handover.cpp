@@ -50,9 +50,9 @@ private:
         Key key;
         key.secretFile = m_keyDir.filePath(name);
         QByteArray out;
-        if (runTool(QStringLiteral(ZYN_MAKE_PACKAGE_BINARY), {QStringLiteral("keygen"), QStringLiteral("--secret-key"),
-                                                              key.secretFile},
-                    &out) == 0)
+        if (runTool(QStringLiteral(ZYN_MAKE_PACKAGE_BINARY),
+                {QStringLiteral("keygen"), QStringLiteral("--secret-key"), key.secretFile}, &out)
+            == 0)
             key.publicHex = QString::fromLatin1(out.trimmed());
         key.secret = zyn::update::parseSecretKey(readFile(key.secretFile)).value_or(QByteArray());
         return key;
@@ -64,14 +64,15 @@ private:
         writeFile(QDir(m_input).filePath(QStringLiteral("zyn.exe")), "the new application");
         writeFile(QDir(m_input).filePath(QStringLiteral("data/notes.txt")), "notes");
         if (withHelper)
-            QVERIFY(QFile::copy(QStringLiteral(ZYN_STANDIN_BINARY), QDir(m_input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+            QVERIFY(QFile::copy(
+                QStringLiteral(ZYN_STANDIN_BINARY), QDir(m_input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
     }
 
     QString buildPackage(const Key *signer)
     {
         const QString out = m_home->filePath(QStringLiteral("update.pkg"));
-        QStringList args{QStringLiteral("build"), QStringLiteral("--input"), m_input, QStringLiteral("--output"), out,
-                         QStringLiteral("--stamp"), QStringLiteral("2.5.2")};
+        QStringList args {QStringLiteral("build"), QStringLiteral("--input"), m_input, QStringLiteral("--output"), out,
+            QStringLiteral("--stamp"), QStringLiteral("2.5.2")};
         if (signer)
             args << QStringLiteral("--sign-key") << signer->secretFile;
         QByteArray output;
@@ -142,7 +143,7 @@ private Q_SLOTS:
         const QString helper = QDir(m_base).filePath(QStringLiteral("ZYNApplyUpdate.exe"));
         QCOMPARE(readFile(helper), readFile(QStringLiteral(ZYN_STANDIN_BINARY)));
         QCOMPARE(readFile(helper + QStringLiteral(".sig")),
-                 readFile(QDir(source).filePath(QStringLiteral("ZYNApplyUpdate.exe.sig"))));
+            readFile(QDir(source).filePath(QStringLiteral("ZYNApplyUpdate.exe.sig"))));
 
         QTRY_VERIFY_WITH_TIMEOUT(readFile(m_marker).endsWith('\n'), 10000);
         const QJsonObject started = QJsonDocument::fromJson(readFile(m_marker)).object();
@@ -154,8 +155,8 @@ private Q_SLOTS:
         QCOMPARE(log.size(), 3);
         QVERIFY(log.at(0).endsWith(QStringLiteral("] installAndRelaunch begin")));
         QVERIFY(log.at(1).endsWith(QStringLiteral("] launching helper=") + helper));
-        QVERIFY(log.at(2).endsWith(QStringLiteral("] cmd start issued pid=") +
-                                   QString::number(started.value(QStringLiteral("pid")).toInteger())));
+        QVERIFY(log.at(2).endsWith(QStringLiteral("] cmd start issued pid=")
+            + QString::number(started.value(QStringLiteral("pid")).toInteger())));
         QCOMPARE(readFile(QDir(m_staging).filePath(QStringLiteral(".zyn_pkg_stamp"))), QByteArray("2.5.2"));
     }
 
@@ -164,7 +165,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("packageSigner"); // publisher, other, none, or mixed (helper by other)
         QTest::addColumn<bool>("helperInPackage");
         QTest::addColumn<QString>("runtimeHelper"); // absent, unsigned, other, wrong-file, truncated
-        QTest::addColumn<QString>("installerKey");  // publisher or broken
+        QTest::addColumn<QString>("installerKey"); // publisher or broken
         QTest::addColumn<QString>("message");
 
         const QString unsigned_ = QStringLiteral("Файл обновления не подписан: ");
@@ -172,15 +173,18 @@ private Q_SLOTS:
         const auto s = [](const char *text) { return QString::fromUtf8(text); };
         const QString p = s("publisher");
         QTest::newRow("unsigned package") << s("none") << true << s("absent") << p << QString(unsigned_ + "zyn.exe");
-        QTest::newRow("package signed by another key") << s("other") << true << s("absent") << p << QString(wrong + "zyn.exe");
+        QTest::newRow("package signed by another key")
+            << s("other") << true << s("absent") << p << QString(wrong + "zyn.exe");
         QTest::newRow("helper in the package signed by another key")
             << s("mixed") << true << s("absent") << p << QString(wrong + "ZYNApplyUpdate.exe");
         QTest::newRow("unsigned helper of the installed version")
             << p << false << s("unsigned") << p << QString(unsigned_ + "ZYNApplyUpdate.exe");
-        QTest::newRow("helper signed by another key") << p << false << s("other") << p << QString(wrong + "ZYNApplyUpdate.exe");
+        QTest::newRow("helper signed by another key")
+            << p << false << s("other") << p << QString(wrong + "ZYNApplyUpdate.exe");
         QTest::newRow("helper carrying the signature of another file")
             << p << false << s("wrong-file") << p << QString(wrong + "ZYNApplyUpdate.exe");
-        QTest::newRow("truncated helper signature") << p << false << s("truncated") << p << QString(wrong + "ZYNApplyUpdate.exe");
+        QTest::newRow("truncated helper signature")
+            << p << false << s("truncated") << p << QString(wrong + "ZYNApplyUpdate.exe");
         QTest::newRow("no helper anywhere")
             << p << false << s("absent") << p
             << QStringLiteral("ZYNApplyUpdate.exe не найден в пакете обновления. Залейте свежий ZYN_*.exe на сервер.");
@@ -200,11 +204,14 @@ private Q_SLOTS:
         if (packageSigner == u"mixed") {
             // Signature files that come with the folder are packed as they are.
             const QDir input(m_input);
-            writeFile(input.filePath(QStringLiteral("zyn.exe.sig")), sign(input.filePath(QStringLiteral("zyn.exe")), m_publisher));
+            writeFile(input.filePath(QStringLiteral("zyn.exe.sig")),
+                sign(input.filePath(QStringLiteral("zyn.exe")), m_publisher));
             writeFile(input.filePath(QStringLiteral("ZYNApplyUpdate.exe.sig")),
-                      sign(input.filePath(QStringLiteral("ZYNApplyUpdate.exe")), m_other));
+                sign(input.filePath(QStringLiteral("ZYNApplyUpdate.exe")), m_other));
         }
-        const Key *signer = packageSigner == u"publisher" ? &m_publisher : packageSigner == u"other" ? &m_other : nullptr;
+        const Key *signer = packageSigner == u"publisher" ? &m_publisher
+            : packageSigner == u"other"                   ? &m_other
+                                                          : nullptr;
         const QString package = buildPackage(signer);
         QVERIFY2(QFileInfo(package).isFile(), qPrintable(package));
 
@@ -227,7 +234,8 @@ private Q_SLOTS:
         if (keepBaseHelper)
             QVERIFY(writeFile(baseHelper, "the helper that was there"));
 
-        ZynPackageInstaller installer(installerKey == u"publisher" ? m_publisher.publicHex : QStringLiteral("not a key"));
+        ZynPackageInstaller installer(
+            installerKey == u"publisher" ? m_publisher.publicHex : QStringLiteral("not a key"));
         QCOMPARE(install(installer, package), message);
 
         const QStringList log = logLines(QDir(m_base).filePath(QStringLiteral("update.log")));

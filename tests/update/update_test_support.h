@@ -37,7 +37,7 @@ inline QByteArray readFile(const QString &path)
 inline quint32 crc32(const QByteArray &data)
 {
     static const auto table = [] {
-        std::array<quint32, 256> t{};
+        std::array<quint32, 256> t {};
         for (quint32 i = 0; i < 256; ++i) {
             quint32 c = i;
             for (int k = 0; k < 8; ++k)
@@ -92,7 +92,7 @@ inline QByteArray rawZip(const QList<RawEntry> &entries)
         put32(out, 0x04034b50);
         put16(out, 20);
         put16(out, 0x0800); // UTF-8 names
-        put16(out, 0);      // stored
+        put16(out, 0); // stored
         put16(out, 0);
         put16(out, 0x21);
         put32(out, crc);
@@ -147,8 +147,8 @@ inline QByteArray package(const QByteArray &zip, const QByteArray &stamp, const 
 }
 
 // Runs the installer to its end on a nested event loop. Empty on success, else the failure text.
-inline QCoro::Task<QString> installCatching(zyn::ZynPackageInstaller &installer, QString path,
-                                            zyn::ZynPackageInstaller::ProgressCallback progress)
+inline QCoro::Task<QString> installCatching(
+    zyn::ZynPackageInstaller &installer, QString path, zyn::ZynPackageInstaller::ProgressCallback progress)
 {
     try {
         co_await installer.installAndRelaunch(std::move(progress), std::move(path));
@@ -170,8 +170,8 @@ inline QString install(zyn::ZynPackageInstaller &installer, const QString &path,
 inline QStringList filesUnder(const QString &root)
 {
     QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext())
         out << QDir(root).relativeFilePath(it.next());
     out.sort();

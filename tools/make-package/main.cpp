@@ -60,14 +60,13 @@ int keygen(const QCommandLineParser &args)
     if (pair.secretKey.size() != kSecretKeySize)
         return failWith(QStringLiteral("cannot generate a key pair"));
     QString error;
-    if (!writeNewFile(secretPath, toHex(pair.secretKey) + '\n', QFileDevice::ReadOwner | QFileDevice::WriteOwner,
-                      &error))
+    if (!writeNewFile(
+            secretPath, toHex(pair.secretKey) + '\n', QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
         return failWith(QStringLiteral("cannot write %1: %2").arg(secretPath, error));
     const QString publicPath = args.value(QStringLiteral("public-key"));
-    if (!publicPath.isEmpty() &&
-        !writeNewFile(publicPath, toHex(pair.publicKey) + '\n',
-                      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther,
-                      &error))
+    if (!publicPath.isEmpty()
+        && !writeNewFile(publicPath, toHex(pair.publicKey) + '\n',
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther, &error))
         return failWith(QStringLiteral("cannot write %1: %2").arg(publicPath, error));
     std::printf("%s\n", toHex(pair.publicKey).constData());
     return 0;
@@ -88,8 +87,8 @@ struct ZipWriter
 bool addFolder(zip_t *archive, const QString &root, bool store, const QSet<QString> &replaced, QString *error)
 {
     const QString rootDir = QFileInfo(root).absoluteFilePath();
-    QDirIterator it(rootDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(
+        rootDir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     QStringList paths;
     while (it.hasNext())
         paths << it.next();
@@ -109,8 +108,8 @@ bool addFolder(zip_t *archive, const QString &root, bool store, const QSet<QStri
                 *error = QString::fromUtf8(zip_strerror(archive));
                 return false;
             }
-            zip_file_set_external_attributes(archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX,
-                                             (kUnixFolder | 0755) << 16);
+            zip_file_set_external_attributes(
+                archive, zip_uint64_t(index), 0, ZIP_OPSYS_UNIX, (kUnixFolder | 0755) << 16);
             continue;
         }
         if (replaced.contains(name))
@@ -184,7 +183,7 @@ int build(const QCommandLineParser &args)
     const QDir inputDir(input);
     if (!QFileInfo(inputDir.filePath(QLatin1String(kAppExecutable))).isFile())
         std::fprintf(stderr, "zyn-make-package: warning: no %s at the top of %s\n", kAppExecutable,
-                     input.toLocal8Bit().constData());
+            input.toLocal8Bit().constData());
 
     // Signatures for the two executables, made before the archive so their bytes outlive it.
     QList<QPair<QString, QByteArray>> signatures;
@@ -265,7 +264,7 @@ int main(int argc, char **argv)
         {QStringLiteral("output"), QStringLiteral("Package file to write."), QStringLiteral("FILE")},
         {QStringLiteral("stamp"), QStringLiteral("Stamp text (1 to 512 bytes of UTF-8)."), QStringLiteral("TEXT")},
         {QStringLiteral("sign-key"), QStringLiteral("Secret key file that signs the executables."),
-         QStringLiteral("FILE")},
+            QStringLiteral("FILE")},
         {QStringLiteral("prefix"), QStringLiteral("File whose bytes precede the archive."), QStringLiteral("FILE")},
         {QStringLiteral("store"), QStringLiteral("Store files without compression.")},
         {QStringLiteral("secret-key"), QStringLiteral("keygen: secret key file to create."), QStringLiteral("FILE")},

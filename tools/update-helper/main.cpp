@@ -26,7 +26,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
-constexpr std::chrono::seconds kWaitForApplication{120};
+constexpr std::chrono::seconds kWaitForApplication {120};
 
 std::filesystem::path fsPath(const QString &path)
 {
@@ -51,8 +51,7 @@ public:
         , m_base(QFileInfo(m_runtime).path())
         , m_previous(m_runtime + QStringLiteral("_previous"))
         , m_log(QDir(m_base).filePath(QStringLiteral("update.log")))
-    {
-    }
+    { }
 
     int run()
     {
@@ -102,8 +101,9 @@ private:
             return kExitFailed;
         }
         const QString app = QDir(m_runtime).filePath(QLatin1String(kAppExecutable));
-        QFile::setPermissions(app, QFile::permissions(app) | QFileDevice::ExeOwner | QFileDevice::ExeUser |
-                                       QFileDevice::ExeGroup | QFileDevice::ExeOther);
+        QFile::setPermissions(app,
+            QFile::permissions(app) | QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
+                | QFileDevice::ExeOther);
         if (!startApp(QStringLiteral("new"))) {
             if (hadInstallation)
                 rollBack(true);

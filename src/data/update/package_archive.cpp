@@ -47,21 +47,19 @@ std::optional<QString> entryRelativePath(const QString &name)
 
 PackageArchive::PackageArchive(zip *archive)
     : m_zip(archive)
-{
-}
+{ }
 
 PackageArchive::~PackageArchive()
 {
     zip_discard(m_zip);
 }
 
-std::unique_ptr<PackageArchive> PackageArchive::open(const QString &path, qint64 offset, qint64 length,
-                                                     QString *error)
+std::unique_ptr<PackageArchive> PackageArchive::open(const QString &path, qint64 offset, qint64 length, QString *error)
 {
     zip_error_t err;
     zip_error_init(&err);
-    zip_source_t *source = zip_source_file_create(QFile::encodeName(path).constData(), zip_uint64_t(offset),
-                                                  zip_int64_t(length), &err);
+    zip_source_t *source
+        = zip_source_file_create(QFile::encodeName(path).constData(), zip_uint64_t(offset), zip_int64_t(length), &err);
     if (!source) {
         if (error)
             *error = zipErrorText(&err);
@@ -155,8 +153,7 @@ EntryProblem PackageArchive::fileEntries(QList<ArchiveEntry> *entries, QString *
 
 PackageArchive::Reader::Reader(zip_file *file)
     : m_file(file)
-{
-}
+{ }
 
 PackageArchive::Reader::~Reader()
 {

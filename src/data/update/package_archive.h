@@ -21,7 +21,7 @@ namespace zyn::update {
 struct ArchiveEntry
 {
     quint64 index = 0;
-    QString name;         // as stored in the archive
+    QString name; // as stored in the archive
     QString relativePath; // from entryRelativePath
     qint64 size = 0;
     bool executable = false; // any execute bit in the entry's Unix attributes
@@ -33,7 +33,7 @@ enum class EntryProblem
     None,
     UnsafePath,
     NotRegularFile, // a symbolic link, device, pipe or socket
-    Duplicate,      // two entries for one target (compared without case, as Windows does)
+    Duplicate, // two entries for one target (compared without case, as Windows does)
     Corrupt
 };
 
@@ -47,8 +47,8 @@ public:
 
     // Opens the `length` bytes at `offset` of the file as an archive. Null with `error` when they
     // are not a consistent ZIP archive.
-    [[nodiscard]] static std::unique_ptr<PackageArchive> open(const QString &path, qint64 offset, qint64 length,
-                                                              QString *error);
+    [[nodiscard]] static std::unique_ptr<PackageArchive> open(
+        const QString &path, qint64 offset, qint64 length, QString *error);
 
     // The file entries in archive order (folder entries skipped), each checked. On a problem the
     // list is not filled and `badName` holds the entry's name as stored.

@@ -50,8 +50,8 @@ bool hashFile(const QString &path, crypto_sign_state &state, QString *error)
         }
         if (n == 0)
             return true;
-        crypto_sign_update(&state, reinterpret_cast<const unsigned char *>(buffer.constData()),
-                           static_cast<unsigned long long>(n));
+        crypto_sign_update(
+            &state, reinterpret_cast<const unsigned char *>(buffer.constData()), static_cast<unsigned long long>(n));
     }
 }
 
@@ -80,7 +80,7 @@ KeyPair generateKeyPair()
     pair.publicKey.resize(kPublicKeySize);
     pair.secretKey.resize(kSecretKeySize);
     crypto_sign_keypair(reinterpret_cast<unsigned char *>(pair.publicKey.data()),
-                        reinterpret_cast<unsigned char *>(pair.secretKey.data()));
+        reinterpret_cast<unsigned char *>(pair.secretKey.data()));
     return pair;
 }
 
@@ -97,7 +97,7 @@ std::optional<QByteArray> signFile(const QString &path, const QByteArray &secret
         return std::nullopt;
     QByteArray signature(kSignatureSize, Qt::Uninitialized);
     crypto_sign_final_create(&state, reinterpret_cast<unsigned char *>(signature.data()), nullptr,
-                             reinterpret_cast<const unsigned char *>(secretKey.constData()));
+        reinterpret_cast<const unsigned char *>(secretKey.constData()));
     return signature;
 }
 
@@ -120,7 +120,7 @@ SignatureCheck verifyFile(const QString &path, const QString &signaturePath, con
     if (!hashFile(path, state, nullptr))
         return SignatureCheck::Unreadable;
     const int rc = crypto_sign_final_verify(&state, reinterpret_cast<const unsigned char *>(signature.constData()),
-                                            reinterpret_cast<const unsigned char *>(publicKey.constData()));
+        reinterpret_cast<const unsigned char *>(publicKey.constData()));
     return rc == 0 ? SignatureCheck::Valid : SignatureCheck::Invalid;
 }
 

@@ -29,18 +29,17 @@ struct KeyPair
 [[nodiscard]] QByteArray toHex(const QByteArray &bytes);
 
 // The signature of the file's content, or nullopt with `error` when it cannot be read.
-[[nodiscard]] std::optional<QByteArray> signFile(const QString &path, const QByteArray &secretKey,
-                                                 QString *error = nullptr);
+[[nodiscard]] std::optional<QByteArray> signFile(
+    const QString &path, const QByteArray &secretKey, QString *error = nullptr);
 
 enum class SignatureCheck
 {
     Valid,
-    Missing,   // no signature file
-    Invalid,   // a signature file that is not a signature of this file by this key
+    Missing, // no signature file
+    Invalid, // a signature file that is not a signature of this file by this key
     Unreadable // the file or its signature cannot be read
 };
 
-[[nodiscard]] SignatureCheck verifyFile(const QString &path, const QString &signaturePath,
-                                        const QByteArray &publicKey);
+[[nodiscard]] SignatureCheck verifyFile(const QString &path, const QString &signaturePath, const QByteArray &publicKey);
 
 } // namespace zyn::update

@@ -1,8 +1,8 @@
 #include "data/update/run_lock.h"
 
 #include <QDir>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #ifdef Q_OS_WIN
@@ -19,8 +19,8 @@ namespace zyn::update {
 
 namespace {
 
-constexpr std::chrono::milliseconds kRetryInterval{50};
-constexpr std::chrono::seconds kApplicationWait{10};
+constexpr std::chrono::milliseconds kRetryInterval {50};
+constexpr std::chrono::seconds kApplicationWait {10};
 
 enum class Attempt
 {
@@ -34,8 +34,7 @@ enum class Attempt
 qintptr openLockFile(const QString &path, QString *error)
 {
     HANDLE h = CreateFileW(reinterpret_cast<const wchar_t *>(path.utf16()), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         if (error)
             *error = QStringLiteral("cannot open %1 (error %2)").arg(path).arg(GetLastError());
@@ -46,7 +45,7 @@ qintptr openLockFile(const QString &path, QString *error)
 
 Attempt tryLock(qintptr handle, RunLock::Mode mode, QString *error)
 {
-    OVERLAPPED ov{};
+    OVERLAPPED ov {};
     DWORD flags = LOCKFILE_FAIL_IMMEDIATELY;
     if (mode == RunLock::Mode::Exclusive)
         flags |= LOCKFILE_EXCLUSIVE_LOCK;
@@ -103,8 +102,7 @@ void closeLockFile(qintptr handle)
 
 RunLock::RunLock(qintptr handle)
     : m_handle(handle)
-{
-}
+{ }
 
 RunLock::~RunLock()
 {
@@ -116,8 +114,8 @@ QString RunLock::lockFilePath(const QString &baseDir)
     return QDir(baseDir).filePath(QString::fromLatin1(kRunLockFile));
 }
 
-std::unique_ptr<RunLock> RunLock::acquire(const QString &baseDir, Mode mode, std::chrono::milliseconds timeout,
-                                          QString *error)
+std::unique_ptr<RunLock> RunLock::acquire(
+    const QString &baseDir, Mode mode, std::chrono::milliseconds timeout, QString *error)
 {
     const qintptr handle = openLockFile(lockFilePath(baseDir), error);
     if (handle < 0)

@@ -27,9 +27,8 @@ public:
     ~RunLock();
 
     // Tries until `timeout` has passed (zero: one attempt). Null, with `error`, when not acquired.
-    [[nodiscard]] static std::unique_ptr<RunLock> acquire(const QString &baseDir, Mode mode,
-                                                          std::chrono::milliseconds timeout,
-                                                          QString *error = nullptr);
+    [[nodiscard]] static std::unique_ptr<RunLock> acquire(
+        const QString &baseDir, Mode mode, std::chrono::milliseconds timeout, QString *error = nullptr);
     [[nodiscard]] static QString lockFilePath(const QString &baseDir);
 
 private:

@@ -31,8 +31,7 @@ QString formatLogLine(const QString &text)
     using namespace std::chrono;
     const qint64 us = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
     const QDateTime local = QDateTime::fromMSecsSinceEpoch(us / 1000, Qt::LocalTime);
-    return QLatin1Char('[') + formatLogTime(local, int(us % 1000)) + QStringLiteral("] ") + text +
-           QLatin1Char('\n');
+    return QLatin1Char('[') + formatLogTime(local, int(us % 1000)) + QStringLiteral("] ") + text + QLatin1Char('\n');
 }
 
 void appendLogLine(const QString &logPath, const QString &text)

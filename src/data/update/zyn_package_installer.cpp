@@ -126,8 +126,8 @@ void flushFolderToDisk([[maybe_unused]] const QString &dir)
 
 QFileDevice::Permissions filePermissions(bool executable)
 {
-    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                                 QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (executable)
         p |= QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     return p;
@@ -135,8 +135,8 @@ QFileDevice::Permissions filePermissions(bool executable)
 
 bool isPackageExecutable(const QString &relativePath)
 {
-    return relativePath == QLatin1String(update::kAppExecutable) ||
-           relativePath == QLatin1String(update::kHelperExecutable);
+    return relativePath == QLatin1String(update::kAppExecutable)
+        || relativePath == QLatin1String(update::kHelperExecutable);
 }
 
 void checkSigned(const QString &path, const QByteArray &publicKey, const QString &name)
@@ -176,13 +176,11 @@ struct RemoveOnExit
 PackageInstallError::PackageInstallError(QString message)
     : m_message(std::move(message))
     , m_utf8(m_message.toUtf8())
-{
-}
+{ }
 
 ZynPackageInstaller::ZynPackageInstaller(QString publisherKey)
     : m_publisherKey(std::move(publisherKey))
-{
-}
+{ }
 
 QString ZynPackageInstaller::baseFolder(QString *error)
 {
@@ -213,7 +211,7 @@ QCoro::Task<> ZynPackageInstaller::installAndRelaunch(ProgressCallback onProgres
     std::exception_ptr failure;
     QString message;
     try {
-        co_await install(std::move(onProgress), std::move(packagePath), base, logPath);
+        co_await install(std::move(onProgress), std::move(packagePath), base, logPath, m_publisherKey);
     } catch (const PackageInstallError &e) {
         failure = std::current_exception();
         message = e.message();
@@ -224,8 +222,8 @@ QCoro::Task<> ZynPackageInstaller::installAndRelaunch(ProgressCallback onProgres
     }
 }
 
-QCoro::Task<> ZynPackageInstaller::install(ProgressCallback onProgress, QString packagePath, QString base,
-                                           QString logPath)
+QCoro::Task<> ZynPackageInstaller::install(
+    ProgressCallback onProgress, QString packagePath, QString base, QString logPath, QString publisherKey)
 {
     const QString staging = join(base, QLatin1String(kStagingFolder));
     const QString runtime = join(base, QLatin1String(kRuntimeFolder));
@@ -240,15 +238,15 @@ QCoro::Task<> ZynPackageInstaller::install(ProgressCallback onProgress, QString 
     QFile::remove(stampPath);
     QFile stampFile(stampPath);
     const QByteArray stampBytes = stamp.toUtf8();
-    if (!stampFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || stampFile.write(stampBytes) != stampBytes.size() ||
-        !stampFile.flush())
+    if (!stampFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || stampFile.write(stampBytes) != stampBytes.size()
+        || !stampFile.flush())
         fail(writeFailed(QLatin1String(update::kStampFile), stampFile.errorString()));
     stampFile.close();
 
     if (!QFileInfo(join(staging, QLatin1String(update::kAppExecutable))).isFile())
         fail(QStringLiteral("После распаковки не найден zyn.exe"));
 
-    const QString helper = prepareHelper(base, staging, runtime);
+    const QString helper = prepareHelper(base, staging, runtime, publisherKey);
 
     co_await _appendLog(logPath, QStringLiteral("launching helper=") + helper);
     QProcess process;
@@ -268,7 +266,8 @@ QCoro::Task<> ZynPackageInstaller::install(ProgressCallback onProgress, QString 
     co_await QCoro::sleepFor(kAfterHelperStart);
 }
 
-QString ZynPackageInstaller::prepareHelper(const QString &base, const QString &staging, const QString &runtime) const
+QString ZynPackageInstaller::prepareHelper(
+    const QString &base, const QString &staging, const QString &runtime, const QString &publisherKey)
 {
     const QString helperName = QLatin1String(update::kHelperExecutable);
     const QString target = join(base, helperName);
@@ -283,7 +282,7 @@ QString ZynPackageInstaller::prepareHelper(const QString &base, const QString &s
         fail(QStringLiteral("ZYNApplyUpdate.exe не найден в пакете обновления. Залейте свежий ZYN_*.exe на сервер."));
 
     // Nothing is started unless both executables carry the publisher's signature.
-    const auto key = update::parsePublicKey(m_publisherKey);
+    const auto key = update::parsePublicKey(publisherKey);
     if (!key)
         fail(QStringLiteral("Ключ издателя обновлений задан неверно"));
     checkSigned(join(staging, QLatin1String(update::kAppExecutable)), *key, QLatin1String(update::kAppExecutable));
@@ -299,8 +298,8 @@ QString ZynPackageInstaller::prepareHelper(const QString &base, const QString &s
     return target;
 }
 
-QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, ProgressCallback onProgress,
-                                                          QString packagePath)
+QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
+    QString stagingDir, ProgressCallback onProgress, QString packagePath)
 {
     const auto progress = [&onProgress](double value) {
         if (onProgress)
@@ -337,7 +336,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
     // 6: the ZIP is copied out of the package in pieces, so memory stays flat whatever its size.
     const QString payloadPath = join(stagingDir, QLatin1String(kPayloadFile));
     QFile::remove(payloadPath);
-    const RemoveOnExit payloadCleanup{payloadPath};
+    const RemoveOnExit payloadCleanup {payloadPath};
     const qint64 zipSize = stampPos - zipOffset;
     qint64 copied = 0;
     QByteArray buffer(kCopyPiece, Qt::Uninitialized);
@@ -409,16 +408,16 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
             fail(writeFailed(entry.relativePath, out.errorString()));
         const auto reader = archive->openEntry(entry, &error);
         if (!reader) {
-            qCWarning(lcUpdate).noquote() << QStringLiteral("ZynPackageInstaller: cannot open ") + entry.name +
-                                                 QStringLiteral(": ") + error;
+            qCWarning(lcUpdate).noquote()
+                << QStringLiteral("ZynPackageInstaller: cannot open ") + entry.name + QStringLiteral(": ") + error;
             fail(corrupt("zip"));
         }
         qint64 written = 0;
         for (;;) {
             const qint64 n = reader->read(buffer.data(), kCopyPiece, &error);
             if (n < 0) {
-                qCWarning(lcUpdate).noquote() << QStringLiteral("ZynPackageInstaller: cannot read ") + entry.name +
-                                                     QStringLiteral(": ") + error;
+                qCWarning(lcUpdate).noquote()
+                    << QStringLiteral("ZynPackageInstaller: cannot read ") + entry.name + QStringLiteral(": ") + error;
                 fail(corrupt("zip"));
             }
             if (n == 0)
@@ -455,8 +454,8 @@ QCoro::Task<> ZynPackageInstaller::_wipeDir(QString path)
     // remove_all never follows a symbolic link: a link is removed, not what it points to.
     std::filesystem::remove_all(target, ec);
     if (ec)
-        qCWarning(lcUpdate).noquote() << QStringLiteral("wipeDir ") + path + QStringLiteral(": ") +
-                                             QString::fromLocal8Bit(ec.message().c_str());
+        qCWarning(lcUpdate).noquote() << QStringLiteral("wipeDir ") + path + QStringLiteral(": ")
+                + QString::fromLocal8Bit(ec.message().c_str());
     co_return;
 }
 

@@ -41,7 +41,7 @@ public:
     QCoro::Task<> installAndRelaunch(ProgressCallback onProgress, QString packagePath);
 
     // Unpacks the package into `stagingDir` (which must exist) and returns its trimmed stamp.
-    QCoro::Task<QString> _extractPackage(QString stagingDir, ProgressCallback onProgress, QString packagePath);
+    static QCoro::Task<QString> _extractPackage(QString stagingDir, ProgressCallback onProgress, QString packagePath);
 
     // Deletes a folder with all its content; never fails (a failure is only logged). A symbolic
     // link is removed itself, never followed.
@@ -59,8 +59,11 @@ public:
     static constexpr char kPayloadFile[] = "_payload.zip";
 
 private:
-    QCoro::Task<> install(ProgressCallback onProgress, QString packagePath, QString base, QString logPath);
-    QString prepareHelper(const QString &base, const QString &staging, const QString &runtime) const;
+    // Static, with the key passed in: the work must not depend on this object outliving it.
+    static QCoro::Task<> install(
+        ProgressCallback onProgress, QString packagePath, QString base, QString logPath, QString publisherKey);
+    static QString prepareHelper(
+        const QString &base, const QString &staging, const QString &runtime, const QString &publisherKey);
 
     QString m_publisherKey;
 };
