@@ -129,6 +129,8 @@ private Q_SLOTS:
         QVERIFY(app.waitForFinished(10000));
 
         QTRY_VERIFY_WITH_TIMEOUT(logTexts(m_log).contains(QStringLiteral("update finished")), 20000);
+        // The helper is done once the new version has started; the stand-in writes its record soon after.
+        QTRY_VERIFY_WITH_TIMEOUT(!lastStart().isEmpty(), 10000);
         const QJsonObject started = lastStart();
         QCOMPARE(started.value(QStringLiteral("exe")).toString(), QDir(m_runtime).filePath(QStringLiteral("zyn.exe")));
         QCOMPARE(started.value(QStringLiteral("cwd")).toString(), m_runtime);
