@@ -307,7 +307,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
     };
     Breather breather;
 
-    // 1-4: the trailer and the stamp.
+    // The trailer and the stamp.
     auto package = std::make_unique<QFile>(packagePath);
     if (!package->open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удалось открыть пакет обновления: ") + package->errorString());
@@ -333,7 +333,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
     if (stampPos == zipOffset)
         fail(corrupt("пустой zip"));
 
-    // 6: the ZIP is copied out of the package in pieces, so memory stays flat whatever its size.
+    // The ZIP is copied out of the package in pieces, so memory stays flat whatever its size.
     const QString payloadPath = join(stagingDir, QLatin1String(kPayloadFile));
     QFile::remove(payloadPath);
     const RemoveOnExit payloadCleanup {payloadPath};
@@ -362,7 +362,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
     }
     package.reset(); // closed here, and on every failure above by its owner
 
-    // 7: the archive is opened from the copy; only its directory is read into memory.
+    // The archive is opened from the copy; only its directory is read into memory.
     QString error;
     const auto archive = update::PackageArchive::open(payloadPath, 0, copied, &error);
     if (!archive) {
@@ -394,7 +394,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
             fail(unsafePath(entry.name));
     }
 
-    // 8: each file is streamed from the archive to its place, created new as a regular file.
+    // Each file is streamed from the archive to its place, created new as a regular file.
     const QString stagingRoot = QDir::cleanPath(QFileInfo(stagingDir).absoluteFilePath());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const update::ArchiveEntry &entry = entries.at(i);
@@ -438,7 +438,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
         progress(double(i + 1) / double(entries.size()) * 0.5 + 0.5);
     }
 
-    // 9: the payload copy goes before the flush, so its pages need not reach the disk.
+    // The payload copy goes before the flush, so its pages need not reach the disk.
     QFile::remove(payloadPath);
     flushFolderToDisk(stagingRoot);
     co_return stamp.trimmed();
