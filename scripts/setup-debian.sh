@@ -18,6 +18,8 @@ PACKAGES=(
   qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
   # tests, demo media, tools
   xvfb xauth ffmpeg curl unzip zip fonts-dejavu-core
+  # benchmarks: GNU time reports the peak memory of one process
+  time
 )
 
 missing=()

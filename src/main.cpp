@@ -5,6 +5,7 @@
 #include "data/app_paths.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
+#include "data/update/run_lock.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
 
@@ -106,6 +107,9 @@ int main(int argc, char **argv)
     const QString root = AppPaths::root(&error);
     if (root.isEmpty())
         return fatal(QStringLiteral("Не удалось создать папку приложения: %1").arg(error));
+    // Held while the application runs: the update helper waits for it before swapping folders.
+    if (QString lockError; !zyn::update::holdApplicationRunLock(root, &lockError))
+        qCWarning(lcUpdate).noquote() << "RunLock: " + lockError;
     if (config->logToFile && !logging::setLogFile(QDir(root).filePath(QStringLiteral("zyn.log"))))
         qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
 

@@ -1,0 +1,468 @@
+#include "data/update/zyn_package_installer.h"
+
+#include "core/logging.h"
+#include "data/app_paths.h"
+#include "data/update/package_archive.h"
+#include "data/update/package_format.h"
+#include "data/update/package_signature.h"
+#include "data/update/update_log.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <qcoro/qcorotimer.h>
+
+#include <filesystem>
+#include <memory>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
+using namespace std::chrono_literals;
+
+namespace zyn {
+
+namespace {
+
+constexpr qint64 kCopyPiece = 262144; // 256 KiB
+constexpr double kCopyShare = 0.45;
+constexpr auto kBreatheEvery = 15ms;
+constexpr auto kAfterHelperStart = 400ms;
+
+[[noreturn]] void fail(const QString &message)
+{
+    throw PackageInstallError(message);
+}
+
+QString corrupt(const char *what)
+{
+    return QStringLiteral("Пакет обновления повреждён (%1)").arg(QString::fromUtf8(what));
+}
+
+QString unsafePath(const QString &name)
+{
+    return QStringLiteral("Небезопасный путь в пакете: ") + name;
+}
+
+QString writeFailed(const QString &name, const QString &why)
+{
+    return QStringLiteral("Не удалось записать файл обновления %1: %2").arg(name, why);
+}
+
+std::filesystem::path toFsPath(const QString &path)
+{
+#ifdef Q_OS_WIN
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
+QString join(const QString &dir, const QString &name)
+{
+    return QDir(dir).filePath(name);
+}
+
+// Lets the event loop run every few milliseconds during long file work, so the window keeps
+// painting and the progress shows.
+class Breather
+{
+public:
+    Breather() { m_clock.start(); }
+    [[nodiscard]] bool due()
+    {
+        if (m_clock.elapsed() < kBreatheEvery.count())
+            return false;
+        m_clock.restart();
+        return true;
+    }
+
+private:
+    QElapsedTimer m_clock;
+};
+
+// Reads exactly `size` bytes at `offset`.
+QByteArray readAt(QFile &file, qint64 offset, qint64 size)
+{
+    QByteArray bytes;
+    if (file.seek(offset))
+        bytes = file.read(size);
+    if (bytes.size() != size)
+        fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + file.errorString());
+    return bytes;
+}
+
+// Each extracted file is flushed to disk before the helper may move it into place. Linux flushes the
+// whole staging file system once at the end (one syncfs instead of an fsync per file).
+void flushFileToDisk([[maybe_unused]] QFile &file)
+{
+#if defined(Q_OS_WIN)
+    if (file.handle() >= 0)
+        _commit(file.handle());
+#elif !defined(Q_OS_LINUX)
+    if (file.handle() >= 0)
+        ::fsync(file.handle());
+#endif
+}
+
+void flushFolderToDisk([[maybe_unused]] const QString &dir)
+{
+#ifdef Q_OS_LINUX
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::syncfs(fd);
+        ::close(fd);
+    }
+#endif
+}
+
+QFileDevice::Permissions filePermissions(bool executable)
+{
+    QFileDevice::Permissions p = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+        | QFileDevice::WriteUser | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (executable)
+        p |= QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup | QFileDevice::ExeOther;
+    return p;
+}
+
+bool isPackageExecutable(const QString &relativePath)
+{
+    return relativePath == QLatin1String(update::kAppExecutable)
+        || relativePath == QLatin1String(update::kHelperExecutable);
+}
+
+void checkSigned(const QString &path, const QByteArray &publicKey, const QString &name)
+{
+    const QString signature = path + QLatin1String(update::kSignatureSuffix);
+    switch (update::verifyFile(path, signature, publicKey)) {
+    case update::SignatureCheck::Valid:
+        return;
+    case update::SignatureCheck::Missing:
+        fail(QStringLiteral("Файл обновления не подписан: ") + name);
+    case update::SignatureCheck::Invalid:
+        fail(QStringLiteral("Неверная подпись файла обновления: ") + name);
+    case update::SignatureCheck::Unreadable:
+        break;
+    }
+    fail(QStringLiteral("Не удалось проверить подпись файла обновления: ") + name);
+}
+
+void copyReplacing(const QString &from, const QString &to)
+{
+    if (QFileInfo::exists(to) || QFileInfo(to).isSymLink())
+        QFile::remove(to);
+    QFile source(from);
+    if (!source.copy(to))
+        fail(QStringLiteral("Не удалось скопировать %1: %2").arg(QFileInfo(from).fileName(), source.errorString()));
+}
+
+// Removes the payload copy when extraction ends, also after a failure: it is as large as the package.
+struct RemoveOnExit
+{
+    QString path;
+    ~RemoveOnExit() { QFile::remove(path); }
+};
+
+} // namespace
+
+PackageInstallError::PackageInstallError(QString message)
+    : m_message(std::move(message))
+    , m_utf8(m_message.toUtf8())
+{ }
+
+ZynPackageInstaller::ZynPackageInstaller(QString publisherKey)
+    : m_publisherKey(std::move(publisherKey))
+{ }
+
+QString ZynPackageInstaller::baseFolder(QString *error)
+{
+    const QString local = qEnvironmentVariable("LOCALAPPDATA");
+    if (!local.isEmpty())
+        return QDir::cleanPath(QDir(local).filePath(QStringLiteral("ZYN")));
+#ifdef Q_OS_WIN
+    if (error)
+        *error = QStringLiteral("LOCALAPPDATA is not set");
+    return {};
+#else
+    // No LOCALAPPDATA on this platform: the application's own root folder takes its place.
+    return AppPaths::root(error);
+#endif
+}
+
+QCoro::Task<> ZynPackageInstaller::installAndRelaunch(ProgressCallback onProgress, QString packagePath)
+{
+    QString error;
+    const QString base = baseFolder(&error);
+    if (base.isEmpty())
+        fail(error);
+    if (!QDir().mkpath(base))
+        fail(QStringLiteral("Не удалось создать папку ") + base);
+    const QString logPath = join(base, QLatin1String(kLogFile));
+    update::startLog(logPath, QStringLiteral("installAndRelaunch begin"));
+
+    std::exception_ptr failure;
+    QString message;
+    try {
+        co_await install(std::move(onProgress), std::move(packagePath), base, logPath, m_publisherKey);
+    } catch (const PackageInstallError &e) {
+        failure = std::current_exception();
+        message = e.message();
+    }
+    if (failure) {
+        co_await _appendLog(logPath, QStringLiteral("installAndRelaunch error: ") + message);
+        std::rethrow_exception(failure);
+    }
+}
+
+QCoro::Task<> ZynPackageInstaller::install(
+    ProgressCallback onProgress, QString packagePath, QString base, QString logPath, QString publisherKey)
+{
+    const QString staging = join(base, QLatin1String(kStagingFolder));
+    const QString runtime = join(base, QLatin1String(kRuntimeFolder));
+
+    co_await _wipeDir(staging);
+    if (!QDir().mkpath(staging))
+        fail(QStringLiteral("Не удалось создать папку ") + staging);
+
+    const QString stamp = co_await _extractPackage(staging, std::move(onProgress), std::move(packagePath));
+
+    const QString stampPath = join(staging, QLatin1String(update::kStampFile));
+    QFile::remove(stampPath);
+    QFile stampFile(stampPath);
+    const QByteArray stampBytes = stamp.toUtf8();
+    if (!stampFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || stampFile.write(stampBytes) != stampBytes.size()
+        || !stampFile.flush())
+        fail(writeFailed(QLatin1String(update::kStampFile), stampFile.errorString()));
+    stampFile.close();
+
+    if (!QFileInfo(join(staging, QLatin1String(update::kAppExecutable))).isFile())
+        fail(QStringLiteral("После распаковки не найден zyn.exe"));
+
+    const QString helper = prepareHelper(base, staging, runtime, publisherKey);
+
+    co_await _appendLog(logPath, QStringLiteral("launching helper=") + helper);
+    QProcess process;
+    process.setProgram(helper);
+    process.setArguments({QDir::toNativeSeparators(staging), QDir::toNativeSeparators(runtime)});
+    process.setWorkingDirectory(base);
+    // The helper outlives the application: it must not hold on to the application's console.
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.setStandardErrorFile(QProcess::nullDevice());
+    qint64 pid = 0;
+    if (!process.startDetached(&pid))
+        fail(QStringLiteral("Не удалось запустить ZYNApplyUpdate.exe: ") + process.errorString());
+    qCInfo(lcUpdate).noquote() << QStringLiteral("ZYNApplyUpdate spawn pid=") + QString::number(pid);
+    co_await _appendLog(logPath, QStringLiteral("cmd start issued pid=") + QString::number(pid));
+
+    co_await QCoro::sleepFor(kAfterHelperStart);
+}
+
+QString ZynPackageInstaller::prepareHelper(
+    const QString &base, const QString &staging, const QString &runtime, const QString &publisherKey)
+{
+    const QString helperName = QLatin1String(update::kHelperExecutable);
+    const QString target = join(base, helperName);
+    QString source;
+    if (QFileInfo(join(staging, helperName)).isFile())
+        source = join(staging, helperName);
+    else if (QFileInfo(join(runtime, helperName)).isFile())
+        source = join(runtime, helperName);
+    else if (QFileInfo(target).isFile())
+        source = target;
+    else
+        fail(QStringLiteral("ZYNApplyUpdate.exe не найден в пакете обновления. Залейте свежий ZYN_*.exe на сервер."));
+
+    // Nothing is started unless both executables carry the publisher's signature.
+    const auto key = update::parsePublicKey(publisherKey);
+    if (!key)
+        fail(QStringLiteral("Ключ издателя обновлений задан неверно"));
+    checkSigned(join(staging, QLatin1String(update::kAppExecutable)), *key, QLatin1String(update::kAppExecutable));
+    if (source != target) {
+        // Checked before the copy too, so a bad helper never replaces a good one.
+        checkSigned(source, *key, helperName);
+        const QString suffix = QLatin1String(update::kSignatureSuffix);
+        copyReplacing(source, target);
+        copyReplacing(source + suffix, target + suffix);
+        QFile::setPermissions(target, filePermissions(true));
+    }
+    checkSigned(target, *key, helperName);
+    return target;
+}
+
+QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
+    QString stagingDir, ProgressCallback onProgress, QString packagePath)
+{
+    const auto progress = [&onProgress](double value) {
+        if (onProgress)
+            onProgress(value);
+    };
+    Breather breather;
+
+    // The trailer and the stamp.
+    auto package = std::make_unique<QFile>(packagePath);
+    if (!package->open(QIODevice::ReadOnly))
+        fail(QStringLiteral("Не удалось открыть пакет обновления: ") + package->errorString());
+    const qint64 length = package->size();
+    if (length < update::kMinPackageSize)
+        fail(corrupt("слишком короткий"));
+    const QByteArray trailer = readAt(*package, length - update::kTrailerSize, update::kTrailerSize);
+    if (trailer.mid(update::kTrailerSize - update::kMarkerSize) != QByteArray(update::kPackageMarker))
+        fail(corrupt("нет маркера ZYNPKG1"));
+    const qint32 stampSize = update::readLe32(trailer.constData());
+    const qint64 zipOffset = update::readLe64(trailer.constData() + 4);
+    if (stampSize < 1 || stampSize > update::kMaxStampSize)
+        fail(corrupt("stamp"));
+    if (zipOffset < 0 || zipOffset >= length)
+        fail(corrupt("zip offset"));
+    const qint64 stampPos = length - update::kTrailerSize - stampSize;
+    if (stampPos < zipOffset)
+        fail(corrupt("stamp pos"));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString stamp = utf8.decode(readAt(*package, stampPos, stampSize));
+    if (utf8.hasError())
+        fail(corrupt("stamp"));
+    if (stampPos == zipOffset)
+        fail(corrupt("пустой zip"));
+
+    // The ZIP is copied out of the package in pieces, so memory stays flat whatever its size.
+    const QString payloadPath = join(stagingDir, QLatin1String(kPayloadFile));
+    QFile::remove(payloadPath);
+    const RemoveOnExit payloadCleanup {payloadPath};
+    const qint64 zipSize = stampPos - zipOffset;
+    qint64 copied = 0;
+    QByteArray buffer(kCopyPiece, Qt::Uninitialized);
+    {
+        QFile payload(payloadPath);
+        if (!payload.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            fail(writeFailed(QLatin1String(kPayloadFile), payload.errorString()));
+        if (!package->seek(zipOffset))
+            fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + package->errorString());
+        while (copied < zipSize) {
+            const qint64 n = package->read(buffer.data(), std::min(kCopyPiece, zipSize - copied));
+            if (n < 0)
+                fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + package->errorString());
+            if (n == 0)
+                break;
+            if (payload.write(buffer.constData(), n) != n)
+                fail(writeFailed(QLatin1String(kPayloadFile), payload.errorString()));
+            copied += n;
+            progress(double(copied) / double(zipSize) * kCopyShare);
+            if (breather.due())
+                co_await QCoro::sleepFor(0ms);
+        }
+    }
+    package.reset(); // closed here, and on every failure above by its owner
+
+    // The archive is opened from the copy; only its directory is read into memory.
+    QString error;
+    const auto archive = update::PackageArchive::open(payloadPath, 0, copied, &error);
+    if (!archive) {
+        qCWarning(lcUpdate).noquote() << QStringLiteral("ZynPackageInstaller: zip open failed: ") + error;
+        fail(corrupt("zip"));
+    }
+    progress(0.5);
+
+    // Every entry is checked before the first file is written.
+    QList<update::ArchiveEntry> entries;
+    QString badName;
+    switch (archive->fileEntries(&entries, &badName)) {
+    case update::EntryProblem::None:
+        break;
+    case update::EntryProblem::UnsafePath:
+        fail(unsafePath(badName));
+    case update::EntryProblem::NotRegularFile:
+        fail(QStringLiteral("Недопустимый тип файла в пакете: ") + badName);
+    case update::EntryProblem::Duplicate:
+        fail(QStringLiteral("Повторяющееся имя в пакете: ") + badName);
+    case update::EntryProblem::Corrupt:
+        fail(corrupt("zip"));
+    }
+    if (entries.isEmpty())
+        fail(QStringLiteral("Пакет обновления пуст"));
+    for (const auto &entry : std::as_const(entries)) {
+        // The archive being read lives in the staging folder; no entry may overwrite it.
+        if (entry.relativePath.compare(QLatin1String(kPayloadFile), Qt::CaseInsensitive) == 0)
+            fail(unsafePath(entry.name));
+    }
+
+    // Each file is streamed from the archive to its place, created new as a regular file.
+    const QString stagingRoot = QDir::cleanPath(QFileInfo(stagingDir).absoluteFilePath());
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const update::ArchiveEntry &entry = entries.at(i);
+        const QString target = QDir::cleanPath(stagingRoot + QLatin1Char('/') + entry.relativePath);
+        if (!target.startsWith(stagingRoot + QLatin1Char('/')))
+            fail(unsafePath(entry.name));
+        if (!QDir().mkpath(QFileInfo(target).path()))
+            fail(writeFailed(entry.relativePath, QStringLiteral("cannot create its folder")));
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+            fail(writeFailed(entry.relativePath, out.errorString()));
+        const auto reader = archive->openEntry(entry, &error);
+        if (!reader) {
+            qCWarning(lcUpdate).noquote()
+                << QStringLiteral("ZynPackageInstaller: cannot open ") + entry.name + QStringLiteral(": ") + error;
+            fail(corrupt("zip"));
+        }
+        qint64 written = 0;
+        for (;;) {
+            const qint64 n = reader->read(buffer.data(), kCopyPiece, &error);
+            if (n < 0) {
+                qCWarning(lcUpdate).noquote()
+                    << QStringLiteral("ZynPackageInstaller: cannot read ") + entry.name + QStringLiteral(": ") + error;
+                fail(corrupt("zip"));
+            }
+            if (n == 0)
+                break;
+            if (out.write(buffer.constData(), n) != n)
+                fail(writeFailed(entry.relativePath, out.errorString()));
+            written += n;
+            if (breather.due())
+                co_await QCoro::sleepFor(0ms);
+        }
+        if (written != entry.size)
+            fail(corrupt("zip"));
+        flushFileToDisk(out);
+        out.close();
+        if (out.error() != QFileDevice::NoError)
+            fail(writeFailed(entry.relativePath, out.errorString()));
+        out.setPermissions(filePermissions(entry.executable || isPackageExecutable(entry.relativePath)));
+        progress(double(i + 1) / double(entries.size()) * 0.5 + 0.5);
+    }
+
+    // The payload copy goes before the flush, so its pages need not reach the disk.
+    QFile::remove(payloadPath);
+    flushFolderToDisk(stagingRoot);
+    co_return stamp.trimmed();
+}
+
+QCoro::Task<> ZynPackageInstaller::_wipeDir(QString path)
+{
+    const std::filesystem::path target = toFsPath(path);
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(target, ec);
+    if (ec || !std::filesystem::exists(status))
+        co_return;
+    // remove_all never follows a symbolic link: a link is removed, not what it points to.
+    std::filesystem::remove_all(target, ec);
+    if (ec)
+        qCWarning(lcUpdate).noquote() << QStringLiteral("wipeDir ") + path + QStringLiteral(": ")
+                + QString::fromLocal8Bit(ec.message().c_str());
+    co_return;
+}
+
+QCoro::Task<> ZynPackageInstaller::_appendLog(QString logPath, QString text)
+{
+    update::appendLogLine(logPath, text);
+    co_return;
+}
+
+} // namespace zyn

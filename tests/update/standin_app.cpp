@@ -1,0 +1,44 @@
+// A stand-in for "zyn.exe" (and, in some tests, for the update helper).
+//   standin --hold-lock BASE   holds the application's run lock in BASE like a running application,
+//                              prints "locked", and exits when a line arrives on stdin.
+//   standin [args...]          appends one JSON line (exe, cwd, args, pid) to $ZYN_STANDIN_MARKER.
+#include "data/update/run_lock.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() == 3 && args.at(1) == u"--hold-lock") {
+        QString error;
+        const auto lock = zyn::update::RunLock::acquire(
+            args.at(2), zyn::update::RunLock::Mode::Shared, std::chrono::seconds(5), &error);
+        if (!lock) {
+            std::fprintf(stderr, "standin: %s\n", error.toLocal8Bit().constData());
+            return 1;
+        }
+        std::printf("locked\n");
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+        return 0;
+    }
+    QFile marker(qEnvironmentVariable("ZYN_STANDIN_MARKER"));
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Append))
+        return 1;
+    const QJsonObject record {{QStringLiteral("exe"), QCoreApplication::applicationFilePath()},
+        {QStringLiteral("cwd"), QDir::currentPath()}, {QStringLiteral("args"), QJsonArray::fromStringList(args.mid(1))},
+        {QStringLiteral("pid"), QCoreApplication::applicationPid()}};
+    marker.write(QJsonDocument(record).toJson(QJsonDocument::Compact) + '\n');
+    return 0;
+}

@@ -1,0 +1,274 @@
+// The installer's checks of the package, its unpacking and the update log, with real files.
+#include "data/app_paths.h"
+#include "data/update/update_log.h"
+#include "data/update/zyn_package_installer.h"
+
+#include "test_env.h"
+#include "update_test_support.h"
+
+#include <QCoreApplication>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+using zyn::ZynPackageInstaller;
+using namespace testpkg;
+
+namespace {
+
+const QString kKey = QStringLiteral("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c");
+
+QByteArray trailer(qint32 n, qint64 z, const QByteArray &marker = "ZYNPKG1\n")
+{
+    QByteArray out;
+    put32(out, quint32(n));
+    put64(out, z);
+    return out + marker;
+}
+
+QByteArray zipWith(const QList<RawEntry> &extra)
+{
+    QList<RawEntry> entries {{"zyn.exe", "app"}};
+    entries += extra;
+    return rawZip(entries);
+}
+
+QByteArray randomBytes(qsizetype size, quint32 seed)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    QRandomGenerator gen(seed);
+    for (char &c : out)
+        c = char(gen.generate() & 0xFF);
+    return out;
+}
+
+const QRegularExpression kLogLine(QStringLiteral(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] \S.*$)"));
+
+} // namespace
+
+class TestPackageInstaller : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    QString m_base;
+    QString m_staging;
+
+    QString writePackage(const QByteArray &bytes)
+    {
+        const QString path = m_home->filePath(QStringLiteral("pkg.bin"));
+        writeFile(path, bytes);
+        return path;
+    }
+
+private Q_SLOTS:
+    void initTestCase() { QCoreApplication::setApplicationName(QStringLiteral("zyn")); }
+
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        const QString local = m_home->filePath(QStringLiteral("AppData/Local"));
+        qputenv("LOCALAPPDATA", local.toUtf8());
+        m_base = QDir(local).filePath(QStringLiteral("ZYN"));
+        m_staging = QDir(m_base).filePath(QStringLiteral("runtime_staging"));
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    void refusesBadPackages_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stagingEmpty"); // refused before a single file is written
+
+        const QString broken = QStringLiteral("Пакет обновления повреждён (%1)");
+        const QByteArray zip = zipWith({});
+        const QString unsafe = QStringLiteral("Небезопасный путь в пакете: ");
+        const QString duplicate = QStringLiteral("Повторяющееся имя в пакете: ");
+
+        QTest::newRow("0 bytes") << QByteArray() << broken.arg(QStringLiteral("слишком короткий")) << true;
+        QTest::newRow("20 bytes") << QByteArray(12, '\0') + "ZYNPKG1\n"
+                                  << broken.arg(QStringLiteral("слишком короткий")) << true;
+        QTest::newRow("21 bytes, N=1, Z=0") << "s" + trailer(1, 0) << broken.arg(QStringLiteral("пустой zip")) << true;
+        QTest::newRow("wrong marker") << zip + "s" + trailer(1, 0, "ZYNPKG2\n")
+                                      << broken.arg(QStringLiteral("нет маркера ZYNPKG1")) << true;
+        QTest::newRow("N=0") << zip + trailer(0, 0) << broken.arg(QStringLiteral("stamp")) << true;
+        QTest::newRow("N=513") << zip + QByteArray(513, 'v') + trailer(513, 0) << broken.arg(QStringLiteral("stamp"))
+                               << true;
+        QTest::newRow("N=-1") << zip + "s" + trailer(-1, 0) << broken.arg(QStringLiteral("stamp")) << true;
+        QTest::newRow("stamp not UTF-8") << zip + "\xff\xfe" + trailer(2, 0) << broken.arg(QStringLiteral("stamp"))
+                                         << true;
+        QTest::newRow("Z=L") << "abc" + QByteArray("s") + trailer(1, 24) << broken.arg(QStringLiteral("zip offset"))
+                             << true;
+        QTest::newRow("Z past the end") << zip + "s" + trailer(1, 1 << 30) << broken.arg(QStringLiteral("zip offset"))
+                                        << true;
+        QTest::newRow("Z=-1") << zip + "s" + trailer(1, -1) << broken.arg(QStringLiteral("zip offset")) << true;
+        QTest::newRow("stamp longer than the file")
+            << zip + trailer(512, 0) << broken.arg(QStringLiteral("stamp pos")) << true;
+        QTest::newRow("stamp before the ZIP")
+            << "zz" + QByteArray("s") + trailer(1, 3) << broken.arg(QStringLiteral("stamp pos")) << true;
+        QTest::newRow("not a ZIP") << package(randomBytes(4096, 1), "v2") << broken.arg(QStringLiteral("zip")) << true;
+        QByteArray corrupt = zipWith({{"big.bin", randomBytes(200000, 2)}});
+        corrupt[corrupt.size() / 2] = char(corrupt.at(corrupt.size() / 2) ^ 0x5A);
+        QTest::newRow("corrupt in the middle") << package(corrupt, "v2") << broken.arg(QStringLiteral("zip")) << false;
+        QTest::newRow("folders only") << package(
+            rawZip({{"dir/", "", 040755}, {"dir/sub/", "", 040755}, {"dos/", "", 0}}), "v2")
+                                      << QStringLiteral("Пакет обновления пуст") << true;
+        QTest::newRow("zyn.exe not at the top") << package(rawZip({{"bin/zyn.exe", "app"}}), "v2")
+                                                << QStringLiteral("После распаковки не найден zyn.exe") << false;
+
+        for (const char *name : {"../evil.txt", "data/../../evil.txt", "a..b.txt", "..\\..\\evil.txt", "/tmp/evil.txt",
+                 "\\evil.txt", "C:evil.txt", "C:\\evil.txt", "_payload.zip"})
+            QTest::addRow("unsafe %s", name) << package(zipWith({{"ok.txt", "ok"}, {name, "evil"}}), "v2")
+                                             << unsafe + QString::fromUtf8(name) << true;
+        QTest::newRow("symbolic link") << package(zipWith({{"link", "/etc/passwd", 0120777}}), "v2")
+                                       << QStringLiteral("Недопустимый тип файла в пакете: link") << true;
+        QTest::newRow("same name twice") << package(zipWith({{"a/b.txt", "1"}, {"a\\b.txt", "2"}}), "v2")
+                                         << duplicate + QStringLiteral("a\\b.txt") << true;
+        QTest::newRow("names differing in case")
+            << package(zipWith({{"ZYN.EXE", "other"}}), "v2") << duplicate + QStringLiteral("ZYN.EXE") << true;
+        QTest::newRow("file where a folder must be") << package(zipWith({{"lib", "1"}, {"lib/x.so", "2"}}), "v2")
+                                                     << duplicate + QStringLiteral("lib/x.so") << true;
+    }
+
+    void refusesBadPackages()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(QString, message);
+        QFETCH(bool, stagingEmpty);
+
+        ZynPackageInstaller installer(kKey);
+        QCOMPARE(install(installer, writePackage(package)), message);
+
+        const QStringList log = logLines(QDir(m_base).filePath(QStringLiteral("update.log")));
+        QVERIFY(!log.isEmpty());
+        QVERIFY(log.first().endsWith(QStringLiteral("] installAndRelaunch begin")));
+        QVERIFY(log.last().endsWith(QStringLiteral("] installAndRelaunch error: ") + message));
+        // Nothing was written anywhere but the staging folder and the log; nothing started.
+        for (const QString &file : filesUnder(m_home->path())) {
+            QVERIFY2(file == u"pkg.bin" || file == u"AppData/Local/ZYN/update.log"
+                    || file.startsWith(QStringLiteral("AppData/Local/ZYN/runtime_staging/")),
+                qPrintable(file));
+        }
+        QVERIFY(!QFile::exists(QDir(m_staging).filePath(QStringLiteral("_payload.zip"))));
+        if (stagingEmpty)
+            QCOMPARE(filesUnder(m_staging), QStringList());
+    }
+
+    void unpacksFilesWithTheirPlaceAndExecutableBits()
+    {
+        const QByteArray big = randomBytes(1 << 20, 3);
+        const QList<RawEntry> entries {
+            {"zyn.exe", "app", 0100644}, // always executable
+            {"ZYNApplyUpdate.exe", "helper", 0}, // always executable, no Unix attributes
+            {"bin/tool", "#!tool", 0100755}, // executable by its attributes
+            {"data/readme.txt", "text", 0100644},
+            {"data\\win\\style.qss", "qss", 0}, // backslashes are separators
+            {"./dot/x.txt", "x", 0100644},
+            {"dir/", "", 040755}, // folder entries are skipped
+            {"empty.dat", "", 0100644},
+            {"big.bin", big, 0100644},
+        };
+        const QByteArray zip = rawZip(entries);
+        // 512 bytes: the largest stamp; the installer keeps it trimmed.
+        const QByteArray stamp = " " + QString(255, QChar(0xE9)).toUtf8() + " ";
+        QCOMPARE(stamp.size(), 512);
+
+        ZynPackageInstaller installer(kKey);
+        QList<double> progress;
+        // No signatures in this package: unpacking completes, the signature check then refuses it.
+        QCOMPARE(install(installer, writePackage(package(zip, stamp, QByteArray(1000, 'P'))), &progress),
+            QStringLiteral("Файл обновления не подписан: zyn.exe"));
+
+        QCOMPARE(filesUnder(m_staging),
+            QStringList({".zyn_pkg_stamp", "ZYNApplyUpdate.exe", "big.bin", "bin/tool", "data/readme.txt",
+                "data/win/style.qss", "dot/x.txt", "empty.dat", "zyn.exe"}));
+        const QDir staging(m_staging);
+        QCOMPARE(readFile(staging.filePath(QStringLiteral("big.bin"))), big);
+        QCOMPARE(readFile(staging.filePath(QStringLiteral("data/win/style.qss"))), QByteArray("qss"));
+        QCOMPARE(QFileInfo(staging.filePath(QStringLiteral("empty.dat"))).size(), 0);
+        QCOMPARE(
+            QString::fromUtf8(readFile(staging.filePath(QStringLiteral(".zyn_pkg_stamp")))), QString(255, QChar(0xE9)));
+        for (const char *name : {"zyn.exe", "ZYNApplyUpdate.exe", "bin/tool"})
+            QVERIFY2(QFileInfo(staging.filePath(QLatin1String(name))).isExecutable(), name);
+        for (const char *name : {"data/readme.txt", "data/win/style.qss", "big.bin"})
+            QVERIFY2(!QFileInfo(staging.filePath(QLatin1String(name))).isExecutable(), name);
+
+        // Copy in 256 KiB pieces up to 0.45, 0.5 once the archive is open, then one step per file.
+        const qsizetype pieces = (zip.size() + 262143) / 262144;
+        const qsizetype files = 8;
+        QCOMPARE(progress.size(), pieces + 1 + files);
+        for (qsizetype i = 0; i < pieces; ++i)
+            QVERIFY(qFuzzyCompare(progress.at(i), std::min(1.0, double((i + 1) * 262144) / zip.size()) * 0.45));
+        QCOMPARE(progress.at(pieces), 0.5);
+        for (qsizetype i = 1; i <= files; ++i)
+            QVERIFY(qFuzzyCompare(progress.at(pieces + i), double(i) / files * 0.5 + 0.5));
+    }
+
+    void nextInstallWipesFailedStagingWithoutFollowingLinks()
+    {
+        const QString outside = m_home->filePath(QStringLiteral("keep"));
+        writeFile(QDir(outside).filePath(QStringLiteral("sentinel.txt")), "keep me");
+        writeFile(QDir(m_staging).filePath(QStringLiteral("leftover/old.txt")), "from a failed install");
+        QVERIFY(QFile::link(outside, QDir(m_staging).filePath(QStringLiteral("link-to-outside"))));
+        QVERIFY(QFile::link(outside, QDir(m_staging).filePath(QStringLiteral("leftover/link"))));
+
+        ZynPackageInstaller installer(kKey);
+        QCOMPARE(install(installer, writePackage(package(rawZip({{"dir/", "", 040755}}), "v2"))),
+            QStringLiteral("Пакет обновления пуст"));
+        QVERIFY(QFileInfo(m_staging).isDir());
+        QCOMPARE(QDir(m_staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
+        QCOMPARE(readFile(QDir(outside).filePath(QStringLiteral("sentinel.txt"))), QByteArray("keep me"));
+    }
+
+    void withoutLocalAppDataTheRootFolderIsTheBase()
+    {
+        qunsetenv("LOCALAPPDATA");
+        QString error;
+        const QString base = ZynPackageInstaller::baseFolder(&error);
+        QCOMPARE(base, zyn::AppPaths::root());
+        QVERIFY2(base.startsWith(m_home->path()), qPrintable(base));
+    }
+
+    void logTime_data()
+    {
+        QTest::addColumn<int>("millisecond");
+        QTest::addColumn<int>("microsecond");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("microseconds zero") << 123 << 0 << QStringLiteral("2024-01-02T03:04:05.123");
+        QTest::newRow("microseconds") << 123 << 456 << QStringLiteral("2024-01-02T03:04:05.123456");
+        QTest::newRow("small microseconds") << 0 << 7 << QStringLiteral("2024-01-02T03:04:05.000007");
+    }
+
+    void logTime()
+    {
+        QFETCH(int, millisecond);
+        QFETCH(int, microsecond);
+        QFETCH(QString, expected);
+        const QDateTime t(QDate(2024, 1, 2), QTime(3, 4, 5, millisecond), Qt::LocalTime);
+        QCOMPARE(zyn::update::formatLogTime(t, microsecond), expected);
+    }
+
+    void appendLogAddsFormattedLines()
+    {
+        const QString log = m_home->filePath(QStringLiteral("update.log"));
+        QCoro::waitFor(ZynPackageInstaller::_appendLog(log, QStringLiteral("first")));
+        QCoro::waitFor(ZynPackageInstaller::_appendLog(log, QStringLiteral("second")));
+        const QByteArray bytes = readFile(log);
+        QVERIFY(bytes.endsWith("] second\n"));
+        const QStringList lines = logLines(log);
+        QCOMPARE(lines.size(), 2);
+        for (const QString &line : lines)
+            QVERIFY2(kLogLine.match(line).hasMatch(), qPrintable(line));
+        // A log that cannot be written is skipped, not an error.
+        QCoro::waitFor(
+            ZynPackageInstaller::_appendLog(m_home->filePath(QStringLiteral("no/such/dir/log")), QStringLiteral("x")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPackageInstaller)
+#include "test_package_installer.moc"

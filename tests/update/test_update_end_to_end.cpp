@@ -1,0 +1,193 @@
+// Self-update end to end with real processes: a package built by the package builder is installed,
+// the real update helper waits for the running application to exit, swaps the folders and starts
+// the new version; and the helper puts the old version back when the new one cannot start.
+#include "data/update/zyn_package_installer.h"
+
+#include "test_env.h"
+#include "update_test_support.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using zyn::ZynPackageInstaller;
+using namespace testpkg;
+
+namespace {
+
+const QRegularExpression kLogLine(QStringLiteral(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] (.*)$)"));
+
+// The texts of the log lines, in order, after checking each line's time stamp.
+QStringList logTexts(const QString &logPath)
+{
+    QStringList texts;
+    for (const QString &line : logLines(logPath)) {
+        const auto m = kLogLine.match(line);
+        if (!m.hasMatch())
+            return {QStringLiteral("badly formed line: ") + line};
+        texts << m.captured(2);
+    }
+    return texts;
+}
+
+bool copyExecutable(const QString &from, const QString &to)
+{
+    QDir().mkpath(QFileInfo(to).path());
+    return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
+}
+
+} // namespace
+
+class TestUpdateEndToEnd : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempHome> m_home;
+    QString m_base, m_staging, m_runtime, m_marker, m_log;
+
+    QJsonObject lastStart() const
+    {
+        const QList<QByteArray> lines = readFile(m_marker).split('\n');
+        return lines.size() >= 2 ? QJsonDocument::fromJson(lines.at(lines.size() - 2)).object() : QJsonObject();
+    }
+
+    // An installed version: the stand-in as zyn.exe, with a file that only the old version has.
+    void installOldVersion()
+    {
+        QVERIFY(
+            copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))));
+        QVERIFY(writeFile(QDir(m_runtime).filePath(QStringLiteral("old.txt")), "old version"));
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_home = std::make_unique<TempHome>();
+        const QString local = m_home->filePath(QStringLiteral("AppData/Local"));
+        qputenv("LOCALAPPDATA", local.toUtf8());
+        m_base = QDir(local).filePath(QStringLiteral("ZYN"));
+        m_staging = QDir(m_base).filePath(QStringLiteral("runtime_staging"));
+        m_runtime = QDir(m_base).filePath(QStringLiteral("runtime"));
+        m_log = QDir(m_base).filePath(QStringLiteral("update.log"));
+        m_marker = m_home->filePath(QStringLiteral("started.jsonl"));
+        qputenv("ZYN_STANDIN_MARKER", m_marker.toUtf8());
+    }
+
+    void cleanup() { m_home.reset(); }
+
+    void installsAndHandsOverToTheHelper()
+    {
+        const QString tool = QStringLiteral(ZYN_MAKE_PACKAGE_BINARY);
+        const QString secretKey = m_home->filePath(QStringLiteral("publisher.key"));
+        QByteArray publicKey;
+        QCOMPARE(runTool(tool, {QStringLiteral("keygen"), QStringLiteral("--secret-key"), secretKey}, &publicKey), 0);
+
+        const QString input = m_home->filePath(QStringLiteral("release"));
+        QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(input).filePath(QStringLiteral("zyn.exe"))));
+        QVERIFY(copyExecutable(
+            QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+        QVERIFY(writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"));
+        const QString prefix = m_home->filePath(QStringLiteral("stub.bin"));
+        QVERIFY(writeFile(prefix, QByteArray(4096, 'M')));
+        const QString package = m_home->filePath(QStringLiteral("ZYN_2.5.2.exe"));
+        QByteArray toolOutput;
+        QCOMPARE(runTool(tool,
+                     {QStringLiteral("build"), QStringLiteral("--input"), input, QStringLiteral("--output"), package,
+                         QStringLiteral("--stamp"), QStringLiteral("2.5.2 (20502)"), QStringLiteral("--sign-key"),
+                         secretKey, QStringLiteral("--prefix"), prefix},
+                     &toolOutput),
+            0);
+
+        installOldVersion();
+        // The running application: holds the run lock until told to quit.
+        QProcess app;
+        app.start(QStringLiteral(ZYN_STANDIN_BINARY), {QStringLiteral("--hold-lock"), m_base});
+        QVERIFY(app.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(app.canReadLine(), 10000);
+        QCOMPARE(app.readLine(), QByteArray("locked\n"));
+
+        ZynPackageInstaller installer(QString::fromLatin1(publicKey.trimmed()));
+        QList<double> progress;
+        QCOMPARE(install(installer, package, &progress), QString());
+        QCOMPARE(progress.last(), 1.0);
+
+        // While the application runs, the helper waits and the installation stays as it was.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logTexts(m_log).contains(QStringLiteral("waiting for the application to exit")), 10000);
+        QTest::qWait(300);
+        QVERIFY(!logTexts(m_log).contains(QStringLiteral("application exited")));
+        QVERIFY(QFile::exists(QDir(m_runtime).filePath(QStringLiteral("old.txt"))));
+        QVERIFY(!QFile::exists(m_marker));
+
+        app.write("quit\n");
+        QVERIFY(app.waitForFinished(10000));
+
+        QTRY_VERIFY_WITH_TIMEOUT(logTexts(m_log).contains(QStringLiteral("update finished")), 20000);
+        // The helper is done once the new version has started; the stand-in writes its record soon after.
+        QTRY_VERIFY_WITH_TIMEOUT(!lastStart().isEmpty(), 10000);
+        const QJsonObject started = lastStart();
+        QCOMPARE(started.value(QStringLiteral("exe")).toString(), QDir(m_runtime).filePath(QStringLiteral("zyn.exe")));
+        QCOMPARE(started.value(QStringLiteral("cwd")).toString(), m_runtime);
+        QCOMPARE(readFile(QDir(m_runtime).filePath(QStringLiteral("data/new.txt"))), QByteArray("new version"));
+        QCOMPARE(readFile(QDir(m_runtime).filePath(QStringLiteral(".zyn_pkg_stamp"))), QByteArray("2.5.2 (20502)"));
+        QVERIFY(!QFile::exists(QDir(m_runtime).filePath(QStringLiteral("old.txt"))));
+        QVERIFY(!QFileInfo::exists(m_staging));
+        QVERIFY(!QFileInfo::exists(m_runtime + QStringLiteral("_previous")));
+
+        const QString pid = QString::number(started.value(QStringLiteral("pid")).toInteger());
+        const QStringList expected {
+            QStringLiteral("installAndRelaunch begin"),
+            QStringLiteral("launching helper=") + QDir(m_base).filePath(QStringLiteral("ZYNApplyUpdate.exe")),
+            QStringLiteral("cmd start issued pid="),
+            QStringLiteral("helper begin staging=%1 runtime=%2").arg(m_staging, m_runtime),
+            QStringLiteral("stamp=2.5.2 (20502)"),
+            QStringLiteral("waiting for the application to exit"),
+            QStringLiteral("application exited"),
+            QStringLiteral("moved %1 to %1_previous").arg(m_runtime),
+            QStringLiteral("moved %1 to %2").arg(m_staging, m_runtime),
+            QStringLiteral("started the new zyn.exe pid=") + pid,
+            QStringLiteral("removed %1_previous").arg(m_runtime),
+            QStringLiteral("update finished"),
+        };
+        const QStringList texts = logTexts(m_log);
+        QCOMPARE(texts.size(), expected.size());
+        for (qsizetype i = 0; i < expected.size(); ++i)
+            QVERIFY2(texts.at(i).startsWith(expected.at(i)),
+                qPrintable(texts.at(i) + QStringLiteral(" / ") + expected.at(i)));
+    }
+
+    void helperKeepsTheOldVersionWhenTheNewOneCannotStart()
+    {
+        installOldVersion();
+        // A "zyn.exe" the system cannot execute.
+        const QString broken = QDir(m_staging).filePath(QStringLiteral("zyn.exe"));
+        QVERIFY(writeFile(broken, "not a program"));
+        QVERIFY(QFile::setPermissions(broken, QFile::permissions(broken) | QFileDevice::ExeOwner));
+        QVERIFY(writeFile(QDir(m_staging).filePath(QStringLiteral(".zyn_pkg_stamp")), "2.5.2"));
+
+        QProcess helper;
+        helper.setWorkingDirectory(m_base);
+        helper.start(QStringLiteral(ZYN_HELPER_BINARY), {m_staging, m_runtime});
+        QVERIFY(helper.waitForFinished(20000));
+        QCOMPARE(helper.exitCode(), 1);
+
+        QCOMPARE(readFile(QDir(m_runtime).filePath(QStringLiteral("old.txt"))), QByteArray("old version"));
+        QCOMPARE(readFile(broken), QByteArray("not a program")); // the new version is kept for another try
+        QVERIFY(!QFileInfo::exists(m_runtime + QStringLiteral("_previous")));
+        const QStringList texts = logTexts(m_log);
+        QVERIFY2(texts.contains(QStringLiteral("rolled back to the previous version")), qPrintable(texts.join(u'\n')));
+        QVERIFY(texts.last().startsWith(QStringLiteral("started the previous zyn.exe pid=")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lastStart().value(QStringLiteral("exe")).toString() == QDir(m_runtime).filePath(QStringLiteral("zyn.exe")),
+            10000);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestUpdateEndToEnd)
+#include "test_update_end_to_end.moc"
