@@ -32,14 +32,23 @@ bool hasEmptyHost(const QString &a)
 
 bool hasEmptyTokenPart(const QString &a)
 {
-    // "/play/", one or more ASCII digits, then "//".
+    // "/play/<digits>/<user token>/<tv token>/": an empty token leaves "//" right after the number
+    // (user token) or after the part that follows it (TV token).
     for (qsizetype i = a.indexOf(u"/play/"); i >= 0; i = a.indexOf(u"/play/", i + 1)) {
         qsizetype j = i + 6;
         const qsizetype digitsStart = j;
         while (j < a.size() && a[j] >= u'0' && a[j] <= u'9')
             ++j;
-        if (j > digitsStart && QStringView(a).sliced(j).startsWith(u"//"))
+        if (j == digitsStart)
+            continue;
+        const QStringView rest = QStringView(a).sliced(j);
+        if (rest.startsWith(u"//"))
             return true;
+        if (rest.startsWith(u'/')) {
+            const qsizetype nextSlash = rest.indexOf(u'/', 1);
+            if (nextSlash > 0 && rest.sliced(nextSlash).startsWith(u"//"))
+                return true;
+        }
     }
     return false;
 }

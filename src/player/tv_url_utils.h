@@ -46,7 +46,8 @@ struct TvStreamSettings
 // The address up to (not including) its "video.m3u8..." tail, or the address with a "/" added.
 [[nodiscard]] QString tvPlayDirectory(const QString &address);
 
-// True when the address cannot be played: a placeholder left, an empty host or an empty token part.
+// True when the address cannot be played: a placeholder left, an empty host, or an empty user or TV
+// token part after "/play/<number>/".
 [[nodiscard]] bool tvUrlHasUnresolvedPlaceholders(const QString &address);
 
 } // namespace zyn
