@@ -11,7 +11,7 @@ TvStreamSettings TvStreamSettings::fromPreferences(const Preferences &prefs)
 }
 
 QString formatTvStreamUrl(const QString &jumpto, const PlayerInfo *playerInfo, const Preferences &prefs,
-                          const QString &urlTemplate, const UserDto *user, qint64 offsetSeconds, const UnixClock &clock)
+                          const QString &urlTemplate, const UserDto *user, int offsetSeconds, const UnixClock &clock)
 {
     return formatTvStreamUrl(jumpto, playerInfo, TvStreamSettings::fromPreferences(prefs), urlTemplate, user,
                              offsetSeconds, clock);

@@ -71,7 +71,7 @@ QString tvPlayDirectory(const QString &address)
     return address.endsWith(u'/') ? address : address + u'/';
 }
 
-QString _resolvePlaylist(const QString &address, const QString &jumpto, qint64 offsetSeconds, const UnixClock &clock)
+QString _resolvePlaylist(const QString &address, const QString &jumpto, int offsetSeconds, const UnixClock &clock)
 {
     const QString directory = tvPlayDirectory(address);
     const QString target = jumpto.trimmed();
@@ -83,11 +83,11 @@ QString _resolvePlaylist(const QString &address, const QString &jumpto, qint64 o
     if (offsetSeconds >= 0)
         return directory + kLive;
     const qint64 now = clock ? clock() : systemUnixSeconds();
-    return directory + kFromMoment + QString::number(now + offsetSeconds);
+    return directory + kFromMoment + QString::number(now + qint64(offsetSeconds));
 }
 
 QString formatTvStreamUrl(const QString &jumpto, const PlayerInfo *playerInfo, const TvStreamSettings &settings,
-                          const QString &urlTemplate, const UserDto *user, qint64 offsetSeconds, const UnixClock &clock)
+                          const QString &urlTemplate, const UserDto *user, int offsetSeconds, const UnixClock &clock)
 {
     QString server;
     if (playerInfo) {
