@@ -5,6 +5,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain
   build-essential cmake ninja-build ccache pkg-config clang git
+  # libFuzzer and the sanitizer runtimes for clang (tests/fuzz)
+  libclang-rt-14-dev
   # Qt 6 and its QML modules (Debian splits them; a missing one only shows at run time)
   qt6-base-dev qt6-declarative-dev qt6-tools-dev qt6-svg-dev libqt6svg6
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev

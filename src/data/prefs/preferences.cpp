@@ -1,6 +1,7 @@
 #include "data/prefs/preferences.h"
 
 #include "core/logging.h"
+#include "data/dto/json_read.h"
 
 #include <QDir>
 #include <QSet>
@@ -26,15 +27,6 @@ const QString kPlaylistIdsInOrder = QStringLiteral("playlistIdsInOrder");
 const QString kCleanupDone = QStringLiteral("update_skip_session_only_v1");
 const QString kOldUpdateKey = QStringLiteral("last_checked_update_version");
 } // namespace
-
-QString ratingText(double value)
-{
-    // 'g' with the shortest round-trip precision, then make sure one digit follows the point.
-    QString text = QString::number(value, 'g', QLocale::FloatingPointShortest);
-    if (!text.contains(u'.') && !text.contains(u'e') && !text.contains(u"inf") && !text.contains(u"nan"))
-        text += QStringLiteral(".0");
-    return text;
-}
 
 Preferences::Options Preferences::defaultOptions(const QString &rootDir)
 {
@@ -167,7 +159,7 @@ QString Preferences::getMinRatingString() const
     const double v = minRating();
     if (!std::isfinite(v) || v <= 0)
         return {};
-    return ratingText(v);
+    return json::doubleText(v);
 }
 
 int Preferences::minYear() const { return int(readInt(kMinYear)); }

@@ -50,7 +50,7 @@ public:
     // NaN when absent or not a number.
     [[nodiscard]] double minRating() const;
     void setMinRating(double value);
-    // Shortest decimal text with at least one digit after the point, or empty when not set or <= 0.
+    // The rating as json::doubleText writes it ("7.0", "6.5"), or empty when not set or <= 0.
     [[nodiscard]] QString getMinRatingString() const;
     [[nodiscard]] int minYear() const;
     void setMinYear(int value);
@@ -82,8 +82,5 @@ private:
     TypedStore m_store;
     CredentialBox m_box;
 };
-
-// The decimal text of a rating as a field or a request shows it: "7.0", "6.5".
-[[nodiscard]] QString ratingText(double value);
 
 } // namespace zyn
