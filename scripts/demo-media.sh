@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Generates the demo media that the stand-in service plays (a short MP4, HLS segments, the
 # placeholder WebP) with ffmpeg, once, into a cache outside the repository. Prints the folder.
-# The folder name carries a version: change MEDIA_VERSION when the recipe below changes.
+# The folder name carries a version: when the recipe below changes, change MEDIA_VERSION here and
+# kMediaVersion in tools/demo-service/demo_service.cpp.
 set -euo pipefail
 
 MEDIA_VERSION=v1

@@ -84,9 +84,9 @@ private:
     }
 
     Answer request(const QString &address, const Headers &headers = {}, const QByteArray &verb = "GET",
-                   const QByteArray &body = {}, const QSslConfiguration *ssl = nullptr)
+        const QByteArray &body = {}, const QSslConfiguration *ssl = nullptr)
     {
-        QNetworkRequest req{QUrl(address)};
+        QNetworkRequest req {QUrl(address)};
         req.setSslConfiguration(ssl ? *ssl : m_ssl);
         for (const auto &[k, v] : headers)
             req.setRawHeader(k, v);
@@ -118,7 +118,7 @@ private:
     Answer content(const QString &query, const QByteArray &category)
     {
         return request(url(Role::Service, QStringLiteral("/api-zyn/content/") + query),
-                       {{"Authorization", bearer().toLatin1()}, {"Category", category}});
+            {{"Authorization", bearer().toLatin1()}, {"Category", category}});
     }
 
     // Every page of a listing, following "next_page"; fails the test on a broken page.
@@ -226,23 +226,25 @@ private Q_SLOTS:
                                       << std::function<bool(const nlohmann::json &)>(
                                              [](const nlohmann::json &i) { return number(i["year"]) >= 2020; });
         QTest::newRow("minimum rating") << QStringLiteral("?exclude_rating=7.5")
-                                        << std::function<bool(const nlohmann::json &)>(
-                                               [](const nlohmann::json &i) { return number(i["overl_rating"]) >= 7.5; });
-        QTest::newRow("genres") << QStringLiteral("?genre=%D0%94%D1%80%D0%B0%D0%BC%D0%B0,%D0%A3%D0%B6%D0%B0%D1%81%D1%8B")
+                                        << std::function<bool(const nlohmann::json &)>([](const nlohmann::json &i) {
+                                               return number(i["overl_rating"]) >= 7.5;
+                                           });
+        QTest::newRow("genres") << QStringLiteral(
+            "?genre=%D0%94%D1%80%D0%B0%D0%BC%D0%B0,%D0%A3%D0%B6%D0%B0%D1%81%D1%8B")
                                 << std::function<bool(const nlohmann::json &)>([](const nlohmann::json &i) {
                                        const QString g = text(i["genres"]);
-                                       return g.contains(QStringLiteral("Драма")) || g.contains(QStringLiteral("Ужасы"));
+                                       return g.contains(QStringLiteral("Драма"))
+                                           || g.contains(QStringLiteral("Ужасы"));
                                    });
         QTest::newRow("country") << QStringLiteral("?country=%D0%A0%D0%BE%D1%81%D1%81%D0%B8%D1%8F")
                                  << std::function<bool(const nlohmann::json &)>([](const nlohmann::json &i) {
                                         return text(i["country"]).contains(QStringLiteral("Россия"));
                                     });
-        QTest::newRow("no telesync") << QStringLiteral("?exclude_quality=TS")
-                                     << std::function<bool(const nlohmann::json &)>([](const nlohmann::json &i) {
-                                            const auto q = i.contains("collapse_quality") ? i["collapse_quality"]
-                                                                                           : i["collapseQuality"];
-                                            return text(q) != QStringLiteral("TS");
-                                        });
+        QTest::newRow("no telesync") << QStringLiteral(
+            "?exclude_quality=TS") << std::function<bool(const nlohmann::json &)>([](const nlohmann::json &i) {
+            const auto q = i.contains("collapse_quality") ? i["collapse_quality"] : i["collapseQuality"];
+            return text(q) != QStringLiteral("TS");
+        });
         QTest::newRow("search") << QStringLiteral("?search=%D0%B3%D0%B0%D0%B2%D0%B0%D0%BD%D1%8C")
                                 << std::function<bool(const nlohmann::json &)>([](const nlohmann::json &i) {
                                        return text(i["title"]).contains(QStringLiteral("гавань"), Qt::CaseInsensitive);
@@ -273,36 +275,46 @@ private Q_SLOTS:
         const QByteArray premium = "premiumdemo2024key";
         QCOMPARE(content({}, "all").status, 200);
         QCOMPARE(request(url(Role::Service, QStringLiteral("/api-zyn/content/")),
-                         {{"Authorization", "Bearer wrongwrongwrongwrongwrong"}, {"Category", "all"}})
+                     {{"Authorization", "Bearer wrongwrongwrongwrongwrong"}, {"Category", "all"}})
                      .status,
-                 401);
+            401);
         QCOMPARE(request(url(Role::Service, QStringLiteral("/api-zyn/content/")),
-                         {{"Authorization", bearer().toLatin1()}, {"Category", "all"}, {"userkey", "nobody"}})
+                     {{"Authorization", bearer().toLatin1()}, {"Category", "all"}, {"userkey", "nobody"}})
                      .status,
-                 401);
+            401);
         // The account API wants the token bare.
         QCOMPARE(request(user, {{"Authorization", bearer().toLatin1()}, {"userkey", premium}}).status, 401);
         const Answer me = request(user, {{"Authorization", token}, {"userkey", premium}});
         QCOMPARE(me.status, 200);
         QCOMPARE(text(me.json()["name"]), QStringLiteral("Анна Премиум"));
+
+        // What the client sent is on record, by host.
+        const auto log = m_service->requests();
+        const auto last = std::find_if(log.rbegin(), log.rend(), [](const auto &r) { return r.path == "/api-zyn/user/"; });
+        QVERIFY(last != log.rend());
+        QCOMPARE(last->host, std::string("service"));
+        QCOMPARE(last->header("USERKEY"), std::string(premium.constData()));
     }
 
     void rangeRequestsAreAnsweredPartially()
     {
-        const Answer part = request(url(Role::Downloads, QStringLiteral("/files/blob?size=100000")), {{"Range", "bytes=1000-1999"}});
+        const Answer part
+            = request(url(Role::Downloads, QStringLiteral("/files/blob?size=100000")), {{"Range", "bytes=1000-1999"}});
         QCOMPARE(part.status, 206);
         QCOMPARE(part.header("Content-Range"), QByteArray("bytes 1000-1999/100000"));
         QCOMPARE(part.body.size(), 1000);
         for (int i = 0; i < part.body.size(); ++i)
             QCOMPARE(uint8_t(part.body[i]), zyn::demo::blobByte(uint64_t(1000 + i)));
 
-        const Answer tail = request(url(Role::Downloads, QStringLiteral("/files/sample.mp4")), {{"Range", "bytes=100-"}});
+        const Answer tail
+            = request(url(Role::Downloads, QStringLiteral("/files/sample.mp4")), {{"Range", "bytes=100-"}});
         const Answer whole = request(url(Role::Downloads, QStringLiteral("/files/sample.mp4")));
         QCOMPARE(whole.status, 200);
         QCOMPARE(tail.status, 206);
         QCOMPARE(tail.body, whole.body.mid(100));
 
-        const Answer beyond = request(url(Role::Downloads, QStringLiteral("/files/blob?size=10")), {{"Range", "bytes=10-"}});
+        const Answer beyond
+            = request(url(Role::Downloads, QStringLiteral("/files/blob?size=10")), {{"Range", "bytes=10-"}});
         QCOMPARE(beyond.status, 416);
     }
 
@@ -328,7 +340,8 @@ private Q_SLOTS:
         const QString domain = url(Role::Service, QStringLiteral("/api-zyn/domain/"));
         QCOMPARE(request(domain, {{"Authorization", bearer().toLatin1()}}).status, 503);
         QCOMPARE(request(domain, {{"Authorization", bearer().toLatin1()}}).status, 200);
-        const Answer full = request(url(Role::Downloads, QStringLiteral("/files/blob?size=3000")), {{"Range", "bytes=1000-"}});
+        const Answer full
+            = request(url(Role::Downloads, QStringLiteral("/files/blob?size=3000")), {{"Range", "bytes=1000-"}});
         QCOMPARE(full.status, 200);
         QCOMPARE(full.body.size(), 3000);
         QCOMPARE(request(admin, {}, "DELETE").status, 200);
@@ -339,15 +352,17 @@ private Q_SLOTS:
     {
         const QString base = url(Role::TvMain, QStringLiteral("/play/101/premiumdemo2024key/tvprem7k2x9q/"));
         auto sequence = [&](const Answer &a) {
-            const auto m = QRegularExpression(QStringLiteral("#EXT-X-MEDIA-SEQUENCE:(\\d+)")).match(QString::fromUtf8(a.body));
+            const auto m
+                = QRegularExpression(QStringLiteral("#EXT-X-MEDIA-SEQUENCE:(\\d+)")).match(QString::fromUtf8(a.body));
             return m.hasMatch() ? m.captured(1).toLongLong() : -1;
         };
         const Answer first = request(base + QStringLiteral("video.m3u8"));
         QCOMPARE(first.status, 200);
         const qint64 seq1 = sequence(first);
         QVERIFY(seq1 > 0);
-        const auto segment = QRegularExpression(QStringLiteral("^(seg/\\d+\\.ts)$"), QRegularExpression::MultilineOption)
-                                 .match(QString::fromUtf8(first.body));
+        const auto segment
+            = QRegularExpression(QStringLiteral("^(seg/\\d+\\.ts)$"), QRegularExpression::MultilineOption)
+                  .match(QString::fromUtf8(first.body));
         QVERIFY(segment.hasMatch());
         const Answer ts = request(base + segment.captured(1));
         QCOMPARE(ts.status, 200);
@@ -358,7 +373,8 @@ private Q_SLOTS:
         QVERIFY2(seq2 > seq1, qPrintable(QStringLiteral("%1 -> %2").arg(seq1).arg(seq2)));
 
         // A wrong TV token is refused.
-        QCOMPARE(request(url(Role::TvMain, QStringLiteral("/play/101/premiumdemo2024key/wrong/video.m3u8"))).status, 403);
+        QCOMPARE(
+            request(url(Role::TvMain, QStringLiteral("/play/101/premiumdemo2024key/wrong/video.m3u8"))).status, 403);
     }
 
     void cleanupTestCase() { m_service->stop(); }

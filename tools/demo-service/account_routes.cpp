@@ -12,12 +12,12 @@ namespace {
 
 Json success()
 {
-    return Json{{"success", true}};
+    return Json {{"success", true}};
 }
 
 Json failure(const std::string &message)
 {
-    return Json{{"success", false}, {"status_message", message}};
+    return Json {{"success", false}, {"status_message", message}};
 }
 
 bool tokenOk(const httplib::Request &req, httplib::Response &res, ServiceState &st)
@@ -104,7 +104,7 @@ void registerAccountRoutes(httplib::Server &srv, ServiceState &st)
         for (int id : st.accounts.subscriptions(*a))
             if (const Title *t = st.catalogue.title(id))
                 list.push_back(notificationJson(*t, st.hosts));
-        sendJson(res, Json{{"notif_list", list.empty() ? Json(nullptr) : list}});
+        sendJson(res, Json {{"notif_list", list.empty() ? Json(nullptr) : list}});
     });
     srv.Post("/api-zyn/notif/", [&st](const httplib::Request &req, httplib::Response &res) {
         const DemoAccount *a = account(req, res, st);
@@ -129,11 +129,9 @@ void registerAccountRoutes(httplib::Server &srv, ServiceState &st)
         Json list = Json::array();
         for (const Order &o : st.accounts.orders(*a)) {
             const Title *t = o.movieId ? st.catalogue.title(o.movieId) : nullptr;
-            list.push_back(Json{{"date", o.date},
-                                {"text", o.text},
-                                {"approved", o.approved ? Json("1") : Json(0)},
-                                {"movie_id", t ? Json(std::to_string(t->id)) : Json("false")},
-                                {"movie_title", t ? Json(t->title) : Json("false")}});
+            list.push_back(Json {{"date", o.date}, {"text", o.text}, {"approved", o.approved ? Json("1") : Json(0)},
+                {"movie_id", t ? Json(std::to_string(t->id)) : Json("false")},
+                {"movie_title", t ? Json(t->title) : Json("false")}});
         }
         sendJson(res, list);
     });

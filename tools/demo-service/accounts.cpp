@@ -13,11 +13,11 @@ const std::vector<DemoAccount> &Accounts::all()
 {
     static const std::vector<DemoAccount> accounts = {
         {101, "Анна Премиум", "anna@demo.zyn.test", "100200300", 2, "premiumdemo2024key", "tvprem7k2x9q", "tv_token",
-         true, true, 5, {1002, 1010, 1045}},
-        {102, "Иван Обычный", "ivan@demo.zyn.test", "", 0, "regulardemo2024key", "tvreg3m8p1z", "tvtoken", false,
-         false, 2, {}},
-        {103, "Гость VIP", "vip@demo.zyn.test", "100200999", 1, "vipdemo2024key", "tvvip5c6d7e", "tvToken", true,
-         false, 5, {}},
+            true, true, 5, {1002, 1010, 1045}},
+        {102, "Иван Обычный", "ivan@demo.zyn.test", "", 0, "regulardemo2024key", "tvreg3m8p1z", "tvtoken", false, false,
+            2, {}},
+        {103, "Гость VIP", "vip@demo.zyn.test", "100200999", 1, "vipdemo2024key", "tvvip5c6d7e", "tvToken", true, false,
+            5, {}},
     };
     return accounts;
 }
@@ -44,7 +44,7 @@ std::string Accounts::addDevice(const DemoAccount &a, const std::string &deviceI
     auto &devices = m_devices[a.id];
     if (!devices.count(deviceId) && devices.size() >= a.maxDevices)
         return "Достигнуто максимальное количество устройств (" + std::to_string(a.maxDevices)
-               + "). Удалите одно из устройств в личном кабинете.";
+            + "). Удалите одно из устройств в личном кабинете.";
     devices[deviceId] = deviceName;
     return {};
 }
@@ -62,14 +62,14 @@ std::map<std::string, std::string> Accounts::devices(const DemoAccount &a) const
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_devices.find(a.id);
-    return it == m_devices.end() ? std::map<std::string, std::string>{} : it->second;
+    return it == m_devices.end() ? std::map<std::string, std::string> {} : it->second;
 }
 
 std::vector<int> Accounts::subscriptions(const DemoAccount &a) const
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_subscriptions.find(a.id);
-    return it == m_subscriptions.end() ? std::vector<int>{} : it->second;
+    return it == m_subscriptions.end() ? std::vector<int> {} : it->second;
 }
 
 void Accounts::subscribe(const DemoAccount &a, const std::vector<int> &titleIds)
@@ -93,7 +93,7 @@ std::vector<Order> Accounts::orders(const DemoAccount &a) const
 {
     std::lock_guard lock(m_mutex);
     const auto it = m_orders.find(a.id);
-    return it == m_orders.end() ? std::vector<Order>{} : it->second;
+    return it == m_orders.end() ? std::vector<Order> {} : it->second;
 }
 
 void Accounts::addOrder(const DemoAccount &a, Order o)
@@ -111,7 +111,8 @@ void Accounts::reset()
     for (const auto &a : all()) {
         m_subscriptions[a.id] = a.initialSubscriptions;
         if (a.group >= 1 && a.group <= 3) {
-            m_orders[a.id].push_back({"2024-11-02 10:15", "Добавьте, пожалуйста, второй сезон «Тихой гавани»", true, 1002});
+            m_orders[a.id].push_back(
+                {"2024-11-02 10:15", "Добавьте, пожалуйста, второй сезон «Тихой гавани»", true, 1002});
             m_orders[a.id].push_back({"2025-01-20 18:40", "Нет звука в 3 серии", false, 0});
         }
     }

@@ -44,7 +44,7 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
     srv.Delete("/_admin/faults", [&st](const httplib::Request &req, httplib::Response &res) {
         if (loopbackOnly(req, res)) {
             st.faults.clear();
-            sendJson(res, Json{{"cleared", true}});
+            sendJson(res, Json {{"cleared", true}});
         }
     });
     srv.Get("/_admin/requests", [&st](const httplib::Request &req, httplib::Response &res) {
@@ -54,23 +54,24 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
         const std::string prefix = req.get_param_value("path");
         Json list = Json::array();
         for (const auto &r : st.log.all())
-            if ((host.empty() || r.host == host) && r.path.rfind(prefix, 0) == 0 && r.path.rfind("/_admin/", 0) != 0)
+            if ((host.empty() || r.host == host) && r.path.rfind(prefix, 0) == 0)
                 list.push_back(r.toJson());
         sendJson(res, list);
     });
     srv.Delete("/_admin/requests", [&st](const httplib::Request &req, httplib::Response &res) {
         if (loopbackOnly(req, res)) {
             st.log.clear();
-            sendJson(res, Json{{"cleared", true}});
+            sendJson(res, Json {{"cleared", true}});
         }
     });
     srv.Get("/_admin/update", [&st](const httplib::Request &req, httplib::Response &res) {
         if (!loopbackOnly(req, res))
             return;
         std::lock_guard lock(st.mutex);
-        sendJson(res, Json{{"version", st.update.version},
-                           {"changelog", st.update.changelog ? Json(*st.update.changelog) : Json(nullptr)},
-                           {"package", st.update.packagePath}});
+        sendJson(res,
+            Json {{"version", st.update.version},
+                {"changelog", st.update.changelog ? Json(*st.update.changelog) : Json(nullptr)},
+                {"package", st.update.packagePath}});
     });
     srv.Post("/_admin/update", [&st](const httplib::Request &req, httplib::Response &res) {
         if (!loopbackOnly(req, res))
@@ -86,7 +87,7 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
             offer.packagePath = j["package"].get<std::string>();
         std::lock_guard lock(st.mutex);
         st.update = offer;
-        sendJson(res, Json{{"version", offer.version}});
+        sendJson(res, Json {{"version", offer.version}});
     });
     srv.Get("/_admin/accounts", [&st](const httplib::Request &req, httplib::Response &res) {
         if (!loopbackOnly(req, res))
@@ -96,12 +97,8 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
             Json devices = Json::object();
             for (const auto &[id, name] : st.accounts.devices(a))
                 devices[id] = name;
-            list.push_back(Json{{"name", a.name},
-                                {"group", a.group},
-                                {"userKey", a.userKey},
-                                {"tvToken", a.tvToken},
-                                {"devices", devices},
-                                {"subscriptions", st.accounts.subscriptions(a)}});
+            list.push_back(Json {{"name", a.name}, {"group", a.group}, {"userKey", a.userKey}, {"tvToken", a.tvToken},
+                {"devices", devices}, {"subscriptions", st.accounts.subscriptions(a)}});
         }
         sendJson(res, list);
     });
@@ -117,24 +114,29 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
         }
         st.faults.clear();
         st.log.clear();
-        sendJson(res, Json{{"reset", true}});
+        sendJson(res, Json {{"reset", true}});
     });
 
     // The service's web site.
     srv.Get("/register", [](const httplib::Request &, httplib::Response &res) {
-        std::string html = std::string("<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Регистрация</title>")
-                           + kPageStyle + "</head><body><h1>Регистрация</h1><p>Это демонстрационный сервис. "
-                           "Для входа используйте один из демо-ключей:</p><ul>";
+        std::string html
+            = std::string("<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Регистрация</title>")
+            + kPageStyle
+            + "</head><body><h1>Регистрация</h1><p>Это демонстрационный сервис. "
+              "Для входа используйте один из демо-ключей:</p><ul>";
         for (const auto &a : Accounts::all())
-            html += "<li>" + a.name + (a.group >= 1 && a.group <= 3 ? " (премиум)" : "") + ": <code>" + a.userKey + "</code></li>";
+            html += "<li>" + a.name + (a.group >= 1 && a.group <= 3 ? " (премиум)" : "") + ": <code>" + a.userKey
+                + "</code></li>";
         html += "</ul></body></html>";
         sendHtml(res, html);
     });
     srv.Get("/faq", [](const httplib::Request &, httplib::Response &res) {
-        sendHtml(res, std::string("<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Помощь</title>")
-                          + kPageStyle + "</head><body><h1>Помощь</h1><p>Вопросы и ответы демонстрационного сервиса.</p>"
-                          "<p>Ключ для входа выдаётся в личном кабинете; демо-ключи перечислены на странице "
-                          "<a href=\"/register\">регистрации</a>.</p></body></html>");
+        sendHtml(res,
+            std::string("<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Помощь</title>")
+                + kPageStyle
+                + "</head><body><h1>Помощь</h1><p>Вопросы и ответы демонстрационного сервиса.</p>"
+                  "<p>Ключ для входа выдаётся в личном кабинете; демо-ключи перечислены на странице "
+                  "<a href=\"/register\">регистрации</a>.</p></body></html>");
     });
 }
 

@@ -82,7 +82,7 @@ bool truthy(const std::string &v)
 bool containsAny(const std::vector<std::string> &have, const std::vector<std::string> &wanted)
 {
     return std::any_of(wanted.begin(), wanted.end(),
-                       [&](const auto &w) { return std::find(have.begin(), have.end(), w) != have.end(); });
+        [&](const auto &w) { return std::find(have.begin(), have.end(), w) != have.end(); });
 }
 
 // Checks the bearer token and a user key when one is sent; answers 401 itself when they fail.
@@ -226,12 +226,15 @@ void rate(const httplib::Request &req, httplib::Response &res, ServiceState &st)
         ++s.count;
         score = s;
     }
-    sendJson(res, Json{{"new_rating", {{"rating", {{"global", score.ratingText()}}}, {"vote_num", std::to_string(score.count)}}}});
+    sendJson(res,
+        Json {
+            {"new_rating", {{"rating", {{"global", score.ratingText()}}}, {"vote_num", std::to_string(score.count)}}}});
 }
 
 int64_t nowSeconds()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 } // namespace
@@ -279,14 +282,15 @@ void registerApiRoutes(httplib::Server &srv, ServiceState &st)
         j["tv_alert"] = nullptr;
         j["tv_alert_link"] = "";
         j["pro_link"] = h.base(Role::Service) + "/pro";
-        j["servers"] = {Json{{"_id", 29}, {"name", "Резервный"}, {"domain", h.hostPort(Role::TvBackup)}},
-                        Json{{"id", "35"}, {"name", "Основной"}, {"domain", h.hostPort(Role::TvMain)}}};
+        j["servers"] = {Json {{"_id", 29}, {"name", "Резервный"}, {"domain", h.hostPort(Role::TvBackup)}},
+            Json {{"id", "35"}, {"name", "Основной"}, {"domain", h.hostPort(Role::TvMain)}}};
         sendJson(res, j);
     });
     srv.Get("/api-zyn/regkey/", [&st](const httplib::Request &req, httplib::Response &res) {
         if (contentAuth(req, res, st))
-            sendJson(res, Json{{"qrpic", st.hosts.base(Role::MainSite) + "/img/qr.png"},
-                               {"qrlink", st.hosts.base(Role::Service) + "/register?code=ZYN-DEMO"}});
+            sendJson(res,
+                Json {{"qrpic", st.hosts.base(Role::MainSite) + "/img/qr.png"},
+                    {"qrlink", st.hosts.base(Role::Service) + "/register?code=ZYN-DEMO"}});
     });
     srv.Get("/api-zyn/pcversion/", [&st](const httplib::Request &req, httplib::Response &res) {
         if (!contentAuth(req, res, st))

@@ -27,24 +27,21 @@ bool Rng::chance(int percent)
 
 const std::vector<std::string> &genreNames()
 {
-    static const std::vector<std::string> v = {"Боевик", "Приключения", "Комедия", "Криминал", "Детектив",
-                                               "Драма", "Семейный", "Фэнтези", "История", "Ужасы",
-                                               "Мелодрама", "Фантастика", "Триллер", "Военный", "Вестерн"};
+    static const std::vector<std::string> v = {"Боевик", "Приключения", "Комедия", "Криминал", "Детектив", "Драма",
+        "Семейный", "Фэнтези", "История", "Ужасы", "Мелодрама", "Фантастика", "Триллер", "Военный", "Вестерн"};
     return v;
 }
 
 const std::vector<std::string> &countryNames()
 {
-    static const std::vector<std::string> v = {
-        "США", "Албания", "Аргентина", "Австралия", "Австрия", "Бангладеш", "Бельгия", "Босния и Герцеговина",
-        "Бразилия", "Болгария", "Камбоджа", "Канада", "Чили", "Китай", "Колумбия", "Хорватия", "Дания",
-        "Доминикана", "Египет", "Эстония", "Финляндия", "Франция", "Грузия", "Германия", "Греция", "Гонконг",
-        "Венгрия", "Исландия", "Индия", "Индонезия", "Ирландия", "Израиль", "Италия", "Япония", "Казахстан",
-        "Косово", "Ливан", "Люксембург", "Малайзия", "Мальта", "Мексика", "Монако", "Монголия", "Марокко",
-        "Нидерланды", "Новая Зеландия", "Норвегия", "Северная Македония", "Польша", "Португалия", "Катар",
-        "Румыния", "Россия", "Сербия", "Словакия", "Словения", "ЮАР", "Корея Южная", "Испания", "Швеция",
-        "Швейцария", "Тайвань", "Таиланд", "Тунис", "Турция", "ОАЭ", "Украина", "Великобритания", "Вьетнам",
-        "Йемен"};
+    static const std::vector<std::string> v = {"США", "Албания", "Аргентина", "Австралия", "Австрия", "Бангладеш",
+        "Бельгия", "Босния и Герцеговина", "Бразилия", "Болгария", "Камбоджа", "Канада", "Чили", "Китай", "Колумбия",
+        "Хорватия", "Дания", "Доминикана", "Египет", "Эстония", "Финляндия", "Франция", "Грузия", "Германия", "Греция",
+        "Гонконг", "Венгрия", "Исландия", "Индия", "Индонезия", "Ирландия", "Израиль", "Италия", "Япония", "Казахстан",
+        "Косово", "Ливан", "Люксембург", "Малайзия", "Мальта", "Мексика", "Монако", "Монголия", "Марокко", "Нидерланды",
+        "Новая Зеландия", "Норвегия", "Северная Македония", "Польша", "Португалия", "Катар", "Румыния", "Россия",
+        "Сербия", "Словакия", "Словения", "ЮАР", "Корея Южная", "Испания", "Швеция", "Швейцария", "Тайвань", "Таиланд",
+        "Тунис", "Турция", "ОАЭ", "Украина", "Великобритания", "Вьетнам", "Йемен"};
     return v;
 }
 
@@ -85,51 +82,44 @@ const Channel *Catalogue::channel(int id) const
 namespace {
 
 // Russian and English base names, index for index.
-const std::vector<std::pair<std::string, std::string>> kBaseNames = {
-    {"Тихая гавань", "Quiet Harbor"},       {"Северный ветер", "North Wind"},
-    {"Последний рубеж", "The Last Line"},   {"Город огней", "City of Lights"},
-    {"Тёмная вода", "Dark Water"},          {"Звёздный путь домой", "Starway Home"},
-    {"Белая ночь", "White Night"},          {"Дорога на юг", "Road South"},
-    {"Старый маяк", "The Old Lighthouse"},  {"Игра теней", "Shadow Game"},
-    {"Красная линия", "Red Line"},          {"Осенний вальс", "Autumn Waltz"},
-    {"Железный лес", "Iron Forest"},        {"Пятый элемент сна", "Fifth Dream"},
-    {"Ледяное сердце", "Frozen Heart"},     {"Песня моря", "Song of the Sea"},
-    {"Высокое небо", "High Sky"},           {"Случайный свидетель", "Chance Witness"},
-    {"Кодовое имя «Сокол»", "Codename Falcon"}, {"Мастер и ученик", "Master and Pupil"},
-    {"Лунная станция", "Moon Station"},     {"Горячий след", "Hot Trail"},
+const std::vector<std::pair<std::string, std::string>> kBaseNames = {{"Тихая гавань", "Quiet Harbor"},
+    {"Северный ветер", "North Wind"}, {"Последний рубеж", "The Last Line"}, {"Город огней", "City of Lights"},
+    {"Тёмная вода", "Dark Water"}, {"Звёздный путь домой", "Starway Home"}, {"Белая ночь", "White Night"},
+    {"Дорога на юг", "Road South"}, {"Старый маяк", "The Old Lighthouse"}, {"Игра теней", "Shadow Game"},
+    {"Красная линия", "Red Line"}, {"Осенний вальс", "Autumn Waltz"}, {"Железный лес", "Iron Forest"},
+    {"Пятый элемент сна", "Fifth Dream"}, {"Ледяное сердце", "Frozen Heart"}, {"Песня моря", "Song of the Sea"},
+    {"Высокое небо", "High Sky"}, {"Случайный свидетель", "Chance Witness"}, {"Кодовое имя «Сокол»", "Codename Falcon"},
+    {"Мастер и ученик", "Master and Pupil"}, {"Лунная станция", "Moon Station"}, {"Горячий след", "Hot Trail"},
     {"Полночный экспресс", "Midnight Express Line"}, {"Время перемен", "Time of Change"},
-    {"Серебряный берег", "Silver Shore"},   {"Девятый вал", "The Ninth Wave"},
-    {"Стеклянный дом", "Glass House"},      {"Огненный рассвет", "Fire Dawn"},
-    {"Тайна острова", "Island Secret"},     {"Большая гонка", "The Big Race"},
+    {"Серебряный берег", "Silver Shore"}, {"Девятый вал", "The Ninth Wave"}, {"Стеклянный дом", "Glass House"},
+    {"Огненный рассвет", "Fire Dawn"}, {"Тайна острова", "Island Secret"}, {"Большая гонка", "The Big Race"},
     {"Маленький принц пустыни", "Little Desert Prince"}, {"Невидимый фронт", "Invisible Front"},
-    {"Сад камней", "Stone Garden"},         {"Чужая земля", "Foreign Land"},
-    {"Эхо гор", "Mountain Echo"},           {"Весенний гром", "Spring Thunder"}};
+    {"Сад камней", "Stone Garden"}, {"Чужая земля", "Foreign Land"}, {"Эхо гор", "Mountain Echo"},
+    {"Весенний гром", "Spring Thunder"}};
 
-const std::vector<std::pair<std::string, std::string>> kSuffixes = {
-    {"", ""}, {"", ""}, {": Начало", ": Origins"}, {" 2", " 2"}, {": Возвращение", ": The Return"},
-    {" 3", " 3"}, {": Наследие", ": Legacy"}, {": Новая глава", ": A New Chapter"}};
+const std::vector<std::pair<std::string, std::string>> kSuffixes
+    = {{"", ""}, {"", ""}, {": Начало", ": Origins"}, {" 2", " 2"}, {": Возвращение", ": The Return"}, {" 3", " 3"},
+        {": Наследие", ": Legacy"}, {": Новая глава", ": A New Chapter"}};
 
-const std::vector<std::string> kFirstM = {"Алексей", "Иван", "Дмитрий", "Сергей", "Максим", "Андрей", "Павел",
-                                          "Николай", "Артём", "Джон", "Майкл", "Томас"};
-const std::vector<std::string> kFirstF = {"Анна", "Мария", "Елена", "Ольга", "Дарья", "Екатерина", "Софья",
-                                          "Алиса", "Эмма", "Кейт"};
+const std::vector<std::string> kFirstM = {
+    "Алексей", "Иван", "Дмитрий", "Сергей", "Максим", "Андрей", "Павел", "Николай", "Артём", "Джон", "Майкл", "Томас"};
+const std::vector<std::string> kFirstF
+    = {"Анна", "Мария", "Елена", "Ольга", "Дарья", "Екатерина", "Софья", "Алиса", "Эмма", "Кейт"};
 const std::vector<std::string> kLast = {"Орлов", "Смирнов", "Волков", "Лебедев", "Соколов", "Морозов", "Белов",
-                                        "Новиков", "Зайцев", "Романов", "Кузнецов", "Фёдоров", "Миллер", "Картер"};
-const std::vector<std::string> kLatinFirstM = {"Aleksey", "Ivan", "Dmitriy", "Sergey", "Maksim", "Andrey",
-                                               "Pavel", "Nikolay", "Artyom", "John", "Michael", "Thomas"};
-const std::vector<std::string> kLatinFirstF = {"Anna", "Mariya", "Elena", "Olga", "Darya", "Ekaterina", "Sofya",
-                                               "Alisa", "Emma", "Kate"};
-const std::vector<std::string> kLatinLast = {"Orlov", "Smirnov", "Volkov", "Lebedev", "Sokolov", "Morozov",
-                                             "Belov", "Novikov", "Zaytsev", "Romanov", "Kuznetsov", "Fyodorov",
-                                             "Miller", "Carter"};
+    "Новиков", "Зайцев", "Романов", "Кузнецов", "Фёдоров", "Миллер", "Картер"};
+const std::vector<std::string> kLatinFirstM = {"Aleksey", "Ivan", "Dmitriy", "Sergey", "Maksim", "Andrey", "Pavel",
+    "Nikolay", "Artyom", "John", "Michael", "Thomas"};
+const std::vector<std::string> kLatinFirstF
+    = {"Anna", "Mariya", "Elena", "Olga", "Darya", "Ekaterina", "Sofya", "Alisa", "Emma", "Kate"};
+const std::vector<std::string> kLatinLast = {"Orlov", "Smirnov", "Volkov", "Lebedev", "Sokolov", "Morozov", "Belov",
+    "Novikov", "Zaytsev", "Romanov", "Kuznetsov", "Fyodorov", "Miller", "Carter"};
 const std::vector<std::string> kCities = {"Москва, Россия", "Санкт-Петербург, Россия", "Лос-Анджелес, США",
-                                          "Лондон, Великобритания", "Париж, Франция", "Токио, Япония"};
+    "Лондон, Великобритания", "Париж, Франция", "Токио, Япония"};
 
-const std::vector<std::string> kVoices = {"Оригинал", "Дубляж", "LostFilm", "HDrezka Studio", "Кубик в Кубе",
-                                          "Jaskier", "AniLibria", "Профессиональный многоголосый"};
+const std::vector<std::string> kVoices = {"Оригинал", "Дубляж", "LostFilm", "HDrezka Studio", "Кубик в Кубе", "Jaskier",
+    "AniLibria", "Профессиональный многоголосый"};
 
-const std::vector<std::string> kPlot = {
-    "Молодой следователь берётся за дело, от которого отказались все.",
+const std::vector<std::string> kPlot = {"Молодой следователь берётся за дело, от которого отказались все.",
     "Семья переезжает в старый дом у моря и узнаёт его тайну.",
     "Команда исследователей отправляется туда, где не ступала нога человека.",
     "Бывший чемпион получает последний шанс вернуться на ринг.",
@@ -137,10 +127,9 @@ const std::vector<std::string> kPlot = {
     "Небольшой город готовится к празднику, но всё идёт не по плану.",
     "Учёная находит сигнал, который меняет представление о мире."};
 
-const std::vector<std::string> kCommentTexts = {
-    "Отличный фильм, смотрели всей семьёй!", "Актёры сыграли прекрасно, сюжет затянут.",
-    "Жду продолжения.", "Не понравилась концовка.", "Лучшее, что я видел в этом году.",
-    "Озвучка хорошая, картинка чёткая.", "Пересматриваю уже третий раз."};
+const std::vector<std::string> kCommentTexts = {"Отличный фильм, смотрели всей семьёй!",
+    "Актёры сыграли прекрасно, сюжет затянут.", "Жду продолжения.", "Не понравилась концовка.",
+    "Лучшее, что я видел в этом году.", "Озвучка хорошая, картинка чёткая.", "Пересматриваю уже третий раз."};
 const std::vector<std::string> kCommentAuthors = {"kino_fan", "Марина", "alex1990", "Гость", "Сергей П.", "vlad"};
 
 std::string twoDigits(int v)
@@ -186,7 +175,7 @@ void addSeries(Title &t, Rng &rng)
     t.canceled = !t.finished && rng.chance(15);
     if (!t.finished && !t.canceled)
         t.nextEpisode = "Серия " + std::to_string(t.seasons.back().episodes.size() + 1) + " выйдет "
-                        + date(2026, rng.range(1, 12), rng.range(1, 28));
+            + date(2026, rng.range(1, 12), rng.range(1, 28));
     const int voiceCount = rng.range(2, 4);
     for (int i = 0; i < voiceCount; ++i)
         t.voices.push_back(kVoices[static_cast<size_t>((t.id + i * 3) % static_cast<int>(kVoices.size()))]);
@@ -237,8 +226,8 @@ void addCommentsAndTrailers(Title &t, Rng &rng)
     const int comments = t.id % 6 == 0 ? 0 : rng.range(1, 6);
     for (int i = 0; i < comments; ++i)
         t.comments.push_back({date(2024, rng.range(1, 12), rng.range(1, 28)) + " " + twoDigits(rng.range(0, 23)) + ":"
-                                  + twoDigits(rng.range(0, 59)),
-                              rng.pick(kCommentAuthors), rng.pick(kCommentTexts)});
+                + twoDigits(rng.range(0, 59)),
+            rng.pick(kCommentAuthors), rng.pick(kCommentTexts)});
     const int trailers = t.id % 3;
     for (int i = 0; i < trailers; ++i) {
         Trailer tr;
@@ -262,12 +251,13 @@ Catalogue generateCatalogue(uint64_t seed)
         Person p;
         p.id = i;
         const bool female = rng.chance(45);
-        const size_t first = static_cast<size_t>(rng.range(0, static_cast<int>((female ? kFirstF : kFirstM).size()) - 1));
+        const size_t first
+            = static_cast<size_t>(rng.range(0, static_cast<int>((female ? kFirstF : kFirstM).size()) - 1));
         const size_t last = static_cast<size_t>(rng.range(0, static_cast<int>(kLast.size()) - 1));
         const bool foreignSurname = kLatinLast[last] == "Miller" || kLatinLast[last] == "Carter";
         p.name = (female ? kFirstF : kFirstM)[first] + " " + kLast[last] + (female && !foreignSurname ? "а" : "");
         p.nameOrig = (female ? kLatinFirstF : kLatinFirstM)[first] + " " + kLatinLast[last]
-                     + (female && !foreignSurname ? "a" : "");
+            + (female && !foreignSurname ? "a" : "");
         p.birthDate = date(rng.range(1945, 2002), rng.range(1, 12), rng.range(1, 28));
         p.birthPlace = rng.pick(kCities);
         p.heightCm = rng.range(155, 198);
@@ -283,8 +273,8 @@ Catalogue generateCatalogue(uint64_t seed)
     for (size_t i = sections.size(); i > 1; --i)
         std::swap(sections[i - 1], sections[static_cast<size_t>(rng.range(0, static_cast<int>(i) - 1))]);
 
-    const std::vector<std::string> qualities = {"FHD", "HD", "HD", "SD", "FHD", "TS", "HD", "4K", "CAMRip", "HD",
-                                                "FHD", "HD"};
+    const std::vector<std::string> qualities
+        = {"FHD", "HD", "HD", "SD", "FHD", "TS", "HD", "4K", "CAMRip", "HD", "FHD", "HD"};
     for (size_t i = 0; i < sections.size(); ++i) {
         Title t;
         t.id = 1001 + static_cast<int>(i);
@@ -300,8 +290,8 @@ Catalogue generateCatalogue(uint64_t seed)
                 t.genres.push_back(genre);
         }
         static const std::vector<int> common = {0, 52, 21, 23, 67, 33, 32, 58, 11, 13, 28, 57};
-        t.countries.push_back(countryNames()[static_cast<size_t>(rng.chance(75) ? rng.pick(common)
-                                                                                 : rng.range(0, 69))]);
+        t.countries.push_back(
+            countryNames()[static_cast<size_t>(rng.chance(75) ? rng.pick(common) : rng.range(0, 69))]);
         if (rng.chance(30)) {
             const auto &second = countryNames()[static_cast<size_t>(rng.pick(common))];
             if (second != t.countries.front())
@@ -334,7 +324,7 @@ Catalogue generateCatalogue(uint64_t seed)
         t.lgbt = t.id % 23 == 0;
         t.adver = t.id % 9 == 0;
         const bool series = t.category == 2 || t.category == 6 || (t.category == 4 && t.id % 2 == 0)
-                            || (t.category == 3 && t.id % 4 == 0);
+            || (t.category == 3 && t.id % 4 == 0);
         if (series)
             addSeries(t, rng);
         else
@@ -353,10 +343,9 @@ Catalogue generateCatalogue(uint64_t seed)
     // Newest first.
     std::reverse(c.titles.begin(), c.titles.end());
 
-    const std::vector<std::string> collectionNames = {
-        "Лучшие фильмы 2020-х", "Сериалы на один вечер", "Мультфильмы для всей семьи", "Классика 80-х и 90-х",
-        "Аниме: с чего начать", "Документальное кино о природе", "Детективы с неожиданным финалом",
-        "Фантастика и космос"};
+    const std::vector<std::string> collectionNames = {"Лучшие фильмы 2020-х", "Сериалы на один вечер",
+        "Мультфильмы для всей семьи", "Классика 80-х и 90-х", "Аниме: с чего начать", "Документальное кино о природе",
+        "Детективы с неожиданным финалом", "Фантастика и космос"};
     for (int i = 0; i < static_cast<int>(collectionNames.size()); ++i) {
         Collection col;
         col.id = i + 1;
@@ -365,11 +354,12 @@ Catalogue generateCatalogue(uint64_t seed)
         col.itemsKey = i % 3 == 1;
         col.brokenElements = i == 2;
         for (const auto &t : c.titles) {
-            const bool fits = (i == 0 && t.year >= 2020 && t.category == 1) || (i == 1 && t.isSeries() && t.seasons.size() == 1)
-                              || (i == 2 && t.category == 3) || (i == 3 && t.year >= 1980 && t.year < 2000)
-                              || (i == 4 && t.category == 4) || (i == 5 && t.category == 5)
-                              || (i == 6 && std::find(t.genres.begin(), t.genres.end(), "Детектив") != t.genres.end())
-                              || (i == 7 && std::find(t.genres.begin(), t.genres.end(), "Фантастика") != t.genres.end());
+            const bool fits = (i == 0 && t.year >= 2020 && t.category == 1)
+                || (i == 1 && t.isSeries() && t.seasons.size() == 1) || (i == 2 && t.category == 3)
+                || (i == 3 && t.year >= 1980 && t.year < 2000) || (i == 4 && t.category == 4)
+                || (i == 5 && t.category == 5)
+                || (i == 6 && std::find(t.genres.begin(), t.genres.end(), "Детектив") != t.genres.end())
+                || (i == 7 && std::find(t.genres.begin(), t.genres.end(), "Фантастика") != t.genres.end());
             if (fits && t.category != 7 && col.titles.size() < 24)
                 col.titles.push_back(t.id);
         }

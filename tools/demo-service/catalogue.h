@@ -13,12 +13,16 @@ namespace zyn::demo {
 class Rng
 {
 public:
-    explicit Rng(uint64_t seed) : m_state(seed) {}
+    explicit Rng(uint64_t seed)
+        : m_state(seed)
+    { }
     uint64_t next();
     int range(int lo, int hi); // inclusive
     bool chance(int percent);
-    template<typename T>
-    const T &pick(const std::vector<T> &v) { return v[static_cast<size_t>(range(0, static_cast<int>(v.size()) - 1))]; }
+    template<typename T> const T &pick(const std::vector<T> &v)
+    {
+        return v[static_cast<size_t>(range(0, static_cast<int>(v.size()) - 1))];
+    }
 
 private:
     uint64_t m_state;
@@ -27,8 +31,8 @@ private:
 // Catalogue sections as the "Category" header names them (index 0 is "all").
 inline const std::vector<std::string> &categoryNames()
 {
-    static const std::vector<std::string> names = {"all", "movies", "series", "toons", "anime", "documentary", "show",
-                                                   "adult"};
+    static const std::vector<std::string> names
+        = {"all", "movies", "series", "toons", "anime", "documentary", "show", "adult"};
     return names;
 }
 
@@ -72,24 +76,24 @@ struct Title
     std::string title, titleEn;
     int year = 2000;
     std::vector<std::string> genres, countries;
-    int age = 12;          // 18 marks an age-restricted title
+    int age = 12; // 18 marks an age-restricted title
     int durationMin = 90;
     int ratingTenths = 70; // 0: no rating
     int ratingImdbTenths = 70, ratingTmdbTenths = 70;
     int votesKp = 0, votesImdb = 0, votesTmdb = 0;
     std::string quality;
-    std::string collapseId;   // empty: the title has no player links
+    std::string collapseId; // empty: the title has no player links
     bool playerLinksMissing = false; // collapse id known, but the player-links service has nothing
-    bool torrentsMissing = false;    // the torrent host answers 404
-    bool funDubbing = false;  // only amateur voices: hidden by "original_audio"
+    bool torrentsMissing = false; // the torrent host answers 404
+    bool funDubbing = false; // only amateur voices: hidden by "original_audio"
     std::string description, premiereRussia, premiereWorld;
     std::vector<int> actors, actorsDubbing, directors, scenario, producer, operators, composer;
     std::vector<int> sequels;
     bool canceled = false, finished = false, lgbt = false, adver = false;
     std::string nextEpisode;
     std::vector<std::string> voices; // of a film page, or of every episode of a series
-    std::vector<Season> seasons;     // series only; what the player has
-    bool seasonsMetaLag = false;     // the title's own season list lacks the last season
+    std::vector<Season> seasons; // series only; what the player has
+    bool seasonsMetaLag = false; // the title's own season list lacks the last season
     std::vector<Trailer> trailers;
     std::vector<Torrent> torrents;
     std::vector<Comment> comments;
@@ -110,7 +114,7 @@ struct Collection
     int id = 0;
     std::string title;
     bool hasCover = true;
-    bool itemsKey = false;     // answers under "items" with "movies": null
+    bool itemsKey = false; // answers under "items" with "movies": null
     bool brokenElements = false; // carries elements a reader must skip
     std::vector<int> titles;
 };
@@ -128,11 +132,11 @@ struct Channel
     std::string name;
     std::string urlTemplate; // with {server}, {user_token}, {tv_token}
     std::optional<std::string> online; // "true", "append", "false" or absent
-    std::optional<std::string> tvgId;  // id at the secondary guide service
+    std::optional<std::string> tvgId; // id at the secondary guide service
     bool timeshift = false;
-    int apiGuideDepth = 0;   // programmes the API guide gives before and after now (0: none)
-    int timeFormat = 0;      // 0 local "YYYY-MM-DD HH:MM:SS", 1 ISO with offset, 2 UTC "Z"
-    bool guideGap = false;   // the secondary guide has no programme at the present moment
+    int apiGuideDepth = 0; // programmes the API guide gives before and after now (0: none)
+    int timeFormat = 0; // 0 local "YYYY-MM-DD HH:MM:SS", 1 ISO with offset, 2 UTC "Z"
+    bool guideGap = false; // the secondary guide has no programme at the present moment
 };
 
 struct Catalogue

@@ -63,9 +63,10 @@ Json seasonsMeta(const Title &t, const Hosts &hosts)
         for (const Episode &e : s.episodes) {
             Json je;
             je["episode"] = std::to_string(e.number);
-            je["snap"] = e.number % 4 == 0 ? Json(nullptr)
-                                            : Json(hosts.base(Role::MainSite) + "/img/still/" + std::to_string(t.id) + "/"
-                                                   + std::to_string(s.number) + "/" + std::to_string(e.number) + ".png");
+            je["snap"] = e.number % 4 == 0
+                ? Json(nullptr)
+                : Json(hosts.base(Role::MainSite) + "/img/still/" + std::to_string(t.id) + "/"
+                    + std::to_string(s.number) + "/" + std::to_string(e.number) + ".png");
             je["title"] = e.title;
             je["descr"] = e.description.empty() ? Json(nullptr) : Json(e.description);
             je["date"] = e.date;
@@ -128,7 +129,7 @@ std::string moviePageUrl(const Hosts &hosts, const Title &t)
 std::string episodePageUrl(const Hosts &hosts, const Title &t, int season, int episode)
 {
     return hosts.base(Role::VideoHost) + "/embed/serial/" + t.collapseId + "/" + std::to_string(season) + "/"
-           + std::to_string(episode);
+        + std::to_string(episode);
 }
 
 std::string trailerPageUrl(const Hosts &hosts, const Title &t, int index)
@@ -229,7 +230,8 @@ Json personJson(const Person &p, const Catalogue &c, const Hosts &hosts)
     j["title_orig"] = p.nameOrig;
     j["poster"] = p.id % 10 == 0 ? Json(nullptr) : Json(personPhotoUrl(hosts, p.id));
     j["description"] = p.description;
-    j["height"] = p.id % 2 ? Json(p.heightCm) : Json(std::to_string(p.heightCm / 100) + "." + std::to_string(p.heightCm % 100) + " м");
+    j["height"] = p.id % 2 ? Json(p.heightCm)
+                           : Json(std::to_string(p.heightCm / 100) + "." + std::to_string(p.heightCm % 100) + " м");
     j["dateofbirth"] = p.birthDate;
     j["placeofbirth"] = p.id % 7 == 0 ? Json(nullptr) : Json(p.birthPlace);
     auto films = [&](std::vector<int> Title::*field) {
@@ -325,7 +327,7 @@ Json playerUrlsJson(const Title &t, const Hosts &hosts)
             Json je;
             je["episode"] = t.id % 5 == 0 ? Json(e.number) : Json(std::to_string(e.number));
             je["iframe_poster"] = hosts.base(Role::MainSite) + "/img/still/" + std::to_string(t.id) + "/"
-                                  + std::to_string(s.number) + "/" + std::to_string(e.number) + ".png";
+                + std::to_string(s.number) + "/" + std::to_string(e.number) + ".png";
             je["name"] = e.title;
             je["iframe_url"] = e.hasPage ? Json(episodePageUrl(hosts, t, s.number, e.number)) : Json(nullptr);
             je[(t.id + e.number) % 2 ? "voices" : "voiceActing"] = t.voices;

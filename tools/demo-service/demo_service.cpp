@@ -96,7 +96,7 @@ std::string sriSha384(const std::string &data)
 // Writes `len` bytes of a body, obeying the fault's drop point and trickle rate. False stops the
 // body (the connection is then closed).
 bool writeWithFault(ServiceState &st, httplib::DataSink &sink, const char *data, size_t len, uint64_t sentBefore,
-                    const std::optional<FaultRule> &fault)
+    const std::optional<FaultRule> &fault)
 {
     if (fault && fault->dropAfterBytes >= 0) {
         const auto limit = static_cast<uint64_t>(fault->dropAfterBytes);
@@ -138,7 +138,7 @@ void sendJson(httplib::Response &res, const Json &j, int status)
 
 void sendError(httplib::Response &res, int status, const std::string &detail)
 {
-    sendJson(res, Json{{"detail", detail}}, status);
+    sendJson(res, Json {{"detail", detail}}, status);
 }
 
 void sendHtml(httplib::Response &res, const std::string &html, int status)
@@ -162,7 +162,7 @@ bool sleepUnlessStopping(ServiceState &st, long long ms)
 std::string nowText()
 {
     const std::time_t now = std::time(nullptr);
-    std::tm tm{};
+    std::tm tm {};
     localtime_r(&now, &tm);
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M", &tm);
@@ -170,7 +170,7 @@ std::string nowText()
 }
 
 void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState &st, uint64_t total,
-               const std::string &contentType, ByteProducer produce)
+    const std::string &contentType, ByteProducer produce)
 {
     const std::optional<FaultRule> fault = t_fault;
     const bool ignoreRange = fault && fault->ignoreRange;
@@ -186,7 +186,8 @@ void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState
             start = total - length;
         } else if (ok) {
             start = static_cast<uint64_t>(first);
-            const uint64_t end = last < 0 || static_cast<uint64_t>(last) >= total ? total - 1 : static_cast<uint64_t>(last);
+            const uint64_t end
+                = last < 0 || static_cast<uint64_t>(last) >= total ? total - 1 : static_cast<uint64_t>(last);
             ok = start < total && start <= end;
             length = ok ? end - start + 1 : 0;
         }
@@ -198,8 +199,8 @@ void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState
             return;
         }
         res.status = 206;
-        res.set_header("Content-Range", "bytes " + std::to_string(start) + "-" + std::to_string(start + length - 1)
-                                            + "/" + std::to_string(total));
+        res.set_header("Content-Range",
+            "bytes " + std::to_string(start) + "-" + std::to_string(start + length - 1) + "/" + std::to_string(total));
     }
     // The range is answered here; the library must not cut the body a second time.
     const_cast<httplib::Request &>(req).ranges.clear();
@@ -211,23 +212,23 @@ void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState
     }
     ServiceState *state = &st;
     res.set_content_provider(static_cast<size_t>(length), contentType,
-                             [state, start, produce, fault](size_t offset, size_t len, httplib::DataSink &sink) {
-                                 std::string chunk;
-                                 produce(start + offset, std::min<size_t>(len, 64 * 1024), chunk);
-                                 return writeWithFault(*state, sink, chunk.data(), chunk.size(), offset, fault);
-                             });
+        [state, start, produce, fault](size_t offset, size_t len, httplib::DataSink &sink) {
+            std::string chunk;
+            produce(start + offset, std::min<size_t>(len, 64 * 1024), chunk);
+            return writeWithFault(*state, sink, chunk.data(), chunk.size(), offset, fault);
+        });
 }
 
 void sendShared(const httplib::Request &req, httplib::Response &res, ServiceState &st,
-                std::shared_ptr<const std::string> data, const std::string &contentType)
+    std::shared_ptr<const std::string> data, const std::string &contentType)
 {
     const uint64_t total = data->size();
-    sendBytes(req, res, st, total, contentType, [data](uint64_t offset, size_t len, std::string &out) {
-        out.append(*data, static_cast<size_t>(offset), len);
-    });
+    sendBytes(req, res, st, total, contentType,
+        [data](uint64_t offset, size_t len, std::string &out) { out.append(*data, static_cast<size_t>(offset), len); });
 }
 
-DemoService::DemoService(Options options) : m_state(std::make_unique<ServiceState>())
+DemoService::DemoService(Options options)
+    : m_state(std::make_unique<ServiceState>())
 {
     m_state->options = std::move(options);
     m_state->update = m_state->options.update;
@@ -273,8 +274,8 @@ bool DemoService::start(std::string *error)
         int port = st.options.port;
         bool ok = true;
         for (Role role : allRoles()) {
-            auto srv = std::make_unique<httplib::SSLServer>(st.certs.serverCertPath.c_str(),
-                                                            st.certs.serverKeyPath.c_str());
+            auto srv
+                = std::make_unique<httplib::SSLServer>(st.certs.serverCertPath.c_str(), st.certs.serverKeyPath.c_str());
             if (!srv->is_valid())
                 return fail("cannot load the server certificate from " + st.options.certDir);
             if (port == 0)
@@ -321,11 +322,14 @@ bool DemoService::start(std::string *error)
             return httplib::Server::HandlerResponse::Unhandled;
         });
         srv.set_post_routing_handler([&st, host, role](const httplib::Request &req, httplib::Response &res) {
-            RecordedRequest r{host, req.method, req.target, req.path, {}, req.body.substr(0, 4096)};
-            for (const auto &[k, v] : req.headers)
-                if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
-                    r.headers.emplace_back(k, v);
-            st.log.add(std::move(r));
+            // The log is of what clients sent to the services, not of the admin calls about it.
+            if (req.path.rfind("/_admin/", 0) != 0) {
+                RecordedRequest r {host, req.method, req.target, req.path, {}, req.body.substr(0, 4096)};
+                for (const auto &[k, v] : req.headers)
+                    if (k != "REMOTE_ADDR" && k != "REMOTE_PORT" && k != "LOCAL_ADDR" && k != "LOCAL_PORT")
+                        r.headers.emplace_back(k, v);
+                st.log.add(std::move(r));
+            }
             if (role != Role::Service)
                 res.set_header("Access-Control-Allow-Origin", "*");
             // Faults on bodies that were set whole: stream them instead so they can be cut or slowed.
@@ -336,11 +340,11 @@ bool DemoService::start(std::string *error)
                 std::string type = res.get_header_value("Content-Type");
                 res.headers.erase("Content-Type");
                 ServiceState *state = &st;
-                res.set_content_provider(data->size(), type,
-                                         [state, data, fault](size_t offset, size_t len, httplib::DataSink &sink) {
-                                             return writeWithFault(*state, sink, data->data() + offset,
-                                                                   std::min<size_t>(len, 64 * 1024), offset, fault);
-                                         });
+                res.set_content_provider(
+                    data->size(), type, [state, data, fault](size_t offset, size_t len, httplib::DataSink &sink) {
+                        return writeWithFault(
+                            *state, sink, data->data() + offset, std::min<size_t>(len, 64 * 1024), offset, fault);
+                    });
             }
         });
         switch (role) {

@@ -30,10 +30,10 @@ struct UpdateOffer
 
 struct Options
 {
-    std::string certDir;   // CA and server certificate (created; the CA is kept between runs)
-    std::string mediaDir;  // demo media; empty: $ZYN_DEMO_MEDIA_DIR, else ~/.cache/zyn-demo-media/<version>
+    std::string certDir; // CA and server certificate (created; the CA is kept between runs)
+    std::string mediaDir; // demo media; empty: $ZYN_DEMO_MEDIA_DIR, else ~/.cache/zyn-demo-media/<version>
     std::string hlsJsPath; // hls.min.js served at the CDN address; empty: the vendored copy
-    uint16_t port = 0;     // 0: a free port (the same one on every address)
+    uint16_t port = 0; // 0: a free port (the same one on every address)
     uint64_t seed = 20501; // catalogue seed
     std::string contentApiToken = kDefaultContentApiToken;
     UpdateOffer update;

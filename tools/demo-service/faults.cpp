@@ -7,10 +7,9 @@ namespace zyn::demo {
 
 nlohmann::ordered_json FaultRule::toJson() const
 {
-    return {{"path", pathPrefix},          {"host", host},
-            {"status", status},            {"delayMs", delayMs},
-            {"dropAfterBytes", dropAfterBytes}, {"ignoreRange", ignoreRange},
-            {"trickleBytesPerSecond", trickleBytesPerSecond}, {"times", times}};
+    return {{"path", pathPrefix}, {"host", host}, {"status", status}, {"delayMs", delayMs},
+        {"dropAfterBytes", dropAfterBytes}, {"ignoreRange", ignoreRange},
+        {"trickleBytesPerSecond", trickleBytesPerSecond}, {"times", times}};
 }
 
 std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::string *error)
@@ -95,7 +94,7 @@ std::string RecordedRequest::header(const std::string &name) const
 bool RecordedRequest::hasHeader(const std::string &name) const
 {
     return std::any_of(headers.begin(), headers.end(),
-                       [&](const auto &kv) { return strcasecmp(kv.first.c_str(), name.c_str()) == 0; });
+        [&](const auto &kv) { return strcasecmp(kv.first.c_str(), name.c_str()) == 0; });
 }
 
 nlohmann::ordered_json RecordedRequest::toJson() const

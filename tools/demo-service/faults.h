@@ -15,14 +15,14 @@ namespace zyn::demo {
 // A fault to inject into the answers of one path (prefix) on one host or on all of them.
 struct FaultRule
 {
-    std::string pathPrefix;            // matched against the request path without query
-    std::string host;                  // a role name ("service", "downloads", ...); empty: every host
-    int status = 0;                    // answer with this status and a short JSON body instead
-    int delayMs = 0;                   // wait this long before answering
-    long long dropAfterBytes = -1;     // close the connection after this many body bytes
-    bool ignoreRange = false;          // answer 200 with the whole body whatever Range asks
+    std::string pathPrefix; // matched against the request path without query
+    std::string host; // a role name ("service", "downloads", ...); empty: every host
+    int status = 0; // answer with this status and a short JSON body instead
+    int delayMs = 0; // wait this long before answering
+    long long dropAfterBytes = -1; // close the connection after this many body bytes
+    bool ignoreRange = false; // answer 200 with the whole body whatever Range asks
     long long trickleBytesPerSecond = 0; // send the body this slowly
-    int times = 0;                     // apply to this many requests, then drop the rule; 0: always
+    int times = 0; // apply to this many requests, then drop the rule; 0: always
 
     [[nodiscard]] nlohmann::ordered_json toJson() const;
     // Reads a rule; returns std::nullopt and fills `error` on a malformed one.

@@ -22,7 +22,8 @@ void chunk(std::string &out, const char *type, const std::string &data)
     put32(out, static_cast<uint32_t>(data.size()));
     const std::string body = std::string(type, 4) + data;
     out += body;
-    put32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()))));
+    put32(out,
+        static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef *>(body.data()), static_cast<uInt>(body.size()))));
 }
 
 struct Rgb
@@ -33,8 +34,9 @@ struct Rgb
 Rgb colourFor(uint32_t seed, int lightness)
 {
     seed = seed * 2654435761u;
-    return {static_cast<uint8_t>(40 + (seed & 0x7f) * lightness / 100), static_cast<uint8_t>(40 + ((seed >> 8) & 0x7f) * lightness / 100),
-            static_cast<uint8_t>(60 + ((seed >> 16) & 0x7f) * lightness / 100)};
+    return {static_cast<uint8_t>(40 + (seed & 0x7f) * lightness / 100),
+        static_cast<uint8_t>(40 + ((seed >> 8) & 0x7f) * lightness / 100),
+        static_cast<uint8_t>(60 + ((seed >> 16) & 0x7f) * lightness / 100)};
 }
 
 // A picture of `w`×`h`: a vertical gradient in the seed's colour, a band, and a few blocks, so each
@@ -48,9 +50,9 @@ std::string pattern(int w, int h, uint32_t seed)
     for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
             const int t = h > 1 ? y * 255 / (h - 1) : 0;
-            Rgb p{static_cast<uint8_t>((top.r * (255 - t) + bottom.r * t) / 255),
-                  static_cast<uint8_t>((top.g * (255 - t) + bottom.g * t) / 255),
-                  static_cast<uint8_t>((top.b * (255 - t) + bottom.b * t) / 255)};
+            Rgb p {static_cast<uint8_t>((top.r * (255 - t) + bottom.r * t) / 255),
+                static_cast<uint8_t>((top.g * (255 - t) + bottom.g * t) / 255),
+                static_cast<uint8_t>((top.b * (255 - t) + bottom.b * t) / 255)};
             const bool band = y > h * 6 / 10 && y < h * 7 / 10;
             const bool block = ((x * 5 / w + y * 7 / h + static_cast<int>(seed)) % 5) == 0 && y < h / 2;
             if (band || block)
@@ -78,7 +80,8 @@ std::string qrPng(const std::string &text)
                 continue;
             for (int dy = 0; dy < scale; ++dy)
                 for (int dx = 0; dx < scale; ++dx) {
-                    const size_t i = static_cast<size_t>((((y + margin) * scale + dy) * size + (x + margin) * scale + dx) * 3);
+                    const size_t i
+                        = static_cast<size_t>((((y + margin) * scale + dy) * size + (x + margin) * scale + dx) * 3);
                     rgb[i] = rgb[i + 1] = rgb[i + 2] = 0;
                 }
         }
@@ -99,7 +102,7 @@ std::string encodePng(int width, int height, const std::string &rgb)
     uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
     std::string packed(packedSize, '\0');
     compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(raw.data()),
-              static_cast<uLong>(raw.size()), 9);
+        static_cast<uLong>(raw.size()), 9);
     packed.resize(packedSize);
 
     std::string out("\x89PNG\r\n\x1a\n", 8);
@@ -134,7 +137,8 @@ std::shared_ptr<const std::string> ImageCache::get(const std::string &path, cons
     else if (std::regex_match(path, m, logo))
         png = pattern(64, 64, static_cast<uint32_t>(std::stoul(m[1])) * 11);
     else if (std::regex_match(path, m, still))
-        png = pattern(160, 90, static_cast<uint32_t>(std::stoul(m[1]) * 1000 + std::stoul(m[2]) * 50 + std::stoul(m[3])));
+        png = pattern(
+            160, 90, static_cast<uint32_t>(std::stoul(m[1]) * 1000 + std::stoul(m[2]) * 50 + std::stoul(m[3])));
     else if (path == "qr.png")
         png = qrPng(qrText);
     else

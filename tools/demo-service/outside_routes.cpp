@@ -91,7 +91,7 @@ void segment(const httplib::Request &req, httplib::Response &res, ServiceState &
 
 // Streams a file from disk in pieces.
 void sendFile(const httplib::Request &req, httplib::Response &res, ServiceState &st, const std::string &path,
-              const std::string &type)
+    const std::string &type)
 {
     auto in = std::make_shared<std::ifstream>(path, std::ios::binary);
     if (!*in)
@@ -155,9 +155,9 @@ void registerGuideRoutes(httplib::Server &srv, ServiceState &st)
 void registerTvRoutes(httplib::Server &srv, ServiceState &st)
 {
     srv.Get(R"(/play/(\d{1,9})/([^/]*)/([^/]*)/video\.m3u8)",
-            [&st](const httplib::Request &req, httplib::Response &res) { playlist(req, res, st); });
+        [&st](const httplib::Request &req, httplib::Response &res) { playlist(req, res, st); });
     srv.Get(R"(/play/(\d{1,9})/([^/]*)/([^/]*)/seg/(\d{1,15})\.ts)",
-            [&st](const httplib::Request &req, httplib::Response &res) { segment(req, res, st); });
+        [&st](const httplib::Request &req, httplib::Response &res) { segment(req, res, st); });
 }
 
 void registerCdnRoutes(httplib::Server &srv, ServiceState &st)
@@ -190,21 +190,21 @@ void registerDownloadRoutes(httplib::Server &srv, ServiceState &st)
     // A large file of deterministic bytes (see blobByte), streamed without being held in memory.
     srv.Get("/files/blob", [&st](const httplib::Request &req, httplib::Response &res) {
         const auto size = parseSeconds(req.get_param_value("size"));
-        if (!size || *size > (int64_t{1} << 36))
+        if (!size || *size > (int64_t {1} << 36))
             return sendError(res, 400, "size must be a whole number of bytes up to 64 GiB");
         res.set_header("Content-Disposition", "attachment; filename=\"blob.bin\"");
         sendBytes(req, res, st, static_cast<uint64_t>(*size), "application/octet-stream",
-                  [](uint64_t offset, size_t len, std::string &out) {
-                      out.resize(len);
-                      uint64_t blockNo = offset / 8;
-                      uint64_t block = blobBlock(blockNo);
-                      for (size_t i = 0; i < len; ++i) {
-                          const uint64_t at = offset + i;
-                          if (at / 8 != blockNo)
-                              block = blobBlock(blockNo = at / 8);
-                          out[i] = static_cast<char>(block >> (8 * (at % 8)));
-                      }
-                  });
+            [](uint64_t offset, size_t len, std::string &out) {
+                out.resize(len);
+                uint64_t blockNo = offset / 8;
+                uint64_t block = blobBlock(blockNo);
+                for (size_t i = 0; i < len; ++i) {
+                    const uint64_t at = offset + i;
+                    if (at / 8 != blockNo)
+                        block = blobBlock(blockNo = at / 8);
+                    out[i] = static_cast<char>(block >> (8 * (at % 8)));
+                }
+            });
     });
     srv.Get(R"(/updates/ZYN_(\d{1,9})\.exe)", [&st](const httplib::Request &req, httplib::Response &res) {
         UpdateOffer offer;

@@ -18,12 +18,23 @@ std::string escapeHtml(const std::string &s)
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&#39;"; break;
-        default: out.push_back(c);
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out.push_back(c);
         }
     }
     return out;
@@ -55,7 +66,7 @@ std::string encodeQuery(const std::string &s)
 }
 
 // What the page shows: one film, one episode of a series, a trailer or the advertisement.
-struct PageSpec
+struct PageContent
 {
     std::string kind; // "movie", "episode", "trailer", "ad"
     const Title *title = nullptr;
@@ -129,8 +140,9 @@ std::string issueCookie(ServiceState &st)
     std::lock_guard lock(st.mutex);
     char buf[40];
     const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    std::snprintf(buf, sizeof buf, "%016llx%08llx", static_cast<unsigned long long>(++st.cookieCounter * 0x9e3779b97f4a7c15ULL),
-                  (clock * 0xbf58476d1ce4e5b9ULL) >> 32);
+    std::snprintf(buf, sizeof buf, "%016llx%08llx",
+        static_cast<unsigned long long>(++st.cookieCounter * 0x9e3779b97f4a7c15ULL),
+        (clock * 0xbf58476d1ce4e5b9ULL) >> 32);
     if (st.downloadCookies.size() > 10000)
         st.downloadCookies.clear();
     st.downloadCookies.insert(buf);
@@ -149,26 +161,26 @@ bool cookieValid(ServiceState &st, const std::string &cookieHeader)
     return false;
 }
 
-void page(const httplib::Request &req, httplib::Response &res, ServiceState &st, const PageSpec &spec)
+void page(const httplib::Request &req, httplib::Response &res, ServiceState &st, const PageContent &shown)
 {
     const bool episodesOpen = req.get_param_value("episodesOpen") != "false";
     const bool sharing = req.get_param_value("sharing") != "false";
     const std::string oneSound = req.get_param_value("oneSound");
     const std::string host = req.get_param_value("host");
-    const Title *t = spec.title;
+    const Title *t = shown.title;
 
     std::string voice;
-    std::vector<std::string> voices = t ? t->voices : std::vector<std::string>{};
+    std::vector<std::string> voices = t ? t->voices : std::vector<std::string> {};
     if (!oneSound.empty())
         voice = oneSound; // the page plays only the voice it was asked for
     else if (!voices.empty())
         voice = voices.front();
 
     Json embed;
-    embed["kind"] = spec.kind;
+    embed["kind"] = shown.kind;
     embed["collapseId"] = t ? Json(t->collapseId) : Json(nullptr);
-    embed["season"] = spec.season > 0 ? Json(std::to_string(spec.season)) : Json(nullptr);
-    embed["episode"] = spec.episode > 0 ? Json(std::to_string(spec.episode)) : Json(nullptr);
+    embed["season"] = shown.season > 0 ? Json(std::to_string(shown.season)) : Json(nullptr);
+    embed["episode"] = shown.episode > 0 ? Json(std::to_string(shown.episode)) : Json(nullptr);
     embed["voice"] = voice.empty() ? Json(nullptr) : Json(voice);
     embed["voices"] = oneSound.empty() ? Json(voices) : Json::array({oneSound});
     embed["title"] = t ? t->title : "Реклама";
@@ -178,15 +190,16 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
     embed["sharing"] = sharing;
     embed["videoId"] = "zyn-video";
     embed["fullscreenControlId"] = "zyn-fullscreen";
-    embed["downloadLinkId"] = spec.kind == "ad" ? Json(nullptr) : Json("zyn-download");
+    embed["downloadLinkId"] = shown.kind == "ad" ? Json(nullptr) : Json("zyn-download");
 
     std::string html = "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
                        "content=\"width=device-width, initial-scale=1\"><title>"
-                       + escapeHtml(t ? t->title : std::string("Реклама")) + " — плеер</title>" + kStyle + "</head><body>";
+        + escapeHtml(t ? t->title : std::string("Реклама")) + " — плеер</title>" + kStyle + "</head><body>";
     html += "<div id=\"zyn-player\"><video id=\"zyn-video\" src=\"/media/sample.mp4?c="
-            + encodeQuery(t ? t->collapseId : "ad") + "\" playsinline autoplay muted loop></video><div class=\"controls\">";
-    html += "<button id=\"zyn-play\" type=\"button\" title=\"Пауза\">&#9199;</button><span id=\"zyn-now\"></span>";
-    if (spec.kind != "ad") {
+        + encodeQuery(t ? t->collapseId : "ad") + "\" playsinline autoplay muted loop></video><div class=\"controls\">";
+    html += "<button id=\"zyn-play\" type=\"button\" title=\"Пуск или пауза\">Пуск/пауза</button><span "
+            "id=\"zyn-now\"></span>";
+    if (shown.kind != "ad") {
         if (!oneSound.empty()) {
             html += "<span id=\"zyn-voice-fixed\">Озвучка: " + escapeHtml(oneSound) + "</span>";
         } else if (!voices.empty()) {
@@ -201,23 +214,23 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
     } else {
         html += "<span>Реклама закончится через <span id=\"zyn-ad-left\">15</span> сек</span>";
     }
-    html += "<button id=\"zyn-fullscreen\" type=\"button\" title=\"Во весь экран\">&#x26F6;</button></div></div>";
-    if (spec.kind == "episode" && episodesOpen) {
+    html += "<button id=\"zyn-fullscreen\" type=\"button\" title=\"Во весь экран\">На весь экран</button></div></div>";
+    if (shown.kind == "episode" && episodesOpen) {
         html += "<nav id=\"zyn-episodes\">";
         for (const Season &s : t->seasons)
             for (const Episode &e : s.episodes)
                 if (e.hasPage)
                     html += "<button type=\"button\" data-season=\"" + std::to_string(s.number) + "\" data-episode=\""
-                            + std::to_string(e.number) + "\""
-                            + (s.number == spec.season && e.number == spec.episode ? " class=\"current\"" : "") + ">"
-                            + std::to_string(s.number) + "×" + std::to_string(e.number) + "</button>";
+                        + std::to_string(e.number) + "\""
+                        + (s.number == shown.season && e.number == shown.episode ? " class=\"current\"" : "") + ">"
+                        + std::to_string(s.number) + "×" + std::to_string(e.number) + "</button>";
         html += "</nav>";
     }
     html += "<footer>Сайт: " + escapeHtml(host.empty() ? std::string("не указан") : host)
-            + " · <a id=\"zyn-promo\" href=\"" + st.hosts.base(Role::VideoHost) + "/blocked/promo\">Партнёры</a></footer>";
+        + " · <a id=\"zyn-promo\" href=\"" + st.hosts.base(Role::VideoHost) + "/blocked/promo\">Партнёры</a></footer>";
     html += "<script>window.ZYN_EMBED = " + scriptJson(embed) + ";</script>" + kScript + "</body></html>";
 
-    if (spec.kind != "ad")
+    if (shown.kind != "ad")
         res.set_header("Set-Cookie", "zyn_dl=" + issueCookie(st) + "; Path=/; Secure; SameSite=Lax");
     res.set_header("Cache-Control", "no-store");
     sendHtml(res, html);
@@ -225,9 +238,10 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
 
 void notFound(httplib::Response &res)
 {
-    sendHtml(res, "<!doctype html><html lang=\"ru\"><meta charset=\"utf-8\"><title>Не найдено</title><body "
-                  "style=\"background:#000;color:#ccc;font-family:sans-serif\"><p>Видео не найдено</p></body></html>",
-             404);
+    sendHtml(res,
+        "<!doctype html><html lang=\"ru\"><meta charset=\"utf-8\"><title>Не найдено</title><body "
+        "style=\"background:#000;color:#ccc;font-family:sans-serif\"><p>Видео не найдено</p></body></html>",
+        404);
 }
 
 } // namespace
@@ -240,16 +254,17 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
             return notFound(res);
         page(req, res, st, {"movie", t, 0, 0, 0});
     });
-    srv.Get(R"(/embed/serial/(\d{1,12})/(\d{1,4})/(\d{1,4}))", [&st](const httplib::Request &req, httplib::Response &res) {
-        const Title *t = st.catalogue.titleByCollapseId(req.matches[1].str());
-        const int s = std::atoi(req.matches[2].str().c_str()), e = std::atoi(req.matches[3].str().c_str());
-        if (!t || t->playerLinksMissing || s < 1 || s > static_cast<int>(t->seasons.size()))
-            return notFound(res);
-        const auto &eps = t->seasons[static_cast<size_t>(s - 1)].episodes;
-        if (e < 1 || e > static_cast<int>(eps.size()) || !eps[static_cast<size_t>(e - 1)].hasPage)
-            return notFound(res);
-        page(req, res, st, {"episode", t, s, e, 0});
-    });
+    srv.Get(
+        R"(/embed/serial/(\d{1,12})/(\d{1,4})/(\d{1,4}))", [&st](const httplib::Request &req, httplib::Response &res) {
+            const Title *t = st.catalogue.titleByCollapseId(req.matches[1].str());
+            const int s = std::atoi(req.matches[2].str().c_str()), e = std::atoi(req.matches[3].str().c_str());
+            if (!t || t->playerLinksMissing || s < 1 || s > static_cast<int>(t->seasons.size()))
+                return notFound(res);
+            const auto &eps = t->seasons[static_cast<size_t>(s - 1)].episodes;
+            if (e < 1 || e > static_cast<int>(eps.size()) || !eps[static_cast<size_t>(e - 1)].hasPage)
+                return notFound(res);
+            page(req, res, st, {"episode", t, s, e, 0});
+        });
     srv.Get(R"(/embed/trailer/(\d{1,12})/(\d{1,3}))", [&st](const httplib::Request &req, httplib::Response &res) {
         const Title *t = st.catalogue.titleByCollapseId(req.matches[1].str());
         const int n = std::atoi(req.matches[2].str().c_str());
@@ -257,12 +272,15 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
             return notFound(res);
         page(req, res, st, {"trailer", t, 0, 0, n});
     });
-    srv.Get("/ad/", [&st](const httplib::Request &req, httplib::Response &res) { page(req, res, st, {"ad", nullptr, 0, 0, 0}); });
+    srv.Get("/ad/", [&st](const httplib::Request &req, httplib::Response &res) {
+        page(req, res, st, {"ad", nullptr, 0, 0, 0});
+    });
     srv.Get(R"(/blocked/.*)", [](const httplib::Request &, httplib::Response &res) {
-        sendHtml(res, "<!doctype html><meta charset=\"utf-8\"><title>Партнёры</title><p>Рекламная страница партнёра</p>");
+        sendHtml(
+            res, "<!doctype html><meta charset=\"utf-8\"><title>Партнёры</title><p>Рекламная страница партнёра</p>");
     });
     srv.Get("/api/", [](const httplib::Request &, httplib::Response &res) {
-        sendJson(res, Json{{"service", "zyn demo video host"}});
+        sendJson(res, Json {{"service", "zyn demo video host"}});
     });
     srv.Get("/media/sample.mp4", [&st](const httplib::Request &req, httplib::Response &res) {
         sendShared(req, res, st, st.media.mp4, "video/mp4");
@@ -270,7 +288,8 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
     // The page's download link: the video as a file, only with the cookie the page set.
     srv.Get("/video.download.php", [&st](const httplib::Request &req, httplib::Response &res) {
         if (!cookieValid(st, req.get_header_value("Cookie")))
-            return sendHtml(res, "<!doctype html><meta charset=\"utf-8\"><p>Ссылка устарела: откройте страницу плеера заново</p>", 403);
+            return sendHtml(res,
+                "<!doctype html><meta charset=\"utf-8\"><p>Ссылка устарела: откройте страницу плеера заново</p>", 403);
         const Title *t = st.catalogue.titleByCollapseId(req.get_param_value("c"));
         if (!t)
             return notFound(res);

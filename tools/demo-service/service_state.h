@@ -52,7 +52,7 @@ struct ServiceState
     std::set<std::string> downloadCookies;
     uint64_t cookieCounter = 0;
 
-    std::atomic<bool> stopping{false};
+    std::atomic<bool> stopping {false};
     std::vector<std::unique_ptr<httplib::SSLServer>> servers;
     std::vector<std::thread> threads;
 };
@@ -67,9 +67,9 @@ void sendHtml(httplib::Response &res, const std::string &html, int status = 200)
 // (ignore Range, drop after N bytes, trickle). Bodies are streamed, never held whole.
 using ByteProducer = std::function<void(uint64_t offset, size_t length, std::string &out)>;
 void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState &st, uint64_t total,
-               const std::string &contentType, ByteProducer produce);
+    const std::string &contentType, ByteProducer produce);
 void sendShared(const httplib::Request &req, httplib::Response &res, ServiceState &st,
-                std::shared_ptr<const std::string> data, const std::string &contentType);
+    std::shared_ptr<const std::string> data, const std::string &contentType);
 
 // Sleeps in small steps; false when the service is stopping.
 bool sleepUnlessStopping(ServiceState &st, long long ms);

@@ -17,15 +17,24 @@ namespace zyn::demo {
 
 namespace {
 
-struct KeyFree { void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); } };
-struct CertFree { void operator()(X509 *x) const { X509_free(x); } };
+struct KeyFree
+{
+    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+};
+struct CertFree
+{
+    void operator()(X509 *x) const { X509_free(x); }
+};
 using KeyPtr = std::unique_ptr<EVP_PKEY, KeyFree>;
 using CertPtr = std::unique_ptr<X509, CertFree>;
 
 constexpr long kCaDays = 3650;
 constexpr long kServerDays = 200; // browsers refuse very long-lived server certificates
 
-struct FileCloser { void operator()(FILE *f) const { std::fclose(f); } };
+struct FileCloser
+{
+    void operator()(FILE *f) const { std::fclose(f); }
+};
 using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 KeyPtr readKey(const std::string &path)
@@ -93,9 +102,10 @@ CertPtr newCert(EVP_PKEY *key, const std::string &commonName, long days)
     X509_gmtime_adj(X509_getm_notAfter(cert.get()), days * 24 * 3600);
     X509_set_pubkey(cert.get(), key);
     X509_NAME *name = X509_get_subject_name(cert.get());
-    X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("ZYN demo"), -1, -1, 0);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(commonName.c_str()),
-                               -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>("ZYN demo"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char *>(commonName.c_str()), -1, -1, 0);
     return cert;
 }
 
@@ -108,7 +118,7 @@ bool stillValidFor(X509 *cert, long seconds)
 } // namespace
 
 bool ensureCertificates(const std::string &dir, const std::vector<std::string> &ipAddresses,
-                        const std::vector<std::string> &dnsNames, CertificateFiles *out, std::string *error)
+    const std::vector<std::string> &dnsNames, CertificateFiles *out, std::string *error)
 {
     auto fail = [error](const std::string &msg) {
         if (error)

@@ -18,6 +18,6 @@ struct CertificateFiles
 // once keeps trusting it) and a fresh server certificate whose alternative names are exactly
 // `ipAddresses` and `dnsNames`. Returns false and fills `error` on failure.
 bool ensureCertificates(const std::string &dir, const std::vector<std::string> &ipAddresses,
-                        const std::vector<std::string> &dnsNames, CertificateFiles *out, std::string *error);
+    const std::vector<std::string> &dnsNames, CertificateFiles *out, std::string *error);
 
 } // namespace zyn::demo

@@ -7,20 +7,18 @@ namespace zyn::demo {
 
 namespace {
 
-const std::vector<std::string> kChannelNames = {"Первый демо", "Демо 24",   "Кино Плюс", "Новости 360", "Мир",
-                                                "Спорт Арена", "Детский",   "Наука",     "Музыка",      "Путешествия",
-                                                "История",     "Комедия ТВ", "Футбол",   "Природа",     "Ретро"};
+const std::vector<std::string> kChannelNames = {"Первый демо", "Демо 24", "Кино Плюс", "Новости 360", "Мир",
+    "Спорт Арена", "Детский", "Наука", "Музыка", "Путешествия", "История", "Комедия ТВ", "Футбол", "Природа", "Ретро"};
 
 const std::vector<std::string> kProgrammes = {"Утренние новости", "Документальный цикл «Земля»", "Художественный фильм",
-                                              "Спортивный обзор", "Ток-шоу «Вечер»", "Мультфильмы",
-                                              "Прогноз погоды", "Сериал «Тихая гавань»", "Музыкальный час",
-                                              "Итоги дня", "Кулинарная студия", "Путешествие по северу"};
+    "Спортивный обзор", "Ток-шоу «Вечер»", "Мультфильмы", "Прогноз погоды", "Сериал «Тихая гавань»", "Музыкальный час",
+    "Итоги дня", "Кулинарная студия", "Путешествие по северу"};
 
 // A moment as the guides write it: local time without zone, local time with its offset, or UTC.
 std::string timeText(int64_t sec, int format)
 {
     const std::time_t t = static_cast<std::time_t>(sec);
-    std::tm tm{};
+    std::tm tm {};
     char buf[64];
     if (format == 2) {
         gmtime_r(&t, &tm);
@@ -35,8 +33,8 @@ std::string timeText(int64_t sec, int format)
     std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
     const long off = tm.tm_gmtoff;
     char zone[32];
-    std::snprintf(zone, sizeof zone, "%c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 3600,
-                  (std::labs(off) % 3600) / 60);
+    std::snprintf(
+        zone, sizeof zone, "%c%02ld:%02ld", off < 0 ? '-' : '+', std::labs(off) / 3600, (std::labs(off) % 3600) / 60);
     return std::string(buf) + zone;
 }
 
@@ -100,7 +98,7 @@ Json channelCategoriesJson(const Catalogue &c)
 {
     Json list = Json::array();
     for (const auto &cat : c.channelCategories)
-        list.push_back(Json{{"id", cat.id == 2 ? Json("2") : Json(cat.id)}, {"name", cat.name}});
+        list.push_back(Json {{"id", cat.id == 2 ? Json("2") : Json(cat.id)}, {"name", cat.name}});
     return list;
 }
 
@@ -166,9 +164,9 @@ Json secondaryGuideJson(const Catalogue &c, const std::string &tvgId, int64_t no
         std::reverse(programs.begin(), programs.end()); // a reader must sort by start
     else {
         programs.push_back("not a programme");
-        programs.push_back(Json{{"title", "Без времени"}, {"start", "завтра"}, {"stop", ""}});
+        programs.push_back(Json {{"title", "Без времени"}, {"start", "завтра"}, {"stop", ""}});
     }
-    return Json{{"channel", tvgId}, {"programs", std::move(programs)}};
+    return Json {{"channel", tvgId}, {"programs", std::move(programs)}};
 }
 
 std::string mediaPlaylist(const HlsClock &clock, int64_t positionMs, int64_t nowMs)
@@ -182,14 +180,14 @@ std::string mediaPlaylist(const HlsClock &clock, int64_t positionMs, int64_t now
     char dur[32];
     std::snprintf(dur, sizeof dur, "%.3f", static_cast<double>(d) / 1000.0);
     std::string out = "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:" + std::to_string((d + 999) / 1000)
-                      + "\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first)
-                      + "\n#EXT-X-DISCONTINUITY-SEQUENCE:" + std::to_string(discontinuities) + "\n";
+        + "\n#EXT-X-MEDIA-SEQUENCE:" + std::to_string(first)
+        + "\n#EXT-X-DISCONTINUITY-SEQUENCE:" + std::to_string(discontinuities) + "\n";
     for (int64_t s = first; s <= last; ++s) {
         // The loop starts again at every multiple of the segment count: its timestamps restart.
         if (s % n == 0)
             out += "#EXT-X-DISCONTINUITY\n";
         const std::time_t t = static_cast<std::time_t>(s * d / 1000);
-        std::tm tm{};
+        std::tm tm {};
         gmtime_r(&t, &tm);
         char when[40];
         std::strftime(when, sizeof when, "%Y-%m-%dT%H:%M:%S", &tm);
@@ -204,7 +202,7 @@ std::string mediaPlaylist(const HlsClock &clock, int64_t positionMs, int64_t now
 std::string timeshiftMasterPlaylist(int64_t utcSec, int64_t startedSec)
 {
     return "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-STREAM-INF:BANDWIDTH=600000,RESOLUTION=320x180\nvideo.m3u8?utc="
-           + std::to_string(utcSec) + "&started=" + std::to_string(startedSec) + "\n";
+        + std::to_string(utcSec) + "&started=" + std::to_string(startedSec) + "\n";
 }
 
 } // namespace zyn::demo
