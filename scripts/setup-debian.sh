@@ -17,7 +17,9 @@ PACKAGES=(
   qt6-qpa-plugins libgl-dev
   # libraries
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libzip-dev libsodium-dev
-  qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl
+  qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev libqrencode-dev
+  # WebP images (the service's placeholder image is a .webp)
+  qt6-image-formats-plugins
   # tests, demo media, tools
   xvfb xauth ffmpeg curl unzip zip fonts-dejavu-core
   # benchmarks: GNU time reports the peak memory of one process

@@ -5,6 +5,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
 bash scripts/build.sh
+# The stand-in service's media (generated once, cached outside the repository); tests need them.
+ZYN_DEMO_MEDIA_DIR="$(bash scripts/demo-media.sh)"
+export ZYN_DEMO_MEDIA_DIR
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
 cd build
 # A virtual display for the tests that need a real window; the rest run offscreen.

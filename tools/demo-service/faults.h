@@ -1,0 +1,74 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace zyn::demo {
+
+// A fault to inject into the answers of one path (prefix) on one host or on all of them.
+struct FaultRule
+{
+    std::string pathPrefix; // matched against the request path without query
+    std::string host; // a role name ("service", "downloads", ...); empty: every host
+    int status = 0; // answer with this status and a short JSON body instead
+    int delayMs = 0; // wait this long before answering
+    long long dropAfterBytes = -1; // close the connection after this many body bytes
+    bool ignoreRange = false; // answer 200 with the whole body whatever Range asks
+    long long trickleBytesPerSecond = 0; // send the body this slowly
+    int times = 0; // apply to this many requests, then drop the rule; 0: always
+
+    [[nodiscard]] nlohmann::ordered_json toJson() const;
+    // Reads a rule; returns std::nullopt and fills `error` on a malformed one.
+    static std::optional<FaultRule> fromJson(const nlohmann::json &j, std::string *error);
+};
+
+class Faults
+{
+public:
+    void add(FaultRule rule);
+    void clear();
+    [[nodiscard]] std::vector<FaultRule> rules() const;
+    // The first rule for (host, path), counting one use of it; std::nullopt when none applies.
+    std::optional<FaultRule> take(const std::string &host, const std::string &path);
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<FaultRule> m_rules;
+};
+
+// One request as it arrived, for tests that check what a client sent where.
+struct RecordedRequest
+{
+    std::string host; // role name
+    std::string method;
+    std::string target; // path with query, as sent
+    std::string path;
+    std::vector<std::pair<std::string, std::string>> headers;
+    std::string body; // the first 4 KiB
+
+    [[nodiscard]] std::string header(const std::string &name) const; // case-insensitive, "" when absent
+    [[nodiscard]] bool hasHeader(const std::string &name) const;
+    [[nodiscard]] nlohmann::ordered_json toJson() const;
+};
+
+class RequestLog
+{
+public:
+    void add(RecordedRequest r);
+    void clear();
+    [[nodiscard]] std::vector<RecordedRequest> all() const;
+
+private:
+    static constexpr size_t kMax = 5000;
+    mutable std::mutex m_mutex;
+    std::deque<RecordedRequest> m_items;
+};
+
+} // namespace zyn::demo

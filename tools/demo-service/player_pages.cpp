@@ -1,0 +1,306 @@
+// The outside video host: player pages for films, episodes and trailers, the advertisement page,
+// the video they play, and the download their link offers (which needs the page's cookie).
+// The contract these pages keep with the client's injected scripts is in README.md.
+
+#include "service_state.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace zyn::demo {
+
+namespace {
+
+std::string escapeHtml(const std::string &s)
+{
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '\'':
+            out += "&#39;";
+            break;
+        default:
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// JSON placed inside a <script> element.
+std::string scriptJson(const Json &j)
+{
+    std::string s = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    for (size_t pos = 0; (pos = s.find("</", pos)) != std::string::npos; pos += 3)
+        s.replace(pos, 2, "<\\/");
+    return s;
+}
+
+std::string encodeQuery(const std::string &s)
+{
+    static const char *hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : s) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~')
+            out.push_back(static_cast<char>(c));
+        else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+// What the page shows: one film, one episode of a series, a trailer or the advertisement.
+struct PageContent
+{
+    std::string kind; // "movie", "episode", "trailer", "ad"
+    const Title *title = nullptr;
+    int season = 0, episode = 0, trailer = 0;
+};
+
+const char *kStyle = R"(<style>
+html,body{margin:0;height:100%;background:#000;color:#eee;font:14px sans-serif}
+#zyn-player{position:relative;width:100%;height:calc(100% - 80px);background:#000}
+#zyn-video{width:100%;height:100%;object-fit:contain;background:#000}
+.controls{position:absolute;left:0;right:0;bottom:0;display:flex;gap:8px;align-items:center;padding:6px;background:rgba(0,0,0,.6)}
+.controls button,.controls select,.controls a{background:#2a3440;color:#fff;border:0;padding:4px 8px;text-decoration:none}
+#zyn-episodes{display:flex;flex-wrap:wrap;gap:4px;padding:4px;max-height:48px;overflow:auto}
+#zyn-episodes button{background:#19222d;color:#ccc;border:1px solid #333}
+#zyn-episodes button.current{border-color:#fc2a30;color:#fff}
+footer{padding:2px 6px;color:#888;font-size:12px}
+</style>)";
+
+const char *kScript = R"(<script>
+(function () {
+  var E = window.ZYN_EMBED, v = document.getElementById('zyn-video');
+  var player = document.getElementById('zyn-player');
+  function query() {
+    return 'c=' + encodeURIComponent(E.collapseId || '') + '&s=' + encodeURIComponent(E.season || '') +
+           '&e=' + encodeURIComponent(E.episode || '') + '&voice=' + encodeURIComponent(E.voice || '');
+  }
+  function refresh() {
+    var dl = document.getElementById('zyn-download');
+    if (dl) {
+      dl.href = '/video.download.php?' + query();
+      dl.setAttribute('download', E.fileName + (E.season ? '_S' + E.season + '_E' + E.episode : '') + '.mp4');
+    }
+    var now = document.getElementById('zyn-now');
+    if (now) now.textContent = E.season ? ('Сезон ' + E.season + ', серия ' + E.episode) : E.title;
+  }
+  function toggleFullscreen() {
+    try {
+      if (document.fullscreenElement) document.exitFullscreen();
+      else player.requestFullscreen();
+    } catch (e) {}
+  }
+  document.getElementById('zyn-play').addEventListener('click', function () { if (v.paused) v.play(); else v.pause(); });
+  document.getElementById('zyn-fullscreen').addEventListener('click', toggleFullscreen);
+  document.addEventListener('keydown', function (e) { if (e.key === 'f' || e.key === 'F') toggleFullscreen(); });
+  var sel = document.getElementById('zyn-voice');
+  if (sel) sel.addEventListener('change', function () { E.voice = sel.value; refresh(); });
+  var share = document.getElementById('zyn-share');
+  if (share) share.addEventListener('click', function () { share.textContent = location.href; });
+  Array.prototype.forEach.call(document.querySelectorAll('#zyn-episodes button'), function (b) {
+    b.addEventListener('click', function () {
+      E.season = b.getAttribute('data-season');
+      E.episode = b.getAttribute('data-episode');
+      Array.prototype.forEach.call(document.querySelectorAll('#zyn-episodes button'), function (o) { o.className = ''; });
+      b.className = 'current';
+      v.src = '/media/sample.mp4?' + query();
+      v.play();
+      history.replaceState(null, '', '/embed/serial/' + E.collapseId + '/' + E.season + '/' + E.episode + location.search);
+      refresh();
+    });
+  });
+  refresh();
+  var left = document.getElementById('zyn-ad-left');
+  if (left) {
+    var n = 15, t = setInterval(function () { n -= 1; left.textContent = String(Math.max(n, 0)); if (n <= 0) clearInterval(t); }, 1000);
+  }
+})();
+</script>)";
+
+std::string issueCookie(ServiceState &st)
+{
+    std::lock_guard lock(st.mutex);
+    char buf[40];
+    const auto clock = static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    std::snprintf(buf, sizeof buf, "%016llx%08llx",
+        static_cast<unsigned long long>(++st.cookieCounter * 0x9e3779b97f4a7c15ULL),
+        (clock * 0xbf58476d1ce4e5b9ULL) >> 32);
+    if (st.downloadCookies.size() > 10000)
+        st.downloadCookies.clear();
+    st.downloadCookies.insert(buf);
+    return buf;
+}
+
+bool cookieValid(ServiceState &st, const std::string &cookieHeader)
+{
+    std::lock_guard lock(st.mutex);
+    for (size_t pos = 0; (pos = cookieHeader.find("zyn_dl=", pos)) != std::string::npos;) {
+        pos += 7;
+        const std::string value = cookieHeader.substr(pos, cookieHeader.find(';', pos) - pos);
+        if (st.downloadCookies.count(value))
+            return true;
+    }
+    return false;
+}
+
+void page(const httplib::Request &req, httplib::Response &res, ServiceState &st, const PageContent &shown)
+{
+    const bool episodesOpen = req.get_param_value("episodesOpen") != "false";
+    const bool sharing = req.get_param_value("sharing") != "false";
+    const std::string oneSound = req.get_param_value("oneSound");
+    const std::string host = req.get_param_value("host");
+    const Title *t = shown.title;
+
+    std::string voice;
+    std::vector<std::string> voices = t ? t->voices : std::vector<std::string> {};
+    if (!oneSound.empty())
+        voice = oneSound; // the page plays only the voice it was asked for
+    else if (!voices.empty())
+        voice = voices.front();
+
+    Json embed;
+    embed["kind"] = shown.kind;
+    embed["collapseId"] = t ? Json(t->collapseId) : Json(nullptr);
+    embed["season"] = shown.season > 0 ? Json(std::to_string(shown.season)) : Json(nullptr);
+    embed["episode"] = shown.episode > 0 ? Json(std::to_string(shown.episode)) : Json(nullptr);
+    embed["voice"] = voice.empty() ? Json(nullptr) : Json(voice);
+    embed["voices"] = oneSound.empty() ? Json(voices) : Json::array({oneSound});
+    embed["title"] = t ? t->title : "Реклама";
+    embed["fileName"] = t ? "zyn_" + t->collapseId : "zyn_ad";
+    embed["host"] = host.empty() ? Json(nullptr) : Json(host);
+    embed["episodesOpen"] = episodesOpen;
+    embed["sharing"] = sharing;
+    embed["videoId"] = "zyn-video";
+    embed["fullscreenControlId"] = "zyn-fullscreen";
+    embed["downloadLinkId"] = shown.kind == "ad" ? Json(nullptr) : Json("zyn-download");
+
+    std::string html = "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
+                       "content=\"width=device-width, initial-scale=1\"><title>"
+        + escapeHtml(t ? t->title : std::string("Реклама")) + " — плеер</title>" + kStyle + "</head><body>";
+    html += "<div id=\"zyn-player\"><video id=\"zyn-video\" src=\"/media/sample.mp4?c="
+        + encodeQuery(t ? t->collapseId : "ad") + "\" playsinline autoplay muted loop></video><div class=\"controls\">";
+    html += "<button id=\"zyn-play\" type=\"button\" title=\"Пуск или пауза\">Пуск/пауза</button><span "
+            "id=\"zyn-now\"></span>";
+    if (shown.kind != "ad") {
+        if (!oneSound.empty()) {
+            html += "<span id=\"zyn-voice-fixed\">Озвучка: " + escapeHtml(oneSound) + "</span>";
+        } else if (!voices.empty()) {
+            html += "<select id=\"zyn-voice\">";
+            for (const auto &v : voices)
+                html += "<option value=\"" + escapeHtml(v) + "\">" + escapeHtml(v) + "</option>";
+            html += "</select>";
+        }
+        if (sharing)
+            html += "<button id=\"zyn-share\" type=\"button\">Поделиться</button>";
+        html += "<a id=\"zyn-download\" href=\"#\">Скачать</a>";
+    } else {
+        html += "<span>Реклама закончится через <span id=\"zyn-ad-left\">15</span> сек</span>";
+    }
+    html += "<button id=\"zyn-fullscreen\" type=\"button\" title=\"Во весь экран\">На весь экран</button></div></div>";
+    if (shown.kind == "episode" && episodesOpen) {
+        html += "<nav id=\"zyn-episodes\">";
+        for (const Season &s : t->seasons)
+            for (const Episode &e : s.episodes)
+                if (e.hasPage)
+                    html += "<button type=\"button\" data-season=\"" + std::to_string(s.number) + "\" data-episode=\""
+                        + std::to_string(e.number) + "\""
+                        + (s.number == shown.season && e.number == shown.episode ? " class=\"current\"" : "") + ">"
+                        + std::to_string(s.number) + "×" + std::to_string(e.number) + "</button>";
+        html += "</nav>";
+    }
+    html += "<footer>Сайт: " + escapeHtml(host.empty() ? std::string("не указан") : host)
+        + " · <a id=\"zyn-promo\" href=\"" + st.hosts.base(Role::VideoHost) + "/blocked/promo\">Партнёры</a></footer>";
+    html += "<script>window.ZYN_EMBED = " + scriptJson(embed) + ";</script>" + kScript + "</body></html>";
+
+    if (shown.kind != "ad")
+        res.set_header("Set-Cookie", "zyn_dl=" + issueCookie(st) + "; Path=/; Secure; SameSite=Lax");
+    res.set_header("Cache-Control", "no-store");
+    sendHtml(res, html);
+}
+
+void notFound(httplib::Response &res)
+{
+    sendHtml(res,
+        "<!doctype html><html lang=\"ru\"><meta charset=\"utf-8\"><title>Не найдено</title><body "
+        "style=\"background:#000;color:#ccc;font-family:sans-serif\"><p>Видео не найдено</p></body></html>",
+        404);
+}
+
+} // namespace
+
+void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
+{
+    srv.Get(R"(/embed/movie/(\d{1,12}))", [&st](const httplib::Request &req, httplib::Response &res) {
+        const Title *t = st.catalogue.titleByCollapseId(req.matches[1].str());
+        if (!t || t->playerLinksMissing)
+            return notFound(res);
+        page(req, res, st, {"movie", t, 0, 0, 0});
+    });
+    srv.Get(
+        R"(/embed/serial/(\d{1,12})/(\d{1,4})/(\d{1,4}))", [&st](const httplib::Request &req, httplib::Response &res) {
+            const Title *t = st.catalogue.titleByCollapseId(req.matches[1].str());
+            const int s = std::atoi(req.matches[2].str().c_str()), e = std::atoi(req.matches[3].str().c_str());
+            if (!t || t->playerLinksMissing || s < 1 || s > static_cast<int>(t->seasons.size()))
+                return notFound(res);
+            const auto &eps = t->seasons[static_cast<size_t>(s - 1)].episodes;
+            if (e < 1 || e > static_cast<int>(eps.size()) || !eps[static_cast<size_t>(e - 1)].hasPage)
+                return notFound(res);
+            page(req, res, st, {"episode", t, s, e, 0});
+        });
+    srv.Get(R"(/embed/trailer/(\d{1,12})/(\d{1,3}))", [&st](const httplib::Request &req, httplib::Response &res) {
+        const Title *t = st.catalogue.titleByCollapseId(req.matches[1].str());
+        const int n = std::atoi(req.matches[2].str().c_str());
+        if (!t || n < 1 || n > static_cast<int>(t->trailers.size()))
+            return notFound(res);
+        page(req, res, st, {"trailer", t, 0, 0, n});
+    });
+    srv.Get("/ad/", [&st](const httplib::Request &req, httplib::Response &res) {
+        page(req, res, st, {"ad", nullptr, 0, 0, 0});
+    });
+    srv.Get(R"(/blocked/.*)", [](const httplib::Request &, httplib::Response &res) {
+        sendHtml(
+            res, "<!doctype html><meta charset=\"utf-8\"><title>Партнёры</title><p>Рекламная страница партнёра</p>");
+    });
+    srv.Get("/api/", [](const httplib::Request &, httplib::Response &res) {
+        sendJson(res, Json {{"service", "zyn demo video host"}});
+    });
+    srv.Get("/media/sample.mp4", [&st](const httplib::Request &req, httplib::Response &res) {
+        sendShared(req, res, st, st.media.mp4, "video/mp4");
+    });
+    // The page's download link: the video as a file, only with the cookie the page set.
+    srv.Get("/video.download.php", [&st](const httplib::Request &req, httplib::Response &res) {
+        if (!cookieValid(st, req.get_header_value("Cookie")))
+            return sendHtml(res,
+                "<!doctype html><meta charset=\"utf-8\"><p>Ссылка устарела: откройте страницу плеера заново</p>", 403);
+        const Title *t = st.catalogue.titleByCollapseId(req.get_param_value("c"));
+        if (!t)
+            return notFound(res);
+        std::string name = "zyn_" + t->collapseId;
+        const std::string s = req.get_param_value("s"), e = req.get_param_value("e");
+        if (!s.empty() && !e.empty() && s.find_first_not_of("0123456789") == std::string::npos
+            && e.find_first_not_of("0123456789") == std::string::npos && s.size() < 5 && e.size() < 5)
+            name += "_S" + s + "_E" + e;
+        res.set_header("Content-Disposition", "attachment; filename=\"" + name + ".mp4\"");
+        sendShared(req, res, st, st.media.mp4, "video/mp4");
+    });
+}
+
+} // namespace zyn::demo
