@@ -1,0 +1,90 @@
+#pragma once
+
+#include "config/app_config.h"
+#include "data/api/http_client.h"
+#include "data/dto/account_records.h"
+#include "data/dto/category.h"
+#include "data/dto/movie_dto.h"
+#include "data/dto/people_records.h"
+#include "data/dto/player_info.h"
+#include "data/dto/player_urls.h"
+#include "data/dto/tv_records.h"
+
+#include <QList>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zyn {
+
+class Preferences;
+
+// The filter values of a catalogue request; empty texts and absent flags are left out.
+struct ContentFilters
+{
+    std::optional<bool> age;
+    QString country;
+    QString genre;
+    QString excludeQuality;
+    QString excludeRating;
+    std::optional<bool> originalAudio;
+    QString search;
+    QString excludeYear;
+    QString toYear;
+    QString year;
+
+    bool operator==(const ContentFilters &) const = default;
+};
+
+// The client of the service's content API. Raises HttpError on every failure; the repository
+// decides what a failure means.
+class MainApi
+{
+public:
+    MainApi(QNetworkAccessManager *nam, const AppConfig &config, Preferences *preferences);
+
+    // The request hook: the service's headers for the service host and its sub-domains only.
+    void applyServiceHeaders(QNetworkRequest &request) const;
+    // "search=…&year=…" in the fixed key order, values percent-encoded; empty when no filter is set.
+    [[nodiscard]] static QString contentQuery(const ContentFilters &filters);
+    // The next-page address with the filter query appended ("&" when it already has a query).
+    [[nodiscard]] QUrl nextPageUrl(const QString &nextPageUrl, const ContentFilters &filters) const;
+
+    QCoro::Task<MoviesPage> getContent(Category category, ContentFilters filters);
+    QCoro::Task<MoviesPage> getContentNextPage(Category category, ContentFilters filters, QString nextPageUrl);
+    QCoro::Task<MovieDto> getMovie(QString id);
+
+    QCoro::Task<MovieRatingResponse> rateMovie(QString id, qint64 value);
+    QCoro::Task<CastFullDto> getCast(qint64 personId);
+    QCoro::Task<CollectionsRoot> getCollections();
+    QCoro::Task<CollectionItems> getCollection(qint64 collectionId);
+    QCoro::Task<PlayerInfo> getDomain();
+    QCoro::Task<RegistrationInfo> getRegKey();
+    QCoro::Task<UpdateCheckResult> checkVersion();
+    QCoro::Task<QList<TvChannelCategory>> getChannels();
+    QCoro::Task<QList<TvChannel>> getChannelsByCategory(qint64 categoryId);
+    QCoro::Task<TvChannel> getChannel(qint64 categoryId, qint64 channelId);
+    QCoro::Task<MoviePlayerUrls> getPlayerUrls(QString collapseId, std::optional<QString> linksToken);
+    QCoro::Task<QList<TorrentUrl>> getTorrentUrls(QString torrentHost, QString id);
+
+    [[nodiscard]] HttpClient &http() { return m_http; }
+
+private:
+    // GET and decode as JSON; a null body reads as `nullValue`.
+    QCoro::Task<Json> getJson(QUrl url, HeaderList headers, Json nullValue);
+    QCoro::Task<Json> getObject(QUrl url, HeaderList headers = {});
+    QCoro::Task<Json> getList(QUrl url, HeaderList headers = {});
+
+    HttpClient m_http;
+    AppConfig m_config;
+    Preferences *m_preferences;
+};
+
+// Decodes a reply body; raises HttpError (with the status) when it is not JSON.
+[[nodiscard]] Json decodeJsonBody(const HttpResponse &response);
+
+} // namespace zyn

@@ -1,0 +1,183 @@
+#include "data/api/network_manager.h"
+
+#include "core/logging.h"
+#include "data/prefs/device_id.h"
+
+namespace zyn {
+
+namespace {
+
+HttpClient::Options options(const AppConfig &config)
+{
+    HttpClient::Options o;
+    o.baseUrl = QStringLiteral("https://") + config.serviceHost + QStringLiteral("/api-zyn/");
+    o.connectTimeout = std::chrono::seconds(10);
+    o.receiveTimeout = std::chrono::seconds(30);
+    o.trustedCaFile = config.trustedCaFile;
+    return o;
+}
+
+// Reads each object element with `read`; stops at the first element that cannot be read and keeps
+// what came before.
+template<typename T, typename Read>
+QList<T> readElements(const Json &list, Read read)
+{
+    QList<T> out;
+    if (!list.is_array())
+        return out;
+    for (const Json &element : list) {
+        if (!element.is_object())
+            continue;
+        try {
+            out << read(element);
+        } catch (const std::exception &) {
+            continue;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+NetworkManager::NetworkManager(QNetworkAccessManager *nam, const AppConfig &config)
+    : m_http(nam, zyn::options(config))
+    , m_token(config.contentApiToken)
+{
+}
+
+QString NetworkManager::encodeQueryValue(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+HeaderList NetworkManager::options(const std::optional<QString> &userKey) const
+{
+    HeaderList headers{{"Authorization", m_token.toUtf8()}};
+    if (userKey && !userKey->isEmpty()) {
+        headers.append(std::pair<QByteArray, QByteArray>("userkey", userKey->toUtf8()));
+        headers.append(std::pair<QByteArray, QByteArray>("Device-Id", DeviceId::getId().toUtf8()));
+        headers.append(std::pair<QByteArray, QByteArray>("Device-Name", DeviceId::getName().toUtf8()));
+    }
+    return headers;
+}
+
+QCoro::Task<QString> NetworkManager::getBody(QString path, std::optional<QString> userKey)
+{
+    try {
+        const HttpResponse r = co_await m_http.send("GET", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode),
+                                                    options(userKey));
+        co_return QString::fromUtf8(r.body);
+    } catch (const HttpError &e) {
+        qCDebug(lcApi).noquote() << "NetworkManager: GET " + path.section(u'?', 0, 0) + " failed: " + e.message();
+        co_return QString();
+    }
+}
+
+QCoro::Task<QString> NetworkManager::postBody(QString path, std::optional<QString> userKey)
+{
+    try {
+        HeaderList headers = options(userKey);
+        headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain"));
+        const HttpResponse r = co_await m_http.send("POST", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode),
+                                                    headers, QByteArray(""));
+        co_return QString::fromUtf8(r.body);
+    } catch (const HttpError &e) {
+        qCDebug(lcApi).noquote() << "NetworkManager: POST " + path.section(u'?', 0, 0) + " failed: " + e.message();
+        co_return QString();
+    }
+}
+
+std::optional<QString> NetworkManager::parseSuccess(const QString &body)
+{
+    const auto doc = json::parse(body);
+    if (!doc || !doc->is_object())
+        return QString();
+    const Json &success = json::field(*doc, "success");
+    if (success.is_boolean() && success.get<bool>())
+        return std::nullopt;
+    const Json &message = json::field(*doc, "status_message");
+    return message.is_null() ? QString() : json::_str(message);
+}
+
+QCoro::Task<std::optional<UserDto>> NetworkManager::getUserDto(QString userKey)
+{
+    const QString body = co_await getBody(QStringLiteral("user/"), userKey);
+    const auto doc = json::parse(body);
+    if (!doc || !doc->is_object())
+        co_return std::nullopt;
+    co_return UserDto::fromJson(*doc, userKey);
+}
+
+QCoro::Task<std::optional<QString>> NetworkManager::addDevice(QString userKey)
+{
+    co_return parseSuccess(co_await getBody(QStringLiteral("user/devices/?add"), userKey));
+}
+
+QCoro::Task<std::optional<QString>> NetworkManager::removeDevice(QString userKey)
+{
+    co_return parseSuccess(co_await getBody(QStringLiteral("user/devices/?del"), userKey));
+}
+
+QCoro::Task<QList<NotificationDto>> NetworkManager::getListNotification(QString userKey)
+{
+    const QString body = co_await getBody(QStringLiteral("notif/"), userKey);
+    if (!body.contains(QStringLiteral("id")))
+        co_return QList<NotificationDto>();
+    const auto doc = json::parse(body);
+    if (!doc || !doc->is_object())
+        co_return QList<NotificationDto>();
+    co_return readElements<NotificationDto>(json::field(*doc, "notif_list"),
+                                            [](const Json &e) { return NotificationDto::fromJson(e); });
+}
+
+QCoro::Task<> NetworkManager::addNotification(QString userKey, NotificationDto n)
+{
+    co_await postBody(QStringLiteral("notif/?add=") + n.id, userKey);
+}
+
+QCoro::Task<> NetworkManager::removeNotification(QString userKey, NotificationDto n)
+{
+    co_await postBody(QStringLiteral("notif/?del=") + n.id, userKey);
+}
+
+QCoro::Task<> NetworkManager::uploadListNotification(QString userKey, QList<NotificationDto> list)
+{
+    QStringList ids;
+    for (const NotificationDto &n : list)
+        ids << n.id;
+    co_await postBody(QStringLiteral("notif/?add=") + ids.join(u','), userKey);
+}
+
+QCoro::Task<QList<RequestDto>> NetworkManager::getRequests(QString userKey)
+{
+    const QString body = co_await getBody(QStringLiteral("orders/"), userKey);
+    if (!body.contains(QStringLiteral("text")))
+        co_return QList<RequestDto>();
+    const auto doc = json::parse(body);
+    co_return doc ? readElements<RequestDto>(*doc, [](const Json &e) { return RequestDto::fromJson(e); })
+                  : QList<RequestDto>();
+}
+
+QCoro::Task<std::optional<QString>> NetworkManager::addRequest(QString text, QString userKey)
+{
+    co_return parseSuccess(co_await postBody(QStringLiteral("orders/?add=") + encodeQueryValue(text), userKey));
+}
+
+QCoro::Task<QList<CommentDto>> NetworkManager::getComments(QString movieId)
+{
+    const QString body = co_await getBody(QStringLiteral("comments/") + movieId + u'/', std::nullopt);
+    if (!body.contains(QStringLiteral("text")))
+        co_return QList<CommentDto>();
+    const auto doc = json::parse(body);
+    co_return doc ? readElements<CommentDto>(*doc, [&movieId](const Json &e) { return CommentDto::fromJson(e, movieId); })
+                  : QList<CommentDto>();
+}
+
+QCoro::Task<std::optional<QString>> NetworkManager::addComment(QString movieId, QString text,
+                                                               std::optional<QString> userKey)
+{
+    co_return parseSuccess(co_await postBody(
+        QStringLiteral("comments/") + movieId + QStringLiteral("/?add=") + encodeQueryValue(text), userKey));
+}
+
+} // namespace zyn
