@@ -1,10 +1,11 @@
-// The download manager against a real HTTPS server on loopback, with real files.
+// The download manager against the stand-in service over real HTTPS, with real files; its fault
+// knobs break connections, ignore Range, refuse requests and slow bodies down.
 #include "core/async.h"
 #include "data/downloads/movie_download_manager.h"
 #include "platform/save_dialog.h"
 
 #include "test_env.h"
-#include "tls_test_server.h"
+#include "demo_service.h"
 
 #include <QCryptographicHash>
 #include <QNetworkAccessManager>
@@ -33,16 +34,16 @@ public:
     }
 };
 
+// The bytes the stand-in serves at /files/blob?size=N.
 std::string makeBlob(size_t size)
 {
     std::string s(size, '\0');
-    quint32 x = 12345;
-    for (auto &c : s) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 16);
-    }
+    for (size_t i = 0; i < size; ++i)
+        s[i] = char(zyn::demo::blobByte(i));
     return s;
 }
+
+using zyn::demo::FaultRule;
 
 QByteArray sha(const QByteArray &bytes)
 {
@@ -69,10 +70,30 @@ class TestDownloadManager : public QObject
 {
     Q_OBJECT
 
-    TlsTestServer m_server;
+    QTemporaryDir m_certs;
+    std::unique_ptr<zyn::demo::DemoService> m_service;
     QNetworkAccessManager m_nam;
     std::string m_blob = makeBlob(3 * 1024 * 1024 + 17);
-    std::atomic<int> m_dropRequests{0};
+
+    QString blobUrl() const
+    {
+        return QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads)) +
+               QStringLiteral("/files/blob?size=%1").arg(m_blob.size());
+    }
+    void fault(FaultRule rule)
+    {
+        rule.pathPrefix = "/files/blob";
+        rule.host = "downloads";
+        m_service->addFault(std::move(rule));
+    }
+    std::vector<zyn::demo::RecordedRequest> blobRequests() const
+    {
+        std::vector<zyn::demo::RecordedRequest> out;
+        for (const auto &r : m_service->requests())
+            if (r.path == "/files/blob")
+                out.push_back(r);
+        return out;
+    }
 
     std::unique_ptr<MovieDownloadManager> manager(const TempHome &home, AnsweringDialog *dialog)
     {
@@ -80,19 +101,19 @@ class TestDownloadManager : public QObject
         s.nam = &m_nam;
         s.saveDialog = dialog;
         s.listFile = home.filePath(QStringLiteral("root/downloads.json"));
-        s.trustedCaFile = m_server.certFile();
+        s.trustedCaFile = QString::fromStdString(m_service->caCertPath());
         auto m = std::make_unique<MovieDownloadManager>(s);
         zyn::waitFor(m->ensureLoaded());
         return m;
     }
 
-    MovieDownloadManager::StartRequest request(const QString &path, const QString &voice = QStringLiteral("Дубляж"))
+    MovieDownloadManager::StartRequest request()
     {
         MovieDownloadManager::StartRequest r;
         r.movieId = QStringLiteral("101");
         r.movieTitle = QStringLiteral("Фильм");
-        r.voice = voice;
-        r.url = m_server.baseUrl() + path;
+        r.voice = QStringLiteral("Дубляж");
+        r.url = blobUrl();
         return r;
     }
 
@@ -110,70 +131,46 @@ class TestDownloadManager : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        auto &s = m_server.server();
-        // Range requests are answered 206 by the server's own static-content handling.
-        s.Get("/file", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_content(m_blob, "video/mp4");
-        });
-        s.Get("/norange", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(m_blob.size(), "video/mp4", [this](size_t off, size_t len, httplib::DataSink &sink) {
-                sink.write(m_blob.data() + off, std::min<size_t>(len, 65536));
-                return true;
-            });
-        });
-        // The first request breaks off after a third of the file; later ones are served whole or by range.
-        s.Get("/drop", [this](const httplib::Request &req, httplib::Response &res) {
-            if (m_dropRequests++ == 0) {
-                res.set_content_provider(m_blob.size(), "video/mp4", [this](size_t off, size_t, httplib::DataSink &sink) {
-                    if (off >= m_blob.size() / 3)
-                        return false;
-                    sink.write(m_blob.data() + off, 65536);
-                    return true;
-                });
-                return;
-            }
-            (void)req;
-            res.set_content(m_blob, "video/mp4");
-        });
-        s.Get("/slow", [this](const httplib::Request &, httplib::Response &res) {
-            res.set_content_provider(m_blob.size(), "video/mp4", [this](size_t off, size_t, httplib::DataSink &sink) {
-                std::this_thread::sleep_for(20ms);
-                sink.write(m_blob.data() + off, 4096);
-                return true;
-            });
-        });
-        s.Get("/missing", [](const httplib::Request &, httplib::Response &res) { res.status = 404; });
-        s.Get("/broken", [](const httplib::Request &, httplib::Response &res) { res.status = 500; });
-        m_server.start();
+        zyn::demo::Options o;
+        o.certDir = m_certs.filePath(QStringLiteral("certs")).toStdString();
+        m_service = std::make_unique<zyn::demo::DemoService>(o);
+        std::string error;
+        QVERIFY2(m_service->start(&error), error.c_str());
+    }
+    void init()
+    {
+        m_service->clearFaults();
+        m_service->clearRequests();
     }
 
     void resumeEndsWithTheSameBytes_data()
     {
-        QTest::addColumn<QString>("resumePath");
-        QTest::addColumn<bool>("expectRange206");
-        QTest::newRow("server honours Range") << "/drop" << true;
-        QTest::newRow("server ignores Range") << "/norange" << false;
+        QTest::addColumn<bool>("serverIgnoresRange");
+        QTest::newRow("server honours Range") << false;
+        QTest::newRow("server ignores Range") << true;
     }
     void resumeEndsWithTheSameBytes()
     {
-        QFETCH(QString, resumePath);
-        QFETCH(bool, expectRange206);
+        QFETCH(bool, serverIgnoresRange);
         TempHome home;
         AnsweringDialog dialog;
         dialog.answer = home.filePath(QStringLiteral("videos/film.mp4"));
         auto m = manager(home, &dialog);
 
-        m_dropRequests = 0;
-        const auto first = zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/drop"))));
+        // The first transfer breaks off after a third of the file.
+        fault({.dropAfterBytes = qint64(m_blob.size() / 3), .times = 1});
+        const auto first = zyn::waitFor(m->startWithSaveDialog(request()));
         QVERIFY(first);
         const auto broken = waitEnd(*m, first->id);
         QCOMPARE(broken.status, DownloadStatus::failed);
         const qint64 partial = QFileInfo(broken.partPath()).size();
-        QVERIFY(partial > 0 && partial < qint64(m_blob.size()));
+        QVERIFY2(partial > 0 && partial < qint64(m_blob.size()), qPrintable(QString::number(partial)));
 
-        // Started again with the same choice: the part file is resumed (or restarted from zero).
-        m_server.clearRequests();
-        const auto again = zyn::waitFor(m->startWithSaveDialog(request(resumePath)));
+        // Started again with the same choice: resumed from the part file, or started over from zero.
+        m_service->clearRequests();
+        if (serverIgnoresRange)
+            fault({.ignoreRange = true});
+        const auto again = zyn::waitFor(m->startWithSaveDialog(request()));
         QVERIFY(again);
         QCOMPARE(again->id, first->id);
         const auto done = waitEnd(*m, again->id);
@@ -181,32 +178,30 @@ private Q_SLOTS:
         QCOMPARE(done.bytesReceived, qint64(m_blob.size()));
         QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(m_blob)));
         QVERIFY(!QFile::exists(done.partPath()));
-        const auto reqs = m_server.requests();
+        const auto reqs = blobRequests();
         QCOMPARE(reqs.size(), size_t(1));
         QCOMPARE(reqs[0].header("Range"), "bytes=" + std::to_string(partial) + "-");
-        Q_UNUSED(expectRange206);
         QCOMPARE(m->entries().size(), 1);
     }
 
     void refusedStatusesFail_data()
     {
-        QTest::addColumn<QString>("path");
-        QTest::addColumn<QString>("code");
-        QTest::newRow("404") << "/missing" << "404";
-        QTest::newRow("500") << "/broken" << "500";
+        QTest::addColumn<int>("status");
+        QTest::newRow("404") << 404;
+        QTest::newRow("500") << 500;
     }
     void refusedStatusesFail()
     {
-        QFETCH(QString, path);
-        QFETCH(QString, code);
+        QFETCH(int, status);
         TempHome home;
         AnsweringDialog dialog;
         dialog.answer = home.filePath(QStringLiteral("x.mp4"));
         auto m = manager(home, &dialog);
-        const auto e = zyn::waitFor(m->startWithSaveDialog(request(path)));
+        fault({.status = status});
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
         const auto end = waitEnd(*m, e->id);
         QCOMPARE(end.status, DownloadStatus::failed);
-        QVERIFY2(end.error.value_or(QString()).contains(code), qPrintable(end.error.value_or(QString())));
+        QVERIFY2(end.error.value_or(QString()).contains(QString::number(status)), qPrintable(end.error.value_or(QString())));
         QCOMPARE(end.speedBps, 0.0);
         QVERIFY(!QFile::exists(end.savePath));
     }
@@ -217,18 +212,19 @@ private Q_SLOTS:
         AnsweringDialog dialog;
         dialog.answer = home.filePath(QStringLiteral("ext.mp4"));
         auto m = manager(home, &dialog);
-        m_server.clearRequests();
-        const QString url = m_server.baseUrl() + QStringLiteral("\\/file");
+        // An address taken from script text, with its escapes.
+        QString escaped = blobUrl();
+        escaped.replace(QStringLiteral("/"), QStringLiteral("\\/"));
         const auto e = zyn::waitFor(m->startExternalUrlWithSaveDialog(
             QStringLiteral("sid=abc"), QStringLiteral("external"), QStringLiteral("Страница"), std::nullopt,
-            QStringLiteral("https:/player.test:8443/embed/1"), std::nullopt, url));
+            QStringLiteral("https:/player.test:8443/embed/1"), std::nullopt, escaped));
         QVERIFY(e);
         QVERIFY(e->voice.startsWith(QStringLiteral("player-")));
-        QCOMPARE(e->url, m_server.baseUrl() + QStringLiteral("/file"));
+        QCOMPARE(e->url, blobUrl());
         QCOMPARE(e->referer.value(), QStringLiteral("https://player.test:8443/embed/1"));
         QCOMPARE(dialog.offered, QStringList{QStringLiteral("Страница_") + e->voice + QStringLiteral(".mp4|Скачать")});
         QCOMPARE(waitEnd(*m, e->id).status, DownloadStatus::completed);
-        const auto reqs = m_server.requests();
+        const auto reqs = blobRequests();
         QCOMPARE(reqs.size(), size_t(1));
         QCOMPARE(reqs[0].header("User-Agent"), std::string(MovieDownloadManager::kUserAgent));
         QCOMPARE(reqs[0].header("Referer"), std::string("https://player.test:8443/embed/1"));
@@ -245,10 +241,11 @@ private Q_SLOTS:
         AnsweringDialog dialog;
         dialog.answer = home.filePath(QStringLiteral("slow.mp4"));
         auto m = manager(home, &dialog);
-        const auto e = zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/slow"))));
+        fault({.trickleBytesPerSecond = 256 * 1024});
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
         QTRY_VERIFY_WITH_TIMEOUT(m->findById(e->id)->bytesReceived > 0, 10000);
         // While running, a second start hands back the running entry without asking again.
-        QCOMPARE(zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/slow"))))->id, e->id);
+        QCOMPARE(zyn::waitFor(m->startWithSaveDialog(request()))->id, e->id);
         QCOMPARE(dialog.offered.size(), 1);
         zyn::waitFor(m->cancel(e->id));
         const auto end = waitEnd(*m, e->id);
@@ -267,7 +264,8 @@ private Q_SLOTS:
         AnsweringDialog dialog;
         dialog.answer = home.filePath(QStringLiteral("gone.mp4"));
         auto m = manager(home, &dialog);
-        const auto e = zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/slow"))));
+        fault({.trickleBytesPerSecond = 256 * 1024});
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
         QTRY_VERIFY_WITH_TIMEOUT(m->findById(e->id)->bytesReceived > 0, 10000);
         zyn::waitFor(m->remove(e->id));
         QVERIFY(!m->findById(e->id));
@@ -285,19 +283,18 @@ private Q_SLOTS:
         dialog.answer = home.filePath(QStringLiteral("have.mp4"));
         writeFile(*dialog.answer, QByteArray(777, 'x'));
         auto m = manager(home, &dialog);
-        m_server.clearRequests();
-        const auto e = zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/file"))));
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
         const auto end = waitEnd(*m, e->id);
         QCOMPARE(end.status, DownloadStatus::completed);
         QCOMPARE(end.totalBytes, qint64(777));
-        QVERIFY(m_server.requests().empty());
+        QVERIFY(blobRequests().empty());
         // A completed download whose file is present is handed back without a dialog.
-        QCOMPARE(zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/file"))))->id, e->id);
+        QCOMPARE(zyn::waitFor(m->startWithSaveDialog(request()))->id, e->id);
         QCOMPARE(dialog.offered.size(), 1);
         // ...and asks again once the file is gone.
         QFile::remove(*dialog.answer);
         dialog.answer.reset();
-        QVERIFY(!zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/file")))));
+        QVERIFY(!zyn::waitFor(m->startWithSaveDialog(request())));
         QCOMPARE(dialog.offered.size(), 2);
     }
 
@@ -340,7 +337,7 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MovieDownloadManager load: ")));
         auto m = manager(home, &dialog);
         QVERIFY(m->entries().isEmpty());
-        zyn::waitFor(m->startWithSaveDialog(request(QStringLiteral("/file"))));
+        zyn::waitFor(m->startWithSaveDialog(request()));
         const auto aside = QDir(home.filePath(QStringLiteral("root"))).entryList({QStringLiteral("downloads.json.unreadable-*")});
         QCOMPARE(aside.size(), 1);
         QCOMPARE(readFile(home.filePath(QStringLiteral("root/")) + aside[0]), QByteArray("[{\"id\": \"x\", \"totalBytes\": \"lots\"}]"));
