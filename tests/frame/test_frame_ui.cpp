@@ -439,7 +439,7 @@ private Q_SLOTS:
             auto *content = drawer->property("contentItem").value<QQuickItem *>();
             click(w, findNamed(content, QStringLiteral("drawerEntry_%1").arg(code)));
             // A replaced stack takes the drawer with its page.
-            QTRY_VERIFY(!drawer || drawer->property("position").toReal() == 0.0);
+            QTRY_VERIFY(!drawer || !drawer->property("visible").toBool());
         };
 
         // Signed out, "Подписки" asks to sign in; "Войти" leads to the profile screen.
@@ -450,6 +450,8 @@ private Q_SLOTS:
         QTest::qWait(250);
         click(w, loginButton);
         QTRY_COMPARE(router->location(), QStringLiteral("/s"));
+        QTRY_VERIFY(ui.app->dialogs()->openDialogs().isEmpty());
+        QTest::qWait(300); // the dialog's closing transition
         QCOMPARE(findNamed(currentPage(w), QStringLiteral("backButton"))->isVisible(), true);
         click(w, findNamed(currentPage(w), QStringLiteral("backButton")));
         QTRY_COMPARE(router->location(), QStringLiteral("/x"));

@@ -14,14 +14,19 @@ T.AbstractButton {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 
-    implicitWidth: holder.childrenRect.width + leftPadding + rightPadding
-    implicitHeight: Math.max(40, holder.childrenRect.height + topPadding + bottomPadding)
+    implicitWidth: holder.width + leftPadding + rightPadding
+    implicitHeight: Math.max(40, holder.height + topPadding + bottomPadding)
     leftPadding: 16
     rightPadding: 16
     focusPolicy: Qt.StrongFocus
 
     contentItem: Item {
-        id: holder
+        Item {
+            id: holder
+            anchors.centerIn: parent
+            width: childrenRect.width
+            height: childrenRect.height
+        }
     }
     background: Rectangle {
         radius: ZYNTheme.shapeMedium

@@ -42,9 +42,11 @@ Item {
         edge: Qt.LeftEdge
         interactive: scaffold.drawer !== null && scaffold.visible
         background: Rectangle { color: ZYNTheme.background }
+        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
         contentItem: Loader {
             id: drawerLoader
-            active: scaffold.drawer !== null
+            // Built when first shown: most screens are left before their drawer is ever opened.
+            active: scaffold.drawer !== null && (active || drawerPopup.position > 0)
             sourceComponent: scaffold.drawer
         }
         Connections {
