@@ -296,6 +296,29 @@ private Q_SLOTS:
         QVERIFY(card->hasActiveFocus());
     }
 
+    void wideButtonIsActiveOnlyWithACallback()
+    {
+        UiHarness ui;
+        QQuickItem *root = ui.show(R"(
+            Column {
+                property int taps: 0
+                width: 400
+                AppWideButton { objectName: "noCallback"; title: "A" }
+                AppWideButton { objectName: "withCallback"; title: "B"; callback: function() { taps++ } }
+                AppWideButton { objectName: "disabled"; title: "C"; enabledFlag: false; callback: function() { taps++ } }
+                TextItemButton { objectName: "textItem"; text: "D" }
+            })");
+        QVERIFY(root);
+        for (auto [name, active] : {std::pair{"noCallback", false}, {"withCallback", true}, {"disabled", false},
+                                    {"textItem", true}}) {
+            auto *button = findNamed(root, QString::fromLatin1(name));
+            QCOMPARE(button->isEnabled(), active);
+            QCOMPARE(button->opacity(), active ? 1.0 : 0.5);
+            click(ui.window.get(), button);
+        }
+        QCOMPARE(root->property("taps").toInt(), 1);
+    }
+
     void posterBadges_data()
     {
         QTest::addColumn<QByteArray>("props");

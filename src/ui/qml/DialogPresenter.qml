@@ -8,20 +8,16 @@ Item {
     property DialogHost host
     property var openDialogs: ({})
 
+    // Compiled on first use, not at start-up.
     function componentFor(kind) {
-        switch (kind) {
-        case DialogHost.Loading: return loadingDialog
-        case DialogHost.Message: return messageDialog
-        case DialogHost.SuggestLogin: return suggestLoginDialog
-        case DialogHost.Update: return updateDialog
+        const files = {
+            [DialogHost.Loading]: "AppLoadingDialog.qml",
+            [DialogHost.Message]: "AppMessageDialog.qml",
+            [DialogHost.SuggestLogin]: "SuggestLoginDialog.qml",
+            [DialogHost.Update]: "UpdateDialog.qml"
         }
-        return null
+        return files[kind] ? Qt.createComponent(Qt.resolvedUrl("../components/" + files[kind])) : null
     }
-
-    Component { id: loadingDialog; AppLoadingDialog {} }
-    Component { id: messageDialog; AppMessageDialog {} }
-    Component { id: suggestLoginDialog; SuggestLoginDialog {} }
-    Component { id: updateDialog; UpdateDialog {} }
 
     Connections {
         target: presenter.host
