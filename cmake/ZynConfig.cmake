@@ -3,7 +3,7 @@
 set(ZYN_SERVICE_HOST "api.zyn.example" CACHE STRING "Host of the content and account APIs")
 set(ZYN_CONTENT_API_TOKEN "q7rm2k8vx4tpz9wn3bhd6cfyl" CACHE STRING "Access token both API clients send")
 set(ZYN_PLAYER_LINKS_HOST "links.zyn.example" CACHE STRING "Host of the player-links service")
-set(ZYN_FAQ_PAGE_URL "https://zyn.example/faq" CACHE STRING "Help page opened from the drawer")
+set(ZYN_FAQ_PAGE_URL "https://zyn.example/faq.html" CACHE STRING "Help page (faq.html of the support site) opened from the drawer")
 set(ZYN_SITE_HOST "zyn.example" CACHE STRING "Site host sent as 'host' in player addresses")
 set(ZYN_GUIDE_HOST "epg.zyn.example" CACHE STRING "Host of the secondary programme guide")
 set(ZYN_PLAYER_HOST_FRAGMENTS "player.zyn.example;embed.zyn.example" CACHE STRING "Fragments that mark player pages")

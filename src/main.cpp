@@ -1,4 +1,5 @@
 // Process entry: brings the application up in a fixed order, each step finished before the next.
+#include "app.h"
 #include "config/app_config.h"
 #include "core/async.h"
 #include "core/logging.h"
@@ -8,6 +9,8 @@
 #include "data/update/run_lock.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
+#include "platform/url_launcher.h"
+#include "state/app_view_model.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -15,13 +18,15 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
-#include <QQmlApplicationEngine>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
 
 #include <cstdio>
 #include <cstring>
+
+Q_IMPORT_QML_PLUGIN(ZynPlugin)
 
 using namespace zyn;
 
@@ -120,6 +125,12 @@ int main(int argc, char **argv)
 
     QNetworkAccessManager network;
 
+    // 6-7. The database and the repository join here when they exist.
+
+    // 8. The application state. Its account and player-information sources are the repository's;
+    // until the repository is wired in it has none, so the view starts signed out.
+    AppViewModel appViewModel(prefs.get(), {});
+
     // 9. The download manager and its list.
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
@@ -131,12 +142,15 @@ int main(int argc, char **argv)
     zyn::waitFor(downloads.ensureLoaded());
 
     // 10. The root view.
-    QQmlApplicationEngine engine;
-    QObject::connect(
-        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(kExitFatal); },
-        Qt::QueuedConnection);
-    engine.load(QUrl(QStringLiteral("qrc:/Zyn/ui/qml/Main.qml")));
-    if (engine.rootObjects().isEmpty())
+    UrlLauncher urlLauncher;
+    ZynApp zynApp({.preferences = prefs.get(),
+                   .repository = nullptr,
+                   .appViewModel = &appViewModel,
+                   .downloads = &downloads,
+                   .urlLauncher = &urlLauncher,
+                   .faqPageUrl = config->faqPageUrl,
+                   .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache"))});
+    if (!zynApp.run())
         return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));
     return app.exec();
 }

@@ -1,0 +1,115 @@
+#include "app.h"
+
+#include "core/logging.h"
+#include "navigation/app_router.h"
+#include "platform/url_launcher.h"
+#include "state/app_view_model.h"
+#include "theme/theme.h"
+#include "ui/components/dialog_host.h"
+
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkDiskCache>
+#include <QQmlApplicationEngine>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QQuickStyle>
+#include <QQuickWindow>
+
+namespace zyn {
+
+namespace {
+
+// Posters, logos and pictures go through one disk cache under the root folder.
+class ImageCacheFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    explicit ImageCacheFactory(QString dir)
+        : m_dir(std::move(dir))
+    {
+    }
+    QNetworkAccessManager *create(QObject *parent) override
+    {
+        auto *nam = new QNetworkAccessManager(parent);
+        auto *cache = new QNetworkDiskCache(nam);
+        cache->setCacheDirectory(m_dir);
+        cache->setMaximumCacheSize(256LL * 1024 * 1024);
+        nam->setCache(cache);
+        return nam;
+    }
+
+private:
+    QString m_dir;
+};
+
+} // namespace
+
+ZynApp::ZynApp(Parts parts, QObject *parent)
+    : QObject(parent)
+    , m_parts(std::move(parts))
+    , m_router(createAppRouter(m_parts.appViewModel))
+    , m_dialogs(std::make_unique<DialogHost>())
+{
+    // The toolkit's own texts (number formats of controls and so on) stay English (US).
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+}
+
+ZynApp::~ZynApp()
+{
+    // The engine goes first: its views still refer to the router and the dialogs.
+    delete m_window.data();
+    delete m_engine;
+}
+
+QQmlEngine *ZynApp::engine()
+{
+    if (!m_engine) {
+        Theme::loadFonts();
+        // Once per process, before the first view that uses the controls.
+        static const bool styled = [] {
+            QQuickStyle::setStyle(QStringLiteral("Material"));
+            return true;
+        }();
+        Q_UNUSED(styled);
+        auto *engine = new QQmlApplicationEngine(this);
+        // The module's qmldir lives at qrc:/Zyn.
+        engine->addImportPath(QStringLiteral("qrc:/"));
+        if (!m_parts.imageCacheDir.isEmpty())
+            engine->setNetworkAccessManagerFactory(new ImageCacheFactory(m_parts.imageCacheDir));
+        m_engine = engine;
+    }
+    return m_engine;
+}
+
+bool ZynApp::run()
+{
+    auto *engine = qobject_cast<QQmlApplicationEngine *>(this->engine());
+    engine->load(kMainQml);
+    const auto roots = engine->rootObjects();
+    m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
+    if (!m_window) {
+        qCCritical(lcUi).noquote() << "ZynApp: the root view could not be built";
+        return false;
+    }
+    return true;
+}
+
+bool ZynApp::openHelpPage()
+{
+    if (!m_parts.urlLauncher)
+        return false;
+    return m_parts.urlLauncher->openUrl(QUrl(m_parts.faqPageUrl), {QStringLiteral("https"), QStringLiteral("http")});
+}
+
+ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)
+{
+    auto *app = qobject_cast<ZynApp *>(qmlEngine->parent());
+    if (!app) {
+        qCCritical(lcUi).noquote() << "ZynApp: asked for by an engine it does not own";
+        return nullptr;
+    }
+    // The application, not the engine, owns it.
+    QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
+    return app;
+}
+
+} // namespace zyn

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/downloads/movie_download_manager.h"
+#include "data/prefs/preferences.h"
+#include "navigation/app_router.h"
+#include "state/app_view_model.h"
+#include "ui/components/dialog_host.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QUrl>
+#include <QtQml/qqmlregistration.h>
+
+#include <memory>
+
+class QJSEngine;
+class QQmlEngine;
+
+namespace zyn {
+
+class UrlLauncher;
+
+// The root view and composition root: holds the long-lived objects for the whole run, makes them
+// reachable by type from every QML file (as the singleton ZynApp of its own engine), and shows the
+// window with the theme and the router.
+class ZynApp : public QObject
+{
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+    Q_PROPERTY(QString title READ title CONSTANT)
+    Q_PROPERTY(zyn::Preferences *preferences READ preferences CONSTANT)
+    Q_PROPERTY(QObject *repository READ repository CONSTANT)
+    Q_PROPERTY(zyn::AppViewModel *appViewModel READ appViewModel CONSTANT)
+    Q_PROPERTY(zyn::MovieDownloadManager *downloads READ downloads CONSTANT)
+    Q_PROPERTY(zyn::AppRouter *router READ router CONSTANT)
+    Q_PROPERTY(zyn::DialogHost *dialogs READ dialogs CONSTANT)
+
+public:
+    struct Parts
+    {
+        Preferences *preferences = nullptr;
+        QObject *repository = nullptr; // MainRepository, once it exists
+        AppViewModel *appViewModel = nullptr;
+        MovieDownloadManager *downloads = nullptr;
+        UrlLauncher *urlLauncher = nullptr;
+        QString faqPageUrl;
+        QString imageCacheDir; // network image cache; none when empty
+    };
+
+    explicit ZynApp(Parts parts, QObject *parent = nullptr);
+    ~ZynApp() override;
+
+    [[nodiscard]] static QString title() { return QStringLiteral("ZYN"); }
+    [[nodiscard]] Preferences *preferences() const { return m_parts.preferences; }
+    [[nodiscard]] QObject *repository() const { return m_parts.repository; }
+    [[nodiscard]] AppViewModel *appViewModel() const { return m_parts.appViewModel; }
+    [[nodiscard]] MovieDownloadManager *downloads() const { return m_parts.downloads; }
+    [[nodiscard]] AppRouter *router() const { return m_router.get(); }
+    [[nodiscard]] DialogHost *dialogs() const { return m_dialogs.get(); }
+
+    // The engine every view of this application is built in; ZynApp is its singleton.
+    [[nodiscard]] QQmlEngine *engine();
+    // Loads the root view. Returns false (and logs why) when it could not be built.
+    bool run();
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+
+    // Opens the service's help page in the system's web browser.
+    Q_INVOKABLE bool openHelpPage();
+
+    // The QML singleton: the ZynApp that owns the asking engine.
+    static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
+
+    static inline const QUrl kMainQml{QStringLiteral("qrc:/Zyn/ui/qml/Main.qml")};
+
+private:
+    Parts m_parts;
+    std::unique_ptr<AppRouter> m_router;
+    std::unique_ptr<DialogHost> m_dialogs;
+    QQmlEngine *m_engine = nullptr;
+    QPointer<QQuickWindow> m_window;
+};
+
+} // namespace zyn

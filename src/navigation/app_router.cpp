@@ -1,0 +1,400 @@
+#include "navigation/app_router.h"
+
+#include "core/logging.h"
+#include "state/app_view_model.h"
+
+#include <QStringList>
+#include <QUrl>
+
+namespace zyn {
+
+namespace {
+
+const QString kCollectionFallbackTitle = QStringLiteral("Коллекция");
+
+struct Route
+{
+    const char *pattern;
+    const char *screen;
+    int drawerCode = RoutePage::kNoDrawer;
+    QStringList callbacks = {};
+};
+
+// In matching order: "/p/c/:id" before "/p/:id/:title", both before "/p/:h".
+const QList<Route> &routeTable()
+{
+    static const QList<Route> table = {
+        {"/x", "HomeScreen", 0, {"install", "navigate", "openMovie"}},
+        {"/j", "TvChannelsScreen", -1, {"navigate", "openChannel"}},
+        {"/p", "CollectionsScreen", -2, {"navigate", "openCollection"}},
+        {"/p/c/:id", "CollectionScreen", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/p/:id/:title", "CollectionScreen", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/s", "ProfileScreen", RoutePage::kNoDrawer, {"openMovieById"}},
+        {"/i", "HistoryScreen", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/g", "SubscriptionsScreen", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/d", "PlaylistScreen", RoutePage::kNoDrawer, {"play", "openMovie"}},
+        {"/z", "FavoritesScreen", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/c", "DownloadsScreen", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/v", "AboutScreen", RoutePage::kNoDrawer, {"install"}},
+        {"/n", "DetailsScreen", RoutePage::kNoDrawer, {"play", "login", "openSettings", "openCast"}},
+        {"/p/:h", "CastScreen", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/u", "PlayerScreen"},
+        {"/u/:m", "PlayerScreen"},
+        {"/k", "NativePlayerScreen"},
+        {"/k/:m", "NativePlayerScreen"},
+        {"/b", "UpdateScreen"},
+        {"/b/:m", "UpdateScreen"},
+    };
+    return table;
+}
+
+// Segments of a path without its leading "/", still percent-encoded.
+QStringList segmentsOf(const QString &path)
+{
+    if (!path.startsWith(u'/'))
+        return {};
+    return path.mid(1).split(u'/');
+}
+
+// Path parameters by name when the path fits the pattern.
+std::optional<QHash<QString, QString>> fit(const QString &pattern, const QStringList &segments)
+{
+    const QStringList parts = segmentsOf(pattern);
+    if (parts.size() != segments.size())
+        return std::nullopt;
+    QHash<QString, QString> params;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (parts[i].startsWith(u':'))
+            params.insert(parts[i].mid(1), QUrl::fromPercentEncoding(segments[i].toUtf8()));
+        else if (parts[i] != segments[i])
+            return std::nullopt;
+    }
+    return params;
+}
+
+QHash<QString, QString> parseQuery(const QString &query)
+{
+    QHash<QString, QString> values;
+    if (query.isEmpty())
+        return values;
+    for (const QString &pair : query.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        const QString key = decodeQueryValue(eq < 0 ? pair : pair.left(eq));
+        // The first occurrence of a key wins.
+        if (!values.contains(key))
+            values.insert(key, eq < 0 ? QString() : decodeQueryValue(pair.mid(eq + 1)));
+    }
+    return values;
+}
+
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok, 10);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+bool isWholeNumberVariant(const QVariant &value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// "o" and "p" of the navigation's value map: a whole number as it is, else its text parsed, else
+// the query's value.
+std::optional<qint64> extraNumber(const QVariant &value, std::optional<qint64> fromQuery)
+{
+    if (!value.isValid() || value.isNull())
+        return fromQuery;
+    if (isWholeNumberVariant(value))
+        return value.toLongLong();
+    if (auto parsed = wholeNumber(value.toString()))
+        return parsed;
+    return fromQuery;
+}
+
+// The channel record is passed only when the map really carries one.
+bool isChannelRecord(const QVariant &value)
+{
+    // Looked up by name: the TV records register their type when they are first used.
+    static const QMetaType channelType = QMetaType::fromName("zyn::TvChannel");
+    return value.isValid() && channelType.isValid() && value.metaType() == channelType;
+}
+
+void setOptional(QVariantMap &params, const QString &key, std::optional<qint64> value)
+{
+    if (value)
+        params.insert(key, *value);
+}
+
+} // namespace
+
+QString encodePathComponent(const QString &text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+
+QString encodeQueryValue(const QString &text)
+{
+    // Space becomes "+", so a literal "+" must be escaped.
+    return QString::fromLatin1(QUrl::toPercentEncoding(text, " ")).replace(u' ', u'+');
+}
+
+QString decodeQueryValue(const QString &text)
+{
+    QString spaced = text;
+    spaced.replace(u'+', u' ');
+    return QUrl::fromPercentEncoding(spaced.toUtf8());
+}
+
+qint64 wholeNumberOr(const QString &text, qint64 fallback)
+{
+    return wholeNumber(text).value_or(fallback);
+}
+
+std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &extra)
+{
+    const qsizetype q = location.indexOf(u'?');
+    QString path = q < 0 ? location : location.left(q);
+    const QHash<QString, QString> query = parseQuery(q < 0 ? QString() : location.mid(q + 1));
+    const qsizetype hash = path.indexOf(u'#');
+    if (hash >= 0)
+        path.truncate(hash);
+    const QStringList segments = segmentsOf(path);
+    if (segments.isEmpty())
+        return std::nullopt;
+
+    for (const Route &route : routeTable()) {
+        const auto fitted = fit(QString::fromLatin1(route.pattern), segments);
+        if (!fitted)
+            continue;
+        const QHash<QString, QString> &p = *fitted;
+        RoutePage page;
+        page.location = location;
+        page.pattern = QString::fromLatin1(route.pattern);
+        page.screen = QString::fromLatin1(route.screen);
+        page.drawerCode = route.drawerCode;
+        page.callbacks = route.callbacks;
+
+        const QString &pattern = page.pattern;
+        if (pattern == u"/p/c/:id") {
+            page.params.insert(QStringLiteral("id"), wholeNumberOr(p.value(QStringLiteral("id"))));
+            page.params.insert(QStringLiteral("title"), query.contains(QStringLiteral("title"))
+                                                            ? query.value(QStringLiteral("title"))
+                                                            : kCollectionFallbackTitle);
+        } else if (pattern == u"/p/:id/:title") {
+            const QString title = p.value(QStringLiteral("title"));
+            page.params.insert(QStringLiteral("id"), wholeNumberOr(p.value(QStringLiteral("id"))));
+            page.params.insert(QStringLiteral("title"), title.isEmpty() ? kCollectionFallbackTitle : title);
+        } else if (pattern == u"/p/:h") {
+            page.params.insert(QStringLiteral("id"), wholeNumberOr(p.value(QStringLiteral("h"))));
+        } else if (pattern == u"/u/:m") {
+            page.params.insert(QStringLiteral("address"), p.value(QStringLiteral("m")));
+        } else if (pattern == u"/k") {
+            QString address = query.value(QStringLiteral("u"), QStringLiteral(""));
+            std::optional<qint64> categoryId = wholeNumber(query.value(QStringLiteral("o")));
+            std::optional<qint64> channelId = wholeNumber(query.value(QStringLiteral("p")));
+            QVariant channel;
+            if (!extra.isEmpty()) {
+                // The navigation's own values win over the query.
+                const QVariant u = extra.value(QStringLiteral("u"));
+                if (u.isValid() && !u.isNull())
+                    address = u.toString();
+                categoryId = extraNumber(extra.value(QStringLiteral("o")), categoryId);
+                channelId = extraNumber(extra.value(QStringLiteral("p")), channelId);
+                const QVariant c = extra.value(QStringLiteral("channel"));
+                if (isChannelRecord(c))
+                    channel = c;
+            }
+            page.params.insert(QStringLiteral("address"), address);
+            setOptional(page.params, QStringLiteral("categoryId"), categoryId);
+            setOptional(page.params, QStringLiteral("channelId"), channelId);
+            if (channel.isValid())
+                page.params.insert(QStringLiteral("channel"), channel);
+        } else if (pattern == u"/k/:m") {
+            page.params.insert(QStringLiteral("address"), p.value(QStringLiteral("m")));
+            setOptional(page.params, QStringLiteral("categoryId"), wholeNumber(query.value(QStringLiteral("o"))));
+            setOptional(page.params, QStringLiteral("channelId"), wholeNumber(query.value(QStringLiteral("p"))));
+        } else if (pattern == u"/b") {
+            page.params.insert(QStringLiteral("address"), query.value(QStringLiteral("url"), QStringLiteral("")));
+        } else if (pattern == u"/b/:m") {
+            page.params.insert(QStringLiteral("address"), p.value(QStringLiteral("m"), QStringLiteral("")));
+        }
+        return page;
+    }
+    return std::nullopt;
+}
+
+AppRouter::AppRouter(AppViewModel *appViewModel, QObject *parent)
+    : QObject(parent)
+    , m_appViewModel(appViewModel)
+{
+    m_pages.append(*matchRoute(QStringLiteral("/x")));
+}
+
+RoutePage AppRouter::currentPage() const
+{
+    return m_pages.last();
+}
+
+QVariantList AppRouter::pageList() const
+{
+    QVariantList list;
+    for (const RoutePage &page : m_pages)
+        list.append(QVariant::fromValue(page));
+    return list;
+}
+
+QString AppRouter::location() const
+{
+    return m_pages.last().location;
+}
+
+bool AppRouter::go(const QString &location)
+{
+    auto page = matchRoute(location);
+    if (!page) {
+        qCWarning(lcUi).noquote() << "AppRouter: no route for " + location;
+        return false;
+    }
+    m_pages = {*page};
+    Q_EMIT replaced(*page);
+    Q_EMIT stackChanged();
+    return true;
+}
+
+bool AppRouter::push(const QString &location, const QVariantMap &extra)
+{
+    auto page = matchRoute(location, extra);
+    if (!page) {
+        qCWarning(lcUi).noquote() << "AppRouter: no route for " + location;
+        return false;
+    }
+    m_pages.append(*page);
+    Q_EMIT pushed(*page);
+    Q_EMIT stackChanged();
+    return true;
+}
+
+bool AppRouter::pop()
+{
+    if (m_pages.size() <= 1)
+        return false;
+    m_pages.removeLast();
+    Q_EMIT popped();
+    Q_EMIT stackChanged();
+    return true;
+}
+
+std::optional<std::pair<QString, bool>> AppRouter::drawerDestination(int code)
+{
+    switch (code) {
+    case 0:
+        return std::pair{QStringLiteral("/x"), true};
+    case -1:
+        return std::pair{QStringLiteral("/j"), true};
+    case -2:
+        return std::pair{QStringLiteral("/p"), true};
+    case 1:
+        return std::pair{QStringLiteral("/s"), false};
+    case 2:
+        return std::pair{QStringLiteral("/i"), false};
+    case 3:
+        return std::pair{QStringLiteral("/g"), false};
+    case 4:
+        return std::pair{QStringLiteral("/z"), false};
+    case 5:
+        return std::pair{QStringLiteral("/c"), false};
+    case 6:
+        return std::pair{QStringLiteral("/d"), false};
+    case 10:
+        return std::pair{QStringLiteral("/v"), false};
+    default:
+        return std::nullopt;
+    }
+}
+
+void AppRouter::navigateAppDrawerDestination(int code)
+{
+    const auto destination = drawerDestination(code);
+    if (!destination)
+        return;
+    if (destination->second)
+        go(destination->first);
+    else
+        push(destination->first);
+}
+
+void AppRouter::openMovie(const QVariant &title)
+{
+    if (!title.canConvert<TitleRecord>()) {
+        qCWarning(lcUi).noquote() << "AppRouter: openMovie without a title";
+        return;
+    }
+    m_appViewModel->setSelectedMovie(title.value<TitleRecord>());
+    push(QStringLiteral("/n"));
+}
+
+void AppRouter::openMovieById(const QString &id)
+{
+    m_appViewModel->openMovieById(id);
+    push(QStringLiteral("/n"));
+}
+
+void AppRouter::install(const QString &address)
+{
+    push(QStringLiteral("/b?url=") + encodeQueryValue(address));
+}
+
+void AppRouter::openChannel(const QString &address, const QVariant &categoryId, const QVariant &channelId,
+                            const QVariant &channel)
+{
+    push(QStringLiteral("/k"), {{QStringLiteral("u"), address},
+                                {QStringLiteral("o"), categoryId},
+                                {QStringLiteral("p"), channelId},
+                                {QStringLiteral("channel"), channel}});
+}
+
+void AppRouter::openCollection(const QVariant &id, const QString &title)
+{
+    push(QStringLiteral("/p/c/") + encodePathComponent(id.toString()) + QStringLiteral("?title=") +
+         encodeQueryValue(title));
+}
+
+void AppRouter::play(const QString &address)
+{
+    push(QStringLiteral("/u/") + encodePathComponent(address));
+}
+
+void AppRouter::openCast(const QVariant &personId)
+{
+    push(QStringLiteral("/p/") + encodePathComponent(personId.toString()));
+}
+
+void AppRouter::login()
+{
+    push(QStringLiteral("/s"));
+}
+
+void AppRouter::openSettings()
+{
+    push(QStringLiteral("/s"));
+}
+
+std::unique_ptr<AppRouter> createAppRouter(AppViewModel *appViewModel)
+{
+    return std::make_unique<AppRouter>(appViewModel);
+}
+
+} // namespace zyn

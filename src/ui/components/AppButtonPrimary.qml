@@ -1,0 +1,38 @@
+import QtQuick
+import QtQuick.Templates as T
+import Zyn
+
+// Filled button in the accent colour; disabled without a callback.
+T.AbstractButton {
+    id: control
+
+    property string label
+    property var callback: null
+    property bool fullWidth: false
+
+    enabled: typeof callback === "function"
+    onClicked: callback()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    width: fullWidth && parent ? parent.width : implicitWidth
+    implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
+    implicitHeight: 40
+    leftPadding: 24
+    rightPadding: 24
+    focusPolicy: Qt.StrongFocus
+
+    contentItem: AppText {
+        text: control.label
+        textStyle: ZYNTheme.bodyMedium
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+    }
+    background: Rectangle {
+        radius: ZYNTheme.shapeMedium
+        color: ZYNTheme.primary
+        opacity: control.enabled ? (control.down ? 0.85 : 1) : 0.5
+        FocusRing { shown: control.visualFocus }
+    }
+}

@@ -1,0 +1,105 @@
+import QtQuick
+import Zyn
+
+// Cards in rows: as many columns of about 144 as fit, 16 apart, rows 20 apart, each row as tall as
+// its tallest card. Only the rows near the viewport are built, so thousands of titles cost no more
+// than a screenful. The arrow keys and Tab move the keyboard focus from card to card.
+//
+// itemDelegate: a Component whose root declares `property int cardIndex` (set by the grid).
+ListView {
+    id: grid
+
+    property int itemCount: 0
+    property Component itemDelegate
+    readonly property int columns: AppGridRule.columns(width)
+    readonly property real cellWidth: AppGridRule.cellWidth(width)
+    // The card that last had the keyboard focus; Tab into the grid returns to it.
+    property int currentCard: 0
+
+    function cardItem(cardIndex) {
+        const row = itemAtIndex(Math.floor(cardIndex / columns))
+        if (!row)
+            return null
+        const cell = row.cells.itemAt(cardIndex % columns)
+        return cell ? cell.item : null
+    }
+
+    function focusCard(cardIndex) {
+        if (cardIndex < 0 || cardIndex >= itemCount)
+            return false
+        positionViewAtIndex(Math.floor(cardIndex / columns), ListView.Contain)
+        const card = cardItem(cardIndex)
+        if (!card)
+            return false
+        currentCard = cardIndex
+        card.forceActiveFocus(Qt.TabFocusReason)
+        return true
+    }
+
+    model: GridRowModel {
+        itemCount: grid.itemCount
+        columns: grid.columns
+    }
+    spacing: AppGridRule.verticalGap
+    keyNavigationEnabled: false
+    activeFocusOnTab: itemCount > 0
+    boundsBehavior: Flickable.StopAtBounds
+    clip: true
+
+    onActiveFocusChanged: {
+        // Focus that lands on the grid itself goes on to a card.
+        if (activeFocus && Window.activeFocusItem === grid)
+            focusCard(Math.min(currentCard, itemCount - 1))
+    }
+
+    Keys.onPressed: (event) => {
+        let target = -1
+        switch (event.key) {
+        case Qt.Key_Right: target = currentCard + 1; break
+        case Qt.Key_Left: target = currentCard - 1; break
+        case Qt.Key_Down:
+            target = Math.floor(currentCard / columns) + 1 < count
+                   ? Math.min(currentCard + columns, itemCount - 1) : -1
+            break
+        case Qt.Key_Up: target = currentCard - columns; break
+        case Qt.Key_Tab: target = currentCard + 1; break
+        case Qt.Key_Backtab: target = currentCard - 1; break
+        default: return
+        }
+        // At the grid's edges Tab leaves the grid; the arrows stay put.
+        const moved = focusCard(target)
+        event.accepted = moved || (event.key !== Qt.Key_Tab && event.key !== Qt.Key_Backtab)
+    }
+
+    delegate: Row {
+        id: rowItem
+
+        required property int index
+        required property int rowStart
+        required property int cardsInRow
+        property alias cells: cellRepeater
+
+        spacing: AppGridRule.horizontalGap
+
+        Repeater {
+            id: cellRepeater
+            model: rowItem.cardsInRow
+            delegate: Loader {
+                id: cell
+                required property int index
+                readonly property int cardIndex: rowItem.rowStart + index
+
+                width: grid.cellWidth
+                sourceComponent: grid.itemDelegate
+                onLoaded: {
+                    item.cardIndex = Qt.binding(() => cell.cardIndex)
+                    item.activeFocusOnTab = false
+                    item.activeFocusChanged.connect(() => {
+                        if (cell.item && cell.item.activeFocus)
+                            grid.currentCard = cell.cardIndex
+                    })
+                }
+            }
+        }
+    }
+}

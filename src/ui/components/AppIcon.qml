@@ -1,0 +1,36 @@
+import QtQuick
+import Zyn
+
+// An icon of the bundled icon font, by name.
+Text {
+    property string name
+    property real size: 24
+
+    readonly property var codepoints: ({
+        "arrow_back": 0xe5c4,
+        "bookmark_border": 0xe867,
+        "close": 0xe5cd,
+        "collections": 0xe3b6,
+        "download": 0xf090,
+        "filter_list": 0xe152,
+        "help_outline": 0xe8fd,
+        "history": 0xe889,
+        "info_outline": 0xe88f,
+        "menu": 0xe5d2,
+        "movie": 0xe02c,
+        "notifications": 0xe7f4,
+        "search": 0xe8b6,
+        "settings": 0xe8b8,
+        "tv": 0xe333
+    })
+
+    text: codepoints[name] !== undefined ? String.fromCodePoint(codepoints[name]) : ""
+    font.family: ZYNTheme.iconFontFamily
+    font.pixelSize: size
+    color: ZYNTheme.onSurface
+    width: size
+    height: size
+    horizontalAlignment: Text.AlignHCenter
+    verticalAlignment: Text.AlignVCenter
+    textFormat: Text.PlainText
+}

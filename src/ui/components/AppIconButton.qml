@@ -1,0 +1,42 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+import Zyn
+
+// Icon button without a visible border; the tooltip shows on hover.
+T.AbstractButton {
+    id: control
+
+    property var callback: null
+    property string iconName
+    property string tooltip
+    property real iconSize: 24
+    property color iconColor: ZYNTheme.onSurface
+
+    enabled: typeof callback === "function"
+    onClicked: callback()
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+    Accessible.name: tooltip
+
+    implicitWidth: iconSize + 16
+    implicitHeight: iconSize + 16
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+
+    contentItem: AppIcon {
+        name: control.iconName
+        size: control.iconSize
+        color: control.iconColor
+        opacity: control.enabled ? 1 : 0.5
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: control.down ? Qt.rgba(1, 1, 1, 0.16)
+             : (control.hovered || control.visualFocus) ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+    }
+
+    ToolTip.visible: hovered && tooltip.length > 0
+    ToolTip.text: tooltip
+    ToolTip.delay: 500
+}

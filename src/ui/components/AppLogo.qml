@@ -1,0 +1,18 @@
+import QtQuick
+import Zyn
+
+// The ZYN logo, 16:9 at the given height; the premium variant for a premium account.
+Image {
+    property bool premium: false
+    property real logoHeight: 48
+
+    source: premium ? "qrc:/assets/branding/logo_premium.svg" : "qrc:/assets/branding/logo.svg"
+    height: logoHeight
+    width: logoHeight * 16 / 9
+    sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
+    sourceSize.height: Math.ceil(height * Screen.devicePixelRatio)
+    fillMode: Image.PreserveAspectFit
+    smooth: true
+    Accessible.role: Accessible.Graphic
+    Accessible.name: "ZYN"
+}

@@ -1,0 +1,43 @@
+import QtQuick
+import QtQuick.Templates as T
+import Zyn
+
+// A rounded tab. Selected: highest surface; unselected: background; disabled: surface at half
+// opacity and no callback.
+T.AbstractButton {
+    id: control
+
+    property bool enabledFlag: true
+    property bool selected: false
+    property var callback: null
+    property string label
+
+    enabled: enabledFlag
+    onClicked: {
+        if (typeof callback === "function")
+            callback()
+    }
+    Keys.onReturnPressed: control.clicked()
+    Keys.onEnterPressed: control.clicked()
+
+    implicitWidth: Math.max(64, contentItem.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: 40
+    leftPadding: 16
+    rightPadding: 16
+    focusPolicy: Qt.StrongFocus
+
+    contentItem: AppText {
+        text: control.label
+        textStyle: ZYNTheme.bodyMedium
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        maximumLineCount: 1
+    }
+    background: Rectangle {
+        radius: ZYNTheme.shapeMedium
+        color: !control.enabledFlag ? ZYNTheme.surface
+             : control.selected ? ZYNTheme.surfaceHighest : ZYNTheme.background
+        opacity: control.enabledFlag ? 1 : 0.5
+        FocusRing { shown: control.visualFocus }
+    }
+}

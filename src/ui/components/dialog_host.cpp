@@ -1,0 +1,93 @@
+#include "ui/components/dialog_host.h"
+
+#include <QPointer>
+
+#include <qcoro/qcorosignal.h>
+
+namespace zyn {
+
+DialogHost::DialogHost(QObject *parent)
+    : QObject(parent)
+{
+}
+
+int DialogHost::request(Kind kind, const QVariantMap &args)
+{
+    const int id = m_nextId++;
+    m_open.insert(id, kind);
+    Q_EMIT dialogRequested(id, kind, args);
+    return id;
+}
+
+void DialogHost::finish(int id, const QVariant &result)
+{
+    if (!m_open.remove(id))
+        return;
+    m_results.insert(id, result);
+    Q_EMIT dialogFinished(id, result);
+}
+
+QCoro::Task<QVariant> DialogHost::result(int id)
+{
+    QPointer<DialogHost> self(this);
+    // The presenter (or a test) may have answered while the request was being emitted.
+    while (!m_results.contains(id)) {
+        co_await qCoro(this, &DialogHost::dialogFinished);
+        if (!self)
+            co_return QVariant();
+    }
+    co_return m_results.take(id);
+}
+
+int DialogHost::showAppLoadingDialog()
+{
+    return request(Loading, {});
+}
+
+void DialogHost::closeDialog(int id)
+{
+    if (m_open.contains(id))
+        Q_EMIT closeRequested(id);
+}
+
+QCoro::Task<> DialogHost::showAppMessageDialog(QString message)
+{
+    const int id = request(Message, {{QStringLiteral("message"), message}});
+    co_await result(id);
+}
+
+namespace {
+
+std::optional<bool> asChoice(const QVariant &value)
+{
+    if (value.metaType().id() == QMetaType::Bool)
+        return value.toBool();
+    return std::nullopt;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<bool>> DialogHost::showSuggestLoginDialog(QString featureWord)
+{
+    const int id = request(SuggestLogin, {{QStringLiteral("featureWord"), featureWord}});
+    const QVariant value = co_await result(id);
+    co_return asChoice(value);
+}
+
+QCoro::Task<std::optional<bool>> DialogHost::showUpdateDialog(std::optional<QString> changelog,
+                                                              std::function<void()> onSkip)
+{
+    QVariantMap args{{QStringLiteral("canSkip"), bool(onSkip)}};
+    if (changelog)
+        args.insert(QStringLiteral("changelog"), *changelog);
+    const int id = request(Update, args);
+    const QVariant value = co_await result(id);
+    if (value.metaType().id() == QMetaType::QString && value.toString() == QLatin1String(kSkipResult)) {
+        if (onSkip)
+            onSkip();
+        co_return false;
+    }
+    co_return asChoice(value);
+}
+
+} // namespace zyn

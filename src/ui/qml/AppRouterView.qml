@@ -1,0 +1,58 @@
+import QtQuick
+import QtQuick.Controls
+import Zyn
+
+// The page stack on screen, following the router: a push adds a page, a replacement leaves only
+// the new page, a pop removes the top one. Each page gets its RoutePage as `page`, and the
+// callbacks its route lists are wired to the router: a screen declares them as signals
+// (openMovie, navigate, install, ...), and the router decides where each leads.
+StackView {
+    id: stack
+
+    property AppRouter router
+
+    // Screen name → component. A screen that is not built yet shows RoutePlaceholder.
+    readonly property var screens: ({})
+
+    function componentFor(page) {
+        return screens[page.screen] !== undefined ? screens[page.screen] : placeholder
+    }
+
+    function wire(item, page) {
+        for (const name of page.callbacks) {
+            const signal = item[name]
+            if (!signal || typeof signal.connect !== "function")
+                continue
+            if (name === "navigate")
+                signal.connect((code) => stack.router.navigateAppDrawerDestination(code))
+            else
+                signal.connect((...args) => stack.router[name](...args))
+        }
+    }
+
+    function show(page, replaceAll) {
+        const props = { page: page }
+        const item = replaceAll ? stack.replace(null, componentFor(page), props, StackView.Immediate)
+                                : stack.push(componentFor(page), props, StackView.Immediate)
+        if (item)
+            wire(item, page)
+    }
+
+    Component {
+        id: placeholder
+        RoutePlaceholder {}
+    }
+
+    Connections {
+        target: stack.router
+        function onPushed(page) { stack.show(page, false) }
+        function onReplaced(page) { stack.show(page, true) }
+        function onPopped() { stack.pop(StackView.Immediate) }
+    }
+
+    Component.onCompleted: {
+        const pages = stack.router.pageList()
+        for (let i = 0; i < pages.length; ++i)
+            show(pages[i], i === 0)
+    }
+}

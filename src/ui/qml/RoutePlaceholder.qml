@@ -1,0 +1,52 @@
+import QtQuick
+import Zyn
+
+// The page of a route whose screen is not built yet: only the screen's name, in the frame its
+// screen will have (the drawer on top-level screens, the back button on the others).
+AppScaffold {
+    id: screen
+
+    property var page
+
+    signal navigate(int code)
+
+    drawer: page && page.topLevel ? drawerComponent : null
+
+    Component {
+        id: drawerComponent
+        AppDrawerContent {
+            selectedCode: screen.page.drawerCode
+            signedIn: ZynApp.appViewModel ? ZynApp.appViewModel.signedIn : false
+            premium: ZynApp.appViewModel ? ZynApp.appViewModel.premium : false
+            onNavigate: (code) => screen.navigate(code)
+        }
+    }
+
+    Column {
+        anchors.fill: parent
+        spacing: 16
+
+        Row {
+            visible: screen.page && screen.page.topLevel
+            spacing: 12
+            AppIconButton {
+                objectName: "menuButton"
+                iconName: "menu"
+                tooltip: "Меню"
+                callback: function() { screen.openDrawer() }
+            }
+            AppText {
+                objectName: "screenName"
+                anchors.verticalCenter: parent.verticalCenter
+                text: screen.page ? screen.page.screen : ""
+                textStyle: ZYNTheme.titleMedium
+            }
+        }
+
+        AppTopBar {
+            visible: !(screen.page && screen.page.topLevel)
+            width: parent.width
+            title: screen.page ? screen.page.screen : ""
+        }
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+// QML names for types of the core library that views read through ZynApp.
+
+#include "data/downloads/movie_download_manager.h"
+#include "data/prefs/preferences.h"
+#include "navigation/app_router.h"
+#include "state/app_records.h"
+#include "state/app_view_model.h"
+
+#include <QtQml/qqml.h>
+
+namespace zyn::qml {
+
+struct AppViewModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::AppViewModel)
+    QML_NAMED_ELEMENT(AppViewModel)
+    QML_UNCREATABLE("Held by ZynApp")
+};
+
+struct AppRouterForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::AppRouter)
+    QML_NAMED_ELEMENT(AppRouter)
+    QML_UNCREATABLE("Held by ZynApp")
+};
+
+struct MovieDownloadManagerForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::MovieDownloadManager)
+    QML_NAMED_ELEMENT(MovieDownloadManager)
+    QML_UNCREATABLE("Held by ZynApp")
+};
+
+struct PreferencesForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::Preferences)
+    QML_NAMED_ELEMENT(Preferences)
+    QML_UNCREATABLE("Held by ZynApp")
+};
+
+struct RoutePageForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::RoutePage)
+    QML_ANONYMOUS
+};
+
+struct UserRecordForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::PendingUserRecord)
+    QML_ANONYMOUS
+};
+
+struct PlayerInfoRecordForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::PendingPlayerInfoRecord)
+    QML_ANONYMOUS
+};
+
+struct TitleRecordForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::PendingTitleRecord)
+    QML_ANONYMOUS
+};
+
+} // namespace zyn::qml

@@ -1,0 +1,144 @@
+#pragma once
+
+// The frame's real QML with real objects, for the UI tests: a ZynApp over fresh preferences and
+// application state, a recording URL launcher, components built in ZynApp's engine inside a window,
+// key and mouse helpers, and screenshots kept as test artefacts.
+
+#include "app.h"
+#include "data/prefs/preferences.h"
+#include "platform/url_launcher.h"
+#include "state/app_view_model.h"
+#include "test_env.h"
+
+#include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <core/async.h>
+
+class RecordingLauncher : public zyn::UrlLauncher
+{
+public:
+    QList<QUrl> opened;
+    bool openUrl(const QUrl &url, const QStringList &allowedSchemes) override
+    {
+        if (!allowedSchemes.contains(url.scheme()))
+            return false;
+        opened.append(url);
+        return true;
+    }
+};
+
+class UiHarness
+{
+public:
+    explicit UiHarness(zyn::AppViewModel::Sources sources = {}, const QString &userKey = {})
+    {
+        QString error;
+        prefs = zyn::waitFor(zyn::Preferences::open({.storeFile = home.filePath(QStringLiteral("prefs.json")),
+                                                     .keyFile = home.filePath(QStringLiteral("key")),
+                                                     .useKeyring = false},
+                                                    &error));
+        if (!userKey.isEmpty())
+            prefs->setUserKey(userKey);
+        appViewModel = std::make_unique<zyn::AppViewModel>(prefs.get(), std::move(sources));
+        app = std::make_unique<zyn::ZynApp>(zyn::ZynApp::Parts{.preferences = prefs.get(),
+                                                               .appViewModel = appViewModel.get(),
+                                                               .urlLauncher = &launcher,
+                                                               .faqPageUrl = QStringLiteral("https:/" "/help.test/faq.html")});
+    }
+
+    ~UiHarness()
+    {
+        window.reset();
+        app.reset();
+    }
+
+    // A component from QML text, shown in a plain window of the given size.
+    QQuickItem *show(const QByteArray &qml, QSize size = {800, 600})
+    {
+        window = std::make_unique<QQuickWindow>();
+        window->resize(size);
+        QQmlComponent component(app->engine());
+        component.setData("import QtQuick\nimport Zyn\n" + qml, QUrl(QStringLiteral("qrc:/test/Item.qml")));
+        auto *item = qobject_cast<QQuickItem *>(component.create());
+        if (!item) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        item->setParent(window.get());
+        item->setParentItem(window->contentItem());
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get()))
+            return nullptr;
+        return item;
+    }
+
+    // The whole root view.
+    QQuickWindow *run(QSize size)
+    {
+        if (!app->run())
+            return nullptr;
+        QQuickWindow *w = app->window();
+        w->resize(size);
+        if (!QTest::qWaitForWindowExposed(w))
+            return nullptr;
+        return w;
+    }
+
+    static void saveArtefact(QQuickWindow *w, const QString &name)
+    {
+        QDir().mkpath(QStringLiteral(ZYN_ARTIFACT_DIR));
+        const QImage image = w->grabWindow();
+        QVERIFY(!image.isNull());
+        QVERIFY(image.save(QDir(QStringLiteral(ZYN_ARTIFACT_DIR)).filePath(name)));
+    }
+
+    TempHome home;
+    RecordingLauncher launcher;
+    std::unique_ptr<zyn::Preferences> prefs;
+    std::unique_ptr<zyn::AppViewModel> appViewModel;
+    std::unique_ptr<zyn::ZynApp> app;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+// An item by object name: through the visual tree (delegates and loaded items have no QObject
+// parent there) and the object tree (popups).
+inline QQuickItem *findNamed(QObject *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        if (item->objectName() == name)
+            return item;
+        for (QQuickItem *child : item->childItems())
+            if (QQuickItem *found = findNamed(child, name))
+                return found;
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        if (QQuickItem *found = findNamed(window->contentItem()->parentItem(), name))
+            return found;
+    for (QObject *child : root->children())
+        if (!qobject_cast<QQuickItem *>(child))
+            if (QQuickItem *found = findNamed(child, name))
+                return found;
+    return root->findChild<QQuickItem *>(name);
+}
+
+inline QList<QQuickItem *> findAllNamed(QQuickItem *root, const QString &name)
+{
+    QList<QQuickItem *> found;
+    if (root->objectName() == name)
+        found.append(root);
+    for (QQuickItem *child : root->childItems())
+        found += findAllNamed(child, name);
+    return found;
+}
+
+inline QPoint centerOf(QQuickItem *item)
+{
+    return item->mapToScene(QPointF(item->width() / 2, item->height() / 2)).toPoint();
+}

@@ -1,0 +1,530 @@
+// The frame's QML, real and offscreen: grid layout, wide mode, tab-row wheel, card keys, poster
+// badges, the dialogs' answers, the drawer's destinations, and screenshots of the frame.
+#include "frame_harness.h"
+
+#include "navigation/app_router.h"
+#include "ui/components/dialog_host.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QQmlNetworkAccessManagerFactory>
+#include <QSignalSpy>
+#include <QWheelEvent>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(ZynPlugin)
+
+using namespace zyn;
+
+namespace {
+
+const QString kHelpPage = QStringLiteral("https:/" "/help.test/faq.html");
+const QByteArray kUnreachablePoster = "http:/" "/127.0.0.1:9/poster.jpg";
+
+// Records every request the QML image loader makes.
+class RecordingNam : public QNetworkAccessManager
+{
+public:
+    using QNetworkAccessManager::QNetworkAccessManager;
+    static inline QList<QUrl> requests;
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        requests.append(request.url());
+        return QNetworkAccessManager::createRequest(op, request, data);
+    }
+};
+
+class RecordingNamFactory : public QQmlNetworkAccessManagerFactory
+{
+public:
+    QNetworkAccessManager *create(QObject *parent) override { return new RecordingNam(parent); }
+};
+
+void wheel(QQuickWindow *window, QQuickItem *over, QPoint angleDelta)
+{
+    const QPointF pos = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
+    QWheelEvent event(pos, window->mapToGlobal(pos.toPoint()), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(window, &event);
+}
+
+QQuickItem *currentPage(QQuickWindow *window)
+{
+    auto *view = findNamed(window, QStringLiteral("routerView"));
+    return view ? view->property("currentItem").value<QQuickItem *>() : nullptr;
+}
+
+QObject *pageDrawer(QQuickWindow *window)
+{
+    QQuickItem *page = currentPage(window);
+    return page ? page->findChild<QObject *>(QStringLiteral("drawer")) : nullptr;
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centerOf(item));
+}
+
+// The gallery of the shared controls for the screenshots.
+const QByteArray kGallery = R"(
+Rectangle {
+    anchors.fill: parent
+    color: ZYNTheme.background
+    Column {
+        x: 16; y: 16; width: parent.width - 32; spacing: 16
+        Row {
+            spacing: 12
+            AppLogo { logoHeight: 36 }
+            AppLogo { logoHeight: 36; premium: true }
+            AppButtonPrimary { label: "Войти"; callback: function() {} }
+            AppButtonSecondary { callback: function() {}; AppText { text: "Фильтр" } }
+            AppTextButton { label: "Понятно"; callback: function() {} }
+            AppIconButton { iconName: "search"; tooltip: "Поиск"; callback: function() {} }
+        }
+        AppTabRow {
+            width: parent.width
+            height: 40
+            AppTab { label: "Все"; selected: true; callback: function() {} }
+            AppTab { label: "Фильмы"; callback: function() {} }
+            AppTab { label: "Сериалы"; callback: function() {} }
+            AppTab { label: "Мультфильмы"; callback: function() {} }
+            AppTab { label: "Аниме"; enabledFlag: false }
+        }
+        AppWideButton { title: "Сервер ТВ: 35"; callback: function() {} }
+        AppGrid {
+            width: parent.width
+            height: 520
+            itemCount: 40
+            itemDelegate: AppMovieCard {
+                title: ["Дюна: Часть вторая", "Очень длинное название сериала, которое не помещается в одну строку", "Oppenheimer", "Аватар"][cardIndex % 4]
+                genres: "фантастика, боевик, драма, приключения"
+                year: cardIndex % 3 === 0 ? "2024" : undefined
+                rating: ["8.4", "null", "7.1", ""][cardIndex % 4]
+                collapseQuality: cardIndex % 2 === 0 ? "1080p" : undefined
+                season: cardIndex % 4 === 1 ? "2 сезон" : undefined
+                series: cardIndex % 4 === 1 ? "8 серия" : undefined
+            }
+        }
+    }
+}
+)";
+
+} // namespace
+
+class TestFrameUi : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    void gridColumnRule_data()
+    {
+        QTest::addColumn<qreal>("width");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<qreal>("cellWidth");
+        QTest::newRow("100 wide: one column of 100") << 100.0 << 1 << 100.0;
+        QTest::newRow("304 wide: two columns of 144") << 304.0 << 2 << 144.0;
+        QTest::newRow("20000 wide: at most 100 columns") << 20000.0 << 100 << (20000.0 - 99 * 16) / 100;
+    }
+    void gridColumnRule()
+    {
+        QFETCH(qreal, width);
+        QFETCH(int, columns);
+        QFETCH(qreal, cellWidth);
+        UiHarness ui;
+        QQuickItem *grid = ui.show("AppGrid { width: " + QByteArray::number(width) +
+                                   "; height: 400; itemCount: 250;"
+                                   " itemDelegate: Rectangle { property int cardIndex; objectName: 'card' + cardIndex;"
+                                   " height: 40 + (cardIndex % 3) * 10 } }");
+        QVERIFY(grid);
+        QCOMPARE(grid->property("columns").toInt(), columns);
+        auto *first = findNamed(grid, QStringLiteral("card0"));
+        QVERIFY(first);
+        QCOMPARE(first->width(), cellWidth);
+        QCOMPARE(first->mapToItem(grid, {0, 0}), QPointF(0, 0));
+        if (columns > 1) {
+            auto *second = findNamed(grid, QStringLiteral("card1"));
+            QVERIFY(second);
+            QCOMPARE(second->mapToItem(grid, {0, 0}).x(), cellWidth + 16);
+            auto *last = findNamed(grid, QStringLiteral("card%1").arg(columns - 1));
+            QVERIFY(last);
+            QVERIFY(qAbs(last->mapToItem(grid, {0, 0}).x() + last->width() - width) < 0.01);
+        }
+        // The second row starts 20 below the tallest card of the first.
+        auto *nextRow = findNamed(grid, QStringLiteral("card%1").arg(columns));
+        QVERIFY(nextRow);
+        const qreal tallest = columns >= 3 ? 60 : (columns == 2 ? 50 : 40);
+        QCOMPARE(nextRow->mapToItem(grid, {0, 0}), QPointF(0, tallest + 20));
+    }
+
+    void gridBuildsOnlyWhatIsNearTheViewport()
+    {
+        UiHarness ui;
+        QQuickItem *grid = ui.show("AppGrid { width: 800; height: 600; itemCount: 5000;"
+                                   " itemDelegate: Item { property int cardIndex; objectName: 'card'; height: 300 } }");
+        QVERIFY(grid);
+        const auto built = [&] { return findAllNamed(grid, QStringLiteral("card")).size(); };
+        const qsizetype atStart = built();
+        QVERIFY2(atStart > 0 && atStart < 60, qPrintable(QString::number(atStart)));
+        grid->setProperty("contentY", 300000);
+        QTRY_VERIFY(grid->property("contentY").toReal() > 200000);
+        QVERIFY(built() < 60);
+        // Titles appended while scrolled keep the place.
+        const qreal y = grid->property("contentY").toReal();
+        grid->setProperty("itemCount", 6000);
+        QCOMPARE(grid->property("contentY").toReal(), y);
+    }
+
+    void gridMovesFocusWithArrowsAndTab()
+    {
+        UiHarness ui;
+        QQuickItem *root = ui.show(R"(
+            Column {
+                property int opened: -1
+                width: 620; height: 600
+                AppButtonPrimary { objectName: "before"; label: "x"; callback: function() {} }
+                AppGrid {
+                    objectName: "grid"; width: 620; height: 500; itemCount: 10
+                    itemDelegate: AppMovieCard { title: "T" + cardIndex; onTapped: opened = cardIndex }
+                }
+            })",
+                                   {640, 600});
+        QVERIFY(root);
+        auto *grid = findNamed(root, QStringLiteral("grid"));
+        QCOMPARE(grid->property("columns").toInt(), 4);
+        findNamed(root, QStringLiteral("before"))->forceActiveFocus();
+        QTest::keyClick(ui.window.get(), Qt::Key_Tab);
+        QTRY_COMPARE(grid->property("currentCard").toInt(), 0);
+        for (auto [key, expected] : {std::pair{Qt::Key_Right, 1}, {Qt::Key_Down, 5}, {Qt::Key_Down, 9},
+                                     {Qt::Key_Down, 9}, {Qt::Key_Up, 5}, {Qt::Key_Left, 4}, {Qt::Key_Tab, 5},
+                                     {Qt::Key_Backtab, 4}}) {
+            QTest::keyClick(ui.window.get(), key);
+            QCOMPARE(grid->property("currentCard").toInt(), expected);
+            QVERIFY(ui.window->activeFocusItem()->property("cardIndex").toInt() == expected);
+        }
+        QTest::keyClick(ui.window.get(), Qt::Key_Space);
+        QCOMPARE(root->property("opened").toInt(), 4);
+    }
+
+    void wideModeStartsAt720()
+    {
+        UiHarness ui;
+        QQmlComponent c(ui.app->engine());
+        c.setData("import QtQuick\nimport Zyn\nQtObject { property bool at720: ZYNTheme.isWideMode(720);"
+                  " property bool at7199: ZYNTheme.isWideMode(719.9) }",
+                  QUrl(QStringLiteral("qrc:/test/Probe.qml")));
+        std::unique_ptr<QObject> values(c.create());
+        QVERIFY2(values, qPrintable(c.errorString()));
+        QCOMPARE(values->property("at720").toBool(), true);
+        QCOMPARE(values->property("at7199").toBool(), false);
+
+        // The scaffold's margins follow the window: 32 by 16 when wide, 12 by 8 when not.
+        for (auto [width, margin] : {std::pair{720, 32}, {719, 12}}) {
+            QQuickItem *scaffold = ui.show("AppScaffold { anchors.fill: parent;"
+                                           " Item { objectName: 'body'; anchors.fill: parent } }",
+                                           {width, 500});
+            QVERIFY(scaffold);
+            auto *body = findNamed(scaffold, QStringLiteral("body"));
+            QTRY_COMPARE(body->mapToScene({0, 0}).x(), qreal(margin));
+            QCOMPARE(body->mapToScene({0, 0}).y(), qreal(margin == 32 ? 16 : 8));
+        }
+    }
+
+    void wheelOnTabRowScrollsSidewaysWithinItsEnds()
+    {
+        UiHarness ui;
+        QQuickItem *row = ui.show("AppTabRow { width: 300; height: 40;"
+                                  " Repeater { model: 10; AppTab { width: 100; label: 'Tab ' + index } } }",
+                                  {400, 100});
+        QVERIFY(row);
+        const qreal max = row->property("contentWidth").toReal() - 300;
+        QVERIFY(max > 600);
+        wheel(ui.window.get(), row, {0, 120}); // up at the start: stays put
+        QCOMPARE(row->property("contentX").toReal(), 0.0);
+        wheel(ui.window.get(), row, {0, -120}); // a vertical notch moves it sideways at once
+        QCOMPARE(row->property("contentX").toReal(), 60.0);
+        wheel(ui.window.get(), row, {-240, 120}); // the horizontal turn wins
+        QCOMPARE(row->property("contentX").toReal(), 180.0);
+        wheel(ui.window.get(), row, {0, -12000}); // clamped at the end
+        QCOMPARE(row->property("contentX").toReal(), max);
+        wheel(ui.window.get(), row, {0, -120});
+        QCOMPARE(row->property("contentX").toReal(), max);
+    }
+
+    void cardOpensWithActivationKeysOnly()
+    {
+        UiHarness ui;
+        QQuickItem *root = ui.show(R"(
+            FocusScope {
+                property int opened: 0
+                property int passedOn: 0
+                width: 400; height: 500
+                Keys.onPressed: (event) => { passedOn++ }
+                Column {
+                    AppButtonPrimary { objectName: "before"; label: "x"; callback: function() {} }
+                    AppMovieCard { objectName: "card"; width: 144; title: "Дюна"; onTapped: opened++ }
+                }
+            })");
+        QVERIFY(root);
+        auto *card = findNamed(root, QStringLiteral("card"));
+        findNamed(root, QStringLiteral("before"))->forceActiveFocus();
+        QTest::keyClick(ui.window.get(), Qt::Key_Tab);
+        QVERIFY(card->hasActiveFocus());
+        QVERIFY(findNamed(card, QStringLiteral("focusVeil"))->isVisible());
+
+        QTest::keyClick(ui.window.get(), Qt::Key_A);
+        QCOMPARE(root->property("opened").toInt(), 0);
+        QCOMPARE(root->property("passedOn").toInt(), 1); // left to the surrounding view
+
+        QTest::keyClick(ui.window.get(), Qt::Key_Space);
+        QCOMPARE(root->property("opened").toInt(), 1);
+        QTest::keyClick(ui.window.get(), Qt::Key_Return);
+        QTest::keyClick(ui.window.get(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(ui.window.get(), Qt::Key_Select);
+        QCOMPARE(root->property("opened").toInt(), 4);
+        QCOMPARE(root->property("passedOn").toInt(), 1);
+
+        // A click on the poster focuses the card and opens it.
+        findNamed(root, QStringLiteral("before"))->forceActiveFocus();
+        QTest::mouseClick(ui.window.get(), Qt::LeftButton, Qt::NoModifier,
+                          card->mapToScene({72, 100}).toPoint());
+        QCOMPARE(root->property("opened").toInt(), 5);
+        QVERIFY(card->hasActiveFocus());
+    }
+
+    void wideButtonIsActiveOnlyWithACallback()
+    {
+        UiHarness ui;
+        QQuickItem *root = ui.show(R"(
+            Column {
+                property int taps: 0
+                width: 400
+                AppWideButton { objectName: "noCallback"; title: "A" }
+                AppWideButton { objectName: "withCallback"; title: "B"; callback: function() { taps++ } }
+                AppWideButton { objectName: "disabled"; title: "C"; enabledFlag: false; callback: function() { taps++ } }
+                TextItemButton { objectName: "textItem"; text: "D" }
+            })");
+        QVERIFY(root);
+        for (auto [name, active] : {std::pair{"noCallback", false}, {"withCallback", true}, {"disabled", false},
+                                    {"textItem", true}}) {
+            auto *button = findNamed(root, QString::fromLatin1(name));
+            QCOMPARE(button->isEnabled(), active);
+            QCOMPARE(button->opacity(), active ? 1.0 : 0.5);
+            click(ui.window.get(), button);
+        }
+        QCOMPARE(root->property("taps").toInt(), 1);
+    }
+
+    void posterBadges_data()
+    {
+        QTest::addColumn<QByteArray>("props");
+        QTest::addColumn<bool>("rating");
+        QTest::addColumn<bool>("quality");
+        QTest::addColumn<int>("seasonY"); // -1: no season badge
+        QTest::addColumn<QString>("seasonText");
+        QTest::newRow("rating null") << QByteArray("rating: 'null'") << false << false << -1 << "";
+        QTest::newRow("empty rating draws an empty circle") << QByteArray("rating: ''") << true << false << -1 << "";
+        QTest::newRow("no rating") << QByteArray("") << false << false << -1 << "";
+        QTest::newRow("season without episode") << QByteArray("rating: '7.5'; season: '3'") << true << false << -1
+                                                << "";
+        QTest::newRow("season alone at the top") << QByteArray("season: '3'; episode: '9'") << false << false << 12
+                                                 << "3 / 9";
+        QTest::newRow("season under quality") << QByteArray("quality: '4K'; season: '2'; episode: '1'") << false
+                                              << true << 58 << "2 / 1";
+    }
+    void posterBadges()
+    {
+        QFETCH(QByteArray, props);
+        QFETCH(bool, rating);
+        QFETCH(bool, quality);
+        QFETCH(int, seasonY);
+        QFETCH(QString, seasonText);
+        UiHarness ui;
+        QQuickItem *poster = ui.show("MoviePoster { width: 200; " + props + " }");
+        QVERIFY(poster);
+        QCOMPARE(poster->height(), 300.0);
+        auto *ratingBadge = findNamed(poster, QStringLiteral("ratingBadge"));
+        auto *qualityBadge = findNamed(poster, QStringLiteral("qualityBadge"));
+        auto *seasonBadge = findNamed(poster, QStringLiteral("seasonBadge"));
+        QCOMPARE(ratingBadge->isVisible(), rating);
+        QCOMPARE(qualityBadge->isVisible(), quality);
+        QCOMPARE(seasonBadge->isVisible(), seasonY >= 0);
+        if (rating)
+            QCOMPARE(ratingBadge->position(), QPointF(12, 12));
+        if (quality) {
+            QCOMPARE(qualityBadge->y(), 12.0);
+            QCOMPARE(qualityBadge->x() + qualityBadge->width(), 200.0 - 12);
+        }
+        if (seasonY >= 0) {
+            QCOMPARE(seasonBadge->y(), qreal(seasonY));
+            QCOMPARE(seasonBadge->x() + seasonBadge->width(), 200.0 - 12);
+            QCOMPARE(seasonBadge->property("text").toString(), seasonText);
+        }
+    }
+
+    void posterWithoutAddressRequestsNothing()
+    {
+        RecordingNamFactory factory;
+        RecordingNam::requests.clear();
+        UiHarness ui;
+        ui.app->engine()->setNetworkAccessManagerFactory(&factory);
+        QQuickItem *poster = ui.show("MoviePoster { width: 144; posterUrl: '' }");
+        QVERIFY(poster);
+        QTest::qWait(50);
+        QVERIFY(RecordingNam::requests.isEmpty());
+        QCOMPARE(findNamed(poster, QStringLiteral("posterImage"))->property("status").toInt(), 0); // Image.Null
+        // The same poster with an address does ask for it.
+        poster->setProperty("posterUrl", QString::fromLatin1(kUnreachablePoster));
+        QTRY_COMPARE(RecordingNam::requests.size(), 1);
+        QCOMPARE(RecordingNam::requests.first(), QUrl(QString::fromLatin1(kUnreachablePoster)));
+        ui.window.reset();
+    }
+
+    void dialogsAnswerWhatTheUserChose()
+    {
+        UiHarness ui;
+        QQuickWindow *w = ui.run({1000, 700});
+        QVERIFY(w);
+        DialogHost *dialogs = ui.app->dialogs();
+
+        const auto waitForButton = [&](const QString &name) -> QQuickItem * {
+            QQuickItem *button = nullptr;
+            static_cast<void>(QTest::qWaitFor([&] {
+                button = findNamed(w, name);
+                return button && button->isVisible() && button->width() > 0;
+            }));
+            QTest::qWait(250); // the opening transition
+            return button;
+        };
+
+        auto login = dialogs->showSuggestLoginDialog();
+        click(w, waitForButton(QStringLiteral("loginButton")));
+        QCOMPARE(zyn::waitFor(std::move(login)), std::optional<bool>(true));
+
+        auto cancel = dialogs->showSuggestLoginDialog(QStringLiteral("ТВ-каналы"));
+        auto *cancelButton = waitForButton(QStringLiteral("cancelButton"));
+        QCOMPARE(findNamed(w, QStringLiteral("suggestText"))->property("text").toString(),
+                 QStringLiteral("Чтобы использовать ТВ-каналы, необходимо войти в свой аккаунт"));
+        click(w, cancelButton);
+        QCOMPARE(zyn::waitFor(std::move(cancel)), std::optional<bool>(false));
+
+        auto dismissed = dialogs->showSuggestLoginDialog();
+        waitForButton(QStringLiteral("loginButton"));
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QCOMPARE(zyn::waitFor(std::move(dismissed)), std::nullopt);
+
+        int skipped = 0;
+        auto skip = dialogs->showUpdateDialog(QStringLiteral("Исправления"), [&] { ++skipped; });
+        click(w, waitForButton(QStringLiteral("skipButton")));
+        QCOMPARE(zyn::waitFor(std::move(skip)), std::optional<bool>(false));
+        QCOMPARE(skipped, 1);
+
+        auto install = dialogs->showUpdateDialog(std::nullopt);
+        auto *installButton = waitForButton(QStringLiteral("installButton"));
+        QVERIFY(!findNamed(w, QStringLiteral("skipButton"))->isVisible());
+        QVERIFY(!findNamed(w, QStringLiteral("changelogText"))->isVisible());
+        click(w, installButton);
+        QCOMPARE(zyn::waitFor(std::move(install)), std::optional<bool>(true));
+
+        auto message = dialogs->showAppMessageDialog(QStringLiteral("Нет сети"));
+        click(w, waitForButton(QStringLiteral("okButton")));
+        zyn::waitFor(std::move(message));
+
+        // The loading box ignores taps outside; its caller closes it.
+        const int loading = dialogs->showAppLoadingDialog();
+        QTest::qWait(300);
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QTest::qWait(100);
+        QCOMPARE(dialogs->openDialogs(), QList<int>{loading});
+        dialogs->closeDialog(loading);
+        QTRY_VERIFY(dialogs->openDialogs().isEmpty());
+    }
+
+    void drawerNavigates()
+    {
+        UiHarness ui;
+        QQuickWindow *w = ui.run({1280, 800});
+        QVERIFY(w);
+        AppRouter *router = ui.app->router();
+
+        const auto openDrawer = [&] {
+            click(w, findNamed(currentPage(w), QStringLiteral("menuButton")));
+            QObject *drawer = pageDrawer(w);
+            QVERIFY(drawer);
+            QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        };
+        const auto tapEntry = [&](int code) {
+            QPointer<QObject> drawer = pageDrawer(w);
+            auto *content = drawer->property("contentItem").value<QQuickItem *>();
+            click(w, findNamed(content, QStringLiteral("drawerEntry_%1").arg(code)));
+            // A replaced stack takes the drawer with its page.
+            QTRY_VERIFY(!drawer || !drawer->property("visible").toBool());
+        };
+
+        // Signed out, "Подписки" asks to sign in; "Войти" leads to the profile screen.
+        openDrawer();
+        tapEntry(3);
+        QQuickItem *loginButton = nullptr;
+        QTRY_VERIFY((loginButton = findNamed(w, QStringLiteral("loginButton"))) && loginButton->isVisible());
+        QTest::qWait(250);
+        click(w, loginButton);
+        QTRY_COMPARE(router->location(), QStringLiteral("/s"));
+        QTRY_VERIFY(ui.app->dialogs()->openDialogs().isEmpty());
+        QTest::qWait(300); // the dialog's closing transition
+        QCOMPARE(findNamed(currentPage(w), QStringLiteral("backButton"))->isVisible(), true);
+        click(w, findNamed(currentPage(w), QStringLiteral("backButton")));
+        QTRY_COMPARE(router->location(), QStringLiteral("/x"));
+
+        // The help page opens in the browser; the stack stays.
+        openDrawer();
+        tapEntry(8);
+        QCOMPARE(ui.launcher.opened, QList<QUrl>{QUrl(kHelpPage)});
+        QCOMPARE(router->location(), QStringLiteral("/x"));
+
+        // "Коллекции" replaces the stack: its screen has the drawer and no way back to home.
+        openDrawer();
+        tapEntry(-2);
+        QTRY_COMPARE(findNamed(currentPage(w), QStringLiteral("screenName"))->property("text").toString(),
+                     QStringLiteral("CollectionsScreen"));
+        QCOMPARE(router->depth(), 1);
+        // Its own entry only closes the drawer.
+        openDrawer();
+        tapEntry(-2);
+        QCOMPARE(router->depth(), 1);
+        // "История" is pushed; back returns to the collections.
+        openDrawer();
+        tapEntry(2);
+        QTRY_COMPARE(router->location(), QStringLiteral("/i"));
+        QCOMPARE(router->depth(), 2);
+        click(w, findNamed(currentPage(w), QStringLiteral("backButton")));
+        QTRY_COMPARE(router->location(), QStringLiteral("/p"));
+        QTRY_COMPARE(findNamed(currentPage(w), QStringLiteral("screenName"))->property("text").toString(),
+                     QStringLiteral("CollectionsScreen"));
+    }
+
+    void screenshots()
+    {
+        for (auto [size, name] : {std::pair{QSize(1280, 800), QStringLiteral("wide")},
+                                  {QSize(420, 800), QStringLiteral("narrow")}}) {
+            UiHarness ui;
+            QQuickWindow *w = ui.run(size);
+            QVERIFY(w);
+            UiHarness::saveArtefact(w, QStringLiteral("frame_%1.png").arg(name));
+            click(w, findNamed(currentPage(w), QStringLiteral("menuButton")));
+            QTRY_COMPARE(pageDrawer(w)->property("position").toReal(), 1.0);
+            QTest::qWait(100);
+            UiHarness::saveArtefact(w, QStringLiteral("frame_%1_drawer.png").arg(name));
+
+            QVERIFY(ui.show(kGallery, size));
+            QTest::qWait(100);
+            UiHarness::saveArtefact(ui.window.get(), QStringLiteral("components_%1.png").arg(name));
+        }
+    }
+};
+
+QTEST_MAIN(TestFrameUi)
+#include "test_frame_ui.moc"
