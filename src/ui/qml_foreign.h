@@ -54,21 +54,21 @@ struct RoutePageForeign
 struct UserRecordForeign
 {
     Q_GADGET
-    QML_FOREIGN(zyn::PendingUserRecord)
+    QML_FOREIGN(zyn::UserDto)
     QML_ANONYMOUS
 };
 
 struct PlayerInfoRecordForeign
 {
     Q_GADGET
-    QML_FOREIGN(zyn::PendingPlayerInfoRecord)
+    QML_FOREIGN(zyn::PlayerInfo)
     QML_ANONYMOUS
 };
 
 struct TitleRecordForeign
 {
     Q_GADGET
-    QML_FOREIGN(zyn::PendingTitleRecord)
+    QML_FOREIGN(zyn::MovieDto)
     QML_ANONYMOUS
 };
 

@@ -214,7 +214,9 @@ private Q_SLOTS:
         AppRouter router(vm.get());
         QSignalSpy changed(vm.get(), &AppViewModel::changed);
 
-        router.openMovie(QVariant::fromValue(TitleRecord{QStringLiteral("77"), QStringLiteral("Title")}));
+        TitleRecord title = TitleRecord::fromId(QStringLiteral("77"));
+        title.title = QStringLiteral("Title");
+        router.openMovie(QVariant::fromValue(title));
         QCOMPARE(router.location(), QStringLiteral("/n"));
         QCOMPARE(vm->selectedMovie()->id, QStringLiteral("77"));
         QCOMPARE(changed.size(), 1);
