@@ -49,6 +49,10 @@ Item {
         settings.fullScreenSupportEnabled: true
 
         onUrlChanged: root.controller.handleUrlChanged(view.url)
+        onNavigationRequested: function (request) {
+            if (!root.controller.allowNavigation(request.url, request.isMainFrame))
+                request.reject();
+        }
         onLoadingChanged: function (info) {
             root.controller.handleLoadingChanged(info.status, info.isErrorPage, info.errorString, info.errorCode);
         }

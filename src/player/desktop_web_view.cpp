@@ -183,9 +183,22 @@ void DesktopWebView::_onUrlChanged(const QString &address)
         m_lastPlayerUrl = normalized;
     if (_isBlocked(address) || _isBlocked(normalized)) {
         qCInfo(lcWeb).noquote() << "DesktopWebView: blocked navigation to " + address;
+        Q_EMIT navigationBlocked(address);
         Q_EMIT stopRequested();
         Q_EMIT goBackRequested();
     }
+}
+
+bool DesktopWebView::allowNavigation(const QUrl &url, bool mainFrame)
+{
+    const QString address = url.toString();
+    if (!mainFrame || !(_isBlocked(address) || _isBlocked(normalizeHttpUrl(address))))
+        return true;
+    // Refusing it here keeps the player page; going back after the address changed stays as the
+    // second line for what this does not see.
+    qCInfo(lcWeb).noquote() << "DesktopWebView: blocked navigation to " + address;
+    Q_EMIT navigationBlocked(address);
+    return false;
 }
 
 void DesktopWebView::handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode)

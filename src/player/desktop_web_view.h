@@ -86,6 +86,8 @@ public:
     // From the QML item.
     Q_INVOKABLE void _init();
     Q_INVOKABLE void handleUrlChanged(const QUrl &url);
+    // Main-frame navigations to a blocked address are refused before they load.
+    Q_INVOKABLE bool allowNavigation(const QUrl &url, bool mainFrame);
     Q_INVOKABLE void handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode);
     Q_INVOKABLE void handleFullScreenChanged(bool on);
     Q_INVOKABLE void handleWebMessage(const QVariant &message);
@@ -115,6 +117,7 @@ Q_SIGNALS:
     void escapePressed();
     void watched(const QJsonObject &message);
     void htmlFullscreenMessage(bool value);
+    void navigationBlocked(const QString &address);
     // Each injected script as it ran after a completed navigation (diagnostics and tests).
     void scriptInjected(const QString &name);
 

@@ -70,8 +70,8 @@ int engineProcessCount()
 // One host item in its own window, as a screen would show it.
 struct Host
 {
+    std::unique_ptr<DesktopWebView> controller; // outlives the window and the item bound to it
     std::unique_ptr<QQuickWindow> window;
-    std::unique_ptr<DesktopWebView> controller;
     QQuickItem *item = nullptr;
 
     QVariant eval(const QString &script, int timeoutMs = 10000)
@@ -82,7 +82,8 @@ struct Host
             result = r;
             done = true;
         });
-        QTest::qWaitFor([&] { return done; }, timeoutMs);
+        if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
+            qWarning("script gave no result in time");
         return result;
     }
 };
@@ -221,7 +222,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
     }
 
-    void blockedNavigationGoesBack()
+    void blockedNavigationRefused()
     {
         const QString page = moviePage();
         const QStringList blockList{qs(m_service->hosts().hostPort(Role::VideoHost)) + QStringLiteral("/blocked/")};
@@ -230,9 +231,11 @@ private Q_SLOTS:
         QSignalSpy injected(host->controller.get(), &DesktopWebView::scriptInjected);
         QVERIFY(waitForInjection(*host, injected, 2));
         QCOMPARE(injected.at(0).at(0).toString(), QStringLiteral("common")); // no bridge for this host
-        QSignalSpy back(host->controller.get(), &DesktopWebView::goBackRequested);
+        QSignalSpy blocked(host->controller.get(), &DesktopWebView::navigationBlocked);
         host->eval(QStringLiteral("document.getElementById('zyn-promo').click()"));
-        QTRY_VERIFY_WITH_TIMEOUT(back.count() >= 1, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(blocked.count() >= 1, kLoadTimeoutMs);
+        QVERIFY(blocked.at(0).at(0).toString().endsWith(QStringLiteral("/blocked/promo")));
+        QTest::qWait(1500);
         QTRY_COMPARE_WITH_TIMEOUT(host->controller->currentUrl(), page, kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(host->eval(QStringLiteral("location.href")).toString(), page, kLoadTimeoutMs);
     }
