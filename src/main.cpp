@@ -11,6 +11,8 @@
 #include "platform/save_dialog.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
+#include "player/web_environment.h"
+#include "player/web_preview.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -20,6 +22,7 @@
 #include <QProcessEnvironment>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QUrl>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -44,6 +47,7 @@ void printHelp()
         "\n"
         "Options:\n"
         "  --config FILE   read settings from a JSON file (also ZYN_CONFIG)\n"
+        "  --open-web URL  developer preview: show a player page or an HLS stream in the browser host\n"
         "  --help          show this help and exit\n"
         "  --version       print the version and exit\n"
         "\n"
@@ -95,6 +99,9 @@ int main(int argc, char **argv)
     // 1. The UI toolkit.
     QApplication::setApplicationName(QStringLiteral("zyn"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZYN"));
+    // The engine must be set up before the application object; its processes start only with the
+    // first page a host shows.
+    QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
 
     QString error;
@@ -107,7 +114,8 @@ int main(int argc, char **argv)
 
     // 4. The browser engine's user-data folder (the first call also settles the root folder).
     QString webviewError;
-    if (AppPaths::webviewUserData(&webviewError).isEmpty())
+    const QString webviewFolder = AppPaths::webviewUserData(&webviewError);
+    if (webviewFolder.isEmpty() || !WebEnvironment::configure(webviewFolder, config->trustedCaFile, &webviewError))
         qCWarning(lcWeb).noquote() << "WebView environment init: " + webviewError;
     const QString root = AppPaths::root(&error);
     if (root.isEmpty())
@@ -117,6 +125,12 @@ int main(int argc, char **argv)
         qCWarning(lcUpdate).noquote() << "RunLock: " + lockError;
     if (config->logToFile && !logging::setLogFile(QDir(root).filePath(QStringLiteral("zyn.log"))))
         qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
+
+    // Developer preview of the browser host, until the player screens exist.
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--open-web") == 0)
+            return runWebPreview(*config, QString::fromLocal8Bit(argv[i + 1]));
+    }
 
     // 5. Preferences.
     auto prefs = zyn::waitFor(Preferences::open(Preferences::defaultOptions(root), &error));

@@ -1,0 +1,51 @@
+// What every player page gets: the application's page interface with the video controls, and the
+// Escape key reported to the application.
+(function () {
+  (window.__zynInjected = window.__zynInjected || []).push('common');
+  if (window.__zynCommon) return;
+  window.__zynCommon = true;
+
+  function post(message) {
+    try {
+      if (window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function')
+        window.chrome.webview.postMessage(JSON.stringify(message));
+    } catch (e) {}
+  }
+
+  function findVideo() {
+    var embed = window.ZYN_EMBED;
+    var byId = embed && embed.videoId ? document.getElementById(embed.videoId) : null;
+    return byId || document.querySelector('video');
+  }
+
+  var api = window._ZYN_app_injected_API || {};
+  api.post = post;
+  api.video = findVideo;
+  api.playPause = function () {
+    var v = findVideo();
+    if (!v) return false;
+    if (v.paused || v.ended) {
+      var p = v.play();
+      if (p && typeof p.catch === 'function') p.catch(function () {});
+    } else {
+      v.pause();
+    }
+    return true;
+  };
+  api.rewind = function (n) {
+    var v = findVideo();
+    var step = Number(n);
+    if (!v || !isFinite(step)) return false;
+    var target = (v.currentTime || 0) + step;
+    if (target < 0) target = 0;
+    if (isFinite(v.duration) && target > v.duration) target = v.duration;
+    v.currentTime = target;
+    return true;
+  };
+  if (typeof api.fetchData !== 'function') api.fetchData = function () { return null; };
+  window._ZYN_app_injected_API = api;
+
+  document.addEventListener('keydown', function (e) {
+    if (e.key === 'Escape' || e.keyCode === 27) post({ zyn: 'escape' });
+  }, true);
+})();

@@ -1,0 +1,22 @@
+// Reports the page's HTML full screen to the application as "htmlFullscreen" messages.
+// Runs at document creation and again after each load; the flag keeps the listeners single.
+(function () {
+  (window.__zynInjected = window.__zynInjected || []).push('bridge');
+  if (window.__zynFullscreenBridge) return;
+  window.__zynFullscreenBridge = true;
+  function post(value) {
+    try {
+      if (window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function')
+        window.chrome.webview.postMessage(JSON.stringify({ zyn: 'htmlFullscreen', value: value }));
+    } catch (e) {}
+  }
+  var last = null;
+  function onChange() {
+    var now = !!(document.fullscreenElement || document.webkitFullscreenElement);
+    if (now === last) return;
+    last = now;
+    post(now);
+  }
+  document.addEventListener('fullscreenchange', onChange, true);
+  document.addEventListener('webkitfullscreenchange', onChange, true);
+})();

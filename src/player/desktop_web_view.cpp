@@ -1,0 +1,376 @@
+#include "player/desktop_web_view.h"
+
+#include "core/logging.h"
+#include "data/url_utils.h"
+#include "player/hls_utils.h"
+#include "player/web_environment.h"
+#include "player/web_rules.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QQuickWebEngineProfile>
+#include <QWebEngineCertificateError>
+#include <QWebEngineDownloadRequest>
+
+namespace zyn {
+
+namespace {
+
+// Engine loading states as the view reports them (WebEngineView.LoadStatus).
+constexpr int kLoadSucceeded = 2;
+constexpr int kLoadFailed = 3;
+constexpr int kOfferWindowMs = 2000;
+
+// Hosts alive now, newest last: a page's download goes to the newest (the screen on top).
+QList<QPointer<DesktopWebView>> &liveHosts()
+{
+    static QList<QPointer<DesktopWebView>> hosts;
+    return hosts;
+}
+
+// The built-in page for when the error page asset cannot be used.
+constexpr char16_t kBuiltInErrorPage[] =
+    u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Error</title></head>"
+    u"<body style=\"margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
+    u"font-family:Arial, sans-serif;background:#19222d;color:#ffffff;text-align:center;\">"
+    u"<div><h1 style=\"margin:0\">Ошибка подключения</h1>"
+    u"<p style=\"color:#cccccc;font-size:18px;margin-top:10px;\">Не удалось загрузить страницу. "
+    u"Проверьте интернет-соединение и попробуйте снова.</p></div></body></html>";
+
+// Runs the script text in the page's global scope and answers "ok" or the error it threw.
+QString guardedScript(const QString &source)
+{
+    QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact));
+    literal = literal.mid(1, literal.size() - 2);
+    return QStringLiteral("(function(){try{(0,eval)(%1);return 'ok';}catch(e){return 'error: '+e;}})()").arg(literal);
+}
+
+} // namespace
+
+QString DownloadOfferEvent::suggestedFileName() const
+{
+    return web::suggestedFileName(suggestedPath);
+}
+
+DesktopWebView::DesktopWebView(Options options, QObject *parent)
+    : QObject(parent)
+    , m_options(std::move(options))
+{
+    qRegisterMetaType<DownloadOfferEvent>();
+    m_offerWindow.setSingleShot(true);
+    m_offerWindow.setInterval(kOfferWindowMs);
+    connect(&m_offerWindow, &QTimer::timeout, this, [this] { m_downloadOfferActive = false; });
+
+    // Loading the scripts first, so the QML item can register the bridge at document creation.
+    m_commonScript = loadAsset(QStringLiteral("injection_common.js"), true);
+    m_movieScript = loadAsset(QStringLiteral("injection_movie.js"), true);
+    if (m_options.injectFullscreenBridge)
+        m_bridgeScript = loadAsset(QStringLiteral("injection_fullscreen_bridge.js"), true);
+    m_shimScript = loadAsset(QStringLiteral("webview_bridge_shim.js"), true);
+    liveHosts().append(this);
+}
+
+DesktopWebView::~DesktopWebView()
+{
+    liveHosts().removeIf([this](const QPointer<DesktopWebView> &p) { return p.isNull() || p == this; });
+}
+
+QString DesktopWebView::loadAsset(const QString &name, bool logFailure)
+{
+    const QString path = QDir(m_options.assetDir).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (logFailure)
+            qCWarning(lcWeb).noquote() << "DesktopWebView: failed to load " + path + ": " + file.errorString();
+        return {};
+    }
+    return QString::fromUtf8(file.readAll());
+}
+
+QObject *DesktopWebView::profile() const
+{
+    return WebEnvironment::instance()->profile();
+}
+
+void DesktopWebView::setUrl(const QString &url)
+{
+    const QString trimmed = url.trimmed();
+    if (trimmed == m_url)
+        return;
+    m_url = trimmed;
+    Q_EMIT urlChanged();
+    if (!trimmed.isEmpty())
+        _loadOrHandOff(trimmed);
+}
+
+void DesktopWebView::setBlockList(const QStringList &list)
+{
+    if (list == m_blockList)
+        return;
+    m_blockList = list;
+    Q_EMIT blockListChanged();
+}
+
+bool DesktopWebView::_isDownloadHost(const QString &address) const
+{
+    return web::isDownloadHost(address, m_options.downloadHostFragments);
+}
+
+bool DesktopWebView::_looksLikePlayerPage(const QString &address) const
+{
+    return web::looksLikePlayerPage(address, m_options.playerHostFragments, m_options.downloadHostFragments);
+}
+
+bool DesktopWebView::_isBlocked(const QString &address) const
+{
+    return web::isBlocked(address, m_blockList);
+}
+
+void DesktopWebView::_init()
+{
+    if (m_initialized)
+        return;
+    m_initialized = true;
+    if (!m_url.isEmpty())
+        _loadUrlInternal(m_url);
+    Q_EMIT initializedChanged();
+    Q_EMIT controllerReady();
+}
+
+void DesktopWebView::_loadOrHandOff(const QString &address)
+{
+    if (!m_initialized)
+        return;
+    _loadUrlInternal(address);
+}
+
+void DesktopWebView::_loadUrlInternal(const QString &address)
+{
+    const QString normalized = normalizeHttpUrl(address);
+    if (isHlsUrl(normalized)) {
+        Q_EMIT loadHtmlRequested(buildInAppStreamPlayerHtml(normalized, m_options.hlsLibrary), QUrl());
+        return;
+    }
+    const QUrl target(normalized);
+    if (!target.isValid()) {
+        qCWarning(lcWeb).noquote() << "DesktopWebView loadUrl failed: invalid address " + normalized;
+        _showErrorPage();
+        return;
+    }
+    Q_EMIT loadUrlRequested(target);
+}
+
+void DesktopWebView::handleUrlChanged(const QUrl &url)
+{
+    _onUrlChanged(url.toString());
+}
+
+void DesktopWebView::_onUrlChanged(const QString &address)
+{
+    m_currentUrl = address;
+    if (address.isEmpty() || address == u"about:blank")
+        return;
+    const QString normalized = normalizeHttpUrl(address);
+    if (_isDownloadHost(normalized)) {
+        qCInfo(lcWeb).noquote() << "DesktopWebView: download host nav → " + normalized;
+        if (m_downloadOfferActive)
+            _restorePlayer();
+        return;
+    }
+    if (_looksLikePlayerPage(normalized))
+        m_lastPlayerUrl = normalized;
+    if (_isBlocked(address) || _isBlocked(normalized)) {
+        qCInfo(lcWeb).noquote() << "DesktopWebView: blocked navigation to " + address;
+        Q_EMIT navigationBlocked(address);
+        Q_EMIT stopRequested();
+        Q_EMIT goBackRequested();
+    }
+}
+
+bool DesktopWebView::allowNavigation(const QUrl &url, bool mainFrame)
+{
+    const QString address = url.toString();
+    if (!mainFrame || !(_isBlocked(address) || _isBlocked(normalizeHttpUrl(address))))
+        return true;
+    // Refusing it here keeps the player page; going back after the address changed stays as the
+    // second line for what this does not see.
+    qCInfo(lcWeb).noquote() << "DesktopWebView: blocked navigation to " + address;
+    Q_EMIT navigationBlocked(address);
+    return false;
+}
+
+void DesktopWebView::handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode)
+{
+    // The engine's own error page is not a completed navigation of ours.
+    if (status == kLoadSucceeded && !isErrorPage)
+        _onLoadingStateCompleted();
+    else if (status == kLoadFailed)
+        _onLoadError(errorString.isEmpty() ? QString::number(errorCode)
+                                           : errorString + QStringLiteral(" (") + QString::number(errorCode) + u')');
+}
+
+void DesktopWebView::_onLoadingStateCompleted()
+{
+    m_errorShown = false;
+    const QString current = m_currentUrl;
+    if (current.isEmpty() || current == u"about:blank" || !current.startsWith(u"http"))
+        return;
+    const QString normalized = normalizeHttpUrl(current);
+    if (_isDownloadHost(normalized) || _isBlocked(current) || _isBlocked(normalized))
+        return;
+    if (_looksLikePlayerPage(normalized)) {
+        m_lastPlayerUrl = normalized;
+        m_playerReached = true;
+    }
+    _injectScripts(++m_navigationGeneration, 0);
+}
+
+void DesktopWebView::_injectScripts(int generation, int index)
+{
+    static const char *const names[] = {"bridge", "common", "movie"};
+    const QString *scripts[] = {&m_bridgeScript, &m_commonScript, &m_movieScript};
+    while (index < 3 && scripts[index]->isEmpty())
+        ++index;
+    if (index >= 3 || generation != m_navigationGeneration)
+        return;
+    const QString name = QString::fromLatin1(names[index]);
+    QPointer<DesktopWebView> self(this);
+    runJavaScript(guardedScript(*scripts[index]), [self, generation, index, name](const QVariant &result) {
+        if (!self || generation != self->m_navigationGeneration)
+            return;
+        const QString answer = result.toString();
+        if (answer != u"ok") {
+            qCWarning(lcWeb).noquote() << "DesktopWebView script inject failed: "
+                    + (answer.isEmpty() ? QStringLiteral("no result from ") + name : answer);
+            return;
+        }
+        Q_EMIT self->scriptInjected(name);
+        self->_injectScripts(generation, index + 1);
+    });
+}
+
+void DesktopWebView::_onLoadError(const QString &status)
+{
+    qCWarning(lcWeb).noquote() << "DesktopWebView load error: " + status;
+    if (m_downloadOfferActive)
+        return;
+    if (!m_currentUrl.isEmpty() && _isDownloadHost(normalizeHttpUrl(m_currentUrl))) {
+        _restorePlayer();
+        return;
+    }
+    if (!m_playerReached && !m_errorShown) {
+        m_errorShown = true;
+        _showErrorPage();
+    }
+}
+
+void DesktopWebView::handleDownloadRequested(QObject *download)
+{
+    auto *request = qobject_cast<QWebEngineDownloadRequest *>(download);
+    if (!request)
+        return;
+    // One profile serves every host; the newest host is the one on screen.
+    const auto &hosts = liveHosts();
+    for (auto it = hosts.crbegin(); it != hosts.crend(); ++it) {
+        if (!it->isNull()) {
+            if (it->data() != this)
+                return;
+            break;
+        }
+    }
+    if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
+        return;
+    DownloadOfferEvent event;
+    event.uri = request->url().toString();
+    event.suggestedPath = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
+    event.cookies = WebEnvironment::instance()->cookieHeaderFor(request->url());
+    event.state = QStringLiteral("offer");
+    // The download manager fetches the file itself; the engine's own download stops here.
+    request->cancel();
+    _onDownloadOffer(event);
+}
+
+void DesktopWebView::_onDownloadOffer(const DownloadOfferEvent &event)
+{
+    if (event.state != u"offer" || event.uri.isEmpty())
+        return;
+    qCInfo(lcWeb).noquote() << "DesktopWebView: download offer → " + event.uri;
+    m_downloadOfferActive = true;
+    m_offerWindow.start();
+    _restorePlayer();
+    Q_EMIT downloadOffer(event);
+}
+
+void DesktopWebView::_restorePlayer()
+{
+    const QString target = m_lastPlayerUrl.isEmpty() ? m_url : m_lastPlayerUrl;
+    if (target.isEmpty())
+        return;
+    const QUrl url(normalizeHttpUrl(target));
+    if (url.isValid())
+        Q_EMIT loadUrlRequested(url);
+    else
+        Q_EMIT goBackRequested();
+}
+
+void DesktopWebView::_showErrorPage()
+{
+    if (!m_initialized)
+        return;
+    QString html = loadAsset(QStringLiteral("player_error.html"), false);
+    if (html.isEmpty())
+        html = QString::fromUtf16(kBuiltInErrorPage);
+    Q_EMIT loadHtmlRequested(html, QUrl());
+}
+
+void DesktopWebView::handleFullScreenChanged(bool on)
+{
+    qCInfo(lcWeb).noquote() << QStringLiteral("DesktopWebView: containsFullScreenElement=")
+            + (on ? QStringLiteral("true") : QStringLiteral("false"));
+    Q_EMIT htmlFullscreenChanged(on);
+}
+
+void DesktopWebView::handleWebMessage(const QVariant &message)
+{
+    const auto decoded = web::decodeWebMessage(message);
+    if (!decoded)
+        return;
+    Q_EMIT webMessage(*decoded);
+    const QString name = web::messageName(*decoded);
+    if (name == u"escape")
+        Q_EMIT escapePressed();
+    else if (name == u"watched")
+        Q_EMIT watched(*decoded);
+    else if (name == u"htmlFullscreen")
+        Q_EMIT htmlFullscreenMessage(web::messageFlag(*decoded));
+}
+
+void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    if (!m_initialized)
+        return;
+    const int id = m_nextScriptId++;
+    if (done)
+        m_pendingScripts.insert(id, std::move(done));
+    Q_EMIT runScriptRequested(id, script);
+}
+
+void DesktopWebView::handleScriptResult(int id, const QVariant &result)
+{
+    auto done = m_pendingScripts.take(id);
+    if (done)
+        done(result);
+}
+
+bool DesktopWebView::acceptCertificate(const QVariant &certificateError) const
+{
+    // The error type has no default constructor, so it is read in place rather than through value<>().
+    if (certificateError.metaType() != QMetaType::fromType<QWebEngineCertificateError>())
+        return false;
+    const auto *error = static_cast<const QWebEngineCertificateError *>(certificateError.constData());
+    return WebEnvironment::instance()->shouldAccept(*error);
+}
+
+} // namespace zyn

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "player/stream_player_html.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QUrl>
+#include <QVariant>
+
+#include <functional>
+
+namespace zyn {
+
+// A page's request to download a file, as the host hands it to its screen.
+struct DownloadOfferEvent
+{
+    Q_GADGET
+    Q_PROPERTY(QString uri MEMBER uri)
+    Q_PROPERTY(QString suggestedPath MEMBER suggestedPath)
+    Q_PROPERTY(QString cookies MEMBER cookies)
+    Q_PROPERTY(QString state MEMBER state)
+    Q_PROPERTY(QString suggestedFileName READ suggestedFileName)
+
+public:
+    QString uri;
+    QString suggestedPath;
+    QString cookies; // the Cookie header the download needs
+    QString state;   // "offer" when a page asks to download
+    [[nodiscard]] QString suggestedFileName() const;
+};
+
+// The logic of the embedded browser host. The QML item (DesktopWebViewItem.qml) owns the engine's
+// view, forwards its events to the handle* slots and carries out the *Requested signals; everything
+// that decides lives here. One controller per host item: a screen that wants a fresh control
+// creates a new item (and so a new controller).
+class DesktopWebView : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
+    Q_PROPERTY(QStringList blockList READ blockList WRITE setBlockList NOTIFY blockListChanged)
+    Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
+    Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
+    Q_PROPERTY(QString shimScript READ shimScript CONSTANT)
+    Q_PROPERTY(QObject *profile READ profile CONSTANT)
+
+public:
+    struct Options
+    {
+        bool injectFullscreenBridge = false;
+        QStringList playerHostFragments;
+        QStringList downloadHostFragments;
+        HlsLibrary hlsLibrary;
+        QString assetDir = QStringLiteral(":/assets/js"); // the injected scripts and player_error.html
+    };
+
+    explicit DesktopWebView(Options options, QObject *parent = nullptr);
+    ~DesktopWebView() override;
+
+    [[nodiscard]] QString url() const { return m_url; }
+    void setUrl(const QString &url);
+    [[nodiscard]] QStringList blockList() const { return m_blockList; }
+    void setBlockList(const QStringList &list);
+    [[nodiscard]] bool initialized() const { return m_initialized; }
+    [[nodiscard]] QString bridgeScript() const { return m_bridgeScript; }
+    [[nodiscard]] QString shimScript() const { return m_shimScript; }
+    [[nodiscard]] QObject *profile() const;
+    [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
+    [[nodiscard]] QString lastPlayerUrl() const { return m_lastPlayerUrl; }
+    [[nodiscard]] bool playerReached() const { return m_playerReached; }
+    [[nodiscard]] bool errorShown() const { return m_errorShown; }
+
+    // Runs a script in the page; `done` gets its result (invalid when it gave none). Nothing happens
+    // before the control is initialised.
+    void runJavaScript(const QString &script, std::function<void(const QVariant &)> done = {});
+
+    // The address rules of this host.
+    [[nodiscard]] bool _isDownloadHost(const QString &address) const;
+    [[nodiscard]] bool _looksLikePlayerPage(const QString &address) const;
+    [[nodiscard]] bool _isBlocked(const QString &address) const;
+
+    // From the QML item.
+    Q_INVOKABLE void _init();
+    Q_INVOKABLE void handleUrlChanged(const QUrl &url);
+    // Main-frame navigations to a blocked address are refused before they load.
+    Q_INVOKABLE bool allowNavigation(const QUrl &url, bool mainFrame);
+    Q_INVOKABLE void handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode);
+    Q_INVOKABLE void handleFullScreenChanged(bool on);
+    Q_INVOKABLE void handleWebMessage(const QVariant &message);
+    Q_INVOKABLE void handleScriptResult(int id, const QVariant &result);
+    Q_INVOKABLE void handleDownloadRequested(QObject *download);
+    Q_INVOKABLE bool acceptCertificate(const QVariant &certificateError) const;
+    // Carries out a download offer (also used by tests without the engine's download object).
+    void _onDownloadOffer(const DownloadOfferEvent &event);
+
+Q_SIGNALS:
+    void urlChanged();
+    void blockListChanged();
+    void initializedChanged();
+
+    // To the QML item.
+    void loadUrlRequested(const QUrl &url);
+    void loadHtmlRequested(const QString &html, const QUrl &baseUrl);
+    void runScriptRequested(int id, const QString &script);
+    void stopRequested();
+    void goBackRequested();
+
+    // To the screen.
+    void controllerReady();
+    void htmlFullscreenChanged(bool value);
+    void downloadOffer(const zyn::DownloadOfferEvent &event);
+    void webMessage(const QJsonObject &message);
+    void escapePressed();
+    void watched(const QJsonObject &message);
+    void htmlFullscreenMessage(bool value);
+    void navigationBlocked(const QString &address);
+    // Each injected script as it ran after a completed navigation (diagnostics and tests).
+    void scriptInjected(const QString &name);
+
+private:
+    void _loadOrHandOff(const QString &address);
+    void _loadUrlInternal(const QString &address);
+    void _onUrlChanged(const QString &address);
+    void _onLoadingStateCompleted();
+    void _onLoadError(const QString &status);
+    void _injectScripts(int generation, int index);
+    void _restorePlayer();
+    void _showErrorPage();
+    QString loadAsset(const QString &name, bool logFailure);
+
+    Options m_options;
+    QString m_url;
+    QStringList m_blockList;
+    QString m_commonScript;
+    QString m_movieScript;
+    QString m_bridgeScript;
+    QString m_shimScript;
+    bool m_initialized = false;
+    bool m_errorShown = false;
+    bool m_playerReached = false;
+    bool m_downloadOfferActive = false;
+    QString m_currentUrl;
+    QString m_lastPlayerUrl;
+    QTimer m_offerWindow;
+    int m_nextScriptId = 1;
+    int m_navigationGeneration = 0;
+    QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
+};
+
+} // namespace zyn
+
+Q_DECLARE_METATYPE(zyn::DownloadOfferEvent)

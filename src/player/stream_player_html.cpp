@@ -1,0 +1,122 @@
+#include "player/stream_player_html.h"
+
+namespace zyn {
+
+namespace {
+
+QString htmlAttribute(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+// The page's script. %ADDRESS% is replaced by the escaped address.
+constexpr char16_t kScript[] = uR"JS(
+(function () {
+  var SRC = "%ADDRESS%";
+  var video = document.getElementById('player');
+  window.__zynStream = { mode: 'none', hlsRan: false, fallbacks: 0 };
+
+  function kick() {
+    try {
+      video.muted = true;
+      var p = video.play();
+      if (p && typeof p.then === 'function') {
+        p.then(function () { try { video.muted = false; } catch (e) {} },
+               function () { video.muted = true; try { var q = video.play(); if (q && q.catch) q.catch(function () {}); } catch (e) {} });
+      }
+    } catch (e) {}
+  }
+
+  function playNative() {
+    window.__zynStream.mode = 'native';
+    video.src = SRC;
+    video.addEventListener('loadeddata', kick);
+    kick();
+  }
+
+  function playWithLibrary() {
+    window.__zynStream.mode = 'hls';
+    window.__zynStream.hlsRan = true;
+    var hls = new Hls({
+      enableWorker: true,
+      lowLatencyMode: true,
+      xhrSetup: function (xhr) { try { xhr.withCredentials = false; } catch (e) {} }
+    });
+    hls.loadSource(SRC);
+    hls.attachMedia(video);
+    hls.on(Hls.Events.MANIFEST_PARSED, kick);
+    hls.on(Hls.Events.ERROR, function (event, data) {
+      if (data && data.fatal) {
+        try { hls.destroy(); } catch (e) {}
+        window.__zynStream.fallbacks += 1;
+        playNative();
+      }
+    });
+  }
+
+  var libraryUsable = typeof Hls !== 'undefined' && Hls.isSupported() && /\.m3u8(\?|$)/i.test(SRC);
+  if (libraryUsable) {
+    playWithLibrary();
+  } else {
+    // Whether or not the browser claims HLS support, its own playback is the only way left.
+    window.__zynStream.nativeHls = video.canPlayType('application/vnd.apple.mpegurl');
+    playNative();
+  }
+
+  video.addEventListener('fullscreenchange', function () {
+    if (document.fullscreenElement) {
+      try { document.exitFullscreen(); } catch (e) {}
+    }
+  });
+
+  document.addEventListener('keydown', function (e) {
+    if (e.key === 'Escape' || e.keyCode === 27) {
+      try { e.preventDefault(); e.stopPropagation(); } catch (err) {}
+      if (window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function') {
+        window.chrome.webview.postMessage(JSON.stringify({ zyn: 'escape' }));
+      }
+    }
+  }, true);
+})();
+)JS";
+
+} // namespace
+
+QString escapeStreamAddress(const QString &address)
+{
+    QString s = address;
+    s.replace(u'\\', QStringLiteral("\\\\"));
+    s.replace(u'\'', QStringLiteral("\\'"));
+    s.replace(u'"', QStringLiteral("\\\""));
+    s.remove(u'\n');
+    s.remove(u'\r');
+    return s;
+}
+
+QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &library)
+{
+    QString script = QString::fromUtf16(kScript);
+    script.replace(QStringLiteral("%ADDRESS%"), escapeStreamAddress(address));
+    // A closing script tag inside the address would end the script early; "<\/" is the same text to JS.
+    script.replace(QStringLiteral("</"), QStringLiteral("<\\/"));
+
+    QString libraryTag;
+    if (!library.url.isEmpty()) {
+        libraryTag = QStringLiteral("<script src=\"%1\"").arg(htmlAttribute(library.url));
+        if (!library.sri.isEmpty())
+            libraryTag += QStringLiteral(" integrity=\"%1\"").arg(htmlAttribute(library.sri));
+        libraryTag += QStringLiteral(" crossorigin=\"anonymous\"></script>");
+    }
+
+    return QStringLiteral(
+               "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+               "<style>\nhtml, body { margin: 0; padding: 0; width: 100%; height: 100%; background: #000; overflow: hidden; }\n"
+               "video { width: 100%; height: 100%; object-fit: contain; background: #000; }\n</style>\n")
+        + libraryTag
+        + QStringLiteral("\n</head>\n<body>\n"
+                         "<video id=\"player\" playsinline webkit-playsinline muted autoplay></video>\n<script>")
+        + script + QStringLiteral("</script>\n</body>\n</html>\n");
+}
+
+} // namespace zyn

@@ -1,0 +1,168 @@
+#include "player/web_environment.h"
+
+#include "core/logging.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QQuickWebEngineProfile>
+#include <QSslConfiguration>
+#include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
+
+namespace zyn {
+
+namespace {
+WebEnvironment *g_instance = nullptr;
+QString g_userDataFolder;
+QList<QSslCertificate> g_trustedCas;
+
+bool domainMatches(const QString &host, const QString &cookieDomain)
+{
+    if (cookieDomain.isEmpty())
+        return false;
+    if (cookieDomain.startsWith(u'.')) {
+        const QString bare = cookieDomain.mid(1);
+        return host == bare || host.endsWith(cookieDomain);
+    }
+    return host == cookieDomain;
+}
+
+bool pathMatches(const QString &requestPath, const QString &cookiePath)
+{
+    if (cookiePath.isEmpty() || cookiePath == u"/")
+        return true;
+    if (!requestPath.startsWith(cookiePath))
+        return false;
+    return requestPath.size() == cookiePath.size() || cookiePath.endsWith(u'/') || requestPath.at(cookiePath.size()) == u'/';
+}
+} // namespace
+
+bool WebEnvironment::configure(const QString &userDataFolder, const QString &trustedCaFile, QString *error)
+{
+    g_userDataFolder = userDataFolder;
+    g_trustedCas.clear();
+    if (trustedCaFile.isEmpty())
+        return true;
+    g_trustedCas = QSslCertificate::fromPath(trustedCaFile, QSsl::Pem);
+    if (g_trustedCas.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no certificate in ") + trustedCaFile;
+        return false;
+    }
+    return true;
+}
+
+WebEnvironment *WebEnvironment::instance()
+{
+    if (!g_instance)
+        g_instance = new WebEnvironment(QCoreApplication::instance());
+    return g_instance;
+}
+
+WebEnvironment::WebEnvironment(QObject *parent)
+    : QObject(parent)
+    , m_userDataFolder(g_userDataFolder)
+    , m_trustedCas(g_trustedCas)
+{
+}
+
+QQuickWebEngineProfile *WebEnvironment::profile()
+{
+    if (m_profile)
+        return m_profile;
+    m_profile = new QQuickWebEngineProfile(this);
+    m_profile->setStorageName(QStringLiteral("zyn"));
+    m_profile->setOffTheRecord(false);
+    if (!m_userDataFolder.isEmpty()) {
+        m_profile->setPersistentStoragePath(m_userDataFolder);
+        m_profile->setCachePath(QDir(m_userDataFolder).filePath(QStringLiteral("cache")));
+    }
+    m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
+    QWebEngineCookieStore *store = m_profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebEnvironment::onCookieAdded);
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebEnvironment::onCookieRemoved);
+    store->loadAllCookies();
+    return m_profile;
+}
+
+void WebEnvironment::onCookieAdded(const QNetworkCookie &cookie)
+{
+    onCookieRemoved(cookie);
+    m_cookies.append(cookie);
+}
+
+void WebEnvironment::onCookieRemoved(const QNetworkCookie &cookie)
+{
+    m_cookies.removeIf([&](const QNetworkCookie &c) { return c.hasSameIdentifier(cookie); });
+}
+
+QString WebEnvironment::cookieHeaderFor(const QUrl &url) const
+{
+    const QString host = url.host().toLower();
+    const QString path = url.path().isEmpty() ? QStringLiteral("/") : url.path();
+    const bool secureScheme = url.scheme() == u"https" || url.scheme() == u"wss";
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    QStringList parts;
+    for (const QNetworkCookie &c : m_cookies) {
+        if (!domainMatches(host, c.domain().toLower()) || !pathMatches(path, c.path()))
+            continue;
+        if (c.isSecure() && !secureScheme)
+            continue;
+        if (!c.isSessionCookie() && c.expirationDate() < now)
+            continue;
+        parts << QString::fromUtf8(c.name()) + u'=' + QString::fromUtf8(c.value());
+    }
+    return parts.join(QStringLiteral("; "));
+}
+
+bool WebEnvironment::isTrustedChain(const QList<QSslCertificate> &chain, const QString &host) const
+{
+    if (m_trustedCas.isEmpty() || chain.isEmpty())
+        return false;
+    // verify() checks against the default CA set; the configured CA joins it for this check only.
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    const QList<QSslCertificate> saved = config.caCertificates();
+    bool missing = false;
+    for (const QSslCertificate &ca : m_trustedCas)
+        missing = missing || !saved.contains(ca);
+    if (missing) {
+        config.addCaCertificates(m_trustedCas);
+        QSslConfiguration::setDefaultConfiguration(config);
+    }
+    // The name is checked below: Qt's own check does not cover addresses in the alternative names.
+    const auto errors = QSslCertificate::verify(chain);
+    if (missing) {
+        config.setCaCertificates(saved);
+        QSslConfiguration::setDefaultConfiguration(config);
+    }
+    if (!errors.isEmpty())
+        return false;
+    const QString wanted = host.toLower();
+    bool nameMatches = false;
+    const auto names = chain.first().subjectAlternativeNames();
+    for (auto it = names.cbegin(); it != names.cend(); ++it)
+        nameMatches = nameMatches || it.value().toLower() == wanted;
+    if (!nameMatches)
+        return false;
+    // The chain must lead to the configured CA, not merely to some system authority.
+    const QSslCertificate &top = chain.last();
+    for (const QSslCertificate &ca : m_trustedCas) {
+        if (top == ca || top.issuerInfo(QSslCertificate::CommonName) == ca.subjectInfo(QSslCertificate::CommonName))
+            return true;
+    }
+    return false;
+}
+
+bool WebEnvironment::shouldAccept(const QWebEngineCertificateError &error) const
+{
+    if (!error.isOverridable() || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid)
+        return false;
+    const bool ok = isTrustedChain(error.certificateChain(), error.url().host());
+    if (!ok)
+        qCWarning(lcWeb).noquote() << "DesktopWebView: certificate refused for " + error.url().host() + ": "
+                                          + error.description();
+    return ok;
+}
+
+} // namespace zyn

@@ -1,0 +1,158 @@
+// The TV stream page: the address embedded as a script literal, the library tag with its integrity
+// hash, and the choice between hls.js and the browser's own playback, run in a JS engine.
+#include "player/stream_player_html.h"
+
+#include <QJSEngine>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace zyn;
+
+namespace {
+
+const QString kH = QStringLiteral("https:/") + QStringLiteral("/h");
+const HlsLibrary kLibrary{QStringLiteral("https:/") + QStringLiteral("/127.0.0.7:8443/npm/hls.js@1.5.18/dist/hls.min.js"),
+                          QStringLiteral("sha384-abc+/def")};
+
+QString inlineScript(const QString &html)
+{
+    const qsizetype end = html.lastIndexOf(QStringLiteral("</script>"));
+    const qsizetype start = html.lastIndexOf(QStringLiteral("<script>"), end);
+    return html.mid(start + 8, end - start - 8);
+}
+
+// Just enough of a page for the script: a video, a document, and optionally hls.js.
+const char *kFakePage = "\n"
+"var window = this;\n"
+"var posted = [];\n"
+"var listeners = {};\n"
+"var video = {\n"
+"  src: '', muted: false, plays: 0,\n"
+"  play: function () { this.plays++; return undefined; },\n"
+"  addEventListener: function (n, f) { listeners['video:' + n] = f; },\n"
+"  canPlayType: function () { return ''; }\n"
+"};\n"
+"var document = {\n"
+"  getElementById: function (id) { return id === 'player' ? video : null; },\n"
+"  addEventListener: function (n, f, capture) { listeners['doc:' + n] = f; listeners.capture = capture; }\n"
+"};\n"
+"var hlsLoaded = null;\n"
+"function FakeHls(config) { this.config = config; }\n"
+"FakeHls.isSupported = function () { return true; };\n"
+"FakeHls.Events = { MANIFEST_PARSED: 'parsed', ERROR: 'error' };\n"
+"FakeHls.prototype.loadSource = function (s) { hlsLoaded = s; };\n"
+"FakeHls.prototype.attachMedia = function () {};\n"
+"FakeHls.prototype.on = function (n, f) { listeners['hls:' + n] = f; };\n"
+"FakeHls.prototype.destroy = function () {};\n"
+"";
+
+} // namespace
+
+class TestStreamPage : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void escaping_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << kH + "/x.m3u8" << kH + "/x.m3u8";
+        QTest::newRow("backslash first") << "a\\\"b" << "a\\\\\\\"b";
+        QTest::newRow("single quote") << "a'b" << "a\\'b";
+        QTest::newRow("line breaks removed") << "a\r\nb\nc" << "abc";
+        QTest::newRow("nothing else touched") << "a<b>&é\t" << "a<b>&é\t";
+    }
+    void escaping()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, escaped);
+        QCOMPARE(escapeStreamAddress(address), escaped);
+    }
+
+    // The literal in the page reads back as the same characters, minus line breaks.
+    void literalReadsBack_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::newRow("quotes and backslash") << kH + "/a\"b'c\\d.m3u8";
+        QTest::newRow("line break") << kH + "/live\n.m3u8?t=1\r";
+        QTest::newRow("closing script tag") << kH + "/</script><b>.m3u8";
+    }
+    void literalReadsBack()
+    {
+        QFETCH(QString, address);
+        const QString script = inlineScript(buildInAppStreamPlayerHtml(address, kLibrary));
+        QVERIFY(!script.contains(QStringLiteral("</script")));
+        const auto m = QRegularExpression(QStringLiteral("var SRC = (\".*?[^\\\\]\");")).match(script);
+        QVERIFY2(m.hasMatch(), qPrintable(script.left(200)));
+        QJSEngine js;
+        const QJSValue value = js.evaluate(m.captured(1));
+        QVERIFY(!value.isError());
+        QString expected = address;
+        expected.remove(u'\n').remove(u'\r');
+        QCOMPARE(value.toString(), expected);
+    }
+
+    void libraryTag()
+    {
+        const QString html = buildInAppStreamPlayerHtml(kH + "/v.m3u8", kLibrary);
+        QVERIFY(html.contains(QStringLiteral("<script src=\"") + kLibrary.url
+                              + QStringLiteral("\" integrity=\"sha384-abc+/def\" crossorigin=\"anonymous\"></script>")));
+        QVERIFY(html.contains(QStringLiteral("<video id=\"player\" playsinline webkit-playsinline muted autoplay>")));
+        QVERIFY(html.contains(QStringLiteral("object-fit: contain")));
+    }
+
+    void playbackChoice_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("libraryPresent");
+        QTest::addColumn<QString>("mode");
+        QTest::newRow("m3u8 at the end") << kH + "/a/video.m3u8" << true << "hls";
+        QTest::newRow("m3u8 then query") << kH + "/a/VIDEO.M3U8?utc=1" << true << "hls";
+        QTest::newRow("m3u8 then a letter") << kH + "/a/video.m3u8x" << true << "native";
+        QTest::newRow("no library") << kH + "/a/video.m3u8" << false << "native";
+    }
+    void playbackChoice()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, libraryPresent);
+        QFETCH(QString, mode);
+        QJSEngine js;
+        QVERIFY(!js.evaluate(QString::fromUtf8(kFakePage)).isError());
+        if (libraryPresent)
+            js.evaluate(QStringLiteral("var Hls = FakeHls;"));
+        const QJSValue run = js.evaluate(inlineScript(buildInAppStreamPlayerHtml(address, kLibrary)));
+        QVERIFY2(!run.isError(), qPrintable(run.toString()));
+        QCOMPARE(js.evaluate(QStringLiteral("window.__zynStream.mode")).toString(), mode);
+        if (mode == u"native") {
+            QCOMPARE(js.evaluate(QStringLiteral("video.src")).toString(), address);
+            QVERIFY(js.evaluate(QStringLiteral("video.plays")).toInt() >= 1);
+        } else {
+            QCOMPARE(js.evaluate(QStringLiteral("hlsLoaded")).toString(), address);
+            // A fatal library error falls back to the browser's own playback.
+            js.evaluate(QStringLiteral("listeners['hls:error']('error', {fatal: true})"));
+            QCOMPARE(js.evaluate(QStringLiteral("window.__zynStream.mode")).toString(), QStringLiteral("native"));
+            QCOMPARE(js.evaluate(QStringLiteral("video.src")).toString(), address);
+        }
+    }
+
+    // Escape is caught in the capturing phase and posted once, as the JSON text of {zyn:"escape"}.
+    void escapePostedOnce()
+    {
+        QJSEngine js;
+        js.evaluate(QString::fromUtf8(kFakePage));
+        js.evaluate(QStringLiteral(
+            "window.chrome = {webview: {postMessage: function (m) { posted.push(m); }}};"));
+        js.evaluate(inlineScript(buildInAppStreamPlayerHtml(kH + "/v.m3u8", kLibrary)));
+        QVERIFY(js.evaluate(QStringLiteral("listeners.capture")).toBool());
+        js.evaluate(QStringLiteral("var stopped = 0; listeners['doc:keydown']({key: 'Escape', keyCode: 27,"
+                                   " preventDefault: function () { stopped++; }, stopPropagation: function () { stopped++; }});"
+                                   "listeners['doc:keydown']({key: 'a', keyCode: 65});"));
+        QCOMPARE(js.evaluate(QStringLiteral("JSON.stringify(posted)")).toString(),
+                 QStringLiteral("[\"{\\\"zyn\\\":\\\"escape\\\"}\"]"));
+        QCOMPARE(js.evaluate(QStringLiteral("stopped")).toInt(), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStreamPage)
+#include "test_stream_page.moc"

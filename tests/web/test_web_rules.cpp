@@ -1,0 +1,143 @@
+// Address classes, block list, download file names and page-message decoding of the browser host.
+#include "player/web_rules.h"
+
+#include <QTest>
+
+using namespace zyn::web;
+
+namespace {
+const QStringList kPlayerFragments = {QStringLiteral("127.0.0.5"), QStringLiteral("videoframe")};
+const QStringList kDownloadFragments = {QStringLiteral("127.0.0.6"), QStringLiteral("dl.cdn")};
+const QString kHttps = QStringLiteral("https:/") + QStringLiteral("/");
+} // namespace
+
+class TestWebRules : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void addressClasses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("download");
+        QTest::addColumn<bool>("player");
+        QTest::newRow("player host fragment") << kHttps + "127.0.0.5:8443/embed/movie/12" << false << true;
+        QTest::newRow("fragment in upper case") << kHttps + "VIDEOFRAME.example/x" << false << true;
+        QTest::newRow("embed path on any host") << kHttps + "other.example/EMBED/1" << false << true;
+        QTest::newRow("video.watch") << kHttps + "x.example/video.watch?id=1" << false << true;
+        QTest::newRow("download.php without link=") << kHttps + "x.example/download.php?id=3" << false << false;
+        QTest::newRow("download.php with link=") << kHttps + "x.example/download.php?link=abc" << true << false;
+        QTest::newRow("video.download.php on a player host")
+            << kHttps + "127.0.0.5:8443/video.download.php?c=1" << true << false;
+        QTest::newRow("download host fragment beats /embed/") << kHttps + "dl.cdn.example/embed/1" << true << false;
+        QTest::newRow("plain site") << kHttps + "example.org/" << false << false;
+    }
+    void addressClasses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, download);
+        QFETCH(bool, player);
+        QCOMPARE(isDownloadHost(address, kDownloadFragments), download);
+        QCOMPARE(looksLikePlayerPage(address, kPlayerFragments, kDownloadFragments), player);
+    }
+
+    void emptyFragmentMatchesNothing()
+    {
+        QVERIFY(!isDownloadHost(kHttps + "example.org/", {QString()}));
+        QVERIFY(!looksLikePlayerPage(kHttps + "example.org/", {QString()}, {}));
+    }
+
+    void blockList_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QStringList>("list");
+        QTest::addColumn<bool>("blocked");
+        const QStringList hostEntry{QStringLiteral("ads.example")};
+        const QStringList pathEntry{QStringLiteral("127.0.0.5:8443/blocked/")};
+        QTest::newRow("empty list") << kHttps + "ads.example/x" << QStringList() << false;
+        QTest::newRow("about:blank has no host") << QStringLiteral("about:blank") << hostEntry << false;
+        QTest::newRow("not an address") << QStringLiteral("::not a url") << hostEntry << false;
+        QTest::newRow("host entry, any path") << kHttps + "ads.example/a/b?c" << hostEntry << true;
+        QTest::newRow("host entry, longer host") << kHttps + "ads.example.net/" << hostEntry << true;
+        QTest::newRow("host in upper case") << kHttps + "ADS.Example/x" << hostEntry << true;
+        QTest::newRow("other host") << kHttps + "www.ads.example/" << hostEntry << false;
+        QTest::newRow("host and path prefix") << kHttps + "127.0.0.5:8443/blocked/promo" << pathEntry << true;
+        QTest::newRow("same host, other path") << kHttps + "127.0.0.5:8443/embed/movie/1" << pathEntry << false;
+        QTest::newRow("other port") << kHttps + "127.0.0.5:9443/blocked/promo" << pathEntry << false;
+        QTest::newRow("default https port dropped")
+            << kHttps + "ads.example:443/x" << QStringList{QStringLiteral("ads.example/")} << true;
+        QTest::newRow("default http port dropped")
+            << QStringLiteral("http:/") + "/ads.example:80/x" << QStringList{QStringLiteral("ads.example/x")} << true;
+        QTest::newRow("non-default port kept")
+            << kHttps + "ads.example:80/x" << QStringList{QStringLiteral("ads.example/")} << false;
+        QTest::newRow("user information kept")
+            << kHttps + "u:p@ads.example/" << QStringList{QStringLiteral("u:p@ads.example")} << true;
+        QTest::newRow("entry compared as written")
+            << kHttps + "ads.example/" << QStringList{QStringLiteral("ADS.example")} << false;
+    }
+    void blockList()
+    {
+        QFETCH(QString, address);
+        QFETCH(QStringList, list);
+        QFETCH(bool, blocked);
+        QCOMPARE(isBlocked(address, list), blocked);
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("unix path") << "/home/u/Downloads/zyn_12_S1_E2.mp4" << "zyn_12_S1_E2.mp4";
+        QTest::newRow("windows path") << "C:\\Users\\u\\Downloads\\film.mp4" << "film.mp4";
+        QTest::newRow("mixed separators") << "C:\\a/b\\c.mkv" << "c.mkv";
+        QTest::newRow("bare name") << "clip.mp4" << "clip.mp4";
+        QTest::newRow("empty") << "" << "video.mp4";
+        QTest::newRow("ends in separator") << "C:\\Downloads\\" << "video.mp4";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, name);
+        QCOMPARE(suggestedFileName(path), name);
+    }
+
+    void messages_data()
+    {
+        QTest::addColumn<QVariant>("message");
+        QTest::addColumn<QString>("name"); // empty: ignored
+        QVariantMap object{{QStringLiteral("zyn"), QStringLiteral("escape")}};
+        const QString once = QStringLiteral("{\"zyn\":\"escape\"}");
+        const QString twice = QStringLiteral("\"{\\\"zyn\\\":\\\"watched\\\",\\\"season\\\":1}\"");
+        const QString thrice = QStringLiteral("\"\\\"{\\\\\\\"zyn\\\\\\\":\\\\\\\"escape\\\\\\\"}\\\"\"");
+        QTest::newRow("object") << QVariant(object) << "escape";
+        QTest::newRow("JSON text") << QVariant(once) << "escape";
+        QTest::newRow("JSON text with spaces") << QVariant("  " + once + "\n") << "escape";
+        QTest::newRow("JSON text of JSON text") << QVariant(twice) << "watched";
+        QTest::newRow("third wrapping ignored") << QVariant(thrice) << "";
+        QTest::newRow("empty text") << QVariant(QString()) << "";
+        QTest::newRow("broken JSON") << QVariant(QStringLiteral("{zyn:")) << "";
+        QTest::newRow("array") << QVariant(QStringLiteral("[1,2]")) << "";
+        QTest::newRow("number") << QVariant(42) << "";
+        QTest::newRow("numeric name") << QVariant(QStringLiteral("{\"zyn\":7}")) << "7";
+    }
+    void messages()
+    {
+        QFETCH(QVariant, message);
+        QFETCH(QString, name);
+        const auto decoded = decodeWebMessage(message);
+        QCOMPARE(decoded.has_value(), !name.isEmpty());
+        if (decoded)
+            QCOMPARE(messageName(*decoded), name);
+    }
+
+    void fullscreenFlag()
+    {
+        QVERIFY(messageFlag(*decodeWebMessage(QStringLiteral("{\"zyn\":\"htmlFullscreen\",\"value\":true}"))));
+        QVERIFY(messageFlag(*decodeWebMessage(QStringLiteral("{\"zyn\":\"htmlFullscreen\",\"value\":\"true\"}"))));
+        QVERIFY(!messageFlag(*decodeWebMessage(QStringLiteral("{\"zyn\":\"htmlFullscreen\",\"value\":\"false\"}"))));
+        QVERIFY(!messageFlag(*decodeWebMessage(QStringLiteral("{\"zyn\":\"htmlFullscreen\",\"value\":1}"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestWebRules)
+#include "test_web_rules.moc"
