@@ -32,10 +32,10 @@ void buildOldFile(const QString &path, int version, const QStringList &extraMovi
                 << QStringLiteral("votesTmdb TEXT") << QStringLiteral("description TEXT NOT NULL DEFAULT ''")
                 << QStringLiteral("premiereRussia TEXT NOT NULL DEFAULT ''")
                 << QStringLiteral("premiereWorld TEXT NOT NULL DEFAULT ''");
-    for (const QString &c : {"actors", "actorsDubbing", "directors", "scenario", "producer", "operator", "composer",
+    for (const char *c : {"actors", "actorsDubbing", "directors", "scenario", "producer", "operator", "composer",
                              "sequels", "seasons"})
         if (version >= 3)
-            columns << c + QStringLiteral(" TEXT NOT NULL DEFAULT '[]'");
+            columns << QString::fromLatin1(c) + QStringLiteral(" TEXT NOT NULL DEFAULT '[]'");
     if (version >= 3)
         columns << QStringLiteral("canceled INTEGER NOT NULL DEFAULT 0")
                 << QStringLiteral("finished INTEGER NOT NULL DEFAULT 0")
@@ -68,18 +68,42 @@ QByteArray readFile(const QString &path)
 
 MovieDto richTitle(const QString &id, qint64 watched)
 {
-    const auto json = json::parse(std::string_view(R"({
-      "id": 0, "title": "Фильм", "title_en": "Film", "year": 2021, "genres": "драма", "country": "Россия",
-      "overl_rating": 7.0, "zyn_rating": "8.1", "kp_rating": 7, "collapse_id": "c-x", "kinopoisk_votes": "1 000",
-      "description": "Описание", "premiere_world": "2020-12-31",
-      "actors": [{"id": 1, "name": "Актёр", "poster": "a.jpg"}], "operator": [{"id": 4, "name": "Оператор"}],
-      "sequels": [{"id": "77", "title": "Продолжение", "genres": "драма", "overl_rating": 6.5, "poster": "p"}],
-      "series_canceled": "yes", "lgbt": "0", "adver": 1, "nextEpisode": "скоро",
-      "seasons": [{"season": 1, "series": [{"episode": 1, "title": "Пилот", "date": "2021-01-01"}]}],
-      "playerUrls": {"iframe_url": "https://v.example/e/1", "voiceActing": ["Дубляж"]}
-    })"));
-    MovieDto m = MovieDto::fromJson(*json);
-    m.id = id;
+    MovieDto m = MovieDto::fromId(id);
+    m.title = QStringLiteral("Фильм");
+    m.titleEnglish = QStringLiteral("Film");
+    m.year = QStringLiteral("2021");
+    m.genres = QStringLiteral("драма");
+    m.country = QStringLiteral("Россия");
+    m.rating = QStringLiteral("7.0");
+    m.ratingZyn = QStringLiteral("8.1");
+    m.votesKinopoisk = QStringLiteral("1 000");
+    m.description = QStringLiteral("Описание");
+    m.premiereWorld = QStringLiteral("2020-12-31");
+    CastBaseDto actor;
+    actor.id = 1;
+    actor.name = QStringLiteral("Актёр");
+    actor.poster = QStringLiteral("a.jpg");
+    m.actors = {actor};
+    actor.id = 4;
+    m.operator_ = {actor};
+    SequelDto sequel;
+    sequel.id = 77;
+    sequel.title = QStringLiteral("Продолжение");
+    m.sequels = {sequel};
+    m.canceled = true;
+    m.adver = true;
+    m.nextEpisode = QStringLiteral("скоро");
+    MovieSeason season;
+    season.season = QStringLiteral("1");
+    MovieEpisode episode;
+    episode.episode = QStringLiteral("1");
+    episode.title = QStringLiteral("Пилот");
+    season.series = {episode};
+    m.seasons = {season};
+    MoviePlayerUrls links;
+    links.iframeUrl = QStringLiteral("https:/") + QStringLiteral("/v.example/e/1");
+    links.voices = {QStringLiteral("Дубляж")};
+    m.playerUrls = links;
     m.collapseId = QStringLiteral("c-") + id;
     m.watchedTimestamp = watched;
     return m;
@@ -283,7 +307,10 @@ private Q_SLOTS:
         db->insertListNotification(list);
         list[1].title = QStringLiteral("replaced");
         db->insertNotification(list[1]);
-        QCOMPARE(db->getListNotification(), list);
+        // A replaced row is a new row of the table, so only the contents are compared.
+        auto stored = db->getListNotification();
+        std::sort(stored.begin(), stored.end(), [](const auto &a, const auto &b) { return a.id < b.id; });
+        QCOMPARE(stored, list);
         db->removeNotificationById(QStringLiteral("0"));
         QCOMPARE(db->getListNotification().size(), 2);
 

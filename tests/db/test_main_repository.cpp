@@ -117,23 +117,24 @@ private Q_SLOTS:
 
     void failedPageEmitsNothingAndKeepsTheNextPage()
     {
+        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
         zyn::waitFor(m_repo->request(Category::SERIES, {}));
+        QTRY_COMPARE(spy.size(), 1);
         const auto next = m_repo->nextPageOf(Category::SERIES);
         QVERIFY(next && !next->isEmpty());
 
-        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
         m_service->addFault(fault(kContentPath, 500, 1));
         zyn::waitFor(m_repo->requestNextPage(Category::SERIES, {}));
-        QTRY_COMPARE(spy.size(), 1);
-        const auto failed = spy.at(0).at(0).value<MoviesEvent>();
+        QTRY_COMPARE(spy.size(), 2);
+        const auto failed = spy.at(1).at(0).value<MoviesEvent>();
         QCOMPARE(failed.category, Category::SERIES);
         QVERIFY(!failed.items);
         QCOMPARE(m_repo->nextPageOf(Category::SERIES), next);
 
         // The same page is asked for again and the paging moves on.
         zyn::waitFor(m_repo->requestNextPage(Category::SERIES, {}));
-        QTRY_COMPARE(spy.size(), 2);
-        QVERIFY(spy.at(1).at(0).value<MoviesEvent>().items);
+        QTRY_COMPARE(spy.size(), 3);
+        QVERIFY(spy.at(2).at(0).value<MoviesEvent>().items);
         const auto pages = requestsTo(*m_service, kContentPath);
         QVERIFY(pages.size() >= 3);
         QCOMPARE(pages.at(pages.size() - 2).target, pages.back().target);
