@@ -10,6 +10,8 @@
 
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -201,6 +203,31 @@ int main(int argc, char **argv)
     const double bareFavorites = medianMs(20, [&] { bareScan(raw, "SELECT * FROM favorite ORDER BY timestamp DESC"); });
     line("watchFavorites (2000)", medianMs(20, [&] { (void)db->queryFavorites(); }), bareFavorites);
     line("watchRecentHistory", medianMs(50, [&] { (void)db->queryRecentHistory(); }));
+
+    // The streams query on the database's reader thread: what the UI thread feels is the longest
+    // gap between the turns of its event loop while a watched-list tick is under way.
+    std::printf("\nUI thread during one watchWatched stream tick (query on the reader thread):\n");
+    {
+        auto stream = db->watchWatched();
+        QEventLoop loop;
+        QObject::connect(stream.get(), &DbStreamBase::updated, &loop, &QEventLoop::quit);
+        QTimer ticker;
+        ticker.setInterval(1);
+        auto last = Clock::now();
+        double longest = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        const auto start = Clock::now();
+        ticker.start();
+        loop.exec();
+        const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::printf("  %-46s %9.3f ms\n", "delivery after (wall)", wall);
+        line("longest UI-thread stall meanwhile", longest);
+        std::printf("  %-46s %9lld titles\n", "delivered", qlonglong(stream->value().size()));
+    }
     line("clearWatchedTimestamps (every title)", medianMs(3, [&] { db->clearWatchedTimestamps(); }));
     return 0;
 }

@@ -216,6 +216,7 @@ private Q_SLOTS:
         QVERIFY_THROWS_EXCEPTION(DbError, AppDatabase::openAt(path));
         QCOMPARE(readFile(path), notes);
         QVERIFY(!QFile::exists(path + QStringLiteral("-journal")));
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
     }
 
     void upsertKeepsOrOverwritesTheWatchedMark_data()

@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+#include <map>
+
 namespace zyn {
 
 namespace {
@@ -98,12 +100,6 @@ std::optional<T> readOne(SqliteDb &db, const QString &sql, const QVariantList &a
     if (rows.isEmpty())
         return std::nullopt;
     return T::fromDb(rows.first());
-}
-
-template<class T>
-DbStreamPtr<T> makeStream(std::function<QList<T>()> query)
-{
-    return std::make_unique<DbStream<T>>(std::move(query));
 }
 
 } // namespace
@@ -325,9 +321,31 @@ AppDatabase::AppDatabase(QString path, std::unique_ptr<SqliteDb> db)
     : m_path(std::move(path))
     , m_db(std::move(db))
 {
+    m_readerPool.setMaxThreadCount(1);
+    m_readerPool.setExpiryTimeout(-1); // the thread keeps its connection
 }
 
-AppDatabase::~AppDatabase() = default;
+AppDatabase::~AppDatabase() { m_readerPool.waitForDone(); }
+
+SqliteDb &AppDatabase::reader(const QString &path)
+{
+    thread_local std::map<QString, std::unique_ptr<SqliteDb>> connections;
+    auto &connection = connections[path];
+    if (!connection) {
+        auto opened = std::make_unique<SqliteDb>(path);
+        opened->setBusyTimeout(5000);
+        opened->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        connection = std::move(opened);
+    }
+    return *connection;
+}
+
+template<class T>
+DbStreamPtr<T> AppDatabase::stream(std::function<QList<T>(SqliteDb &)> query)
+{
+    const QString path = m_path;
+    return std::make_unique<DbStream<T>>([path, query] { return query(reader(path)); }, &m_readerPool);
+}
 
 AppDatabase &AppDatabase::open()
 {
@@ -351,13 +369,19 @@ void AppDatabase::openSteps()
 {
     SqliteDb &db = *m_db;
     db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db.setBusyTimeout(2000);
     const qint64 version = db.userVersion();
-    if (version == kVersion)
+    // Set only once the file is known to be good: a file that fails to open stays untouched.
+    const auto useWal = [&db] { db.exec(QStringLiteral("PRAGMA journal_mode = WAL")); };
+    if (version == kVersion) {
+        useWal();
         return;
+    }
     if (version > kVersion) {
         // Written by a later release: its tables are kept as they are and only the number is lowered.
         qCWarning(lcDb).noquote() << QStringLiteral("AppDatabase: stored version %1 is newer than %2").arg(version).arg(kVersion);
         db.setUserVersion(kVersion);
+        useWal();
         return;
     }
     SqliteTransaction transaction(db, true);
@@ -384,6 +408,7 @@ void AppDatabase::openSteps()
     }
     db.setUserVersion(kVersion);
     transaction.commit();
+    useWal();
 }
 
 // --- Reading ---
@@ -508,25 +533,25 @@ void AppDatabase::clearAllWatched()
 
 // --- Queries and streams ---
 
-QList<WatchedPart> AppDatabase::queryWatchedParts(const QString &movieId)
+QList<WatchedPart> AppDatabase::watchedPartsOf(SqliteDb &db, const QString &movieId)
 {
-    return readRows<WatchedPart>(*m_db, QStringLiteral("SELECT * FROM WatchedPart WHERE movieId = ?"), {movieId});
+    return readRows<WatchedPart>(db, QStringLiteral("SELECT * FROM WatchedPart WHERE movieId = ?"), {movieId});
 }
 
-QList<PlaylistItem> AppDatabase::queryPlaylist()
+QList<PlaylistItem> AppDatabase::playlistOf(SqliteDb &db)
 {
-    return readRows<PlaylistItem>(*m_db, QStringLiteral("SELECT * FROM PlaylistItem"));
+    return readRows<PlaylistItem>(db, QStringLiteral("SELECT * FROM PlaylistItem"));
 }
 
-QList<NotificationDto> AppDatabase::queryNotifications()
+QList<NotificationDto> AppDatabase::notificationsOf(SqliteDb &db)
 {
-    return readRows<NotificationDto>(*m_db, QStringLiteral("SELECT * FROM notification"));
+    return readRows<NotificationDto>(db, QStringLiteral("SELECT * FROM notification"));
 }
 
-QList<MovieDto> AppDatabase::queryWatched()
+QList<MovieDto> AppDatabase::watchedOf(SqliteDb &db)
 {
     QList<MovieDto> out;
-    const auto rows = m_db->query(
+    const auto rows = db.query(
         QStringLiteral("SELECT * FROM MovieDto WHERE watchedTimestamp != 0 ORDER BY watchedTimestamp DESC"));
     out.reserve(rows.size());
     for (const auto &row : rows)
@@ -534,20 +559,20 @@ QList<MovieDto> AppDatabase::queryWatched()
     return out;
 }
 
-QList<FavoriteDto> AppDatabase::queryFavorites()
+QList<FavoriteDto> AppDatabase::favoritesOf(SqliteDb &db)
 {
-    return readRows<FavoriteDto>(*m_db, QStringLiteral("SELECT * FROM favorite ORDER BY timestamp DESC"));
+    return readRows<FavoriteDto>(db, QStringLiteral("SELECT * FROM favorite ORDER BY timestamp DESC"));
 }
 
-QList<HistoryDto> AppDatabase::queryRecentHistory()
+QList<HistoryDto> AppDatabase::recentHistoryOf(SqliteDb &db)
 {
-    return readRows<HistoryDto>(*m_db, QStringLiteral("SELECT * FROM HistoryDto ORDER BY id DESC LIMIT 5"));
+    return readRows<HistoryDto>(db, QStringLiteral("SELECT * FROM HistoryDto ORDER BY id DESC LIMIT 5"));
 }
 
-QList<PlaylistItemWithData> AppDatabase::queryPlaylistWithData()
+QList<PlaylistItemWithData> AppDatabase::playlistWithDataOf(SqliteDb &db)
 {
     QList<PlaylistItemWithData> out;
-    for (const json::DbRow &row : m_db->query(playlistWithDataSql())) {
+    for (const json::DbRow &row : db.query(playlistWithDataSql())) {
         const QString movieId = textOrNull(row.value(QStringLiteral("id")));
         if (movieId.isEmpty())
             continue; // the entry's title is not stored
@@ -567,37 +592,25 @@ QList<PlaylistItemWithData> AppDatabase::queryPlaylistWithData()
 
 DbStreamPtr<WatchedPart> AppDatabase::watchWatchedParts(const QString &movieId)
 {
-    return makeStream<WatchedPart>([this, movieId] { return queryWatchedParts(movieId); });
+    return stream<WatchedPart>([movieId](SqliteDb &db) { return watchedPartsOf(db, movieId); });
 }
 
-DbStreamPtr<PlaylistItem> AppDatabase::watchPlaylist()
-{
-    return makeStream<PlaylistItem>([this] { return queryPlaylist(); });
-}
+DbStreamPtr<PlaylistItem> AppDatabase::watchPlaylist() { return stream<PlaylistItem>(&AppDatabase::playlistOf); }
 
 DbStreamPtr<NotificationDto> AppDatabase::watchNotifications()
 {
-    return makeStream<NotificationDto>([this] { return queryNotifications(); });
+    return stream<NotificationDto>(&AppDatabase::notificationsOf);
 }
 
-DbStreamPtr<MovieDto> AppDatabase::watchWatched()
-{
-    return makeStream<MovieDto>([this] { return queryWatched(); });
-}
+DbStreamPtr<MovieDto> AppDatabase::watchWatched() { return stream<MovieDto>(&AppDatabase::watchedOf); }
 
-DbStreamPtr<FavoriteDto> AppDatabase::watchFavorites()
-{
-    return makeStream<FavoriteDto>([this] { return queryFavorites(); });
-}
+DbStreamPtr<FavoriteDto> AppDatabase::watchFavorites() { return stream<FavoriteDto>(&AppDatabase::favoritesOf); }
 
-DbStreamPtr<HistoryDto> AppDatabase::watchRecentHistory()
-{
-    return makeStream<HistoryDto>([this] { return queryRecentHistory(); });
-}
+DbStreamPtr<HistoryDto> AppDatabase::watchRecentHistory() { return stream<HistoryDto>(&AppDatabase::recentHistoryOf); }
 
 DbStreamPtr<PlaylistItemWithData> AppDatabase::watchPlaylistWithData()
 {
-    return makeStream<PlaylistItemWithData>([this] { return queryPlaylistWithData(); });
+    return stream<PlaylistItemWithData>(&AppDatabase::playlistWithDataOf);
 }
 
 } // namespace zyn

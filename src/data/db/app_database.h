@@ -20,9 +20,11 @@ template<class T>
 using DbStreamPtr = std::unique_ptr<DbStream<T>>;
 
 // The local database: cached titles with their player links, watched marks, bookmarks,
-// subscriptions, search history and the playlist. Statements run on the calling (UI) thread:
-// every one of them is an indexed lookup or a short scan (see bench/bench_database.cpp), and a
-// worker would only add hand-offs. Operations raise DbError on failure.
+// subscriptions, search history and the playlist. Lookups and writes run on the calling (UI)
+// thread: each is an indexed lookup or one short transaction. The polling streams, which re-read
+// whole lists (the watched list decodes every watched title), query on a reader thread of their
+// own with a second connection; the file is in WAL mode so that reader never blocks a write.
+// See bench/bench_database.cpp for the figures. Operations raise DbError on failure.
 class AppDatabase
 {
 public:
@@ -73,13 +75,13 @@ public:
     [[nodiscard]] DbStreamPtr<PlaylistItemWithData> watchPlaylistWithData();
 
     // The queries behind the streams, for callers that want one reading.
-    [[nodiscard]] QList<WatchedPart> queryWatchedParts(const QString &movieId);
-    [[nodiscard]] QList<PlaylistItem> queryPlaylist();
-    [[nodiscard]] QList<NotificationDto> queryNotifications();
-    [[nodiscard]] QList<MovieDto> queryWatched();
-    [[nodiscard]] QList<FavoriteDto> queryFavorites();
-    [[nodiscard]] QList<HistoryDto> queryRecentHistory();
-    [[nodiscard]] QList<PlaylistItemWithData> queryPlaylistWithData();
+    [[nodiscard]] QList<WatchedPart> queryWatchedParts(const QString &movieId) { return watchedPartsOf(*m_db, movieId); }
+    [[nodiscard]] QList<PlaylistItem> queryPlaylist() { return playlistOf(*m_db); }
+    [[nodiscard]] QList<NotificationDto> queryNotifications() { return notificationsOf(*m_db); }
+    [[nodiscard]] QList<MovieDto> queryWatched() { return watchedOf(*m_db); }
+    [[nodiscard]] QList<FavoriteDto> queryFavorites() { return favoritesOf(*m_db); }
+    [[nodiscard]] QList<HistoryDto> queryRecentHistory() { return recentHistoryOf(*m_db); }
+    [[nodiscard]] QList<PlaylistItemWithData> queryPlaylistWithData() { return playlistWithDataOf(*m_db); }
 
     [[nodiscard]] QString path() const { return m_path; }
     // Direct access for tests and tools that inspect the file.
@@ -94,11 +96,24 @@ public:
 
 private:
     AppDatabase(QString path, std::unique_ptr<SqliteDb> db);
+    static QList<WatchedPart> watchedPartsOf(SqliteDb &db, const QString &movieId);
+    static QList<PlaylistItem> playlistOf(SqliteDb &db);
+    static QList<NotificationDto> notificationsOf(SqliteDb &db);
+    static QList<MovieDto> watchedOf(SqliteDb &db);
+    static QList<FavoriteDto> favoritesOf(SqliteDb &db);
+    static QList<HistoryDto> recentHistoryOf(SqliteDb &db);
+    static QList<PlaylistItemWithData> playlistWithDataOf(SqliteDb &db);
+    // The reader thread's own connection to `path`, opened on first use.
+    static SqliteDb &reader(const QString &path);
+    template<class T>
+    DbStreamPtr<T> stream(std::function<QList<T>(SqliteDb &)> query);
+
     void openSteps();
     void insertRecord(const char *table, const Json &record);
 
     QString m_path;
     std::unique_ptr<SqliteDb> m_db;
+    QThreadPool m_readerPool; // one thread; streams must not outlive the database
 };
 
 // A "MovieDto" row and back, by the column rules of the title table.

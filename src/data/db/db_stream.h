@@ -2,9 +2,12 @@
 
 #include "core/logging.h"
 
+#include <QFutureWatcher>
 #include <QList>
 #include <QObject>
+#include <QThreadPool>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>
 #include <exception>
@@ -14,7 +17,9 @@ namespace zyn {
 
 // A list that screens follow: the query runs as soon as the stream exists (on the next turn of the
 // event loop, so the listener can connect first) and again at every tick; each result is delivered
-// whole, changed or not. Destroying the stream stops it; nothing is delivered afterwards.
+// whole, changed or not, on the stream's own thread. Given a pool, the query runs there (the
+// database's reader thread), so a long list never stalls the UI. Destroying the stream stops it;
+// nothing is delivered afterwards, also not the result of a query still running.
 class DbStreamBase : public QObject
 {
     Q_OBJECT
@@ -47,9 +52,10 @@ class DbStream final : public DbStreamBase
 public:
     using Query = std::function<QList<T>()>;
 
-    explicit DbStream(Query query, QObject *parent = nullptr)
+    explicit DbStream(Query query, QThreadPool *pool = nullptr, QObject *parent = nullptr)
         : DbStreamBase(parent)
         , m_query(std::move(query))
+        , m_pool(pool)
     {
     }
 
@@ -59,11 +65,30 @@ public:
 private:
     void poll() override
     {
+        if (!m_pool) {
+            take([this] { return m_query(); });
+            return;
+        }
+        // The watcher belongs to the stream: destroying the stream drops a result still on its way.
+        auto *watcher = new QFutureWatcher<QList<T>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            take([watcher] { return watcher->future().result(); });
+        });
+        watcher->setFuture(QtConcurrent::run(m_pool, m_query));
+    }
+
+    template<class Get>
+    void take(Get &&get)
+    {
         // A failing query delivers nothing for this tick; the next tick tries again.
         try {
-            m_value = m_query();
+            m_value = get();
         } catch (const std::exception &e) {
             qCWarning(lcDb).noquote() << "AppDatabase: stream query failed: " + QString::fromUtf8(e.what());
+            return;
+        } catch (...) {
+            qCWarning(lcDb).noquote() << "AppDatabase: stream query failed";
             return;
         }
         m_hasValue = true;
@@ -71,6 +96,7 @@ private:
     }
 
     Query m_query;
+    QThreadPool *m_pool;
     QList<T> m_value;
 };
 

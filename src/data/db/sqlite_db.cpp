@@ -185,6 +185,8 @@ QList<json::DbRow> SqliteDb::query(const QString &sql, const QVariantList &args)
 
 qint64 SqliteDb::changes() const { return sqlite3_changes64(m_db); }
 
+void SqliteDb::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
+
 qint64 SqliteDb::userVersion()
 {
     SqliteStatement statement(*this, QStringLiteral("PRAGMA user_version"));

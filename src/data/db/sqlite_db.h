@@ -68,6 +68,8 @@ public:
     void exec(const QString &sql, const QVariantList &args = {});
     [[nodiscard]] QList<json::DbRow> query(const QString &sql, const QVariantList &args = {});
     [[nodiscard]] qint64 changes() const;
+    // How long a statement waits for another connection's lock before it fails as busy.
+    void setBusyTimeout(int milliseconds);
     [[nodiscard]] qint64 userVersion();
     void setUserVersion(qint64 version);
 
