@@ -69,10 +69,16 @@ private:
             take([this] { return m_query(); });
             return;
         }
+        // One query per stream at a time: a list slower than a tick would otherwise pile up
+        // queries behind the single reader thread. The tick that finds one running is skipped.
+        if (m_running)
+            return;
+        m_running = true;
         // The watcher belongs to the stream: destroying the stream drops a result still on its way.
         auto *watcher = new QFutureWatcher<QList<T>>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
             watcher->deleteLater();
+            m_running = false;
             take([watcher] { return watcher->future().result(); });
         });
         watcher->setFuture(QtConcurrent::run(m_pool, m_query));
@@ -97,6 +103,7 @@ private:
 
     Query m_query;
     QThreadPool *m_pool;
+    bool m_running = false;
     QList<T> m_value;
 };
 
