@@ -4,8 +4,10 @@
 #include "core/async.h"
 #include "core/logging.h"
 #include "data/app_paths.h"
+#include "data/db/app_database.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
 #include "data/update/run_lock.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
@@ -110,7 +112,12 @@ int main(int argc, char **argv)
         return fatal(error, kExitUsage);
     logging::addSecret(config->contentApiToken);
 
-    // 2-3. The database layer and the window need no separate set-up here.
+    // 2. The SQLite library. 3. The window needs no separate set-up here.
+    try {
+        SqliteDb::initializeLibrary();
+    } catch (const DbError &e) {
+        return fatal(QStringLiteral("Не удалось подготовить базу данных: %1").arg(e.message()));
+    }
 
     // 4. The browser engine's user-data folder (the first call also settles the root folder).
     QString webviewError;
@@ -137,13 +144,22 @@ int main(int argc, char **argv)
     if (!prefs)
         return fatal(QStringLiteral("Не удалось открыть настройки: %1").arg(error));
 
+    // 6. The database. A file that cannot be opened is left exactly as it is.
+    AppDatabase *database = nullptr;
+    try {
+        database = &AppDatabase::open();
+    } catch (const DbError &e) {
+        return fatal(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(AppPaths::databaseFile(), e.message()));
+    }
+
+    // 7. The repository with the two API clients.
     QNetworkAccessManager network;
+    MainRepository repository(database, prefs.get(), &network, *config);
 
-    // 6-7. The database and the repository join here when they exist.
-
-    // 8. The application state. Its account and player-information sources are the repository's;
-    // until the repository is wired in it has none, so the view starts signed out.
-    AppViewModel appViewModel(prefs.get(), {});
+    // 8. The application state, fed by the repository and its account client.
+    AppViewModel appViewModel(
+        prefs.get(), {.user = [&repository](QString key) { return repository.networkManager().getUserDto(std::move(key)); },
+                      .playerInfo = [&repository] { return repository.getPlayerInfo(); }});
 
     // 9. The download manager and its list.
     DesktopSaveDialog saveDialog;
@@ -158,7 +174,7 @@ int main(int argc, char **argv)
     // 10. The root view.
     UrlLauncher urlLauncher;
     ZynApp zynApp({.preferences = prefs.get(),
-                   .repository = nullptr,
+                   .repository = &repository,
                    .appViewModel = &appViewModel,
                    .downloads = &downloads,
                    .urlLauncher = &urlLauncher,

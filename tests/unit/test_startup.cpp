@@ -5,6 +5,11 @@
 #include <QProcess>
 #include <QTest>
 
+namespace {
+// Larger than a database header, so SQLite reads it and refuses it.
+const QByteArray kNotADatabase = QByteArray("my notes, not a database\n").repeated(40);
+} // namespace
+
 class TestStartup : public QObject
 {
     Q_OBJECT
@@ -64,6 +69,7 @@ private Q_SLOTS:
         QTest::newRow("root folder cannot be created") << "root";
         QTest::newRow("preference store unreadable") << "store";
         QTest::newRow("invalid configuration") << "config";
+        QTest::newRow("database file is not a database") << "database";
     }
     void refusesToRunHalfInitialised()
     {
@@ -82,6 +88,12 @@ private Q_SLOTS:
             QVERIFY(store.open(QIODevice::WriteOnly));
             store.write("garbage");
             expected = "preferences.json";
+        } else if (breakWhat == u"database") {
+            QDir().mkpath(home.filePath(QStringLiteral("local/ZYN")));
+            QFile db(home.filePath(QStringLiteral("local/ZYN/storage105_6")));
+            QVERIFY(db.open(QIODevice::WriteOnly));
+            db.write(kNotADatabase);
+            expected = "storage105_6";
         } else {
             e.insert(QStringLiteral("ZYN_SERVICE_HOST"), QStringLiteral("bad host"));
             expected = "\"serviceHost\"";
@@ -97,6 +109,12 @@ private Q_SLOTS:
         if (breakWhat == u"store")
             QCOMPARE([&] { QFile f(home.filePath(QStringLiteral(".config/zyn/preferences.json"))); f.open(QIODevice::ReadOnly); return f.readAll(); }(),
                      QByteArray("garbage"));
+        if (breakWhat == u"database") {
+            QFile db(home.filePath(QStringLiteral("local/ZYN/storage105_6")));
+            QVERIFY(db.open(QIODevice::ReadOnly));
+            QCOMPARE(db.readAll(), kNotADatabase);
+            QVERIFY(!QFile::exists(db.fileName() + QStringLiteral("-journal")));
+        }
     }
 };
 

@@ -1,0 +1,233 @@
+// Database timings with a realistic library: thousands of cached titles (cast, seasons, player
+// links), tens of thousands of watched episodes, bookmarks and a playlist. Each figure is the
+// median of several rounds; list queries are also given as a ratio against a bare SQLite scan of
+// the same rows (no decoding) measured in the same run, and every figure against a 60 Hz frame
+// (16.7 ms), the budget of one UI-thread stall.
+//
+//   build/bench/bench_database [titles] [watchedParts]
+
+#include "data/db/app_database.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace zyn;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double medianMs(int rounds, const std::function<void()> &run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < rounds; ++i) {
+        const auto start = Clock::now();
+        run();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+CastBaseDto person(int i)
+{
+    CastBaseDto c;
+    c.id = i;
+    c.name = QStringLiteral("Актёр Фамилия %1").arg(i);
+    c.poster = QStringLiteral("https://img.example/person/%1.png").arg(i);
+    return c;
+}
+
+MovieDto title(int n)
+{
+    MovieDto m;
+    m.id = QString::number(100000 + n);
+    m.title = QStringLiteral("Название фильма номер %1").arg(n);
+    m.titleEnglish = QStringLiteral("Movie title %1").arg(n);
+    m.year = QString::number(1990 + n % 35);
+    m.genres = QStringLiteral("драма, комедия, приключения");
+    m.country = QStringLiteral("Россия, США");
+    m.poster = QStringLiteral("https://img.example/poster/%1.png").arg(n);
+    m.rating = QStringLiteral("7.4");
+    m.ratingKinopoisk = QStringLiteral("7.1");
+    m.ratingImdb = QStringLiteral("6.9");
+    m.collapseId = QString::number(900000 + n);
+    m.votesKinopoisk = QStringLiteral("12345");
+    m.description = QStringLiteral("Длинное описание сюжета. ").repeated(20);
+    for (int i = 0; i < 15; ++i)
+        m.actors.append(person(n * 20 + i));
+    for (int i = 0; i < 3; ++i) {
+        m.directors.append(person(n * 20 + 15 + i));
+        m.producer.append(person(n * 20 + 18 + i));
+    }
+    MoviePlayerUrls links;
+    links.iframeUrl = QStringLiteral("https://video.example/embed/%1").arg(n);
+    links.voices = {QStringLiteral("Дубляж"), QStringLiteral("Многоголосый"), QStringLiteral("Оригинал")};
+    if (n % 2 == 0) { // half are series with 3 seasons of 10 episodes
+        for (int s = 1; s <= 3; ++s) {
+            MovieSeason season;
+            season.season = QString::number(s);
+            PlayerSeason playerSeason;
+            playerSeason.season = season.season;
+            for (int e = 1; e <= 10; ++e) {
+                MovieEpisode episode;
+                episode.episode = QString::number(e);
+                episode.title = QStringLiteral("Серия %1").arg(e);
+                episode.date = QStringLiteral("2021-01-%1").arg(e, 2, 10, QLatin1Char('0'));
+                season.series.append(episode);
+                PlayerEpisode pe;
+                pe.episode = episode.episode;
+                pe.iframeUrl = links.iframeUrl + QStringLiteral("?s=%1&e=%2").arg(s).arg(e);
+                pe.voices = links.voices;
+                playerSeason.episodes.append(pe);
+            }
+            m.seasons.append(season);
+            links.seasons.append(playerSeason);
+        }
+    }
+    m.playerUrls = links;
+    return m;
+}
+
+// The reference: the same rows stepped through with the C API, every column read as text.
+void bareScan(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *st = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+    size_t bytes = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        for (int i = 0; i < sqlite3_column_count(st); ++i)
+            bytes += size_t(sqlite3_column_bytes(st, i)) + (sqlite3_column_text(st, i) ? 1 : 0);
+    sqlite3_finalize(st);
+    if (bytes == 0)
+        std::printf("(empty scan)\n");
+}
+
+void line(const char *what, double ms, double reference = 0)
+{
+    if (reference > 0)
+        std::printf("  %-46s %9.3f ms  %5.2f frames  x%.1f of bare scan\n", what, ms, ms / 16.7, ms / reference);
+    else
+        std::printf("  %-46s %9.3f ms  %5.2f frames\n", what, ms, ms / 16.7);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const int titles = argc > 1 ? std::atoi(argv[1]) : 5000;
+    const int parts = argc > 2 ? std::atoi(argv[2]) : 30000;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("storage105_6"));
+
+    std::printf("Library: %d titles (all cached with player links, half series), %d watched episodes,\n"
+                "2000 bookmarks, 300 playlist entries\n",
+                titles, parts);
+    {
+        auto db = AppDatabase::openAt(path);
+        const auto start = Clock::now();
+        {
+            SqliteTransaction t(db->connection());
+            for (int n = 0; n < titles; ++n) {
+                MovieDto m = title(n);
+                m.watchedTimestamp = 1700000000000 + n;
+                db->upsertMovie(m);
+            }
+            t.commit();
+        }
+        SqliteTransaction t(db->connection());
+        for (int i = 0; i < parts; ++i)
+            db->connection().exec(QStringLiteral("INSERT INTO WatchedPart (movieId, season, episode) VALUES (?, ?, ?)"),
+                                  {QString::number(100000 + (i % titles)), QString::number(1 + (i / titles) % 3),
+                                   QString::number(1 + i % 10)});
+        for (int i = 0; i < 2000; ++i) {
+            FavoriteDto f;
+            f.id = QString::number(100000 + i);
+            f.title = QStringLiteral("Закладка %1").arg(i);
+            f.genres = QStringLiteral("драма");
+            f.listId = 1 + i % 3;
+            f.timestamp = 1700000000000 + i;
+            db->insertFavorite(f);
+        }
+        for (int i = 0; i < 300; ++i)
+            db->connection().exec(
+                QStringLiteral("INSERT INTO PlaylistItem (movieId, url, season, episode, voice) VALUES (?, ?, ?, ?, ?)"),
+                {QString::number(100000 + (i * 7) % titles), QStringLiteral("https://video.example/p/%1").arg(i),
+                 QStringLiteral("1"), QString::number(1 + i % 10), QStringLiteral("Дубляж")});
+        t.commit();
+        std::printf("  filling (one transaction)                     %9.1f ms\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+
+    const double open = medianMs(5, [&] { AppDatabase::openAt(path); });
+    auto db = AppDatabase::openAt(path);
+    sqlite3 *raw = db->connection().handle();
+
+    std::printf("\nSingle operations (median):\n");
+    line("open (version-5 file)", open);
+    int k = 0;
+    line("getMovie (full title by id)", medianMs(200, [&] { (void)db->getMovie(QString::number(100000 + (k++ * 37) % titles)); }));
+    line("getMovieByCollapseId (no index: scans)", medianMs(50, [&] { (void)db->getMovieByCollapseId(QString::number(900000 + (k++ * 37) % titles)); }));
+    line("upsertMovie (full title, own commit)", medianMs(50, [&] { db->upsertMovie(title((k++ * 13) % titles)); }));
+    line("markAsWatched with an episode (transaction)", medianMs(50, [&] {
+        db->markAsWatched(QString::number(100000 + (k++ * 11) % titles), SeasonAndEpisode{QStringLiteral("2"), QStringLiteral("7")});
+    }));
+    line("insertFavorite", medianMs(50, [&] {
+        FavoriteDto f;
+        f.id = QString::number(k++);
+        db->insertFavorite(f);
+    }));
+
+    std::printf("\nStream queries, one tick each (median):\n");
+    const double bareWatched = medianMs(7, [&] {
+        bareScan(raw, "SELECT * FROM MovieDto WHERE watchedTimestamp != 0 ORDER BY watchedTimestamp DESC");
+    });
+    line("watchWatched: every watched title, decoded", medianMs(7, [&] { (void)db->queryWatched(); }), bareWatched);
+    const double bareParts = medianMs(50, [&] { bareScan(raw, "SELECT * FROM WatchedPart WHERE movieId = '100042'"); });
+    line("watchWatchedParts (one title)", medianMs(200, [&] { (void)db->queryWatchedParts(QStringLiteral("100042")); }), bareParts);
+    const QByteArray joined = AppDatabase::playlistWithDataSql().toUtf8();
+    const double barePlaylist = medianMs(7, [&] { bareScan(raw, joined.constData()); });
+    line("watchPlaylistWithData (300 entries, joined)", medianMs(7, [&] { (void)db->queryPlaylistWithData(); }), barePlaylist);
+    const double bareFavorites = medianMs(20, [&] { bareScan(raw, "SELECT * FROM favorite ORDER BY timestamp DESC"); });
+    line("watchFavorites (2000)", medianMs(20, [&] { (void)db->queryFavorites(); }), bareFavorites);
+    line("watchRecentHistory", medianMs(50, [&] { (void)db->queryRecentHistory(); }));
+
+    // The streams query on the database's reader thread: what the UI thread feels is the longest
+    // gap between the turns of its event loop while a watched-list tick is under way.
+    std::printf("\nUI thread during one watchWatched stream tick (query on the reader thread):\n");
+    {
+        auto stream = db->watchWatched();
+        QEventLoop loop;
+        QObject::connect(stream.get(), &DbStreamBase::updated, &loop, &QEventLoop::quit);
+        QTimer ticker;
+        ticker.setInterval(1);
+        auto last = Clock::now();
+        double longest = 0;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const auto now = Clock::now();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(now - last).count());
+            last = now;
+        });
+        const auto start = Clock::now();
+        ticker.start();
+        loop.exec();
+        const double wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        std::printf("  %-46s %9.3f ms\n", "delivery after (wall)", wall);
+        line("longest UI-thread stall meanwhile", longest);
+        std::printf("  %-46s %9lld titles\n", "delivered", qlonglong(stream->value().size()));
+    }
+    line("clearWatchedTimestamps (every title)", medianMs(3, [&] { db->clearWatchedTimestamps(); }));
+    return 0;
+}

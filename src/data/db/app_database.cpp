@@ -1,0 +1,616 @@
+#include "data/db/app_database.h"
+
+#include "core/logging.h"
+#include "data/app_paths.h"
+
+#include <QDateTime>
+
+#include <map>
+
+namespace zyn {
+
+namespace {
+
+const QStringList kUpgradeTo3 = {
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN votesKinopoisk TEXT"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN votesImdb TEXT"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN votesTmdb TEXT"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN description TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN premiereRussia TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN premiereWorld TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN actors TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN actorsDubbing TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN directors TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN scenario TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN producer TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN operator TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN composer TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN sequels TEXT NOT NULL DEFAULT '[]'"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN canceled INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN finished INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN nextEpisode TEXT NOT NULL DEFAULT ''"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN lgbt INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN adver INTEGER NOT NULL DEFAULT 0"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN seasons TEXT NOT NULL DEFAULT '[]'"),
+};
+
+const QStringList kUpgradeTo4 = {
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN ratingZyn TEXT"),
+    QStringLiteral("ALTER TABLE MovieDto ADD COLUMN votesZyn TEXT"),
+};
+
+// "text; '' when null".
+QString textOrEmpty(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QStringLiteral("");
+    const QString s = v.toString();
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+// "text or none".
+QString textOrNull(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return QString();
+    const QString s = v.toString();
+    return s.isNull() ? QStringLiteral("") : s;
+}
+
+// A non-null text for the NOT NULL columns.
+QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+
+std::optional<qint64> intOrNull(const QVariant &v)
+{
+    if (!v.isValid() || v.isNull())
+        return std::nullopt;
+    return _dbInt(v);
+}
+
+QVariant variantOfJson(const Json &v)
+{
+    if (v.is_null())
+        return QVariant();
+    if (v.is_boolean())
+        return QVariant(qlonglong(v.get<bool>() ? 1 : 0));
+    if (v.is_number_integer())
+        return QVariant(qlonglong(v.get<qint64>()));
+    if (v.is_number())
+        return QVariant(v.get<double>());
+    if (v.is_string())
+        return QVariant(QString::fromStdString(v.get<std::string>()));
+    return QVariant(json::dumpText(v));
+}
+
+template<class T>
+QList<T> readRows(SqliteDb &db, const QString &sql, const QVariantList &args = {})
+{
+    QList<T> out;
+    const QList<json::DbRow> rows = db.query(sql, args);
+    out.reserve(rows.size());
+    for (const json::DbRow &row : rows)
+        out.append(T::fromDb(row));
+    return out;
+}
+
+template<class T>
+std::optional<T> readOne(SqliteDb &db, const QString &sql, const QVariantList &args)
+{
+    const QList<json::DbRow> rows = db.query(sql, args);
+    if (rows.isEmpty())
+        return std::nullopt;
+    return T::fromDb(rows.first());
+}
+
+} // namespace
+
+qint64 _dbInt(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return 0;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return value.toLongLong();
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = value.toDouble();
+        // Out-of-range and NaN values have no integer; they read as 0 like any other bad value.
+        if (!(d > -9.2e18 && d < 9.2e18))
+            return 0;
+        return qint64(d);
+    }
+    default: {
+        bool ok = false;
+        const qint64 n = value.toString().trimmed().toLongLong(&ok);
+        return ok ? n : 0;
+    }
+    }
+}
+
+const QStringList &AppDatabase::schemaStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS HistoryDto ( id INTEGER PRIMARY KEY AUTOINCREMENT, query TEXT NOT NULL )"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS MovieDto ( id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL DEFAULT '', "
+            "titleEnglish TEXT, year TEXT, genres TEXT NOT NULL DEFAULT '', country TEXT, season TEXT, series TEXT, "
+            "poster TEXT, age TEXT, duration TEXT, rating TEXT, ratingZyn TEXT, ratingKinopoisk TEXT, ratingImdb TEXT, "
+            "ratingTmdb TEXT, collapseQuality TEXT, collapseId TEXT, votesZyn TEXT, votesKinopoisk TEXT, votesImdb TEXT, "
+            "votesTmdb TEXT, description TEXT NOT NULL DEFAULT '', premiereRussia TEXT NOT NULL DEFAULT '', "
+            "premiereWorld TEXT NOT NULL DEFAULT '', actors TEXT NOT NULL DEFAULT '[]', actorsDubbing TEXT NOT NULL "
+            "DEFAULT '[]', directors TEXT NOT NULL DEFAULT '[]', scenario TEXT NOT NULL DEFAULT '[]', producer TEXT NOT "
+            "NULL DEFAULT '[]', operator TEXT NOT NULL DEFAULT '[]', composer TEXT NOT NULL DEFAULT '[]', sequels TEXT "
+            "NOT NULL DEFAULT '[]', canceled INTEGER NOT NULL DEFAULT 0, finished INTEGER NOT NULL DEFAULT 0, "
+            "nextEpisode TEXT NOT NULL DEFAULT '', lgbt INTEGER NOT NULL DEFAULT 0, adver INTEGER NOT NULL DEFAULT 0, "
+            "seasons TEXT NOT NULL DEFAULT '[]', watchedTimestamp INTEGER NOT NULL DEFAULT 0, playerUrls TEXT )"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS WatchedPart ( id INTEGER PRIMARY KEY AUTOINCREMENT, movieId TEXT NOT "
+                       "NULL, season TEXT NOT NULL, episode TEXT NOT NULL, FOREIGN KEY(movieId) REFERENCES MovieDto(id) "
+                       "ON DELETE CASCADE )"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_WatchedPart_movieId ON WatchedPart(movieId)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS favorite ( id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL, genres "
+                       "TEXT NOT NULL, rating TEXT, poster TEXT, listId INTEGER NOT NULL, timestamp INTEGER NOT NULL )"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS notification ( id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL, "
+                       "genres TEXT NOT NULL, rating TEXT, poster TEXT )"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PlaylistItem ( id INTEGER PRIMARY KEY AUTOINCREMENT, movieId TEXT NOT "
+                       "NULL, url TEXT NOT NULL, season TEXT, episode TEXT, voice TEXT, FOREIGN KEY(movieId) REFERENCES "
+                       "MovieDto(id) ON DELETE CASCADE )"),
+        QStringLiteral("CREATE INDEX IF NOT EXISTS index_PlaylistItem_movieId ON PlaylistItem(movieId)"),
+    };
+    return statements;
+}
+
+const QStringList &AppDatabase::movieColumns()
+{
+    static const QStringList columns = {
+        QStringLiteral("id"),           QStringLiteral("title"),           QStringLiteral("titleEnglish"),
+        QStringLiteral("year"),         QStringLiteral("genres"),          QStringLiteral("country"),
+        QStringLiteral("season"),       QStringLiteral("series"),          QStringLiteral("poster"),
+        QStringLiteral("age"),          QStringLiteral("duration"),        QStringLiteral("rating"),
+        QStringLiteral("ratingZyn"),    QStringLiteral("ratingKinopoisk"), QStringLiteral("ratingImdb"),
+        QStringLiteral("ratingTmdb"),   QStringLiteral("collapseQuality"), QStringLiteral("collapseId"),
+        QStringLiteral("votesZyn"),     QStringLiteral("votesKinopoisk"),  QStringLiteral("votesImdb"),
+        QStringLiteral("votesTmdb"),    QStringLiteral("description"),     QStringLiteral("premiereRussia"),
+        QStringLiteral("premiereWorld"), QStringLiteral("actors"),         QStringLiteral("actorsDubbing"),
+        QStringLiteral("directors"),    QStringLiteral("scenario"),        QStringLiteral("producer"),
+        QStringLiteral("operator"),     QStringLiteral("composer"),        QStringLiteral("sequels"),
+        QStringLiteral("canceled"),     QStringLiteral("finished"),        QStringLiteral("nextEpisode"),
+        QStringLiteral("lgbt"),         QStringLiteral("adver"),           QStringLiteral("seasons"),
+        QStringLiteral("watchedTimestamp"), QStringLiteral("playerUrls"),
+    };
+    return columns;
+}
+
+const QString &AppDatabase::upsertMovieSql()
+{
+    static const QString sql = [] {
+        const QStringList &columns = movieColumns();
+        QStringList marks;
+        QStringList assignments;
+        for (const QString &column : columns) {
+            marks.append(QStringLiteral("?"));
+            if (column == u"id")
+                continue;
+            if (column == u"watchedTimestamp")
+                assignments.append(QStringLiteral("watchedTimestamp = CASE WHEN excluded.watchedTimestamp != 0 THEN "
+                                                  "excluded.watchedTimestamp ELSE MovieDto.watchedTimestamp END"));
+            else
+                assignments.append(column + QStringLiteral(" = excluded.") + column);
+        }
+        return QStringLiteral("INSERT INTO MovieDto (") + columns.join(QStringLiteral(", ")) +
+               QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
+               QStringLiteral(") ON CONFLICT(id) DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+    }();
+    return sql;
+}
+
+const QString &AppDatabase::playlistWithDataSql()
+{
+    static const QString sql = QStringLiteral(
+        "SELECT p.id AS p_id, p.movieId AS p_movieId, p.url AS p_url, p.season AS p_season, p.episode AS p_episode, "
+        "p.voice AS p_voice, m.*, wp.id AS watchedPartId FROM PlaylistItem p LEFT JOIN MovieDto m ON p.movieId = m.id "
+        "LEFT JOIN WatchedPart wp ON p.movieId IS wp.movieId AND (p.season IS wp.season OR (p.season IS NULL AND "
+        "wp.season IS NULL)) AND (p.episode IS wp.episode OR (p.episode IS NULL AND wp.episode IS NULL))");
+    return sql;
+}
+
+QVariantList movieColumnValues(const MovieDto &m)
+{
+    const auto flag = [](bool b) { return QVariant(qlonglong(b ? 1 : 0)); };
+    return {
+        nonNull(m.id),
+        nonNull(m.title),
+        m.titleEnglish,
+        m.year,
+        nonNull(m.genres),
+        m.country,
+        m.season,
+        m.series,
+        m.poster,
+        m.age,
+        m.duration,
+        m.rating,
+        m.ratingZyn,
+        m.ratingKinopoisk,
+        m.ratingImdb,
+        m.ratingTmdb,
+        m.collapseQuality,
+        m.collapseId,
+        m.votesZyn,
+        m.votesKinopoisk,
+        m.votesImdb,
+        m.votesTmdb,
+        nonNull(m.description),
+        nonNull(m.premiereRussia),
+        nonNull(m.premiereWorld),
+        encodeCastList(m.actors),
+        encodeCastList(m.actorsDubbing),
+        encodeCastList(m.directors),
+        encodeCastList(m.scenario),
+        encodeCastList(m.producer),
+        encodeCastList(m.operator_),
+        encodeCastList(m.composer),
+        encodeSequelList(m.sequels),
+        flag(m.canceled),
+        flag(m.finished),
+        nonNull(m.nextEpisode),
+        flag(m.lgbt),
+        flag(m.adver),
+        encodeSeasonList(m.seasons),
+        QVariant(qlonglong(m.watchedTimestamp)),
+        m.playerUrls ? QVariant(m.playerUrls->toJsonString()) : QVariant(),
+    };
+}
+
+MovieDto movieFromRow(const json::DbRow &r)
+{
+    MovieDto m;
+    const auto v = [&r](const char *name) { return r.value(QString::fromLatin1(name)); };
+    m.id = textOrEmpty(v("id"));
+    m.title = textOrEmpty(v("title"));
+    m.titleEnglish = textOrNull(v("titleEnglish"));
+    m.year = textOrNull(v("year"));
+    m.genres = textOrEmpty(v("genres"));
+    m.country = textOrNull(v("country"));
+    m.season = textOrNull(v("season"));
+    m.series = textOrNull(v("series"));
+    m.poster = textOrNull(v("poster"));
+    m.age = textOrNull(v("age"));
+    m.duration = textOrNull(v("duration"));
+    m.rating = textOrNull(v("rating"));
+    m.ratingZyn = textOrNull(v("ratingZyn"));
+    m.ratingKinopoisk = textOrNull(v("ratingKinopoisk"));
+    m.ratingImdb = textOrNull(v("ratingImdb"));
+    m.ratingTmdb = textOrNull(v("ratingTmdb"));
+    m.collapseQuality = textOrNull(v("collapseQuality"));
+    m.collapseId = textOrNull(v("collapseId"));
+    m.votesZyn = textOrNull(v("votesZyn"));
+    m.votesKinopoisk = textOrNull(v("votesKinopoisk"));
+    m.votesImdb = textOrNull(v("votesImdb"));
+    m.votesTmdb = textOrNull(v("votesTmdb"));
+    m.description = textOrEmpty(v("description"));
+    m.premiereRussia = textOrEmpty(v("premiereRussia"));
+    m.premiereWorld = textOrEmpty(v("premiereWorld"));
+    m.actors = decodeCastList(textOrNull(v("actors")));
+    m.actorsDubbing = decodeCastList(textOrNull(v("actorsDubbing")));
+    m.directors = decodeCastList(textOrNull(v("directors")));
+    m.scenario = decodeCastList(textOrNull(v("scenario")));
+    m.producer = decodeCastList(textOrNull(v("producer")));
+    m.operator_ = decodeCastList(textOrNull(v("operator")));
+    m.composer = decodeCastList(textOrNull(v("composer")));
+    m.sequels = decodeSequelList(textOrNull(v("sequels")));
+    m.canceled = _dbInt(v("canceled")) != 0;
+    m.finished = _dbInt(v("finished")) != 0;
+    m.nextEpisode = textOrEmpty(v("nextEpisode"));
+    m.lgbt = _dbInt(v("lgbt")) != 0;
+    m.adver = _dbInt(v("adver")) != 0;
+    m.seasons = decodeSeasonList(textOrNull(v("seasons")));
+    m.watchedTimestamp = _dbInt(v("watchedTimestamp"));
+    m.playerUrls = MoviePlayerUrls::fromJsonString(textOrNull(v("playerUrls")));
+    return m;
+}
+
+// --- Opening ---
+
+AppDatabase::AppDatabase(QString path, std::unique_ptr<SqliteDb> db)
+    : m_path(std::move(path))
+    , m_db(std::move(db))
+{
+    m_readerPool.setMaxThreadCount(1);
+    m_readerPool.setExpiryTimeout(-1); // the thread keeps its connection
+}
+
+AppDatabase::~AppDatabase() { m_readerPool.waitForDone(); }
+
+SqliteDb &AppDatabase::reader(const QString &path)
+{
+    thread_local std::map<QString, std::unique_ptr<SqliteDb>> connections;
+    auto &connection = connections[path];
+    if (!connection) {
+        auto opened = std::make_unique<SqliteDb>(path);
+        opened->setBusyTimeout(5000);
+        opened->exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        connection = std::move(opened);
+    }
+    return *connection;
+}
+
+template<class T>
+DbStreamPtr<T> AppDatabase::stream(std::function<QList<T>(SqliteDb &)> query)
+{
+    const QString path = m_path;
+    return std::make_unique<DbStream<T>>([path, query] { return query(reader(path)); }, &m_readerPool);
+}
+
+AppDatabase &AppDatabase::open()
+{
+    static std::unique_ptr<AppDatabase> instance;
+    if (!instance) {
+        SqliteDb::initializeLibrary();
+        instance = openAt(AppPaths::databaseFile());
+    }
+    return *instance;
+}
+
+std::unique_ptr<AppDatabase> AppDatabase::openAt(const QString &path)
+{
+    std::unique_ptr<AppDatabase> db(new AppDatabase(path, std::make_unique<SqliteDb>(path)));
+    // On failure the connection closes with the object and the failed step's transaction is rolled back.
+    db->openSteps();
+    return db;
+}
+
+void AppDatabase::openSteps()
+{
+    SqliteDb &db = *m_db;
+    db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+    db.setBusyTimeout(2000);
+    const qint64 version = db.userVersion();
+    // Set only once the file is known to be good: a file that fails to open stays untouched.
+    const auto useWal = [&db] { db.exec(QStringLiteral("PRAGMA journal_mode = WAL")); };
+    if (version == kVersion) {
+        useWal();
+        return;
+    }
+    if (version > kVersion) {
+        // Written by a later release: its tables are kept as they are and only the number is lowered.
+        qCWarning(lcDb).noquote() << QStringLiteral("AppDatabase: stored version %1 is newer than %2").arg(version).arg(kVersion);
+        db.setUserVersion(kVersion);
+        useWal();
+        return;
+    }
+    SqliteTransaction transaction(db, true);
+    if (version == 0) {
+        for (const QString &statement : schemaStatements())
+            db.exec(statement);
+    } else {
+        if (version < 2)
+            db.exec(QStringLiteral("ALTER TABLE MovieDto ADD COLUMN playerUrls TEXT"));
+        const auto tolerant = [&db](const QStringList &statements) {
+            for (const QString &statement : statements) {
+                try {
+                    db.exec(statement);
+                } catch (const DbError &e) {
+                    qCDebug(lcDb).noquote() << "AppDatabase: upgrade step skipped: " + e.message();
+                }
+            }
+        };
+        if (version < 3)
+            tolerant(kUpgradeTo3);
+        if (version < 4)
+            tolerant(kUpgradeTo4);
+        qCInfo(lcDb).noquote() << QStringLiteral("AppDatabase: upgraded from version %1 to %2").arg(version).arg(kVersion);
+    }
+    db.setUserVersion(kVersion);
+    transaction.commit();
+    useWal();
+}
+
+// --- Reading ---
+
+std::optional<MovieDto> AppDatabase::getMovie(const QString &id)
+{
+    const auto rows = m_db->query(QStringLiteral("SELECT * FROM MovieDto WHERE id = ? LIMIT 1"), {id});
+    return rows.isEmpty() ? std::nullopt : std::optional<MovieDto>(movieFromRow(rows.first()));
+}
+
+std::optional<MovieDto> AppDatabase::getMovieByCollapseId(const QString &collapseId)
+{
+    const auto rows = m_db->query(QStringLiteral("SELECT * FROM MovieDto WHERE collapseId = ? LIMIT 1"), {collapseId});
+    return rows.isEmpty() ? std::nullopt : std::optional<MovieDto>(movieFromRow(rows.first()));
+}
+
+std::optional<FavoriteDto> AppDatabase::getFavoriteById(const QString &id)
+{
+    return readOne<FavoriteDto>(*m_db, QStringLiteral("SELECT * FROM favorite WHERE id = ? LIMIT 1"), {id});
+}
+
+std::optional<NotificationDto> AppDatabase::getNotificationById(const QString &id)
+{
+    return readOne<NotificationDto>(*m_db, QStringLiteral("SELECT * FROM notification WHERE id = ? LIMIT 1"), {id});
+}
+
+QList<NotificationDto> AppDatabase::getListNotification()
+{
+    return readRows<NotificationDto>(*m_db, QStringLiteral("SELECT * FROM notification"));
+}
+
+// --- Writing ---
+
+void AppDatabase::insertRecord(const char *table, const Json &record)
+{
+    // Column names are the keys of our own records' toJson, never outside text; values are bound.
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (auto it = record.begin(); it != record.end(); ++it) {
+        names.append(QString::fromStdString(it.key()));
+        marks.append(QStringLiteral("?"));
+        values.append(variantOfJson(it.value()));
+    }
+    m_db->exec(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
+                   .arg(QString::fromLatin1(table), names.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))),
+               values);
+}
+
+void AppDatabase::upsertMovie(const MovieDto &movie) { m_db->exec(upsertMovieSql(), movieColumnValues(movie)); }
+
+void AppDatabase::markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode)
+{
+    const qint64 mark = QDateTime::currentMSecsSinceEpoch();
+    SqliteTransaction transaction(*m_db);
+    const QString update = QStringLiteral("UPDATE MovieDto SET watchedTimestamp = ? WHERE id = ?");
+    m_db->exec(update, {mark, movieId});
+    if (m_db->changes() == 0) {
+        m_db->exec(QStringLiteral("INSERT OR IGNORE INTO MovieDto (id, watchedTimestamp) VALUES (?, ?)"), {movieId, mark});
+        m_db->exec(update, {mark, movieId});
+    }
+    if (seasonAndEpisode) {
+        const QString season = seasonAndEpisode->first.trimmed();
+        const QString episode = seasonAndEpisode->second.trimmed();
+        const auto found = m_db->query(
+            QStringLiteral("SELECT id FROM WatchedPart WHERE movieId = ? AND season = ? AND episode = ? LIMIT 1"),
+            {movieId, nonNull(season), nonNull(episode)});
+        if (found.isEmpty())
+            m_db->exec(QStringLiteral("INSERT INTO WatchedPart (movieId, season, episode) VALUES (?, ?, ?)"),
+                       {movieId, nonNull(season), nonNull(episode)});
+    }
+    transaction.commit();
+}
+
+void AppDatabase::insertFavorite(const FavoriteDto &favorite) { insertRecord("favorite", favorite.toJson()); }
+
+void AppDatabase::removeFavoriteById(const QString &id)
+{
+    m_db->exec(QStringLiteral("DELETE FROM favorite WHERE id = ?"), {id});
+}
+
+void AppDatabase::clearFavorites() { m_db->exec(QStringLiteral("DELETE FROM favorite")); }
+
+void AppDatabase::insertNotification(const NotificationDto &notification)
+{
+    insertRecord("notification", notification.toJson());
+}
+
+void AppDatabase::insertListNotification(const QList<NotificationDto> &list)
+{
+    SqliteTransaction transaction(*m_db);
+    for (const NotificationDto &n : list)
+        insertRecord("notification", n.toJson());
+    transaction.commit();
+}
+
+void AppDatabase::removeNotificationById(const QString &id)
+{
+    m_db->exec(QStringLiteral("DELETE FROM notification WHERE id = ?"), {id});
+}
+
+void AppDatabase::upsertHistory(const HistoryDto &entry) { insertRecord("HistoryDto", entry.toJson()); }
+
+void AppDatabase::clearHistory() { m_db->exec(QStringLiteral("DELETE FROM HistoryDto")); }
+
+void AppDatabase::deletePlaylistById(qint64 id)
+{
+    m_db->exec(QStringLiteral("DELETE FROM PlaylistItem WHERE id = ?"), {id});
+}
+
+void AppDatabase::clearPlaylist() { m_db->exec(QStringLiteral("DELETE FROM PlaylistItem")); }
+
+void AppDatabase::clearWatchedTimestamps() { m_db->exec(QStringLiteral("UPDATE MovieDto SET watchedTimestamp = 0")); }
+
+void AppDatabase::clearWatchedParts() { m_db->exec(QStringLiteral("DELETE FROM WatchedPart")); }
+
+void AppDatabase::clearAllWatched()
+{
+    clearWatchedTimestamps();
+    clearWatchedParts();
+}
+
+// --- Queries and streams ---
+
+QList<WatchedPart> AppDatabase::watchedPartsOf(SqliteDb &db, const QString &movieId)
+{
+    return readRows<WatchedPart>(db, QStringLiteral("SELECT * FROM WatchedPart WHERE movieId = ?"), {movieId});
+}
+
+QList<PlaylistItem> AppDatabase::playlistOf(SqliteDb &db)
+{
+    return readRows<PlaylistItem>(db, QStringLiteral("SELECT * FROM PlaylistItem"));
+}
+
+QList<NotificationDto> AppDatabase::notificationsOf(SqliteDb &db)
+{
+    return readRows<NotificationDto>(db, QStringLiteral("SELECT * FROM notification"));
+}
+
+QList<MovieDto> AppDatabase::watchedOf(SqliteDb &db)
+{
+    QList<MovieDto> out;
+    const auto rows = db.query(
+        QStringLiteral("SELECT * FROM MovieDto WHERE watchedTimestamp != 0 ORDER BY watchedTimestamp DESC"));
+    out.reserve(rows.size());
+    for (const auto &row : rows)
+        out.append(movieFromRow(row));
+    return out;
+}
+
+QList<FavoriteDto> AppDatabase::favoritesOf(SqliteDb &db)
+{
+    return readRows<FavoriteDto>(db, QStringLiteral("SELECT * FROM favorite ORDER BY timestamp DESC"));
+}
+
+QList<HistoryDto> AppDatabase::recentHistoryOf(SqliteDb &db)
+{
+    return readRows<HistoryDto>(db, QStringLiteral("SELECT * FROM HistoryDto ORDER BY id DESC LIMIT 5"));
+}
+
+QList<PlaylistItemWithData> AppDatabase::playlistWithDataOf(SqliteDb &db)
+{
+    QList<PlaylistItemWithData> out;
+    for (const json::DbRow &row : db.query(playlistWithDataSql())) {
+        const QString movieId = textOrNull(row.value(QStringLiteral("id")));
+        if (movieId.isEmpty())
+            continue; // the entry's title is not stored
+        PlaylistItemWithData entry;
+        entry.item.id = intOrNull(row.value(QStringLiteral("p_id")));
+        entry.item.movieId = textOrEmpty(row.value(QStringLiteral("p_movieId")));
+        entry.item.url = textOrEmpty(row.value(QStringLiteral("p_url")));
+        entry.item.season = textOrNull(row.value(QStringLiteral("p_season")));
+        entry.item.episode = textOrNull(row.value(QStringLiteral("p_episode")));
+        entry.item.voice = textOrNull(row.value(QStringLiteral("p_voice")));
+        entry.movie = movieFromRow(row);
+        entry.watchedPartId = intOrNull(row.value(QStringLiteral("watchedPartId")));
+        out.append(entry);
+    }
+    return out;
+}
+
+DbStreamPtr<WatchedPart> AppDatabase::watchWatchedParts(const QString &movieId)
+{
+    return stream<WatchedPart>([movieId](SqliteDb &db) { return watchedPartsOf(db, movieId); });
+}
+
+DbStreamPtr<PlaylistItem> AppDatabase::watchPlaylist() { return stream<PlaylistItem>(&AppDatabase::playlistOf); }
+
+DbStreamPtr<NotificationDto> AppDatabase::watchNotifications()
+{
+    return stream<NotificationDto>(&AppDatabase::notificationsOf);
+}
+
+DbStreamPtr<MovieDto> AppDatabase::watchWatched() { return stream<MovieDto>(&AppDatabase::watchedOf); }
+
+DbStreamPtr<FavoriteDto> AppDatabase::watchFavorites() { return stream<FavoriteDto>(&AppDatabase::favoritesOf); }
+
+DbStreamPtr<HistoryDto> AppDatabase::watchRecentHistory() { return stream<HistoryDto>(&AppDatabase::recentHistoryOf); }
+
+DbStreamPtr<PlaylistItemWithData> AppDatabase::watchPlaylistWithData()
+{
+    return stream<PlaylistItemWithData>(&AppDatabase::playlistWithDataOf);
+}
+
+} // namespace zyn

@@ -1,0 +1,126 @@
+#pragma once
+
+#include "data/db/db_stream.h"
+#include "data/db/sqlite_db.h"
+#include "data/dto/library_records.h"
+#include "data/dto/movie_dto.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace zyn {
+
+using SeasonAndEpisode = std::pair<QString, QString>;
+
+template<class T>
+using DbStreamPtr = std::unique_ptr<DbStream<T>>;
+
+// The local database: cached titles with their player links, watched marks, bookmarks,
+// subscriptions, search history and the playlist. Lookups and writes run on the calling (UI)
+// thread: each is an indexed lookup or one short transaction. The polling streams, which re-read
+// whole lists (the watched list decodes every watched title), query on a reader thread of their
+// own with a second connection; the file is in WAL mode so that reader never blocks a write.
+// See bench/bench_database.cpp for the figures. Operations raise DbError on failure.
+class AppDatabase
+{
+public:
+    static constexpr qint64 kVersion = 5;
+
+    // The process's database at AppPaths::databaseFile, opened on the first call; later calls
+    // return the same instance. Raises DbError when the file cannot be opened or upgraded; the
+    // file is then left as it was.
+    static AppDatabase &open();
+    // A database at `path`, independent of the process's one (tests and benchmarks).
+    static std::unique_ptr<AppDatabase> openAt(const QString &path);
+
+    ~AppDatabase();
+    AppDatabase(const AppDatabase &) = delete;
+    AppDatabase &operator=(const AppDatabase &) = delete;
+
+    // Reading.
+    [[nodiscard]] std::optional<MovieDto> getMovie(const QString &id);
+    [[nodiscard]] std::optional<MovieDto> getMovieByCollapseId(const QString &collapseId);
+    [[nodiscard]] std::optional<FavoriteDto> getFavoriteById(const QString &id);
+    [[nodiscard]] std::optional<NotificationDto> getNotificationById(const QString &id);
+    [[nodiscard]] QList<NotificationDto> getListNotification();
+
+    // Writing.
+    void upsertMovie(const MovieDto &movie);
+    void markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode);
+    void insertFavorite(const FavoriteDto &favorite);
+    void removeFavoriteById(const QString &id);
+    void clearFavorites();
+    void insertNotification(const NotificationDto &notification);
+    void insertListNotification(const QList<NotificationDto> &list);
+    void removeNotificationById(const QString &id);
+    void upsertHistory(const HistoryDto &entry);
+    void clearHistory();
+    void deletePlaylistById(qint64 id);
+    void clearPlaylist();
+    void clearWatchedTimestamps();
+    void clearWatchedParts();
+    void clearAllWatched();
+
+    // Change streams: a new stream per call, polling until destroyed.
+    [[nodiscard]] DbStreamPtr<WatchedPart> watchWatchedParts(const QString &movieId);
+    [[nodiscard]] DbStreamPtr<PlaylistItem> watchPlaylist();
+    [[nodiscard]] DbStreamPtr<NotificationDto> watchNotifications();
+    [[nodiscard]] DbStreamPtr<MovieDto> watchWatched();
+    [[nodiscard]] DbStreamPtr<FavoriteDto> watchFavorites();
+    [[nodiscard]] DbStreamPtr<HistoryDto> watchRecentHistory();
+    [[nodiscard]] DbStreamPtr<PlaylistItemWithData> watchPlaylistWithData();
+
+    // The queries behind the streams, for callers that want one reading.
+    [[nodiscard]] QList<WatchedPart> queryWatchedParts(const QString &movieId) { return watchedPartsOf(*m_db, movieId); }
+    [[nodiscard]] QList<PlaylistItem> queryPlaylist() { return playlistOf(*m_db); }
+    [[nodiscard]] QList<NotificationDto> queryNotifications() { return notificationsOf(*m_db); }
+    [[nodiscard]] QList<MovieDto> queryWatched() { return watchedOf(*m_db); }
+    [[nodiscard]] QList<FavoriteDto> queryFavorites() { return favoritesOf(*m_db); }
+    [[nodiscard]] QList<HistoryDto> queryRecentHistory() { return recentHistoryOf(*m_db); }
+    [[nodiscard]] QList<PlaylistItemWithData> queryPlaylistWithData() { return playlistWithDataOf(*m_db); }
+
+    [[nodiscard]] QString path() const { return m_path; }
+    // Direct access for tests and tools that inspect the file.
+    [[nodiscard]] SqliteDb &connection() { return *m_db; }
+
+    // The statements that create the schema, in their order.
+    [[nodiscard]] static const QStringList &schemaStatements();
+    // The upsert statement of a title and its 41 columns.
+    [[nodiscard]] static const QString &upsertMovieSql();
+    [[nodiscard]] static const QStringList &movieColumns();
+    [[nodiscard]] static const QString &playlistWithDataSql();
+
+private:
+    AppDatabase(QString path, std::unique_ptr<SqliteDb> db);
+    static QList<WatchedPart> watchedPartsOf(SqliteDb &db, const QString &movieId);
+    static QList<PlaylistItem> playlistOf(SqliteDb &db);
+    static QList<NotificationDto> notificationsOf(SqliteDb &db);
+    static QList<MovieDto> watchedOf(SqliteDb &db);
+    static QList<FavoriteDto> favoritesOf(SqliteDb &db);
+    static QList<HistoryDto> recentHistoryOf(SqliteDb &db);
+    static QList<PlaylistItemWithData> playlistWithDataOf(SqliteDb &db);
+    // The reader thread's own connection to `path`, opened on first use.
+    static SqliteDb &reader(const QString &path);
+    template<class T>
+    DbStreamPtr<T> stream(std::function<QList<T>(SqliteDb &)> query);
+
+    void openSteps();
+    void insertRecord(const char *table, const Json &record);
+
+    QString m_path;
+    std::unique_ptr<SqliteDb> m_db;
+    QThreadPool m_readerPool; // one thread; streams must not outlive the database
+};
+
+// A "MovieDto" row and back, by the column rules of the title table.
+[[nodiscard]] QVariantList movieColumnValues(const MovieDto &movie);
+[[nodiscard]] MovieDto movieFromRow(const json::DbRow &row);
+// Null 0; an integer itself; another number truncated; anything else parsed as an integer, 0 when
+// that fails.
+[[nodiscard]] qint64 _dbInt(const QVariant &value);
+
+} // namespace zyn

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "core/logging.h"
+
+#include <QFutureWatcher>
+#include <QList>
+#include <QObject>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <chrono>
+#include <exception>
+#include <functional>
+
+namespace zyn {
+
+// A list that screens follow: the query runs as soon as the stream exists (on the next turn of the
+// event loop, so the listener can connect first) and again at every tick; each result is delivered
+// whole, changed or not, on the stream's own thread. Given a pool, the query runs there (the
+// database's reader thread), so a long list never stalls the UI. Destroying the stream stops it;
+// nothing is delivered afterwards, also not the result of a query still running.
+class DbStreamBase : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kInterval{2000};
+
+    explicit DbStreamBase(QObject *parent = nullptr);
+
+    [[nodiscard]] bool hasValue() const { return m_hasValue; }
+    [[nodiscard]] int deliveries() const { return m_deliveries; }
+
+Q_SIGNALS:
+    void updated();
+
+protected:
+    virtual void poll() = 0;
+    void delivered();
+
+    bool m_hasValue = false;
+
+private:
+    QTimer m_timer;
+    int m_deliveries = 0;
+};
+
+template<class T>
+class DbStream final : public DbStreamBase
+{
+public:
+    using Query = std::function<QList<T>()>;
+
+    explicit DbStream(Query query, QThreadPool *pool = nullptr, QObject *parent = nullptr)
+        : DbStreamBase(parent)
+        , m_query(std::move(query))
+        , m_pool(pool)
+    {
+    }
+
+    // The latest delivered list (empty before the first delivery).
+    [[nodiscard]] const QList<T> &value() const { return m_value; }
+
+private:
+    void poll() override
+    {
+        if (!m_pool) {
+            take([this] { return m_query(); });
+            return;
+        }
+        // One query per stream at a time: a list slower than a tick would otherwise pile up
+        // queries behind the single reader thread. The tick that finds one running is skipped.
+        if (m_running)
+            return;
+        m_running = true;
+        // The watcher belongs to the stream: destroying the stream drops a result still on its way.
+        auto *watcher = new QFutureWatcher<QList<T>>(this);
+        connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+            watcher->deleteLater();
+            m_running = false;
+            take([watcher] { return watcher->future().result(); });
+        });
+        watcher->setFuture(QtConcurrent::run(m_pool, m_query));
+    }
+
+    template<class Get>
+    void take(Get &&get)
+    {
+        // A failing query delivers nothing for this tick; the next tick tries again.
+        try {
+            m_value = get();
+        } catch (const std::exception &e) {
+            qCWarning(lcDb).noquote() << "AppDatabase: stream query failed: " + QString::fromUtf8(e.what());
+            return;
+        } catch (...) {
+            qCWarning(lcDb).noquote() << "AppDatabase: stream query failed";
+            return;
+        }
+        m_hasValue = true;
+        delivered();
+    }
+
+    Query m_query;
+    QThreadPool *m_pool;
+    bool m_running = false;
+    QList<T> m_value;
+};
+
+} // namespace zyn

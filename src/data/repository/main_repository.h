@@ -1,0 +1,164 @@
+#pragma once
+
+#include "config/app_config.h"
+#include "core/logging.h"
+#include "data/api/http_client.h"
+#include "data/api/main_api.h"
+#include "data/api/network_manager.h"
+#include "data/db/app_database.h"
+#include "data/dto/category.h"
+#include "data/dto/movie_dto.h"
+
+#include <QHash>
+#include <QList>
+#include <QMetaType>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <optional>
+
+class QNetworkAccessManager;
+
+namespace zyn {
+
+class Preferences;
+
+// One loaded catalogue page: the category asked for and its titles, or none when the request failed.
+struct MoviesEvent
+{
+    Category category = Category::ALL;
+    std::optional<QList<MovieDto>> items;
+};
+
+// The one entry point to the service and the database for view models and screens. Service
+// failures become absent results; a 401 from the service removes the stored user key and the call
+// is repeated once without it.
+class MainRepository : public QObject
+{
+    Q_OBJECT
+
+public:
+    MainRepository(AppDatabase *database, Preferences *preferences, QNetworkAccessManager *nam,
+                   const AppConfig &config, QObject *parent = nullptr);
+    ~MainRepository() override;
+
+    [[nodiscard]] Preferences *preferences() const { return m_preferences; }
+    [[nodiscard]] AppDatabase *database() const { return m_database; }
+    [[nodiscard]] MainApi &api() { return m_api; }
+    [[nodiscard]] NetworkManager &networkManager() { return m_networkManager; }
+
+    // Runs a service call; its result, or none on failure (see the class comment for 401).
+    template<class T>
+    QCoro::Task<std::optional<T>> processRequest(std::function<QCoro::Task<T>()> action);
+
+    // Catalogue pages, delivered on moviesStream.
+    QCoro::Task<> request(Category category, ContentFilters filters);
+    QCoro::Task<> requestNextPage(Category category, ContentFilters filters);
+    [[nodiscard]] std::optional<QString> nextPageOf(Category category) const;
+    [[nodiscard]] bool isLoading(Category category) const { return m_loading.contains(category); }
+
+    // Titles.
+    QCoro::Task<std::optional<MovieDto>> getFullMovie(QString id);
+    QCoro::Task<MovieDto> reloadPlayerUrls(std::optional<QString> apiCcdn, MovieDto movie,
+                                           std::optional<QString> mainDomain);
+    QCoro::Task<std::optional<QList<TorrentUrl>>> getTorrentUrls(QString movieId, std::optional<QString> mainDomain);
+    void cacheMovie(const MovieDto &movie);
+    void markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode);
+    void markAsWatchedByCollapseId(const QString &collapseId, const std::optional<SeasonAndEpisode> &seasonAndEpisode);
+    QCoro::Task<std::optional<MovieRatingResponse>> rateMovie(QString movieId, qint64 rating);
+    QCoro::Task<std::optional<CastFullDto>> getCast(qint64 personId);
+
+    // Service lookups (none on failure).
+    QCoro::Task<std::optional<PlayerInfo>> getPlayerInfo();
+    QCoro::Task<std::optional<UpdateCheckResult>> checkUpdate();
+    QCoro::Task<std::optional<RegistrationInfo>> getRegistrationInfo();
+    QCoro::Task<std::optional<CollectionsRoot>> getCollections();
+    QCoro::Task<std::optional<CollectionItems>> getCollection(qint64 id);
+    QCoro::Task<std::optional<QList<TvChannelCategory>>> getTvChannelCategories();
+    QCoro::Task<std::optional<QList<TvChannel>>> getTvChannels(qint64 categoryId);
+    QCoro::Task<std::optional<TvChannel>> getFullTvChannel(qint64 categoryId, qint64 channelId);
+
+    // Local lists.
+    [[nodiscard]] DbStreamPtr<FavoriteDto> flowListFavorite();
+    void insertFavorite(const FavoriteDto &favorite);
+    void removeFavoriteById(const QString &id);
+    [[nodiscard]] std::optional<FavoriteDto> getFavoriteById(const QString &id);
+    void clearFavorites();
+    [[nodiscard]] DbStreamPtr<NotificationDto> flowListNotification();
+    void insertNotification(const NotificationDto &notification);
+    void removeNotificationById(const QString &id);
+    [[nodiscard]] std::optional<NotificationDto> getNotificationById(const QString &id);
+    [[nodiscard]] QList<NotificationDto> getListNotificationLocal();
+    void insertListNotification(const QList<NotificationDto> &list);
+    [[nodiscard]] DbStreamPtr<PlaylistItem> flowPlaylist();
+    [[nodiscard]] DbStreamPtr<PlaylistItemWithData> flowPlaylistWithData();
+    void removeFromPlaylistById(qint64 id);
+    void clearPlaylist();
+    void addSearchHistory(const QString &query);
+    [[nodiscard]] DbStreamPtr<HistoryDto> getSearchHistory();
+    void clearSearchHistory();
+    [[nodiscard]] DbStreamPtr<MovieDto> getWatched();
+    [[nodiscard]] DbStreamPtr<WatchedPart> getWatchedParts(const QString &movieId);
+    void clearWatched();
+
+Q_SIGNALS:
+    // Every loaded page, delivered through the event loop: listeners connected when the page
+    // arrives see it, later ones do not.
+    void moviesStream(const zyn::MoviesEvent &event);
+
+private:
+    QCoro::Task<> _loadMovies(Category category, std::function<QCoro::Task<MoviesPage>()> action);
+
+    // Declared in the order they are set up.
+    QHash<Category, std::optional<QString>> m_nextPages;
+    QSet<Category> m_loading;
+    AppDatabase *m_database;
+    Preferences *m_preferences;
+    QNetworkAccessManager *m_nam;
+    AppConfig m_config;
+    MainApi m_api;
+    NetworkManager m_networkManager;
+};
+
+namespace detail {
+void logRequestFailure(const char *what, const QString &message);
+void clearUserKey(Preferences *preferences);
+} // namespace detail
+
+template<class T>
+QCoro::Task<std::optional<T>> MainRepository::processRequest(std::function<QCoro::Task<T>()> action)
+{
+    bool unauthorized = false;
+    try {
+        std::optional<T> result;
+        result.emplace(co_await action());
+        co_return result;
+    } catch (const HttpError &e) {
+        unauthorized = e.status() == 401;
+        if (!unauthorized)
+            detail::logRequestFailure("http", e.message());
+    } catch (const std::exception &e) {
+        detail::logRequestFailure("error", QString::fromUtf8(e.what()));
+    }
+    if (!unauthorized)
+        co_return std::nullopt;
+    // The service refused the user key: forget it and ask once more, now without it.
+    detail::clearUserKey(m_preferences);
+    try {
+        std::optional<T> result;
+        result.emplace(co_await action());
+        co_return result;
+    } catch (const std::exception &e) {
+        detail::logRequestFailure("retry", QString::fromUtf8(e.what()));
+    }
+    co_return std::nullopt;
+}
+
+} // namespace zyn
+
+Q_DECLARE_METATYPE(zyn::MoviesEvent)

@@ -1,0 +1,193 @@
+// The repository against the stand-in service over real HTTPS, with a real database file and
+// preference store: page paging per category, the failure rule with its 401 retry, and the
+// cached fallback of a title.
+#include "core/async.h"
+#include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
+#include "demo_service.h"
+#include "test_env.h"
+
+#include <QNetworkAccessManager>
+#include <QProcessEnvironment>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace zyn;
+
+namespace {
+
+const std::string kContentPath = "/api-zyn/content/";
+
+int countRequests(const demo::DemoService &service, const std::string &path)
+{
+    int n = 0;
+    for (const auto &r : service.requests())
+        if (r.host == demo::roleName(demo::Role::Service) && r.path == path)
+            ++n;
+    return n;
+}
+
+std::vector<demo::RecordedRequest> requestsTo(const demo::DemoService &service, const std::string &path)
+{
+    std::vector<demo::RecordedRequest> out;
+    for (const auto &r : service.requests())
+        if (r.path == path)
+            out.push_back(r);
+    return out;
+}
+
+demo::FaultRule fault(const std::string &path, int status, int times)
+{
+    demo::FaultRule rule;
+    rule.pathPrefix = path;
+    rule.status = status;
+    rule.times = times;
+    return rule;
+}
+
+} // namespace
+
+class TestMainRepository : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<demo::DemoService> m_service;
+    std::unique_ptr<TempHome> m_home;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppDatabase> m_db;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    std::unique_ptr<MainRepository> m_repo;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The stand-in finds its demo media under the real home, so it starts before HOME moves.
+        demo::Options o;
+        o.certDir = m_dir.filePath(QStringLiteral("certs")).toStdString();
+        m_service = std::make_unique<demo::DemoService>(o);
+        std::string error;
+        QVERIFY2(m_service->start(&error), error.c_str());
+        m_home = std::make_unique<TempHome>();
+
+        const QString configFile = m_dir.filePath(QStringLiteral("client.json"));
+        QVERIFY2(m_service->writeClientConfig(configFile.toStdString(), &error), error.c_str());
+        QString message;
+        const auto config = AppConfig::load(configFile, QProcessEnvironment(), &message);
+        QVERIFY2(config, qPrintable(message));
+
+        Preferences::Options po;
+        po.storeFile = m_home->filePath(QStringLiteral("prefs.json"));
+        po.keyFile = m_home->filePath(QStringLiteral("key"));
+        po.useKeyring = false;
+        m_prefs = zyn::waitFor(Preferences::open(po, &message));
+        QVERIFY2(m_prefs, qPrintable(message));
+        m_db = AppDatabase::openAt(m_home->filePath(QStringLiteral("storage105_6")));
+        m_nam = std::make_unique<QNetworkAccessManager>();
+        m_repo = std::make_unique<MainRepository>(m_db.get(), m_prefs.get(), m_nam.get(), *config);
+    }
+
+    void init()
+    {
+        m_service->clearFaults();
+        m_service->clearRequests();
+    }
+
+    void twoRequestsForOneCategoryMakeOneRequestAndOneEmission()
+    {
+        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
+        auto first = m_repo->request(Category::MOVIES, {});
+        auto second = m_repo->request(Category::MOVIES, {});
+        QVERIFY(m_repo->isLoading(Category::MOVIES));
+        zyn::waitFor(std::move(first));
+        zyn::waitFor(std::move(second));
+        QTRY_COMPARE(spy.size(), 1);
+        QTest::qWait(300);
+        QCOMPARE(spy.size(), 1);
+        QCOMPARE(countRequests(*m_service, kContentPath), 1);
+        QVERIFY(!m_repo->isLoading(Category::MOVIES));
+
+        const auto event = spy.at(0).at(0).value<MoviesEvent>();
+        QCOMPARE(event.category, Category::MOVIES);
+        QVERIFY(event.items);
+        QCOMPARE(event.items->size(), 20);
+        QVERIFY(m_repo->nextPageOf(Category::MOVIES).value_or(QString()).contains(QStringLiteral("page=2")));
+    }
+
+    void failedPageEmitsNothingAndKeepsTheNextPage()
+    {
+        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
+        zyn::waitFor(m_repo->request(Category::SERIES, {}));
+        QTRY_COMPARE(spy.size(), 1);
+        const auto next = m_repo->nextPageOf(Category::SERIES);
+        QVERIFY(next && !next->isEmpty());
+
+        m_service->addFault(fault(kContentPath, 500, 1));
+        zyn::waitFor(m_repo->requestNextPage(Category::SERIES, {}));
+        QTRY_COMPARE(spy.size(), 2);
+        const auto failed = spy.at(1).at(0).value<MoviesEvent>();
+        QCOMPARE(failed.category, Category::SERIES);
+        QVERIFY(!failed.items);
+        QCOMPARE(m_repo->nextPageOf(Category::SERIES), next);
+
+        // The same page is asked for again and the paging moves on.
+        zyn::waitFor(m_repo->requestNextPage(Category::SERIES, {}));
+        QTRY_COMPARE(spy.size(), 3);
+        QVERIFY(spy.at(2).at(0).value<MoviesEvent>().items);
+        const auto pages = requestsTo(*m_service, kContentPath);
+        QVERIFY(pages.size() >= 3);
+        QCOMPARE(pages.at(pages.size() - 2).target, pages.back().target);
+        QVERIFY(QString::fromStdString(pages.back().target).contains(QStringLiteral("page=2")));
+        QVERIFY(m_repo->nextPageOf(Category::SERIES).value_or(QString()).contains(QStringLiteral("page=3")));
+    }
+
+    void rejectedUserKeyIsRemovedAndTheCallRepeatedOnce()
+    {
+        // A key that names no account: the service answers 401, the retry goes out without it.
+        m_prefs->setUserKey(QStringLiteral("nosuchaccount2024key"));
+        const auto movie = zyn::waitFor(m_repo->getFullMovie(QStringLiteral("1001")));
+        QVERIFY(movie);
+        QCOMPARE(movie->id, QStringLiteral("1001"));
+        QVERIFY(m_prefs->userKey().isEmpty());
+        auto sent = requestsTo(*m_service, kContentPath + "1001/");
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(sent.at(0).header("userkey"), std::string("nosuchaccount2024key"));
+        QVERIFY(!sent.at(1).hasHeader("userkey"));
+
+        // A service that keeps answering 401: one retry, then none; no loop.
+        m_service->clearRequests();
+        m_prefs->setUserKey(QStringLiteral("premiumdemo2024key"));
+        m_service->addFault(fault(kContentPath + "1002/", 401, 0));
+        QVERIFY(!(zyn::waitFor(m_repo->getFullMovie(QStringLiteral("1002")))));
+        QCOMPARE(requestsTo(*m_service, kContentPath + "1002/").size(), size_t(2));
+        QVERIFY(m_prefs->userKey().isEmpty());
+    }
+
+    void fullMovieFallsBackToTheCache()
+    {
+        MovieDto cached = MovieDto::fromId(QStringLiteral("1003"));
+        cached.title = QStringLiteral("Из базы");
+        m_repo->cacheMovie(cached);
+        m_service->addFault(fault(kContentPath + "1003/", 503, 0));
+        auto movie = zyn::waitFor(m_repo->getFullMovie(QStringLiteral("1003")));
+        QVERIFY(movie);
+        QCOMPARE(movie->title, QStringLiteral("Из базы"));
+
+        // With no service at all (the stand-in stops here; this test runs last).
+        m_service->stop();
+        movie = zyn::waitFor(m_repo->getFullMovie(QStringLiteral("1003")));
+        QVERIFY(movie);
+        QCOMPARE(movie->title, QStringLiteral("Из базы"));
+        QVERIFY(!(zyn::waitFor(m_repo->getFullMovie(QStringLiteral("1004")))));
+    }
+
+    void cleanupTestCase()
+    {
+        m_repo.reset();
+        m_nam.reset();
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMainRepository)
+#include "test_main_repository.moc"
