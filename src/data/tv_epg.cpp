@@ -47,7 +47,7 @@ QByteArray TvEpg::userAgent()
     return "ZYN/" + word.toUtf8();
 }
 
-int TvEpg::count(const TvChannel &channel)
+int TvEpg::_count(const TvChannel &channel)
 {
     return int(channel.past.size()) + (channel.current ? 1 : 0) + int(channel.future.size());
 }
@@ -104,7 +104,7 @@ std::optional<TvEpg::Built> TvEpg::buildFromQortel(const Json &document, bool ti
     return built;
 }
 
-TvChannel TvEpg::normalizeGuide(const TvChannel &channel)
+TvChannel TvEpg::_normalizeGuide(const TvChannel &channel)
 {
     QList<TvProgram> past = channel.past;
     const QList<TvProgram> future = channel.future.size() > 2 ? channel.future.mid(0, 2) : channel.future;
@@ -116,7 +116,7 @@ TvChannel TvEpg::normalizeGuide(const TvChannel &channel)
     return channel.copyWith(past, future, current, !current.has_value());
 }
 
-QCoro::Task<std::optional<TvChannel>> TvEpg::fetchQortel(TvChannel channel, Env env)
+QCoro::Task<std::optional<TvChannel>> TvEpg::_fetchQortel(TvChannel channel, Env env)
 {
     const QString id = channel.rawTvProgramString.trimmed();
     if (id.isEmpty())
@@ -157,12 +157,12 @@ QCoro::Task<TvChannel> TvEpg::mergeBest(TvChannel channel, Env env)
 {
     const QString id = channel.rawTvProgramString.trimmed();
     if (id.isEmpty())
-        co_return normalizeGuide(channel);
-    const auto secondary = co_await fetchQortel(channel, env);
+        co_return _normalizeGuide(channel);
+    const auto secondary = co_await _fetchQortel(channel, env);
     if (!secondary)
-        co_return normalizeGuide(channel);
-    const int apiSize = count(channel);
-    const int qortelSize = count(*secondary);
+        co_return _normalizeGuide(channel);
+    const int apiSize = _count(channel);
+    const int qortelSize = _count(*secondary);
     qCInfo(lcTv).noquote() << QStringLiteral("TvEpg: merge tvg=%1 api=%2 qortel=%3 (past %4/cur %5/fut %6)")
                                   .arg(id)
                                   .arg(apiSize)
@@ -171,7 +171,7 @@ QCoro::Task<TvChannel> TvEpg::mergeBest(TvChannel channel, Env env)
                                   .arg(secondary->current ? QStringLiteral("true") : QStringLiteral("false"))
                                   .arg(secondary->future.size());
     if (qortelSize < apiSize)
-        co_return normalizeGuide(channel);
+        co_return _normalizeGuide(channel);
     co_return TvChannel(*secondary);
 }
 

@@ -39,10 +39,10 @@ public:
     TvEpg() = delete;
 
     static QCoro::Task<TvChannel> mergeBest(TvChannel channel, Env env);
-    [[nodiscard]] static int count(const TvChannel &channel);
-    static QCoro::Task<std::optional<TvChannel>> fetchQortel(TvChannel channel, Env env);
+    [[nodiscard]] static int _count(const TvChannel &channel);
+    static QCoro::Task<std::optional<TvChannel>> _fetchQortel(TvChannel channel, Env env);
     [[nodiscard]] static std::optional<Built> buildFromQortel(const Json &document, bool timeshift, const QDateTime &now);
-    [[nodiscard]] static TvChannel normalizeGuide(const TvChannel &channel);
+    [[nodiscard]] static TvChannel _normalizeGuide(const TvChannel &channel);
     [[nodiscard]] static QByteArray userAgent();
 };
 

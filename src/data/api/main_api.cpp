@@ -88,7 +88,7 @@ void MainApi::applyServiceHeaders(QNetworkRequest &request) const
     }
 }
 
-QString MainApi::contentQuery(const ContentFilters &f)
+QString MainApi::_contentQuery(const ContentFilters &f)
 {
     QStringList parts;
     const auto add = [&parts](const char *key, const QString &value) {
@@ -113,40 +113,38 @@ QString MainApi::contentQuery(const ContentFilters &f)
 QUrl MainApi::nextPageUrl(const QString &next, const ContentFilters &filters) const
 {
     QString address = m_http.resolve(next).toString(QUrl::FullyEncoded);
-    const QString query = contentQuery(filters);
+    const QString query = _contentQuery(filters);
     if (!query.isEmpty())
         address += (address.contains(u'?') ? u'&' : u'?') + query;
     return QUrl(address, QUrl::StrictMode);
 }
 
-QCoro::Task<Json> MainApi::getJson(QUrl url, HeaderList headers, Json nullValue)
+QCoro::Task<Json> MainApi::getJson(QUrl url, HeaderList headers, Json nullValue, Shape shape)
 {
     const HttpResponse response = co_await m_http.send("GET", url, headers);
     Json body = decodeJsonBody(response);
     if (body.is_null())
         body = std::move(nullValue);
+    if (shape == Shape::Object && !body.is_object())
+        throw shapeError(QStringLiteral("the answer is not a JSON object"), response);
+    if (shape == Shape::List && !body.is_array())
+        throw shapeError(QStringLiteral("the answer is not a JSON list"), response);
     co_return body;
 }
 
 QCoro::Task<Json> MainApi::getObject(QUrl url, HeaderList headers)
 {
-    Json body = co_await getJson(std::move(url), std::move(headers), Json::object());
-    if (!body.is_object())
-        throw HttpError(QStringLiteral("the answer is not a JSON object"), 200);
-    co_return body;
+    co_return co_await getJson(std::move(url), std::move(headers), Json::object(), Shape::Object);
 }
 
 QCoro::Task<Json> MainApi::getList(QUrl url, HeaderList headers)
 {
-    Json body = co_await getJson(std::move(url), std::move(headers), Json::array());
-    if (!body.is_array())
-        throw HttpError(QStringLiteral("the answer is not a JSON list"), 200);
-    co_return body;
+    co_return co_await getJson(std::move(url), std::move(headers), Json::array(), Shape::List);
 }
 
 QCoro::Task<MoviesPage> MainApi::getContent(Category category, ContentFilters filters)
 {
-    const QString query = contentQuery(filters);
+    const QString query = _contentQuery(filters);
     const QUrl url = m_http.resolve(query.isEmpty() ? QStringLiteral("content/") : QStringLiteral("content/?") + query);
     co_return MoviesPage::fromJson(co_await getObject(url, categoryHeader(categoryApiName(category).toUtf8())));
 }

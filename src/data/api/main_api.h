@@ -50,7 +50,7 @@ public:
     // The request hook: the service's headers for the service host and its sub-domains only.
     void applyServiceHeaders(QNetworkRequest &request) const;
     // "search=…&year=…" in the fixed key order, values percent-encoded; empty when no filter is set.
-    [[nodiscard]] static QString contentQuery(const ContentFilters &filters);
+    [[nodiscard]] static QString _contentQuery(const ContentFilters &filters);
     // The next-page address with the filter query appended ("&" when it already has a query).
     [[nodiscard]] QUrl nextPageUrl(const QString &nextPageUrl, const ContentFilters &filters) const;
 
@@ -74,8 +74,9 @@ public:
     [[nodiscard]] HttpClient &http() { return m_http; }
 
 private:
-    // GET and decode as JSON; a null body reads as `nullValue`.
-    QCoro::Task<Json> getJson(QUrl url, HeaderList headers, Json nullValue);
+    enum class Shape { Object, List };
+    // GET and decode as JSON; a null body reads as `nullValue`; another shape than `shape` is a failure.
+    QCoro::Task<Json> getJson(QUrl url, HeaderList headers, Json nullValue, Shape shape);
     QCoro::Task<Json> getObject(QUrl url, HeaderList headers = {});
     QCoro::Task<Json> getList(QUrl url, HeaderList headers = {});
 

@@ -17,8 +17,8 @@ HttpClient::Options options(const AppConfig &config)
     return o;
 }
 
-// Reads each object element with `read`; stops at the first element that cannot be read and keeps
-// what came before.
+// Reads each object element with `read`; an element that is not an object or cannot be read is
+// skipped. Anything but a list gives an empty list.
 template<typename T, typename Read>
 QList<T> readElements(const Json &list, Read read)
 {
@@ -50,7 +50,7 @@ QString NetworkManager::encodeQueryValue(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-HeaderList NetworkManager::options(const std::optional<QString> &userKey) const
+HeaderList NetworkManager::_options(const std::optional<QString> &userKey) const
 {
     HeaderList headers{{"Authorization", m_token.toUtf8()}};
     if (userKey && !userKey->isEmpty()) {
@@ -61,47 +61,50 @@ HeaderList NetworkManager::options(const std::optional<QString> &userKey) const
     return headers;
 }
 
-QCoro::Task<QString> NetworkManager::getBody(QString path, std::optional<QString> userKey)
+QCoro::Task<QString> NetworkManager::_getBody(QString path, std::optional<QString> userKey)
 {
     try {
         const HttpResponse r = co_await m_http.send("GET", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode),
-                                                    options(userKey));
+                                                    _options(userKey));
         co_return QString::fromUtf8(r.body);
-    } catch (const HttpError &e) {
-        qCDebug(lcApi).noquote() << "NetworkManager: GET " + path.section(u'?', 0, 0) + " failed: " + e.message();
+    } catch (const std::exception &e) {
+        // Only the path: the query may carry the user's own text.
+        qCDebug(lcApi).noquote() << "NetworkManager: GET " + path.section(u'?', 0, 0) + " failed: " + QString::fromUtf8(e.what());
         co_return QString();
     }
 }
 
-QCoro::Task<QString> NetworkManager::postBody(QString path, std::optional<QString> userKey)
+QCoro::Task<QString> NetworkManager::_postBody(QString path, std::optional<QString> userKey)
 {
     try {
-        HeaderList headers = options(userKey);
+        HeaderList headers = _options(userKey);
         headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain"));
         const HttpResponse r = co_await m_http.send("POST", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode),
                                                     headers, QByteArray(""));
         co_return QString::fromUtf8(r.body);
-    } catch (const HttpError &e) {
-        qCDebug(lcApi).noquote() << "NetworkManager: POST " + path.section(u'?', 0, 0) + " failed: " + e.message();
+    } catch (const std::exception &e) {
+        // Only the path: the query may carry the user's own text.
+        qCDebug(lcApi).noquote() << "NetworkManager: POST " + path.section(u'?', 0, 0) + " failed: " + QString::fromUtf8(e.what());
         co_return QString();
     }
 }
 
-std::optional<QString> NetworkManager::parseSuccess(const QString &body)
+std::optional<QString> NetworkManager::_parseSuccess(const QString &body)
 {
     const auto doc = json::parse(body);
+    // "" (not a null text) for a failure without a message, as the callers show it.
     if (!doc || !doc->is_object())
-        return QString();
+        return QStringLiteral("");
     const Json &success = json::field(*doc, "success");
     if (success.is_boolean() && success.get<bool>())
         return std::nullopt;
     const Json &message = json::field(*doc, "status_message");
-    return message.is_null() ? QString() : json::_str(message);
+    return message.is_null() ? QStringLiteral("") : json::_str(message);
 }
 
 QCoro::Task<std::optional<UserDto>> NetworkManager::getUserDto(QString userKey)
 {
-    const QString body = co_await getBody(QStringLiteral("user/"), userKey);
+    const QString body = co_await _getBody(QStringLiteral("user/"), userKey);
     const auto doc = json::parse(body);
     if (!doc || !doc->is_object())
         co_return std::nullopt;
@@ -110,17 +113,17 @@ QCoro::Task<std::optional<UserDto>> NetworkManager::getUserDto(QString userKey)
 
 QCoro::Task<std::optional<QString>> NetworkManager::addDevice(QString userKey)
 {
-    co_return parseSuccess(co_await getBody(QStringLiteral("user/devices/?add"), userKey));
+    co_return _parseSuccess(co_await _getBody(QStringLiteral("user/devices/?add"), userKey));
 }
 
 QCoro::Task<std::optional<QString>> NetworkManager::removeDevice(QString userKey)
 {
-    co_return parseSuccess(co_await getBody(QStringLiteral("user/devices/?del"), userKey));
+    co_return _parseSuccess(co_await _getBody(QStringLiteral("user/devices/?del"), userKey));
 }
 
 QCoro::Task<QList<NotificationDto>> NetworkManager::getListNotification(QString userKey)
 {
-    const QString body = co_await getBody(QStringLiteral("notif/"), userKey);
+    const QString body = co_await _getBody(QStringLiteral("notif/"), userKey);
     if (!body.contains(QStringLiteral("id")))
         co_return QList<NotificationDto>();
     const auto doc = json::parse(body);
@@ -132,12 +135,12 @@ QCoro::Task<QList<NotificationDto>> NetworkManager::getListNotification(QString 
 
 QCoro::Task<> NetworkManager::addNotification(QString userKey, NotificationDto n)
 {
-    co_await postBody(QStringLiteral("notif/?add=") + n.id, userKey);
+    co_await _postBody(QStringLiteral("notif/?add=") + n.id, userKey);
 }
 
 QCoro::Task<> NetworkManager::removeNotification(QString userKey, NotificationDto n)
 {
-    co_await postBody(QStringLiteral("notif/?del=") + n.id, userKey);
+    co_await _postBody(QStringLiteral("notif/?del=") + n.id, userKey);
 }
 
 QCoro::Task<> NetworkManager::uploadListNotification(QString userKey, QList<NotificationDto> list)
@@ -145,12 +148,12 @@ QCoro::Task<> NetworkManager::uploadListNotification(QString userKey, QList<Noti
     QStringList ids;
     for (const NotificationDto &n : list)
         ids << n.id;
-    co_await postBody(QStringLiteral("notif/?add=") + ids.join(u','), userKey);
+    co_await _postBody(QStringLiteral("notif/?add=") + ids.join(u','), userKey);
 }
 
 QCoro::Task<QList<RequestDto>> NetworkManager::getRequests(QString userKey)
 {
-    const QString body = co_await getBody(QStringLiteral("orders/"), userKey);
+    const QString body = co_await _getBody(QStringLiteral("orders/"), userKey);
     if (!body.contains(QStringLiteral("text")))
         co_return QList<RequestDto>();
     const auto doc = json::parse(body);
@@ -160,12 +163,12 @@ QCoro::Task<QList<RequestDto>> NetworkManager::getRequests(QString userKey)
 
 QCoro::Task<std::optional<QString>> NetworkManager::addRequest(QString text, QString userKey)
 {
-    co_return parseSuccess(co_await postBody(QStringLiteral("orders/?add=") + encodeQueryValue(text), userKey));
+    co_return _parseSuccess(co_await _postBody(QStringLiteral("orders/?add=") + encodeQueryValue(text), userKey));
 }
 
 QCoro::Task<QList<CommentDto>> NetworkManager::getComments(QString movieId)
 {
-    const QString body = co_await getBody(QStringLiteral("comments/") + movieId + u'/', std::nullopt);
+    const QString body = co_await _getBody(QStringLiteral("comments/") + movieId + u'/', std::nullopt);
     if (!body.contains(QStringLiteral("text")))
         co_return QList<CommentDto>();
     const auto doc = json::parse(body);
@@ -176,7 +179,7 @@ QCoro::Task<QList<CommentDto>> NetworkManager::getComments(QString movieId)
 QCoro::Task<std::optional<QString>> NetworkManager::addComment(QString movieId, QString text,
                                                                std::optional<QString> userKey)
 {
-    co_return parseSuccess(co_await postBody(
+    co_return _parseSuccess(co_await _postBody(
         QStringLiteral("comments/") + movieId + QStringLiteral("/?add=") + encodeQueryValue(text), userKey));
 }
 

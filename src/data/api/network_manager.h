@@ -36,14 +36,14 @@ public:
     QCoro::Task<std::optional<QString>> addComment(QString movieId, QString text, std::optional<QString> userKey);
 
     // The outcome of an action's reply: none for success, else "status_message" or "".
-    [[nodiscard]] static std::optional<QString> parseSuccess(const QString &body);
-    [[nodiscard]] HeaderList options(const std::optional<QString> &userKey) const;
+    [[nodiscard]] static std::optional<QString> _parseSuccess(const QString &body);
+    [[nodiscard]] HeaderList _options(const std::optional<QString> &userKey) const;
     // A query value in UTF-8 percent form (a space is "%20").
     [[nodiscard]] static QString encodeQueryValue(const QString &text);
 
 private:
-    QCoro::Task<QString> getBody(QString path, std::optional<QString> userKey);
-    QCoro::Task<QString> postBody(QString path, std::optional<QString> userKey);
+    QCoro::Task<QString> _getBody(QString path, std::optional<QString> userKey);
+    QCoro::Task<QString> _postBody(QString path, std::optional<QString> userKey);
 
     HttpClient m_http;
     QString m_token;
