@@ -1,6 +1,7 @@
 // The local database on real SQLite files: opening and upgrading old files, the storing rules of
 // titles and watched marks, the joined playlist and the polling streams.
 #include "data/db/app_database.h"
+#include "test_files.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -60,11 +61,6 @@ QStringList columnsOf(SqliteDb &db, const QString &table)
     return out;
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 MovieDto richTitle(const QString &id, qint64 watched)
 {

@@ -1,6 +1,7 @@
 // The download manager against the stand-in service over real HTTPS, with real files; its fault
 // knobs break connections, ignore Range, refuse requests and slow bodies down.
 #include "core/async.h"
+#include "test_files.h"
 #include "data/downloads/movie_download_manager.h"
 #include "platform/save_dialog.h"
 
@@ -50,19 +51,7 @@ QByteArray sha(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "data/app_paths.h"
+#include "test_files.h"
 
 #include "test_env.h"
 
@@ -10,18 +11,6 @@
 using zyn::AppPaths;
 
 namespace {
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 } // namespace
 
 class TestAppPaths : public QObject

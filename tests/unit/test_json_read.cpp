@@ -1,4 +1,5 @@
 #include "data/dto/json_read.h"
+#include "json_fixture.h"
 
 #include <QTest>
 
@@ -11,13 +12,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    auto v = parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v)
-        qFatal("fixture is not JSON: %s", text.constData());
-    return *v;
-}
 
 // The single value of {"v": <text>}, so that a fixture can be any JSON value.
 Json valueOf(const QByteArray &text) { return field(parsed("{\"v\":" + text + "}"), "v"); }

@@ -1,4 +1,5 @@
 #include "data/dto/category.h"
+#include "json_fixture.h"
 #include "data/dto/movie_dto.h"
 
 #include <QJSEngine>
@@ -34,13 +35,6 @@ private Q_SLOTS:
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    auto v = json::parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v)
-        qFatal("fixture is not JSON: %s", text.constData());
-    return *v;
-}
 
 // A title with every field the service sends, in several of their shapes.
 const QByteArray kFullTitle = R"({

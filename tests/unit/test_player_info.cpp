@@ -1,4 +1,5 @@
 #include "data/dto/player_info.h"
+#include "json_fixture.h"
 #include "data/dto/player_urls.h"
 #include "data/prefs/preferences.h"
 
@@ -33,13 +34,6 @@ private Q_SLOTS:
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    auto v = json::parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v)
-        qFatal("fixture is not JSON: %s", text.constData());
-    return *v;
-}
 
 const QString kSite = u"zyn.example"_s;
 

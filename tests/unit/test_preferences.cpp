@@ -1,4 +1,5 @@
 #include "core/async.h"
+#include "test_files.h"
 #include "data/prefs/preferences.h"
 
 #include "test_env.h"
@@ -12,19 +13,7 @@ using zyn::Preferences;
 
 namespace {
 
-QByteArray readFile(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 Preferences::Options options(const TempHome &home)
 {

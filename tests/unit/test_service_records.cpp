@@ -1,4 +1,5 @@
 #include "data/dto/account_records.h"
+#include "json_fixture.h"
 #include "data/dto/library_records.h"
 #include "data/dto/people_records.h"
 
@@ -26,13 +27,6 @@ private Q_SLOTS:
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    auto v = json::parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v)
-        qFatal("fixture is not JSON: %s", text.constData());
-    return *v;
-}
 
 // Reads a record from JSON and gives back its toJson text.
 using ReadWrite = std::function<std::string(const Json &)>;

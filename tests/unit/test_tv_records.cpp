@@ -1,4 +1,5 @@
 #include "data/dto/account_records.h"
+#include "json_fixture.h"
 #include "data/dto/player_info.h"
 #include "data/dto/tv_records.h"
 #include "data/prefs/preferences.h"
@@ -40,13 +41,6 @@ private Q_SLOTS:
 
 namespace {
 
-Json parsed(const QByteArray &text)
-{
-    auto v = json::parse(std::string_view(text.constData(), size_t(text.size())));
-    if (!v)
-        qFatal("fixture is not JSON: %s", text.constData());
-    return *v;
-}
 
 TvChannel channel(const QByteArray &text) { return TvChannel::fromJson(parsed(text)); }
 

@@ -10,16 +10,6 @@ namespace zyn {
 
 namespace {
 
-HttpClient::Options options(const AppConfig &config)
-{
-    HttpClient::Options o;
-    o.baseUrl = QStringLiteral("https://") + config.serviceHost + QStringLiteral("/api-zyn/");
-    o.connectTimeout = std::chrono::seconds(15);
-    o.receiveTimeout = std::chrono::seconds(30);
-    o.trustedCaFile = config.trustedCaFile;
-    return o;
-}
-
 QString encodeValue(const QString &value)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
@@ -52,6 +42,17 @@ QList<T> readList(const Json &list)
 
 } // namespace
 
+HttpClient::Options serviceClientOptions(const AppConfig &config, std::chrono::seconds connectTimeout,
+                                         std::chrono::seconds receiveTimeout)
+{
+    HttpClient::Options o;
+    o.baseUrl = QStringLiteral("https://") + config.serviceHost + QStringLiteral("/api-zyn/");
+    o.connectTimeout = connectTimeout;
+    o.receiveTimeout = receiveTimeout;
+    o.trustedCaFile = config.trustedCaFile;
+    return o;
+}
+
 Json decodeJsonBody(const HttpResponse &response)
 {
     if (response.body.trimmed().isEmpty())
@@ -63,7 +64,7 @@ Json decodeJsonBody(const HttpResponse &response)
 }
 
 MainApi::MainApi(QNetworkAccessManager *nam, const AppConfig &config, Preferences *preferences)
-    : m_http(nam, options(config))
+    : m_http(nam, serviceClientOptions(config, std::chrono::seconds(15), std::chrono::seconds(30)))
     , m_config(config)
     , m_preferences(preferences)
 {

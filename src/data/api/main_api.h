@@ -85,6 +85,10 @@ private:
     Preferences *m_preferences;
 };
 
+// Client settings for the service's two APIs: one host and base path, each API its own time-outs.
+[[nodiscard]] HttpClient::Options serviceClientOptions(const AppConfig &config, std::chrono::seconds connectTimeout,
+                                                       std::chrono::seconds receiveTimeout);
+
 // Decodes a reply body; raises HttpError (with the status) when it is not JSON.
 [[nodiscard]] Json decodeJsonBody(const HttpResponse &response);
 

@@ -1,21 +1,12 @@
 #include "data/api/network_manager.h"
 
 #include "core/logging.h"
+#include "data/api/main_api.h"
 #include "data/prefs/device_id.h"
 
 namespace zyn {
 
 namespace {
-
-HttpClient::Options options(const AppConfig &config)
-{
-    HttpClient::Options o;
-    o.baseUrl = QStringLiteral("https://") + config.serviceHost + QStringLiteral("/api-zyn/");
-    o.connectTimeout = std::chrono::seconds(10);
-    o.receiveTimeout = std::chrono::seconds(30);
-    o.trustedCaFile = config.trustedCaFile;
-    return o;
-}
 
 // Reads each object element with `read`; an element that is not an object or cannot be read is
 // skipped. Anything but a list gives an empty list.
@@ -40,7 +31,7 @@ QList<T> readElements(const Json &list, Read read)
 } // namespace
 
 NetworkManager::NetworkManager(QNetworkAccessManager *nam, const AppConfig &config)
-    : m_http(nam, zyn::options(config))
+    : m_http(nam, serviceClientOptions(config, std::chrono::seconds(10), std::chrono::seconds(30)))
     , m_token(config.contentApiToken)
 {
 }
