@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "navigation/app_router.h"
+#include "platform/connectivity.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
 #include "theme/theme.h"
@@ -110,6 +111,15 @@ ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)
     // The application, not the engine, owns it.
     QJSEngine::setObjectOwnership(app, QJSEngine::CppOwnership);
     return app;
+}
+
+} // namespace zyn
+
+namespace zyn {
+
+bool ZynApp::checkOffline() const
+{
+    return m_parts.connectivity && m_parts.connectivity->isOffline();
 }
 
 } // namespace zyn

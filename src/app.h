@@ -20,6 +20,7 @@ class QQmlEngine;
 
 namespace zyn {
 
+class Connectivity;
 class UrlLauncher;
 
 // The root view and composition root: holds the long-lived objects for the whole run, makes them
@@ -46,6 +47,7 @@ public:
         AppViewModel *appViewModel = nullptr;
         MovieDownloadManager *downloads = nullptr;
         UrlLauncher *urlLauncher = nullptr;
+        Connectivity *connectivity = nullptr; // none: never offline
         QString faqPageUrl;
         QString imageCacheDir; // network image cache; none when empty
     };
@@ -69,6 +71,8 @@ public:
 
     // Opens the service's help page in the system's web browser.
     Q_INVOKABLE bool openHelpPage();
+    // Asks the connectivity service once whether the computer has no network at all.
+    Q_INVOKABLE bool checkOffline() const;
 
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

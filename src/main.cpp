@@ -11,6 +11,7 @@
 #include "data/update/run_lock.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
+#include "platform/connectivity.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
 #include "player/web_environment.h"
@@ -173,11 +174,13 @@ int main(int argc, char **argv)
 
     // 10. The root view.
     UrlLauncher urlLauncher;
+    Connectivity connectivity;
     ZynApp zynApp({.preferences = prefs.get(),
                    .repository = &repository,
                    .appViewModel = &appViewModel,
                    .downloads = &downloads,
                    .urlLauncher = &urlLauncher,
+                   .connectivity = &connectivity,
                    .faqPageUrl = config->faqPageUrl,
                    .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache"))});
     if (!zynApp.run())

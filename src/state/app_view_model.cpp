@@ -40,6 +40,11 @@ QCoro::Task<> AppViewModel::loadUser(std::optional<QString> userKey)
     Q_EMIT changed();
 }
 
+void AppViewModel::requestPlayerInfo()
+{
+    static_cast<void>(loadPlayerInfo());
+}
+
 QCoro::Task<> AppViewModel::loadPlayerInfo()
 {
     if (m_isPlayerInfoLoaded)

@@ -58,6 +58,8 @@ public:
     QCoro::Task<> loadUser(std::optional<QString> userKey = std::nullopt);
     // Loads the player information until one load succeeds; after that does nothing.
     QCoro::Task<> loadPlayerInfo();
+    // Starts loadPlayerInfo without waiting for it (screens, on start).
+    Q_INVOKABLE void requestPlayerInfo();
 
     void setSelectedMovie(const TitleRecord &movie);
     Q_INVOKABLE void openMovieById(const QString &id);

@@ -54,7 +54,7 @@ public:
     [[nodiscard]] QString getMinRatingString() const;
     [[nodiscard]] int minYear() const;
     void setMinYear(int value);
-    [[nodiscard]] bool hideNSFW() const;
+    [[nodiscard]] Q_INVOKABLE bool hideNSFW() const;
     void setHideNSFW(bool value);
     [[nodiscard]] bool torrentMainSwitchEnabled() const;
     [[nodiscard]] bool externalTvPlayerForAll() const;

@@ -12,7 +12,9 @@ StackView {
     property AppRouter router
 
     // Screen name → component. A screen that is not built yet shows RoutePlaceholder.
-    readonly property var screens: ({})
+    readonly property var screens: ({
+        "HomeScreen": homeScreen
+    })
 
     function componentFor(page) {
         return screens[page.screen] !== undefined ? screens[page.screen] : placeholder
@@ -41,6 +43,10 @@ StackView {
     Component {
         id: placeholder
         RoutePlaceholder {}
+    }
+    Component {
+        id: homeScreen
+        HomeScreen {}
     }
 
     Connections {

@@ -1,0 +1,391 @@
+import QtQuick
+import Zyn
+
+// The catalogue: category tabs over a grid of cards that pages itself while scrolling, search and
+// filter with chips for what is active, the offline banner, the start-up splash and the update
+// offer. The state lives in its HomeViewModel, made when the screen starts and gone with it.
+AppScaffold {
+    id: screen
+    objectName: "homeScreen"
+
+    property var page
+
+    signal install(string address)
+    signal navigate(int code)
+    signal openMovie(var title)
+
+    readonly property AppViewModel appState: ZynApp.appViewModel
+    readonly property HomeViewModel vm: ZynApp.newHomeViewModel(screen)
+    readonly property bool premium: appState ? appState.premium : false
+    property bool isOffline: false
+    // "", "search" or "filter".
+    property string openDialog: ""
+    property var searchHistory: []
+    property bool isUpdateShowing: false
+    property bool isUpdateRefused: false
+    property bool closed: false
+    // The tabs on show: the adult one only for a premium account that does not hide it. It is the
+    // last tab, so the others keep their positions.
+    readonly property var visibleTabs: {
+        premium // re-evaluated when the account changes
+        const all = vm ? vm.tabs : []
+        const showAdult = premium && !ZynApp.preferences.hideNSFW()
+        return all.filter((tab) => showAdult || !tab.isAdult)
+    }
+
+    function openSearch() {
+        if (vm)
+            vm.loadSearchHistory()
+    }
+    function openFilter() {
+        openDialog = "filter"
+    }
+    function closeDialog() {
+        openDialog = ""
+    }
+
+    function onScrolled() {
+        if (!vm || vm.movieCount === 0)
+            return
+        const offset = grid.contentY - grid.originY
+        const maxOffset = grid.contentHeight - grid.height
+        if (offset >= maxOffset - 400)
+            vm.requestNextPage()
+    }
+
+    function maybeShowUpdate() {
+        if (closed || !appState || !appState.splashShown || isUpdateShowing || isUpdateRefused || !vm
+                || !vm.updateIsNewer)
+            return
+        isUpdateShowing = true
+        const result = vm.updateResult
+        Qt.callLater(() => {
+            if (screen.closed) {
+                screen.isUpdateShowing = false
+                return
+            }
+            const dialog = updateDialogComponent.createObject(screen.Window.contentItem, {
+                changelog: result.changelog ? result.changelog : undefined, canSkip: true
+            })
+            dialog.done.connect((answer) => {
+                dialog.destroy()
+                if (screen.closed) {
+                    screen.isUpdateShowing = false
+                    return
+                }
+                if (answer === true)
+                    screen.install(result.url)
+                else
+                    screen.isUpdateRefused = true
+                screen.vm.dismissUpdate()
+                screen.isUpdateShowing = false
+            })
+            dialog.open()
+        })
+    }
+
+    drawer: drawerComponent
+
+    Component.onCompleted: {
+        if (appState)
+            appState.requestPlayerInfo()
+        isOffline = ZynApp.checkOffline()
+        Qt.callLater(maybeShowUpdate)
+    }
+    Component.onDestruction: {
+        closed = true
+        if (vm)
+            vm.dispose()
+    }
+
+    Connections {
+        target: screen.vm
+        function onChanged() { screen.maybeShowUpdate() }
+        function onMessageAdded(text) { snackbar.show(text) }
+        function onSearchHistoryLoaded(queries) {
+            screen.searchHistory = queries
+            screen.openDialog = "search"
+        }
+    }
+    Connections {
+        target: screen.appState
+        function onChanged() {
+            if (screen.appState.splashShown)
+                screen.maybeShowUpdate()
+        }
+    }
+
+    Component {
+        id: drawerComponent
+        AppDrawerContent {
+            selectedCode: 0
+            signedIn: screen.appState ? screen.appState.signedIn : false
+            premium: screen.premium
+            onNavigate: (code) => screen.navigate(code)
+        }
+    }
+
+    Component {
+        id: updateDialogComponent
+        UpdateDialog {}
+    }
+
+    Column {
+        id: header
+        width: parent.width
+        spacing: 12
+
+        Item {
+            objectName: "topRow"
+            width: parent.width
+            height: 48
+
+            AppIconButton {
+                id: menuButton
+                objectName: "menuButton"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "menu"
+                tooltip: "Меню"
+                callback: function() { screen.openDrawer() }
+            }
+            AppLogo {
+                visible: !screen.wide
+                anchors.left: menuButton.right
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                logoHeight: 28
+                premium: screen.premium
+            }
+            Item {
+                id: wideTabsSlot
+                anchors.left: menuButton.right
+                anchors.leftMargin: 8
+                anchors.right: filterButton.left
+                anchors.rightMargin: 8
+                height: parent.height
+            }
+            AppIconButton {
+                id: filterButton
+                objectName: "filterButton"
+                anchors.right: searchButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "filter_list"
+                tooltip: "Фильтр"
+                callback: function() { screen.openFilter() }
+            }
+            AppIconButton {
+                id: searchButton
+                objectName: "searchButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "search"
+                tooltip: "Поиск"
+                callback: function() { screen.openSearch() }
+            }
+        }
+
+        Item {
+            id: narrowTabsSlot
+            width: parent.width
+            height: screen.wide ? 0 : 40
+            visible: !screen.wide
+        }
+
+        Item {
+            objectName: "offlineBanner"
+            visible: screen.isOffline
+            width: parent.width
+            height: visible ? 40 : 0
+            AppText {
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                text: "Вы оффлайн!"
+                textStyle: ZYNTheme.bodyLarge
+            }
+            AppTextButton {
+                objectName: "openDownloads"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                label: "Открыть загрузки"
+                callback: function() { screen.navigate(5) }
+            }
+        }
+
+        ActiveValueChip {
+            objectName: "searchChip"
+            visible: screen.vm !== null && screen.vm.hasActiveSearch
+            label: "Поиск"
+            value: screen.vm ? screen.vm.searchText : ""
+            onClose: function() { screen.vm.clearSearch() }
+        }
+
+        ActiveValueChip {
+            objectName: "filterChip"
+            visible: screen.vm !== null && screen.vm.filterSummaryLines.length > 0
+            label: "Фильтр"
+            value: screen.vm ? screen.vm.filterSummaryLines.join("\n") : ""
+            onClose: function() { screen.vm.clearFilter() }
+        }
+    }
+
+    AppTabRow {
+        id: tabRow
+        objectName: "tabRow"
+        parent: screen.wide ? wideTabsSlot : narrowTabsSlot
+        // Centred in the space it has, scrolling when the tabs do not fit.
+        width: Math.min(parent.width, contentWidth)
+        height: 40
+        anchors.centerIn: screen.wide ? parent : undefined
+        x: 0
+        y: 0
+
+        Repeater {
+            model: screen.visibleTabs
+            delegate: AppTab {
+                required property var modelData
+                required property int index
+                objectName: "tab_" + modelData.name
+                label: modelData.title
+                selected: screen.vm !== null && index === screen.vm.currentTab
+                callback: function() { screen.vm.setCurrentTab(index) }
+            }
+        }
+    }
+
+    AppGrid {
+        id: grid
+        objectName: "catalogueGrid"
+        anchors.top: header.bottom
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: !spinner.visible
+        itemCount: screen.vm ? screen.vm.movieCount : 0
+        itemDelegate: Component {
+            AppMovieCard {
+                property int cardIndex: -1
+                readonly property var movie: cardIndex >= 0 && screen.vm ? screen.vm.movieAt(cardIndex) : undefined
+                readonly property bool known: movie !== undefined && movie !== null
+                title: known ? movie.title : ""
+                genres: known ? movie.genres : ""
+                year: known && movie.year ? movie.year : undefined
+                poster: known ? movie.poster : ""
+                rating: known && movie.rating ? movie.rating : undefined
+                collapseQuality: known && movie.collapseQuality ? movie.collapseQuality : undefined
+                season: known && movie.season ? movie.season : undefined
+                series: known && movie.series ? movie.series : undefined
+                onTapped: {
+                    if (known)
+                        screen.openMovie(movie)
+                }
+            }
+        }
+        onContentYChanged: screen.onScrolled()
+        // A page that does not fill the view cannot be scrolled: it counts as scrolled to its end.
+        onContentHeightChanged: Qt.callLater(screen.onScrolled)
+        onHeightChanged: Qt.callLater(screen.onScrolled)
+    }
+
+    AppSpinner {
+        id: spinner
+        objectName: "loadingIndicator"
+        anchors.centerIn: grid
+        visible: screen.vm !== null && screen.vm.movieCount === 0 && screen.vm.isLoading
+        running: visible
+    }
+
+    // The open dialog over the whole window; going back closes it instead of leaving the screen.
+    Rectangle {
+        id: dialogLayer
+        objectName: "dialogLayer"
+        parent: screen
+        anchors.fill: parent
+        z: 100
+        visible: screen.openDialog !== ""
+        color: "#E0000000"
+        focus: visible
+
+        onVisibleChanged: {
+            if (visible)
+                forceActiveFocus()
+        }
+        Keys.onEscapePressed: screen.closeDialog()
+        Keys.onBackPressed: screen.closeDialog()
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.LeftButton | Qt.BackButton
+            onClicked: (mouse) => {
+                if (mouse.button === Qt.BackButton)
+                    screen.closeDialog()
+            }
+            onWheel: (wheel) => wheel.accepted = true
+        }
+
+        Loader {
+            id: dialogLoader
+            objectName: "dialogLoader"
+            anchors.centerIn: parent
+            width: screen.wide ? Math.min(400, parent.width - 24) : parent.width - 24
+            height: item ? item.implicitHeight : 0
+            active: screen.openDialog !== ""
+            sourceComponent: screen.openDialog === "search" ? searchComponent
+                           : screen.openDialog === "filter" ? filterComponent : null
+        }
+    }
+
+    Component {
+        id: searchComponent
+        SearchDialog {
+            objectName: "searchDialog"
+            query: screen.vm ? screen.vm.searchText : ""
+            history: screen.searchHistory
+            onSubmitted: (text) => {
+                screen.closeDialog()
+                screen.vm.applySearch(text)
+            }
+            onClearHistoryRequested: {
+                screen.vm.clearSearchHistory()
+                screen.searchHistory = []
+            }
+            onNotice: (text, ms) => snackbar.show(text, ms)
+        }
+    }
+
+    Component {
+        id: filterComponent
+        FilterDialog {
+            objectName: "filterDialog"
+            viewModel: screen.vm
+            onCloseRequested: screen.closeDialog()
+        }
+    }
+
+    // The start-up splash, until the view model says it has been shown long enough.
+    Rectangle {
+        objectName: "splash"
+        parent: screen
+        anchors.fill: parent
+        z: 200
+        // Only the view model ends it, so without one there is no splash.
+        visible: screen.vm !== null && screen.appState !== null && !screen.appState.splashShown
+        color: "#FF19222D"
+        AppLogo {
+            anchors.centerIn: parent
+            logoHeight: 72
+            premium: screen.premium
+        }
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+        }
+    }
+
+    AppSnackbar {
+        id: snackbar
+        objectName: "snackbar"
+        parent: screen
+    }
+}

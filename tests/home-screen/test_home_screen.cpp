@@ -1,0 +1,415 @@
+// The home screen in the real root view, against the stand-in service over HTTPS with a real
+// database file: tabs per account, paging on scroll, search and filter through their dialogs and
+// chips, going back out of a dialog, the offline banner, the update offer, and screenshots.
+#include "../api/demo_env.h"
+#include "../frame/frame_harness.h"
+
+#include "app.h"
+#include "data/db/app_database.h"
+#include "data/repository/main_repository.h"
+#include "navigation/app_router.h"
+#include "platform/connectivity.h"
+#include "state/app_view_model.h"
+#include "ui/screens/home/home_view_model.h"
+
+#include <QNetworkAccessManager>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QUrlQuery>
+
+using namespace zyn;
+
+namespace {
+
+class FixedConnectivity : public Connectivity
+{
+public:
+    bool offline = false;
+    bool isOffline() override { return offline; }
+};
+
+// Everything the running application has, built over the stand-in.
+struct HomeApp
+{
+    explicit HomeApp(const QString &userKey = {}, bool offline = false)
+    {
+        error = demo.start();
+        if (!error.isEmpty())
+            return;
+        if (!userKey.isEmpty())
+            demo.preferences->setUserKey(userKey);
+        connectivity.offline = offline;
+        db = AppDatabase::openAt(demo.home->filePath(QStringLiteral("storage105_6")));
+        repository = std::make_unique<MainRepository>(db.get(), demo.preferences.get(), &nam, demo.config);
+        MainRepository *repo = repository.get();
+        appViewModel = std::make_unique<AppViewModel>(
+            demo.preferences.get(),
+            AppViewModel::Sources{.user = [repo](QString key) { return repo->networkManager().getUserDto(std::move(key)); },
+                                  .playerInfo = [repo] { return repo->getPlayerInfo(); }});
+        app = std::make_unique<ZynApp>(ZynApp::Parts{.preferences = demo.preferences.get(),
+                                                     .repository = repo,
+                                                     .appViewModel = appViewModel.get(),
+                                                     .urlLauncher = &launcher,
+                                                     .connectivity = &connectivity,
+                                                     .faqPageUrl = QStringLiteral("https:/" "/help.test/faq.html"),
+                                                     .versionCode = demo.config.versionCode});
+    }
+
+    ~HomeApp()
+    {
+        app.reset();
+        appViewModel.reset();
+        repository.reset();
+    }
+
+    QQuickWindow *run(QSize size = {1280, 800})
+    {
+        if (!app->run())
+            return nullptr;
+        QQuickWindow *w = app->window();
+        w->resize(size);
+        if (!QTest::qWaitForWindowExposed(w))
+            return nullptr;
+        return w;
+    }
+
+    QQuickItem *screen() const { return findNamed(app->window(), QStringLiteral("homeScreen")); }
+    HomeViewModel *vm() const { return screen()->property("vm").value<HomeViewModel *>(); }
+    QQuickItem *named(const QString &name) const { return findNamed(app->window(), name); }
+
+    // The catalogue requests that reached the service, as their queries.
+    QList<QUrlQuery> contentRequests() const
+    {
+        QList<QUrlQuery> out;
+        for (const auto &r : demo.requestsTo("service"))
+            if (r.path.rfind("/api-zyn/content", 0) == 0)
+                out.append(QUrlQuery(QUrl(QString::fromStdString(r.target)).query()));
+        return out;
+    }
+
+    DemoEnv demo;
+    QString error;
+    FixedConnectivity connectivity;
+    RecordingLauncher launcher;
+    QNetworkAccessManager nam;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<MainRepository> repository;
+    std::unique_ptr<AppViewModel> appViewModel;
+    std::unique_ptr<ZynApp> app;
+};
+
+void click(QQuickWindow *w, QQuickItem *item)
+{
+    QVERIFY2(item, "nothing to click");
+    QTRY_VERIFY(item->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
+}
+
+// Waits for the splash to go and the first page to be shown.
+bool waitForCatalogue(HomeApp &h)
+{
+    QQuickItem *splash = h.named(QStringLiteral("splash"));
+    if (!splash || !QTest::qWaitFor([&] { return !splash->isVisible() && h.vm() && h.vm()->movieCount() > 0; }, 15000))
+        return false;
+    QTest::qWait(50);
+    return true;
+}
+
+int visibleTabCount(HomeApp &h)
+{
+    int n = 0;
+    for (QQuickItem *child : h.named(QStringLiteral("tabRow"))->property("contentItem").value<QQuickItem *>()->childItems())
+        for (QQuickItem *tab : child->childItems())
+            if (tab->objectName().startsWith(u"tab_"))
+                ++n;
+    return n;
+}
+
+} // namespace
+
+class TestHomeScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    void tabsFollowTheAccountAndTheAdultPreference_data()
+    {
+        QTest::addColumn<QString>("userKey");
+        QTest::addColumn<bool>("hideNSFW");
+        QTest::addColumn<int>("tabs");
+        QTest::newRow("premium") << "premiumdemo2024key" << false << 8;
+        QTest::newRow("premium hiding adult titles") << "premiumdemo2024key" << true << 7;
+        QTest::newRow("ordinary") << "regulardemo2024key" << false << 7;
+        QTest::newRow("signed out") << "" << false << 7;
+    }
+    void tabsFollowTheAccountAndTheAdultPreference()
+    {
+        QFETCH(QString, userKey);
+        QFETCH(bool, hideNSFW);
+        QFETCH(int, tabs);
+        HomeApp h(userKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.demo.preferences->setHideNSFW(hideNSFW);
+        QVERIFY(h.run());
+        QVERIFY(waitForCatalogue(h));
+        if (!userKey.isEmpty())
+            QTRY_VERIFY(h.appViewModel->signedIn());
+        QTRY_COMPARE(visibleTabCount(h), tabs);
+        QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabs == 8);
+    }
+
+    void scrollingToTheEndLoadsTheNextPageOnce()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run({1280, 800});
+        QVERIFY(w);
+        QVERIFY(waitForCatalogue(h));
+        auto *grid = h.named(QStringLiteral("catalogueGrid"));
+        // Whatever filled the view first has settled.
+        QTRY_VERIFY(!h.vm()->isLoading());
+        QTest::qWait(200);
+        const int pages = int(h.contentRequests().size());
+        const int shown = h.vm()->movieCount();
+        QCOMPARE(shown, pages * 20);
+
+        // The next page answers slowly: scrolling on while it loads asks for nothing more.
+        h.demo.service->addFault({.pathPrefix = "/api-zyn/content", .delayMs = 1500, .times = 1});
+        const auto scrollToEnd = [&] {
+            QMetaObject::invokeMethod(grid, "positionViewAtEnd");
+            QTest::qWait(30);
+        };
+        scrollToEnd();
+        QTRY_COMPARE(h.contentRequests().size(), pages + 1);
+        for (int i = 0; i < 5; ++i) {
+            grid->setProperty("contentY", grid->property("contentY").toReal() - 50);
+            QTest::qWait(20);
+            scrollToEnd();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(h.vm()->movieCount(), shown + 20, 10000);
+        QCOMPARE(h.contentRequests().size(), pages + 1);
+        QCOMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("page")), QString::number(pages + 1));
+    }
+
+    void searchFromTheDialogShowsTheChipOnTheHomeTab()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(waitForCatalogue(h));
+        click(w, h.named(QStringLiteral("tab_ANIME")));
+        QTRY_COMPARE(h.vm()->currentTab(), 4);
+
+        for (const QString &typed : {QStringLiteral("  Тень "), QStringLiteral("Тень")}) {
+            click(w, h.named(QStringLiteral("searchButton")));
+            QQuickItem *field = nullptr;
+            QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
+            field->setProperty("text", QString());
+            QTest::keyClicks(w, typed);
+            QTest::keyClick(w, Qt::Key_Return);
+            QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
+            QCOMPARE(h.vm()->currentTab(), 0);
+            QCOMPARE(h.vm()->searchText(), QStringLiteral("Тень")); // the dialog trims
+            QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
+            QCOMPARE(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipValue"))->property("text"),
+                     QStringLiteral("Тень"));
+            QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
+                         QStringLiteral("Тень"));
+        }
+
+        // The history keeps repeats, newest first; deleting hides the section at once.
+        click(w, h.named(QStringLiteral("searchButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("historySection")) && h.named(QStringLiteral("historySection"))->isVisible());
+        QCOMPARE(h.named(QStringLiteral("historyCard0"))->property("title"), QStringLiteral("Тень"));
+        QVERIFY(h.named(QStringLiteral("historyCard1")));
+        UiHarness::saveArtefact(w, QStringLiteral("home_search_dialog.png"));
+        click(w, h.named(QStringLiteral("clearHistoryButton")));
+        QVERIFY(!h.named(QStringLiteral("historySection"))->isVisible());
+        // Spaces only submit an empty search.
+        h.named(QStringLiteral("searchField"))->setProperty("text", QStringLiteral("   "));
+        click(w, findNamed(h.named(QStringLiteral("searchDialog")), QStringLiteral("searchButton")));
+        QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
+        QVERIFY(!h.vm()->hasActiveSearch());
+        QTRY_VERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
+
+        // The chip's close button clears the search and reloads.
+        h.vm()->applySearch(QStringLiteral("Тень"));
+        QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
+        QTRY_VERIFY(!h.vm()->isLoading());
+        const auto before = h.contentRequests().size();
+        click(w, findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
+        QTRY_VERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
+        QTRY_COMPARE(h.contentRequests().size(), before + 1);
+        QVERIFY(!h.contentRequests().last().hasQueryItem(QStringLiteral("search")));
+    }
+
+    void filterDialogEditsTheFilterAndTheChipResetsIt()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(waitForCatalogue(h));
+        click(w, h.named(QStringLiteral("filterButton")));
+        QQuickItem *minYear = nullptr;
+        QTRY_VERIFY((minYear = h.named(QStringLiteral("minYearField"))) && minYear->hasActiveFocus());
+        QTest::keyClicks(w, QStringLiteral("19a99x51"));
+        QCOMPARE(minYear->property("text"), QStringLiteral("1999"));
+        click(w, h.named(QStringLiteral("minRatingField")));
+        QTest::keyClicks(w, QStringLiteral(" 7,5x"));
+        QCOMPARE(h.named(QStringLiteral("minRatingField"))->property("text"), QStringLiteral(" 7,5"));
+
+        // Genres: tick two and confirm; "Очистить" empties at once; a dismissed picker changes nothing.
+        QQuickItem *genres = h.named(QStringLiteral("genreSelect"));
+        const auto pick = [&](QList<int> rows, const QString &button) {
+            click(w, genres);
+            QQuickItem *row = nullptr;
+            QTRY_VERIFY((row = h.named(QStringLiteral("pickerRow0"))) && row->isVisible());
+            QTest::qWait(250); // the popup's opening transition
+            for (int r : rows)
+                click(w, h.named(QStringLiteral("pickerRow%1").arg(r)));
+            if (button.isEmpty())
+                QTest::keyClick(w, Qt::Key_Escape);
+            else
+                click(w, h.named(button));
+            QTRY_VERIFY(!h.named(QStringLiteral("pickerRow0")));
+        };
+        pick({0, 2}, QStringLiteral("pickerOk"));
+        QCOMPARE(genres->property("label"), QStringLiteral("Выберите жанры (2)"));
+        pick({}, QStringLiteral("pickerClear"));
+        QCOMPARE(genres->property("label"), QStringLiteral("Выберите жанры (0)"));
+        pick({1}, QString());
+        QCOMPARE(genres->property("label"), QStringLiteral("Выберите жанры (0)"));
+        pick({0, 2}, QStringLiteral("pickerOk"));
+        click(w, h.named(QStringLiteral("telesyncSwitch")));
+        UiHarness::saveArtefact(w, QStringLiteral("home_filter_dialog.png"));
+        click(w, h.named(QStringLiteral("applyFilter")));
+
+        QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
+        QTRY_VERIFY(h.named(QStringLiteral("filterChip"))->isVisible());
+        QCOMPARE(findNamed(h.named(QStringLiteral("filterChip")), QStringLiteral("chipValue"))->property("text"),
+                 QStringLiteral("по году (1999)\nпо жанрам (2 шт)\nпо рейтингу (7,5)\nне отображать TS"));
+        QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("year")), QStringLiteral("1999"));
+        const QUrlQuery q = h.contentRequests().last();
+        QCOMPARE(q.queryItemValue(QStringLiteral("genre"), QUrl::FullyDecoded), QStringLiteral("Боевик,Комедия"));
+        QCOMPARE(q.queryItemValue(QStringLiteral("exclude_rating"), QUrl::FullyDecoded), QStringLiteral("7,5"));
+        QCOMPARE(q.queryItemValue(QStringLiteral("exclude_quality")), QStringLiteral("TS"));
+        QTRY_VERIFY(!h.vm()->isLoading());
+        UiHarness::saveArtefact(w, QStringLiteral("home_filter_chip.png"));
+
+        const auto before = h.contentRequests().size();
+        click(w, findNamed(h.named(QStringLiteral("filterChip")), QStringLiteral("chipClose")));
+        QTRY_VERIFY(!h.named(QStringLiteral("filterChip"))->isVisible());
+        QTRY_COMPARE(h.contentRequests().size(), before + 1);
+        QVERIFY(!h.contentRequests().last().hasQueryItem(QStringLiteral("year")));
+        QVERIFY(!h.contentRequests().last().hasQueryItem(QStringLiteral("genre")));
+    }
+
+    void goingBackClosesTheDialogAndStays()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(waitForCatalogue(h));
+        for (bool mouseBack : {false, true}) {
+            click(w, h.named(QStringLiteral("filterButton")));
+            QTRY_VERIFY(h.named(QStringLiteral("filterDialog")));
+            QTest::keyClicks(w, QStringLiteral("2001"));
+            if (mouseBack)
+                QTest::mouseClick(w, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
+            else
+                QTest::keyClick(w, Qt::Key_Escape);
+            QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
+            QCOMPARE(h.app->router()->location(), QStringLiteral("/x"));
+            QCOMPARE(h.app->router()->depth(), 1);
+            QCOMPARE(h.vm()->minYear(), QString()); // the edits are dropped
+        }
+    }
+
+    void offlineBannerOpensTheDownloads()
+    {
+        HomeApp h({}, true);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(waitForCatalogue(h));
+        QVERIFY(h.named(QStringLiteral("offlineBanner"))->isVisible());
+        click(w, h.named(QStringLiteral("openDownloads")));
+        QTRY_COMPARE(h.app->router()->depth(), 2);
+        QCOMPARE(h.app->router()->currentPage().screen, QStringLiteral("DownloadsScreen"));
+    }
+
+    void newerUpdateIsOfferedOnceAfterTheSplash_data()
+    {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("skip") << "skipButton";
+        QTest::newRow("cancel") << "cancelButton";
+        QTest::newRow("install") << "installButton";
+    }
+    void newerUpdateIsOfferedOnceAfterTheSplash()
+    {
+        QFETCH(QString, answer);
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.demo.service->setUpdateOffer({.version = 20600, .changelog = "Новое", .packagePath = {}});
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QQuickItem *splash = h.named(QStringLiteral("splash"));
+        // Not while the splash is up, even when the check has already answered.
+        QTRY_VERIFY(h.vm() && h.vm()->updateIsNewer());
+        if (splash->isVisible())
+            QVERIFY(!h.named(QStringLiteral("installButton")));
+        QTRY_VERIFY(!splash->isVisible());
+        QQuickItem *button = nullptr;
+        QTRY_VERIFY((button = h.named(answer)) && button->isVisible());
+        QTest::qWait(250);
+        UiHarness::saveArtefact(w, QStringLiteral("home_update_prompt.png"));
+        click(w, button);
+        QTRY_VERIFY(!h.named(QStringLiteral("installButton")));
+        if (answer == u"installButton") {
+            QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("UpdateScreen"));
+            return;
+        }
+        // Refused: it stays away on this screen however often the view model changes.
+        h.vm()->setCurrentTab(1);
+        h.vm()->setCurrentTab(0);
+        QTest::qWait(500);
+        QVERIFY(!h.named(QStringLiteral("installButton")));
+        QCOMPARE(h.app->router()->depth(), 1);
+    }
+
+    void screenshots()
+    {
+        for (auto [size, name] : {std::pair{QSize(1280, 800), QStringLiteral("wide")},
+                                  {QSize(420, 800), QStringLiteral("narrow")}}) {
+            HomeApp h(QStringLiteral("premiumdemo2024key"));
+            QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+            QQuickWindow *w = h.run(size);
+            QVERIFY(w);
+            QVERIFY(waitForCatalogue(h));
+            QTRY_VERIFY(h.appViewModel->signedIn());
+            QTest::qWait(1500); // posters from the stand-in
+            UiHarness::saveArtefact(w, QStringLiteral("home_%1.png").arg(name));
+            if (name == u"wide") {
+                h.vm()->applySearch(QStringLiteral("Тень"));
+                QTRY_VERIFY(!h.vm()->isLoading());
+                QTest::qWait(800);
+                UiHarness::saveArtefact(w, QStringLiteral("home_search_chip.png"));
+                click(w, h.named(QStringLiteral("filterButton")));
+                QTRY_VERIFY(h.named(QStringLiteral("countrySelect")));
+                click(w, h.named(QStringLiteral("countrySelect")));
+                QTRY_VERIFY(h.named(QStringLiteral("pickerRow0")));
+                QTest::qWait(300);
+                UiHarness::saveArtefact(w, QStringLiteral("home_country_picker.png"));
+            }
+        }
+    }
+};
+
+QTEST_MAIN(TestHomeScreen)
+#include "test_home_screen.moc"
