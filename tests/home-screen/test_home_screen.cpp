@@ -53,6 +53,8 @@ struct HomeApp
                                                      .urlLauncher = &launcher,
                                                      .connectivity = &connectivity,
                                                      .faqPageUrl = QStringLiteral("https:/" "/help.test/faq.html"),
+                                                     .imageCacheDir = demo.home->filePath(QStringLiteral("image_cache")),
+                                                     .trustedCaFile = demo.config.trustedCaFile,
                                                      .versionCode = demo.config.versionCode});
     }
 
@@ -74,9 +76,16 @@ struct HomeApp
         return w;
     }
 
-    QQuickItem *screen() const { return findNamed(app->window(), QStringLiteral("homeScreen")); }
+    QQuickItem *screen() const { return named(QStringLiteral("homeScreen")); }
     HomeViewModel *vm() const { return screen()->property("vm").value<HomeViewModel *>(); }
-    QQuickItem *named(const QString &name) const { return findNamed(app->window(), name); }
+    // In the window's items, then in its popups.
+    QQuickItem *named(const QString &name) const
+    {
+        QQuickWindow *w = app->window();
+        if (QQuickItem *item = findNamed(w->contentItem(), name))
+            return item;
+        return findNamed(w, name);
+    }
 
     // The catalogue requests that reached the service, as their queries.
     QList<QUrlQuery> contentRequests() const
@@ -104,6 +113,18 @@ void click(QQuickWindow *w, QQuickItem *item)
     QVERIFY2(item, "nothing to click");
     QTRY_VERIFY(item->isVisible());
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
+}
+
+// Types text as key presses with that text (QTest::keyClicks is for widgets only).
+void typeText(QQuickWindow *w, const QString &text)
+{
+    for (const QChar c : text) {
+        const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
+                          : c == u' ' ? Qt::Key_Space
+                                      : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
+    }
 }
 
 // Waits for the splash to go and the first page to be shown.
@@ -159,6 +180,7 @@ private Q_SLOTS:
             QTRY_VERIFY(h.appViewModel->signedIn());
         QTRY_COMPARE(visibleTabCount(h), tabs);
         QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabs == 8);
+        QCOMPARE(h.named(QStringLiteral("tab_ALL"))->property("label"), QStringLiteral("Главная"));
     }
 
     void scrollingToTheEndLoadsTheNextPageOnce()
@@ -183,12 +205,13 @@ private Q_SLOTS:
             QTest::qWait(30);
         };
         scrollToEnd();
-        QTRY_COMPARE(h.contentRequests().size(), pages + 1);
+        QVERIFY(h.vm()->isLoading());
         for (int i = 0; i < 5; ++i) {
             grid->setProperty("contentY", grid->property("contentY").toReal() - 50);
             QTest::qWait(20);
             scrollToEnd();
         }
+        QVERIFY(h.vm()->isLoading());
         QTRY_COMPARE_WITH_TIMEOUT(h.vm()->movieCount(), shown + 20, 10000);
         QCOMPARE(h.contentRequests().size(), pages + 1);
         QCOMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("page")), QString::number(pages + 1));
@@ -209,7 +232,7 @@ private Q_SLOTS:
             QQuickItem *field = nullptr;
             QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
             field->setProperty("text", QString());
-            QTest::keyClicks(w, typed);
+            typeText(w, typed);
             QTest::keyClick(w, Qt::Key_Return);
             QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
             QCOMPARE(h.vm()->currentTab(), 0);
@@ -219,6 +242,7 @@ private Q_SLOTS:
                      QStringLiteral("Тень"));
             QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
                          QStringLiteral("Тень"));
+            QTRY_VERIFY(!h.vm()->isLoading()); // the history is written once the page is in
         }
 
         // The history keeps repeats, newest first; deleting hides the section at once.
@@ -257,10 +281,10 @@ private Q_SLOTS:
         click(w, h.named(QStringLiteral("filterButton")));
         QQuickItem *minYear = nullptr;
         QTRY_VERIFY((minYear = h.named(QStringLiteral("minYearField"))) && minYear->hasActiveFocus());
-        QTest::keyClicks(w, QStringLiteral("19a99x51"));
+        typeText(w, QStringLiteral("19a99x51"));
         QCOMPARE(minYear->property("text"), QStringLiteral("1999"));
         click(w, h.named(QStringLiteral("minRatingField")));
-        QTest::keyClicks(w, QStringLiteral(" 7,5x"));
+        typeText(w, QStringLiteral(" 7,5x"));
         QCOMPARE(h.named(QStringLiteral("minRatingField"))->property("text"), QStringLiteral(" 7,5"));
 
         // Genres: tick two and confirm; "Очистить" empties at once; a dismissed picker changes nothing.
@@ -319,7 +343,7 @@ private Q_SLOTS:
         for (bool mouseBack : {false, true}) {
             click(w, h.named(QStringLiteral("filterButton")));
             QTRY_VERIFY(h.named(QStringLiteral("filterDialog")));
-            QTest::keyClicks(w, QStringLiteral("2001"));
+            typeText(w, QStringLiteral("2001"));
             if (mouseBack)
                 QTest::mouseClick(w, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
             else

@@ -25,8 +25,10 @@ AppTextButton {
             title: control.title, items: control.items, checked: control.flags.slice()
         })
         dialog.done.connect((result) => {
-            if (Array.isArray(result))
-                control.changed(result)
+            // A list of flags (it may arrive as a sequence rather than a plain array), or
+            // nothing when the picker was dismissed.
+            if (result !== undefined && result !== null && result.length !== undefined)
+                control.changed(Array.from(result))
             dialog.destroy()
         })
         dialog.open()

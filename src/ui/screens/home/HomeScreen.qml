@@ -297,15 +297,13 @@ AppScaffold {
     }
 
     // The open dialog over the whole window; going back closes it instead of leaving the screen.
-    Rectangle {
+    FocusScope {
         id: dialogLayer
         objectName: "dialogLayer"
         parent: screen
         anchors.fill: parent
         z: 100
         visible: screen.openDialog !== ""
-        color: "#E0000000"
-        focus: visible
 
         onVisibleChanged: {
             if (visible)
@@ -313,6 +311,11 @@ AppScaffold {
         }
         Keys.onEscapePressed: screen.closeDialog()
         Keys.onBackPressed: screen.closeDialog()
+
+        Rectangle {
+            anchors.fill: parent
+            color: "#E0000000"
+        }
 
         MouseArea {
             anchors.fill: parent
@@ -330,6 +333,7 @@ AppScaffold {
             anchors.centerIn: parent
             width: screen.wide ? Math.min(400, parent.width - 24) : parent.width - 24
             height: item ? item.implicitHeight : 0
+            focus: true
             active: screen.openDialog !== ""
             sourceComponent: screen.openDialog === "search" ? searchComponent
                            : screen.openDialog === "filter" ? filterComponent : null

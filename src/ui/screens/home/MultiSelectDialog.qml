@@ -19,12 +19,14 @@ AppDialogFrame {
     }
 
     width: parent ? (wide ? Math.min(400, parent.width - 80) : parent.width - 24) : 400
-    height: parent ? Math.min(implicitHeight, parent.height * 0.8, parent.height - 48) : implicitHeight
+    // At most 80 % of the window's height: the list scrolls within what is left.
+    readonly property real maxHeight: parent ? Math.min(parent.height * 0.8, parent.height - 48) : 600
 
     contentItem: Column {
         spacing: 12
 
         AppText {
+            id: titleText
             width: parent.width
             text: dialog.title
             textStyle: ZYNTheme.titleMedium
@@ -35,8 +37,8 @@ AppDialogFrame {
             id: list
             objectName: "pickerList"
             width: parent.width
-            height: Math.min(contentHeight,
-                             dialog.availableHeight - parent.children[0].height - buttons.height - 2 * parent.spacing)
+            height: Math.max(40, Math.min(contentHeight, dialog.maxHeight - dialog.topPadding - dialog.bottomPadding
+                                                         - titleText.height - buttons.height - 2 * parent.spacing))
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             model: dialog.items
