@@ -179,7 +179,8 @@ int main(int argc, char **argv)
                    .downloads = &downloads,
                    .urlLauncher = &urlLauncher,
                    .faqPageUrl = config->faqPageUrl,
-                   .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache"))});
+                   .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache")),
+                   .versionCode = config->versionCode});
     if (!zynApp.run())
         return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));
     return app.exec();
