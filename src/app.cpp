@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "core/logging.h"
+#include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "platform/connectivity.h"
 #include "platform/url_launcher.h"
@@ -99,6 +100,21 @@ bool ZynApp::openHelpPage()
     if (!m_parts.urlLauncher)
         return false;
     return m_parts.urlLauncher->openUrl(QUrl(m_parts.faqPageUrl), {QStringLiteral("https"), QStringLiteral("http")});
+}
+
+HomeViewModel *ZynApp::newHomeViewModel(QObject *owner)
+{
+    auto *repository = qobject_cast<MainRepository *>(m_parts.repository);
+    if (!repository || !m_parts.preferences) {
+        qCWarning(lcUi).noquote() << "ZynApp: no repository for the home view model";
+        return nullptr;
+    }
+    // Without an owner it would outlive every screen; the application keeps it then.
+    auto *viewModel = new HomeViewModel(m_parts.appViewModel, m_parts.preferences, repository, m_parts.versionCode,
+                                        owner ? owner : this);
+    // Its owner deletes it, not the JavaScript collector.
+    QJSEngine::setObjectOwnership(viewModel, QJSEngine::CppOwnership);
+    return viewModel;
 }
 
 ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)

@@ -5,6 +5,7 @@
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
+#include "ui/screens/home/home_view_model.h"
 
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,7 @@ public:
         Connectivity *connectivity = nullptr; // none: never offline
         QString faqPageUrl;
         QString imageCacheDir; // network image cache; none when empty
+        int versionCode = 0;   // the build's version code, for the update comparison
     };
 
     explicit ZynApp(Parts parts, QObject *parent = nullptr);
@@ -73,6 +75,10 @@ public:
     Q_INVOKABLE bool openHelpPage();
     // Asks the connectivity service once whether the computer has no network at all.
     Q_INVOKABLE bool checkOffline() const;
+
+    // A home view model that lives as long as `owner` (the home screen). Null, with a log line,
+    // when the application has no repository.
+    Q_INVOKABLE zyn::HomeViewModel *newHomeViewModel(QObject *owner);
 
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

@@ -182,7 +182,8 @@ int main(int argc, char **argv)
                    .urlLauncher = &urlLauncher,
                    .connectivity = &connectivity,
                    .faqPageUrl = config->faqPageUrl,
-                   .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache"))});
+                   .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache")),
+                   .versionCode = config->versionCode});
     if (!zynApp.run())
         return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));
     return app.exec();

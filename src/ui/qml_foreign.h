@@ -7,6 +7,7 @@
 #include "navigation/app_router.h"
 #include "state/app_records.h"
 #include "state/app_view_model.h"
+#include "ui/screens/home/home_view_model.h"
 
 #include <QtQml/qqml.h>
 
@@ -18,6 +19,14 @@ struct AppViewModelForeign
     QML_FOREIGN(zyn::AppViewModel)
     QML_NAMED_ELEMENT(AppViewModel)
     QML_UNCREATABLE("Held by ZynApp")
+};
+
+struct HomeViewModelForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::HomeViewModel)
+    QML_NAMED_ELEMENT(HomeViewModel)
+    QML_UNCREATABLE("Made by ZynApp.newHomeViewModel")
 };
 
 struct AppRouterForeign
@@ -69,6 +78,13 @@ struct TitleRecordForeign
 {
     Q_GADGET
     QML_FOREIGN(zyn::MovieDto)
+    QML_ANONYMOUS
+};
+
+struct UpdateCheckResultForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::UpdateCheckResult)
     QML_ANONYMOUS
 };
 

@@ -1,0 +1,578 @@
+// The home view model against the stand-in service over real HTTPS, with a real database file and
+// preference store: tab switching while a page loads, paging, search with its history, the filter
+// arguments and summary, failures, the update check and the splash timer, and its QML face.
+#include "app.h"
+#include "core/async.h"
+#include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
+#include "demo_service.h"
+#include "state/app_view_model.h"
+#include "test_env.h"
+#include "ui/screens/home/home_view_model.h"
+
+#include <QNetworkAccessManager>
+#include <QPointer>
+#include <QProcessEnvironment>
+#include <QQmlComponent>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <cmath>
+#include <limits>
+
+Q_IMPORT_QML_PLUGIN(ZynPlugin)
+
+using namespace zyn;
+
+namespace {
+
+const std::string kContentPath = "/api-zyn/content/";
+const QString kFailed = QStringLiteral("Произошла ошибка при загрузке");
+constexpr int kPageTimeout = 15000;
+
+// The catalogue requests that reached the service, in arrival order.
+std::vector<demo::RecordedRequest> contentRequests(const demo::DemoService &service)
+{
+    std::vector<demo::RecordedRequest> out;
+    for (const auto &r : service.requests())
+        if (r.host == demo::roleName(demo::Role::Service) && r.path == kContentPath)
+            out.push_back(r);
+    return out;
+}
+
+// "key=value" for each query item of a recorded request, decoded, in the order sent.
+QStringList queryItems(const demo::RecordedRequest &r)
+{
+    const QUrl url(QStringLiteral("https:/"
+                                  "/service.test")
+        + QString::fromStdString(r.target));
+    QStringList out;
+    for (const auto &[key, value] : QUrlQuery(url).queryItems(QUrl::FullyDecoded))
+        if (key != u"page")
+            out.append(key + u'=' + value);
+    return out;
+}
+
+QVariantList flags(int size, std::initializer_list<int> set)
+{
+    QVariantList out(size, false);
+    for (int i : set)
+        out[i] = true;
+    return out;
+}
+
+demo::FaultRule fault(const std::string &path, int status, int delayMs, int times)
+{
+    demo::FaultRule rule;
+    rule.pathPrefix = path;
+    rule.host = demo::roleName(demo::Role::Service);
+    rule.status = status;
+    rule.delayMs = delayMs;
+    rule.times = times;
+    return rule;
+}
+
+// Lines of the log, captured while a test needs them; everything still reaches the usual output.
+QStringList g_log;
+QtMessageHandler g_previousHandler = nullptr;
+void captureLog(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_log.append(message);
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+class TestHomeViewModel : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<demo::DemoService> m_service;
+    std::unique_ptr<TempHome> m_home;
+    AppConfig m_config;
+    std::unique_ptr<Preferences> m_prefs;
+    std::unique_ptr<AppDatabase> m_db;
+    std::unique_ptr<QNetworkAccessManager> m_nam;
+    // Fresh for each test: the repository's paging state and loading set belong to one run.
+    std::unique_ptr<MainRepository> m_repo;
+    std::unique_ptr<AppViewModel> m_app;
+    std::unique_ptr<HomeViewModel> m_vm;
+
+    HomeViewModel *makeViewModel()
+    {
+        m_vm = std::make_unique<HomeViewModel>(m_app.get(), m_prefs.get(), m_repo.get(), m_config.versionCode);
+        return m_vm.get();
+    }
+
+    // Waits until the pending page (or its failure) has arrived.
+    static bool settle(HomeViewModel *vm)
+    {
+        return QTest::qWaitFor([vm] { return !vm->isLoading(); }, kPageTimeout);
+    }
+
+    [[nodiscard]] bool isSeries(const QString &id) const
+    {
+        const demo::Title *t = m_service->catalogue().title(id.toInt());
+        return t && t->category == 2;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        // The stand-in finds its demo media under the real home, so it starts before HOME moves.
+        demo::Options o;
+        o.certDir = m_dir.filePath(QStringLiteral("certs")).toStdString();
+        m_service = std::make_unique<demo::DemoService>(o);
+        std::string error;
+        QVERIFY2(m_service->start(&error), error.c_str());
+        m_home = std::make_unique<TempHome>();
+
+        const QString configFile = m_dir.filePath(QStringLiteral("client.json"));
+        QVERIFY2(m_service->writeClientConfig(configFile.toStdString(), &error), error.c_str());
+        QString message;
+        const auto config = AppConfig::load(configFile, QProcessEnvironment(), &message);
+        QVERIFY2(config, qPrintable(message));
+        m_config = *config;
+        QCOMPARE(m_config.versionCode, 20501);
+
+        m_prefs = zyn::waitFor(Preferences::open({.storeFile = m_home->filePath(QStringLiteral("prefs.json")),
+                                                     .keyFile = m_home->filePath(QStringLiteral("key")),
+                                                     .useKeyring = false},
+            &message));
+        QVERIFY2(m_prefs, qPrintable(message));
+        m_db = AppDatabase::openAt(m_home->filePath(QStringLiteral("storage105_6")));
+        m_nam = std::make_unique<QNetworkAccessManager>();
+    }
+
+    void init()
+    {
+        m_prefs->setMinYear(-1);
+        m_prefs->setMinRating(std::numeric_limits<double>::quiet_NaN());
+        m_prefs->setHideTelesync(false);
+        m_prefs->setHideFunDubbing(false);
+        m_prefs->setHideNSFW(false);
+        m_db->clearHistory();
+        m_service->clearFaults();
+        m_service->setUpdateOffer({});
+        m_repo = std::make_unique<MainRepository>(m_db.get(), m_prefs.get(), m_nam.get(), m_config);
+        m_app = std::make_unique<AppViewModel>(m_prefs.get(), AppViewModel::Sources {});
+        m_service->clearRequests();
+    }
+
+    void cleanup()
+    {
+        // Let a page still on its way land before its repository goes.
+        const auto idle = [this] {
+            for (Category c : allCategories())
+                if (m_repo->isLoading(c))
+                    return false;
+            return true;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(idle(), kPageTimeout);
+        m_vm.reset();
+        m_app.reset();
+        m_repo.reset();
+    }
+
+    void listsAreTheOnesTheServiceKnows()
+    {
+        // The flags are positional: a list out of order would filter by the wrong names.
+        QStringList genres, countries;
+        for (const auto &g : demo::genreNames())
+            genres.append(QString::fromStdString(g));
+        for (const auto &c : demo::countryNames())
+            countries.append(QString::fromStdString(c));
+        QCOMPARE(HomeViewModel::genreNames(), genres);
+        QCOMPARE(HomeViewModel::countryNames(), countries);
+        QCOMPARE(HomeViewModel::genreNames().size(), 15);
+        QCOMPARE(HomeViewModel::countryNames().size(), 70);
+    }
+
+    void switchingTabsWhileAPageLoadsKeepsOnlyTheNewTab()
+    {
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->movieCount(), 20);
+        QSignalSpy pages(m_repo.get(), &MainRepository::moviesStream);
+
+        m_service->addFault(fault(kContentPath, 0, 2500, 1));
+        vm->setCurrentTab(1); // MOVIES, held back by the service
+        // The rule is used up once the MOVIES request has reached the service.
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->faults().empty(), kPageTimeout);
+        vm->setCurrentTab(2); // SERIES
+        QCOMPARE(vm->currentCategory(), Category::SERIES);
+        QCOMPARE(vm->movieCount(), 0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 2, kPageTimeout);
+        QCOMPARE(pages.at(1).at(0).value<MoviesEvent>().category, Category::MOVIES);
+        QCOMPARE(vm->movieCount(), 20);
+        for (const MovieDto &m : vm->movies())
+            QVERIFY2(isSeries(m.id), qPrintable(m.id));
+        QVERIFY(!vm->isLoading());
+    }
+
+    void nextPageTwiceMakesOneRequest()
+    {
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        m_service->clearRequests();
+        vm->requestNextPage();
+        QVERIFY(vm->isLoading());
+        vm->requestNextPage();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->movieCount(), 40);
+        QTest::qWait(200);
+        QCOMPARE(contentRequests(*m_service).size(), size_t(1));
+        QVERIFY(QString::fromStdString(contentRequests(*m_service).front().target).contains(u"page=2"));
+    }
+
+    void lastPageLeavesItLoading()
+    {
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        vm->setCurrentTab(7); // ADULT: 15 titles, one page
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->movieCount(), 15);
+        m_service->clearRequests();
+
+        vm->requestNextPage();
+        vm->requestNextPage();
+        QTest::qWait(300);
+        QVERIFY(vm->isLoading());
+        QCOMPARE(vm->movieCount(), 15);
+        QVERIFY(contentRequests(*m_service).empty());
+
+        // A refresh loads the first page again and ends the wait.
+        vm->refreshAllTabs();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->movieCount(), 15);
+    }
+
+    void searchGoesToTheFirstTabAndRecordsTrimmed_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QStringList>("history");
+        QTest::newRow("spaces around") << QStringLiteral("  ночь ") << true << QStringList {QStringLiteral("ночь")};
+        QTest::newRow("only spaces") << QStringLiteral("   ") << false << QStringList {};
+    }
+
+    void searchGoesToTheFirstTabAndRecordsTrimmed()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, active);
+        QFETCH(QStringList, history);
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        vm->setCurrentTab(4); // ANIME
+        QVERIFY(settle(vm));
+        m_service->clearRequests();
+
+        vm->applySearch(text);
+        QCOMPARE(vm->currentTab(), 0);
+        QCOMPARE(vm->hasActiveSearch(), active);
+        QVERIFY(settle(vm));
+        const auto sent = contentRequests(*m_service);
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent.front().header("Category"), std::string("all"));
+        QCOMPARE(queryItems(sent.front()), QStringList {QStringLiteral("search=") + text});
+
+        QSignalSpy loaded(vm, &HomeViewModel::searchHistoryLoaded);
+        vm->loadSearchHistory();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 5000);
+        QCOMPARE(loaded.at(0).at(0).toStringList(), history);
+
+        // Clearing the search keeps the tab and drops the query.
+        vm->setCurrentTab(1);
+        QVERIFY(settle(vm));
+        m_service->clearRequests();
+        vm->clearSearch();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->currentTab(), 1);
+        QVERIFY(!vm->hasActiveSearch());
+        QCOMPARE(queryItems(contentRequests(*m_service).front()), QStringList {});
+    }
+
+    void storedMinimumYearGoesWithEveryPage_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<QStringList>("query");
+        QTest::newRow("2000") << 2000 << QStringList {QStringLiteral("exclude_year=2000")};
+        QTest::newRow("0") << 0 << QStringList {QStringLiteral("exclude_year=0")};
+        QTest::newRow("-1") << -1 << QStringList {};
+    }
+
+    void storedMinimumYearGoesWithEveryPage()
+    {
+        QFETCH(int, stored);
+        QFETCH(QStringList, query);
+        m_prefs->setMinYear(stored);
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        vm->requestNextPage();
+        QVERIFY(settle(vm));
+        const auto sent = contentRequests(*m_service);
+        QCOMPARE(sent.size(), size_t(2));
+        QCOMPARE(queryItems(sent.at(0)), query);
+        QCOMPARE(queryItems(sent.at(1)), query);
+        QVERIFY(vm->filterSummaryLines().isEmpty());
+    }
+
+    void filterSummaryAndArguments_data()
+    {
+        QTest::addColumn<bool>("storedTelesync");
+        QTest::addColumn<double>("storedRating");
+        QTest::addColumn<bool>("apply");
+        QTest::addColumn<QVariantList>("countries");
+        QTest::addColumn<QVariantList>("genres");
+        QTest::addColumn<bool>("funDubbing");
+        QTest::addColumn<bool>("telesync");
+        QTest::addColumn<QString>("maxYear");
+        QTest::addColumn<QString>("minRating");
+        QTest::addColumn<QString>("minYear");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("query");
+
+        const double none = std::numeric_limits<double>::quiet_NaN();
+        const QVariantList noCountries = flags(70, {});
+        const QVariantList noGenres = flags(15, {});
+        QTest::newRow("telesync stored, filter untouched")
+            << true << none << false << noCountries << noGenres << false << false << QString() << QString() << QString()
+            << QStringList {} << QStringList {QStringLiteral("exclude_quality=TS")};
+        QTest::newRow("first and third country")
+            << false << none << true << flags(70, {0, 2}) << noGenres << false << false << QString() << QString()
+            << QString() << QStringList {QStringLiteral("по странам (2 шт)")}
+            << QStringList {QStringLiteral("country=США,Аргентина")};
+        QTest::newRow("year range, genres in list order")
+            << false << none << true << noCountries << flags(15, {14, 0}) << false << false << QStringLiteral("2010")
+            << QString() << QStringLiteral("1990")
+            << QStringList {QStringLiteral("по году (1990 – 2010)"), QStringLiteral("по жанрам (2 шт)")}
+            << QStringList {
+                   QStringLiteral("year=1990"), QStringLiteral("toyear=2010"), QStringLiteral("genre=Боевик,Вестерн")};
+        QTest::newRow("upper year alone gives no line")
+            << false << none << true << noCountries << noGenres << false << false << QStringLiteral("2010") << QString()
+            << QString() << QStringList {} << QStringList {QStringLiteral("toyear=2010")};
+        QTest::newRow("rating as stored")
+            << false << 7.0 << true << noCountries << noGenres << false << false << QString() << QStringLiteral("7.0")
+            << QString() << QStringList {} << QStringList {QStringLiteral("exclude_rating=7.0")};
+        QTest::newRow("rating other than stored")
+            << false << 7.0 << true << noCountries << noGenres << false << false << QString() << QStringLiteral("8,5")
+            << QString() << QStringList {QStringLiteral("по рейтингу (8,5)")}
+            << QStringList {QStringLiteral("exclude_rating=8,5")};
+        QTest::newRow("rating cleared while one is stored")
+            << false << 6.5 << true << noCountries << noGenres << false << false << QString() << QString() << QString()
+            << QStringList {QStringLiteral("по рейтингу ()")} << QStringList {};
+        QTest::newRow("switches flipped against the stored ones")
+            << true << none << true << noCountries << noGenres << true << false << QString() << QString() << QString()
+            << QStringList {QStringLiteral("не отображать TS"), QStringLiteral("оригинальная озвука")}
+            << QStringList {QStringLiteral("original_audio=true")};
+        QTest::newRow("everything, in order")
+            << false << none << true << flags(70, {69}) << flags(15, {1}) << true << true << QString()
+            << QStringLiteral("5") << QStringLiteral("2001")
+            << QStringList {QStringLiteral("по году (2001)"), QStringLiteral("по странам (1 шт)"),
+                   QStringLiteral("по жанрам (1 шт)"), QStringLiteral("по рейтингу (5)"),
+                   QStringLiteral("не отображать TS"), QStringLiteral("оригинальная озвука")}
+            << QStringList {QStringLiteral("year=2001"), QStringLiteral("country=Йемен"),
+                   QStringLiteral("genre=Приключения"), QStringLiteral("exclude_rating=5"),
+                   QStringLiteral("exclude_quality=TS"), QStringLiteral("original_audio=true")};
+    }
+
+    void filterSummaryAndArguments()
+    {
+        QFETCH(bool, storedTelesync);
+        QFETCH(double, storedRating);
+        QFETCH(bool, apply);
+        QFETCH(QVariantList, countries);
+        QFETCH(QVariantList, genres);
+        QFETCH(bool, funDubbing);
+        QFETCH(bool, telesync);
+        QFETCH(QString, maxYear);
+        QFETCH(QString, minRating);
+        QFETCH(QString, minYear);
+        QFETCH(QStringList, lines);
+        QFETCH(QStringList, query);
+        m_prefs->setHideTelesync(storedTelesync);
+        m_prefs->setMinRating(storedRating);
+
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        if (apply) {
+            m_service->clearRequests();
+            vm->applyFilter(countries, genres, funDubbing, telesync, maxYear, minRating, minYear);
+            QVERIFY(settle(vm));
+            QCOMPARE(vm->checkedCountries().size(), 70);
+            QCOMPARE(vm->checkedGenres().size(), 15);
+        }
+        QCOMPARE(vm->filterSummaryLines(), lines);
+        const auto sent = contentRequests(*m_service);
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(queryItems(sent.front()), query);
+    }
+
+    void clearFilterGoesBackToThePreferences()
+    {
+        m_prefs->setHideTelesync(true);
+        m_prefs->setMinRating(6.5);
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->minRating(), QStringLiteral("6.5"));
+        vm->applyFilter(flags(70, {3}), flags(15, {3}), true, false, QStringLiteral("2020"), QStringLiteral("9"),
+            QStringLiteral("2000"));
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->filterSummaryLines().size(), 6);
+
+        // Read once: a later change of the preferences shows only after clearFilter.
+        m_prefs->setHideNSFW(true);
+        m_prefs->setHideFunDubbing(true);
+        QVERIFY(!vm->hideNSFW());
+        m_service->clearRequests();
+        vm->clearFilter();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->minYear(), QString());
+        QCOMPARE(vm->maxYear(), QString());
+        QCOMPARE(vm->minRating(), QStringLiteral("6.5"));
+        QVERIFY(vm->hideTelesync());
+        QVERIFY(vm->hideFunDubbing());
+        QVERIFY(vm->hideNSFW());
+        QCOMPARE(vm->checkedCountries(), QList<bool>(70, false));
+        QCOMPARE(vm->checkedGenres(), QList<bool>(15, false));
+        QVERIFY(vm->filterSummaryLines().isEmpty());
+        QCOMPARE(queryItems(contentRequests(*m_service).front()),
+            (QStringList {QStringLiteral("exclude_rating=6.5"), QStringLiteral("exclude_quality=TS"),
+                QStringLiteral("original_audio=true"), QStringLiteral("age=true")}));
+    }
+
+    void failedPageKeepsTheTitlesAndTellsTheUser()
+    {
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        const QString firstId = vm->movies().front().id;
+        QSignalSpy notices(vm, &HomeViewModel::messageAdded);
+        m_service->addFault(fault(kContentPath, 500, 0, 1));
+        vm->requestNextPage();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->movieCount(), 20);
+        QCOMPARE(vm->movies().front().id, firstId);
+        QCOMPARE(vm->messages(), QStringList {kFailed});
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), kFailed);
+
+        // The page is still there to be had.
+        vm->requestNextPage();
+        QVERIFY(settle(vm));
+        QCOMPARE(vm->movieCount(), 40);
+        QCOMPARE(vm->messages().size(), 1);
+    }
+
+    void updateCheck_data()
+    {
+        QTest::addColumn<int>("offered"); // 0: the check fails
+        QTest::addColumn<bool>("newer");
+        QTest::newRow("newer") << 20502 << true;
+        QTest::newRow("same") << 20501 << false;
+        QTest::newRow("failed") << 0 << false;
+    }
+
+    void updateCheck()
+    {
+        QFETCH(int, offered);
+        QFETCH(bool, newer);
+        if (offered)
+            m_service->setUpdateOffer({.version = offered, .changelog = std::nullopt, .packagePath = {}});
+        else
+            m_service->addFault(fault("/api-zyn/pcversion/", 500, 0, 0));
+        g_log.clear();
+        g_previousHandler = qInstallMessageHandler(captureLog);
+        HomeViewModel *vm = makeViewModel();
+        QTRY_VERIFY_WITH_TIMEOUT(g_log.filter(QStringLiteral("HomeViewModel: ")).size() == 1, kPageTimeout);
+        qInstallMessageHandler(g_previousHandler);
+
+        const QString line = g_log.filter(QStringLiteral("HomeViewModel: ")).front();
+        QCOMPARE(vm->updateIsNewer(), newer);
+        if (!offered) {
+            QVERIFY(!vm->updateResult());
+            QVERIFY(!vm->property("updateResult").isValid());
+            QCOMPARE(line, QStringLiteral("HomeViewModel: checkUpdate returned null (pcversion/ failed or empty)"));
+            return;
+        }
+        QVERIFY(vm->updateResult());
+        QCOMPARE(vm->updateResult()->version, qint64(offered));
+        QVERIFY(vm->updateResult()->url.endsWith(QStringLiteral("/updates/ZYN_%1.exe").arg(offered)));
+        QCOMPARE(line,
+            QStringLiteral("HomeViewModel: update check OK server=%1 local=20501 newer=%2 url=%3")
+                .arg(QString::number(offered), newer ? QStringLiteral("true") : QStringLiteral("false"),
+                    vm->updateResult()->url));
+        vm->dismissUpdate();
+        QVERIFY(!vm->updateResult());
+        QVERIFY(!vm->updateIsNewer());
+    }
+
+    void splashGoesAfterASecondUnlessDisposed()
+    {
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(!m_app->splashShown());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->splashShown(), 5000);
+        QVERIFY(settle(vm));
+
+        // A disposed view model neither lets the splash go nor takes pages any more.
+        m_app = std::make_unique<AppViewModel>(m_prefs.get(), AppViewModel::Sources {});
+        vm = makeViewModel();
+        QVERIFY(vm->isLoading());
+        vm->dispose();
+        QSignalSpy pages(m_repo.get(), &MainRepository::moviesStream);
+        QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 1, kPageTimeout);
+        QTest::qWait(1500);
+        QVERIFY(!m_app->splashShown());
+        QVERIFY(vm->isLoading());
+        QCOMPARE(vm->movieCount(), 0);
+    }
+
+    void madeForAScreenFromQml()
+    {
+        ZynApp app({.preferences = m_prefs.get(),
+            .repository = m_repo.get(),
+            .appViewModel = m_app.get(),
+            .versionCode = m_config.versionCode});
+        QQmlComponent component(app.engine());
+        component.setData(R"(
+import QtQuick
+import Zyn
+Item {
+    property HomeViewModel vm: ZynApp.newHomeViewModel(this)
+    readonly property string secondTab: vm.tabs[1].title + "/" + vm.tabs[1].name + "/" + vm.tabs[7].isAdult
+    readonly property int names: vm.genreNames.length + vm.countryNames.length
+    readonly property string firstTitle: vm.movieCount > 0 ? vm.movieAt(0).title : ""
+    readonly property int update: vm.updateResult ? vm.updateResult.version : -1
+}
+)",
+            QUrl(QStringLiteral("qrc:/test/Home.qml")));
+        std::unique_ptr<QObject> item(component.create());
+        QVERIFY2(item, qPrintable(component.errorString()));
+        QPointer<QObject> vm = item->property("vm").value<QObject *>();
+        QVERIFY(vm);
+        QCOMPARE(vm->parent(), item.get());
+        QCOMPARE(item->property("secondTab").toString(), QStringLiteral("Фильмы/MOVIES/true"));
+        QCOMPARE(item->property("names").toInt(), 85);
+        QTRY_VERIFY_WITH_TIMEOUT(!item->property("firstTitle").toString().isEmpty(), kPageTimeout);
+        QCOMPARE(
+            item->property("firstTitle").toString(), qobject_cast<HomeViewModel *>(vm.data())->movies().front().title);
+        QTRY_COMPARE_WITH_TIMEOUT(item->property("update").toInt(), 20501, kPageTimeout);
+
+        // It goes with its screen.
+        item.reset();
+        QVERIFY(!vm);
+
+        ZynApp bare({.preferences = m_prefs.get(), .appViewModel = m_app.get()});
+        QTest::ignoreMessage(QtWarningMsg, "ZynApp: no repository for the home view model");
+        QVERIFY(!bare.newHomeViewModel(nullptr));
+    }
+};
+
+QTEST_MAIN(TestHomeViewModel)
+#include "test_home_view_model.moc"
