@@ -1,6 +1,7 @@
 #include "app.h"
 
 #include "core/logging.h"
+#include "data/api/http_client.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "platform/connectivity.h"
@@ -21,26 +22,53 @@ namespace zyn {
 
 namespace {
 
+// The views' own requests (posters, logos, pictures) trust what the service clients trust.
+class ViewNetworkAccess : public QNetworkAccessManager
+{
+public:
+    ViewNetworkAccess(QSslConfiguration tls, QObject *parent)
+        : QNetworkAccessManager(parent)
+        , m_tls(std::move(tls))
+    {
+    }
+
+protected:
+    QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
+    {
+        QNetworkRequest r(request);
+        if (r.url().scheme() == u"https")
+            r.setSslConfiguration(m_tls);
+        return QNetworkAccessManager::createRequest(op, r, data);
+    }
+
+private:
+    QSslConfiguration m_tls;
+};
+
 // Posters, logos and pictures go through one disk cache under the root folder.
 class ImageCacheFactory : public QQmlNetworkAccessManagerFactory
 {
 public:
-    explicit ImageCacheFactory(QString dir)
+    ImageCacheFactory(QString dir, QString trustedCaFile)
         : m_dir(std::move(dir))
+        , m_trustedCaFile(std::move(trustedCaFile))
     {
     }
     QNetworkAccessManager *create(QObject *parent) override
     {
-        auto *nam = new QNetworkAccessManager(parent);
-        auto *cache = new QNetworkDiskCache(nam);
-        cache->setCacheDirectory(m_dir);
-        cache->setMaximumCacheSize(256LL * 1024 * 1024);
-        nam->setCache(cache);
+        auto *nam = new ViewNetworkAccess(tlsConfiguration(m_trustedCaFile), parent);
+        if (!m_dir.isEmpty()) {
+            auto *cache = new QNetworkDiskCache(nam);
+            cache->setCacheDirectory(m_dir);
+            cache->setMaximumCacheSize(256LL * 1024 * 1024);
+            nam->setCache(cache);
+        }
         return nam;
     }
 
 private:
     QString m_dir;
+    QString m_trustedCaFile;
 };
 
 } // namespace
@@ -75,8 +103,8 @@ QQmlEngine *ZynApp::engine()
         auto *engine = new QQmlApplicationEngine(this);
         // The module's qmldir lives at qrc:/Zyn.
         engine->addImportPath(QStringLiteral("qrc:/"));
-        if (!m_parts.imageCacheDir.isEmpty())
-            engine->setNetworkAccessManagerFactory(new ImageCacheFactory(m_parts.imageCacheDir));
+        if (!m_parts.imageCacheDir.isEmpty() || !m_parts.trustedCaFile.isEmpty())
+            engine->setNetworkAccessManagerFactory(new ImageCacheFactory(m_parts.imageCacheDir, m_parts.trustedCaFile));
         m_engine = engine;
     }
     return m_engine;

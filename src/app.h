@@ -51,6 +51,7 @@ public:
         Connectivity *connectivity = nullptr; // none: never offline
         QString faqPageUrl;
         QString imageCacheDir; // network image cache; none when empty
+        QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
         int versionCode = 0;   // the build's version code, for the update comparison
     };
 

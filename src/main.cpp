@@ -183,6 +183,7 @@ int main(int argc, char **argv)
                    .connectivity = &connectivity,
                    .faqPageUrl = config->faqPageUrl,
                    .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache")),
+                   .trustedCaFile = config->trustedCaFile,
                    .versionCode = config->versionCode});
     if (!zynApp.run())
         return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));

@@ -266,7 +266,9 @@ AppScaffold {
         itemDelegate: Component {
             AppMovieCard {
                 property int cardIndex: -1
-                readonly property var movie: cardIndex >= 0 && screen.vm ? screen.vm.movieAt(cardIndex) : undefined
+                // movieCount makes the binding follow every change of the list.
+                readonly property var movie: screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount
+                                             ? screen.vm.movieAt(cardIndex) : undefined
                 readonly property bool known: movie !== undefined && movie !== null
                 title: known ? movie.title : ""
                 genres: known ? movie.genres : ""
