@@ -9,8 +9,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonArray>
 #include <QJSValue>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickWebEngineProfile>
 #include <QWebEngineCertificateError>
@@ -399,9 +399,8 @@ void DesktopWebView::handleFullScreenChanged(bool on)
 void DesktopWebView::handleWebMessage(const QVariant &message)
 {
     // A page that posts an object (not its JSON text) hands it over as a script value.
-    const QVariant value = message.metaType() == QMetaType::fromType<QJSValue>()
-        ? message.value<QJSValue>().toVariant()
-        : message;
+    const QVariant value
+        = message.metaType() == QMetaType::fromType<QJSValue>() ? message.value<QJSValue>().toVariant() : message;
     const auto decoded = web::decodeWebMessage(value);
     if (!decoded)
         return;

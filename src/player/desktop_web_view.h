@@ -50,7 +50,7 @@ class DesktopWebView : public QObject
     Q_PROPERTY(QStringList blockList READ blockList WRITE setBlockList NOTIFY blockListChanged)
     // Fixed once the host is initialised: the bridge is registered at document creation then.
     Q_PROPERTY(bool injectFullscreenBridge READ injectFullscreenBridge WRITE setInjectFullscreenBridge NOTIFY
-                   injectFullscreenBridgeChanged)
+            injectFullscreenBridgeChanged)
     Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
     Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
     Q_PROPERTY(QString shimScript READ shimScript CONSTANT)

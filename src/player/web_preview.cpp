@@ -25,7 +25,7 @@ int runWebPreview(const AppConfig &config, const QString &address)
     // The host exactly as a screen writes it.
     QQmlComponent component(&engine);
     component.setData("import QtQuick\nimport Zyn.Web\nDesktopWebViewItem { injectFullscreenBridge: true }\n",
-                      QUrl(QStringLiteral("qrc:/zyn/WebPreview.qml")));
+        QUrl(QStringLiteral("qrc:/zyn/WebPreview.qml")));
     if (!component.isReady()) {
         qCCritical(lcWeb).noquote() << "WebPreview: " + component.errorString();
         return 1;
