@@ -105,7 +105,7 @@ Item {
     }
 
     Connections {
-        target: root.controller
+        target: hostController
         function onLoadUrlRequested(url) {
             view.url = url;
         }
