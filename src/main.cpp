@@ -14,6 +14,7 @@
 #include "platform/connectivity.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
+#include "player/desktop_web_view.h"
 #include "player/web_environment.h"
 #include "player/web_preview.h"
 
@@ -33,6 +34,7 @@
 #include <cstring>
 
 Q_IMPORT_QML_PLUGIN(ZynPlugin)
+Q_IMPORT_QML_PLUGIN(Zyn_WebPlugin)
 
 using namespace zyn;
 
@@ -125,6 +127,8 @@ int main(int argc, char **argv)
     const QString webviewFolder = AppPaths::webviewUserData(&webviewError);
     if (webviewFolder.isEmpty() || !WebEnvironment::configure(webviewFolder, config->trustedCaFile, &webviewError))
         qCWarning(lcWeb).noquote() << "WebView environment init: " + webviewError;
+    // Browser hosts that screens create pick up this run's host fragments and hls.js settings.
+    DesktopWebView::setDefaultOptions(DesktopWebView::Options::fromConfig(*config));
     const QString root = AppPaths::root(&error);
     if (root.isEmpty())
         return fatal(QStringLiteral("Не удалось создать папку приложения: %1").arg(error));

@@ -1,15 +1,47 @@
-// The embedded browser host: the engine's view driven by a DesktopWebView controller, which holds
-// every rule. This item only forwards the view's events and carries out the controller's requests.
+// The embedded browser host, as a screen uses it:
+//
+//     import Zyn.Web
+//     DesktopWebViewItem {
+//         url: ...; blockList: ...; injectFullscreenBridge: true
+//         onControllerReady: function (controller) { controller.escapePressed.connect(...) }
+//     }
+//
+// The item owns its DesktopWebView controller, which holds every rule; the item only forwards the
+// engine view's events and carries out the controller's requests. A screen that wants a fresh
+// control (a new identity) makes a new item.
 import QtQuick
 import QtQuick.Controls
 import QtWebEngine
 import QtWebChannel
+import Zyn.Web
 
 Item {
     id: root
 
-    required property QtObject controller
+    property alias url: hostController.url
+    property alias blockList: hostController.blockList
+    // Read when the item is completed; later changes are refused by the controller.
+    property alias injectFullscreenBridge: hostController.injectFullscreenBridge
+    readonly property DesktopWebView controller: hostController
     readonly property alias view: view
+
+    // Once, when the control is initialised and the first address has been handed to it.
+    signal controllerReady(DesktopWebView controller)
+    // The page's full-screen element appeared (true) or went (false).
+    signal htmlFullscreenChanged(bool value)
+    // A page asked to download a file (uri, suggestedPath, cookies, state, suggestedFileName).
+    signal downloadOffer(var event)
+
+    DesktopWebView {
+        id: hostController
+        onControllerReady: root.controllerReady(hostController)
+        onHtmlFullscreenChanged: function (value) {
+            root.htmlFullscreenChanged(value);
+        }
+        onDownloadOffer: function (event) {
+            root.downloadOffer(event);
+        }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -18,7 +50,7 @@ Item {
 
     BusyIndicator {
         anchors.centerIn: parent
-        running: !root.controller.initialized
+        running: !hostController.initialized
         visible: running
         palette.dark: "#FC2A30"
     }
@@ -28,7 +60,7 @@ Item {
         id: messageSink
         WebChannel.id: "zynHost"
         function postMessage(message) {
-            root.controller.handleWebMessage(message);
+            hostController.handleWebMessage(message);
         }
     }
 
@@ -40,32 +72,32 @@ Item {
     WebEngineView {
         id: view
         anchors.fill: parent
-        visible: root.controller.initialized
+        visible: hostController.initialized
         backgroundColor: "#19222D"
-        profile: root.controller.profile
+        profile: hostController.profile
         webChannel: channel
         settings.javascriptCanOpenWindows: true
         settings.playbackRequiresUserGesture: false
         settings.fullScreenSupportEnabled: true
 
-        onUrlChanged: root.controller.handleUrlChanged(view.url)
+        onUrlChanged: hostController.handleUrlChanged(view.url)
         onNavigationRequested: function (request) {
-            if (!root.controller.allowNavigation(request.url, request.isMainFrame))
+            if (!hostController.allowNavigation(request.url, request.isMainFrame))
                 request.reject();
         }
         onLoadingChanged: function (info) {
-            root.controller.handleLoadingChanged(info.status, info.isErrorPage, info.errorString, info.errorCode);
+            hostController.handleLoadingChanged(info.status, info.isErrorPage, info.errorString, info.errorCode);
         }
         onFullScreenRequested: function (request) {
             request.accept();
-            root.controller.handleFullScreenChanged(request.toggleOn);
+            hostController.handleFullScreenChanged(request.toggleOn);
         }
         // Pop-ups are allowed; they open in this view, where the block list applies to them.
         onNewWindowRequested: function (request) {
             request.openIn(view);
         }
         onCertificateError: function (error) {
-            if (root.controller.acceptCertificate(error))
+            if (hostController.acceptCertificate(error))
                 error.acceptCertificate();
             else
                 error.rejectCertificate();
@@ -73,7 +105,7 @@ Item {
     }
 
     Connections {
-        target: root.controller
+        target: hostController
         function onLoadUrlRequested(url) {
             view.url = url;
         }
@@ -82,7 +114,7 @@ Item {
         }
         function onRunScriptRequested(id, script) {
             view.runJavaScript(script, function (result) {
-                root.controller.handleScriptResult(id, result);
+                hostController.handleScriptResult(id, result);
             });
         }
         function onStopRequested() {
@@ -94,9 +126,9 @@ Item {
     }
 
     Connections {
-        target: root.controller.profile
+        target: hostController.profile
         function onDownloadRequested(download) {
-            root.controller.handleDownloadRequested(download);
+            hostController.handleDownloadRequested(download);
         }
     }
 
@@ -114,9 +146,9 @@ Item {
 
     Component.onCompleted: {
         view.userScripts.insert(documentScript("qwebchannel", "", "qrc:///qtwebchannel/qwebchannel.js"));
-        view.userScripts.insert(documentScript("zyn-webview-shim", root.controller.shimScript, ""));
-        if (root.controller.bridgeScript.length > 0)
-            view.userScripts.insert(documentScript("zyn-fullscreen-bridge", root.controller.bridgeScript, ""));
-        root.controller._init();
+        view.userScripts.insert(documentScript("zyn-webview-shim", hostController.shimScript, ""));
+        if (hostController.bridgeScript.length > 0)
+            view.userScripts.insert(documentScript("zyn-fullscreen-bridge", hostController.bridgeScript, ""));
+        hostController._init();
     }
 }

@@ -1,5 +1,6 @@
 #include "player/desktop_web_view.h"
 
+#include "config/app_config.h"
 #include "core/logging.h"
 #include "data/url_utils.h"
 #include "player/hls_utils.h"
@@ -8,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QQuickWebEngineProfile>
@@ -22,6 +24,12 @@ namespace {
 constexpr int kLoadSucceeded = 2;
 constexpr int kLoadFailed = 3;
 constexpr int kOfferWindowMs = 2000;
+
+DesktopWebView::Options &defaults()
+{
+    static DesktopWebView::Options options = DesktopWebView::Options::fromConfig(AppConfig::defaults());
+    return options;
+}
 
 // Hosts alive now, newest last: a page's download goes to the newest (the screen on top).
 QList<QPointer<DesktopWebView>> &liveHosts()
@@ -54,6 +62,30 @@ QString DownloadOfferEvent::suggestedFileName() const
     return web::suggestedFileName(suggestedPath);
 }
 
+DesktopWebView::Options DesktopWebView::Options::fromConfig(const AppConfig &config)
+{
+    Options o;
+    o.playerHostFragments = config.playerHostFragments;
+    o.downloadHostFragments = config.downloadHostFragments;
+    o.hlsLibrary = {config.hlsJsUrl, config.hlsJsSri};
+    return o;
+}
+
+void DesktopWebView::setDefaultOptions(const Options &options)
+{
+    defaults() = options;
+}
+
+DesktopWebView::Options DesktopWebView::defaultOptions()
+{
+    return defaults();
+}
+
+DesktopWebView::DesktopWebView(QObject *parent)
+    : DesktopWebView(defaults(), parent)
+{
+}
+
 DesktopWebView::DesktopWebView(Options options, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
@@ -62,13 +94,6 @@ DesktopWebView::DesktopWebView(Options options, QObject *parent)
     m_offerWindow.setSingleShot(true);
     m_offerWindow.setInterval(kOfferWindowMs);
     connect(&m_offerWindow, &QTimer::timeout, this, [this] { m_downloadOfferActive = false; });
-
-    // Loading the scripts first, so the QML item can register the bridge at document creation.
-    m_commonScript = loadAsset(QStringLiteral("injection_common.js"), true);
-    m_movieScript = loadAsset(QStringLiteral("injection_movie.js"), true);
-    if (m_options.injectFullscreenBridge)
-        m_bridgeScript = loadAsset(QStringLiteral("injection_fullscreen_bridge.js"), true);
-    m_shimScript = loadAsset(QStringLiteral("webview_bridge_shim.js"), true);
     liveHosts().append(this);
 }
 
@@ -87,6 +112,44 @@ QString DesktopWebView::loadAsset(const QString &name, bool logFailure)
         return {};
     }
     return QString::fromUtf8(file.readAll());
+}
+
+void DesktopWebView::loadScripts()
+{
+    if (m_scriptsLoaded)
+        return;
+    m_scriptsLoaded = true;
+    m_commonScript = loadAsset(QStringLiteral("injection_common.js"), true);
+    m_movieScript = loadAsset(QStringLiteral("injection_movie.js"), true);
+    if (m_options.injectFullscreenBridge)
+        m_bridgeScript = loadAsset(QStringLiteral("injection_fullscreen_bridge.js"), true);
+    m_shimScript = loadAsset(QStringLiteral("webview_bridge_shim.js"), true);
+}
+
+QString DesktopWebView::bridgeScript()
+{
+    loadScripts();
+    return m_bridgeScript;
+}
+
+QString DesktopWebView::shimScript()
+{
+    loadScripts();
+    return m_shimScript;
+}
+
+void DesktopWebView::setInjectFullscreenBridge(bool on)
+{
+    if (on == m_options.injectFullscreenBridge)
+        return;
+    // The item has registered its document-creation scripts by now; a late change would leave the
+    // bridge half in place.
+    if (m_scriptsLoaded) {
+        qCWarning(lcWeb).noquote() << "DesktopWebView: injectFullscreenBridge is fixed once the host is set up";
+        return;
+    }
+    m_options.injectFullscreenBridge = on;
+    Q_EMIT injectFullscreenBridgeChanged();
 }
 
 QObject *DesktopWebView::profile() const
@@ -132,6 +195,7 @@ void DesktopWebView::_init()
 {
     if (m_initialized)
         return;
+    loadScripts();
     m_initialized = true;
     if (!m_url.isEmpty())
         _loadUrlInternal(m_url);
@@ -334,7 +398,10 @@ void DesktopWebView::handleFullScreenChanged(bool on)
 
 void DesktopWebView::handleWebMessage(const QVariant &message)
 {
-    const auto decoded = web::decodeWebMessage(message);
+    // A page that posts an object (not its JSON text) hands it over as a script value.
+    const QVariant value
+        = message.metaType() == QMetaType::fromType<QJSValue>() ? message.value<QJSValue>().toVariant() : message;
+    const auto decoded = web::decodeWebMessage(value);
     if (!decoded)
         return;
     Q_EMIT webMessage(*decoded);

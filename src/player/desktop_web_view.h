@@ -11,15 +11,19 @@
 #include <QTimer>
 #include <QUrl>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <functional>
 
 namespace zyn {
 
+struct AppConfig;
+
 // A page's request to download a file, as the host hands it to its screen.
 struct DownloadOfferEvent
 {
     Q_GADGET
+    QML_VALUE_TYPE(downloadOfferEvent)
     Q_PROPERTY(QString uri MEMBER uri)
     Q_PROPERTY(QString suggestedPath MEMBER suggestedPath)
     Q_PROPERTY(QString cookies MEMBER cookies)
@@ -34,15 +38,19 @@ public:
     [[nodiscard]] QString suggestedFileName() const;
 };
 
-// The logic of the embedded browser host. The QML item (DesktopWebViewItem.qml) owns the engine's
-// view, forwards its events to the handle* slots and carries out the *Requested signals; everything
-// that decides lives here. One controller per host item: a screen that wants a fresh control
-// creates a new item (and so a new controller).
+// The logic of the embedded browser host. The QML item DesktopWebViewItem (module Zyn.Web) makes
+// one of these, forwards the engine view's events to the handle* slots and carries out the
+// *Requested signals; everything that decides lives here. One controller per host item: a screen
+// that wants a fresh control creates a new item (and so a new controller).
 class DesktopWebView : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(QStringList blockList READ blockList WRITE setBlockList NOTIFY blockListChanged)
+    // Fixed once the host is initialised: the bridge is registered at document creation then.
+    Q_PROPERTY(bool injectFullscreenBridge READ injectFullscreenBridge WRITE setInjectFullscreenBridge NOTIFY
+            injectFullscreenBridgeChanged)
     Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
     Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
     Q_PROPERTY(QString shimScript READ shimScript CONSTANT)
@@ -56,8 +64,17 @@ public:
         QStringList downloadHostFragments;
         HlsLibrary hlsLibrary;
         QString assetDir = QStringLiteral(":/assets/js"); // the injected scripts and player_error.html
+
+        // The host and library settings of the application's configuration.
+        [[nodiscard]] static Options fromConfig(const AppConfig &config);
     };
 
+    // A host made from QML starts from these: the build's configuration until start-up sets the
+    // run's own (and tests point them at the stand-in).
+    static void setDefaultOptions(const Options &options);
+    [[nodiscard]] static Options defaultOptions();
+
+    explicit DesktopWebView(QObject *parent = nullptr);
     explicit DesktopWebView(Options options, QObject *parent = nullptr);
     ~DesktopWebView() override;
 
@@ -65,9 +82,11 @@ public:
     void setUrl(const QString &url);
     [[nodiscard]] QStringList blockList() const { return m_blockList; }
     void setBlockList(const QStringList &list);
+    [[nodiscard]] bool injectFullscreenBridge() const { return m_options.injectFullscreenBridge; }
+    void setInjectFullscreenBridge(bool on);
     [[nodiscard]] bool initialized() const { return m_initialized; }
-    [[nodiscard]] QString bridgeScript() const { return m_bridgeScript; }
-    [[nodiscard]] QString shimScript() const { return m_shimScript; }
+    [[nodiscard]] QString bridgeScript();
+    [[nodiscard]] QString shimScript();
     [[nodiscard]] QObject *profile() const;
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
     [[nodiscard]] QString lastPlayerUrl() const { return m_lastPlayerUrl; }
@@ -100,6 +119,7 @@ public:
 Q_SIGNALS:
     void urlChanged();
     void blockListChanged();
+    void injectFullscreenBridgeChanged();
     void initializedChanged();
 
     // To the QML item.
@@ -131,6 +151,8 @@ private:
     void _restorePlayer();
     void _showErrorPage();
     QString loadAsset(const QString &name, bool logFailure);
+    // The script assets, read once, when the item first asks for them or at initialisation.
+    void loadScripts();
 
     Options m_options;
     QString m_url;
@@ -139,6 +161,7 @@ private:
     QString m_movieScript;
     QString m_bridgeScript;
     QString m_shimScript;
+    bool m_scriptsLoaded = false;
     bool m_initialized = false;
     bool m_errorShown = false;
     bool m_playerReached = false;

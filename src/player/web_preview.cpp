@@ -14,29 +14,32 @@ namespace zyn {
 
 int runWebPreview(const AppConfig &config, const QString &address)
 {
-    DesktopWebView::Options options;
-    options.injectFullscreenBridge = true;
-    options.playerHostFragments = config.playerHostFragments;
-    options.downloadHostFragments = config.downloadHostFragments;
-    options.hlsLibrary = {config.hlsJsUrl, config.hlsJsSri};
-    DesktopWebView controller(options);
-    controller.setUrl(address);
-    QObject::connect(&controller, &DesktopWebView::escapePressed, qApp, &QCoreApplication::quit);
-    QObject::connect(&controller, &DesktopWebView::downloadOffer, &controller, [](const DownloadOfferEvent &e) {
-        qCInfo(lcWeb).noquote() << "WebPreview: download offered: " + e.suggestedFileName();
-    });
+    DesktopWebView::setDefaultOptions(DesktopWebView::Options::fromConfig(config));
 
     QQmlEngine engine;
+    // The module's qmldir lives at qrc:/Zyn/Web.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     QQuickWindow window;
     window.setTitle(QStringLiteral("ZYN"));
     window.resize(1024, 576);
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/src/player/DesktopWebViewItem.qml")));
-    auto *item = qobject_cast<QQuickItem *>(
-        component.createWithInitialProperties({{QStringLiteral("controller"), QVariant::fromValue<QObject *>(&controller)}}));
+    // The host exactly as a screen writes it.
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick\nimport Zyn.Web\nDesktopWebViewItem { injectFullscreenBridge: true }\n",
+        QUrl(QStringLiteral("qrc:/zyn/WebPreview.qml")));
+    if (!component.isReady()) {
+        qCCritical(lcWeb).noquote() << "WebPreview: " + component.errorString();
+        return 1;
+    }
+    auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties({{QStringLiteral("url"), address}}));
     if (!item) {
         qCCritical(lcWeb).noquote() << "WebPreview: " + component.errorString();
         return 1;
     }
+    auto *controller = item->property("controller").value<DesktopWebView *>();
+    QObject::connect(controller, &DesktopWebView::escapePressed, qApp, &QCoreApplication::quit);
+    QObject::connect(controller, &DesktopWebView::downloadOffer, controller, [](const DownloadOfferEvent &e) {
+        qCInfo(lcWeb).noquote() << "WebPreview: download offered: " + e.suggestedFileName();
+    });
     item->setParent(&window);
     item->setParentItem(window.contentItem());
     const auto fit = [&] { item->setSize(window.contentItem()->size()); };

@@ -1,11 +1,11 @@
 #include "player/web_rules.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonValue>
 #include <QUrl>
 
 #include <algorithm>
-
-#include <nlohmann/json.hpp>
 
 namespace zyn::web {
 
@@ -30,6 +30,18 @@ int defaultPort(const QString &scheme)
     if (scheme == u"ftp")
         return 21;
     return -1;
+}
+
+// One JSON value of any kind. QJsonDocument reads only arrays and objects at the top, so the text
+// is read as the single element of an array. Its parser bounds the nesting: a page's deeply nested
+// message is refused instead of exhausting the stack.
+std::optional<QJsonValue> parseJsonValue(const QString &text)
+{
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson('[' + text.toUtf8() + ']', &error);
+    if (error.error != QJsonParseError::NoError || !doc.isArray() || doc.array().size() != 1)
+        return std::nullopt;
+    return doc.array().at(0);
 }
 
 } // namespace
@@ -98,20 +110,18 @@ std::optional<QJsonObject> decodeWebMessage(const QVariant &message)
         return message.toJsonObject();
     if (message.typeId() != QMetaType::QString)
         return std::nullopt;
-    std::string text = message.toString().trimmed().toStdString();
+    QString text = message.toString().trimmed();
     for (int level = 0; level < 2; ++level) {
-        if (text.empty())
+        if (text.isEmpty())
             return std::nullopt;
-        const auto value = nlohmann::json::parse(text, nullptr, false);
-        if (value.is_discarded())
+        const auto value = parseJsonValue(text);
+        if (!value)
             return std::nullopt;
-        if (value.is_object()) {
-            const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(value.dump()));
-            return doc.object();
-        }
-        if (!value.is_string())
+        if (value->isObject())
+            return value->toObject();
+        if (!value->isString())
             return std::nullopt;
-        text = QString::fromStdString(value.get<std::string>()).trimmed().toStdString();
+        text = value->toString().trimmed();
     }
     return std::nullopt;
 }

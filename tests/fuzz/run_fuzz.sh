@@ -1,24 +1,27 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build/fuzz and runs each for a bounded time.
-# ZYN_FUZZ_SECONDS: total run time over all targets (default 60); set it high for a long run.
+# ZYN_FUZZ_SECONDS: total run time over all targets (default 80: 30 s each for the records and the
+# addresses, 20 s for the page messages); set it high for a long run, the shares stay the same.
 # Fails when a target crashes, leaks, trips a sanitizer or breaks a round trip; the input that did
 # it is left in build/fuzz/artifacts.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="${ZYN_FUZZ_BUILD_DIR:-$root/build/fuzz}"
-total="${ZYN_FUZZ_SECONDS:-60}"
-targets=(fuzz_records fuzz_addresses)
+total="${ZYN_FUZZ_SECONDS:-80}"
+targets=(fuzz_records fuzz_addresses fuzz_messages)
+declare -A weight=([fuzz_records]=30 [fuzz_addresses]=30 [fuzz_messages]=20)
 
 cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$out" -j2
 
-per=$(( total / ${#targets[@]} ))
-[ "$per" -ge 1 ] || per=1
 mkdir -p "$out/artifacts"
 for t in "${targets[@]}"; do
+  per=$(( total * ${weight[$t]} / 80 ))
+  [ "$per" -ge 1 ] || per=1
   case "$t" in
     fuzz_records) seeds="$here/corpus/records"; dict=(-dict="$here/records.dict") ;;
+    fuzz_messages) seeds="$here/corpus/messages"; dict=(-dict="$here/messages.dict") ;;
     *) seeds="$here/corpus/addresses"; dict=(-dict="$here/records.dict") ;;
   esac
   # New inputs go to the build folder; the committed seeds are only read.

@@ -1,15 +1,21 @@
-// The browser host in the real engine against the stand-in service's pages and streams: injection
-// order, the page interface, messages, blocked navigation, download offers, the error page, the
-// stream page with hls.js, and a library that fails its integrity check.
+// The browser host in the real engine against the stand-in service's pages and streams, made the way
+// a screen makes it (DesktopWebViewItem from the Zyn.Web module): injection order, the page
+// interface, page messages reaching the screen, HTML full screen, blocked navigation, download
+// offers, the error page, the stream page with hls.js, and a library that fails its integrity check.
+// Screenshots of the player, error and stream pages go to test-artifacts/.
 #include "demo_service.h"
 #include "player/desktop_web_view.h"
 #include "player/web_environment.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QImage>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QSet>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -17,11 +23,14 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <unistd.h>
 
 #include <memory>
+
+Q_IMPORT_QML_PLUGIN(Zyn_WebPlugin)
 
 using namespace zyn;
 using zyn::demo::Role;
@@ -67,12 +76,15 @@ int engineProcessCount()
     return count;
 }
 
-// One host item in its own window, as a screen would show it.
+// One host item in its own window, as a screen would show it. The window owns the item, the item
+// its controller.
 struct Host
 {
-    std::unique_ptr<DesktopWebView> controller; // outlives the window and the item bound to it
     std::unique_ptr<QQuickWindow> window;
     QQuickItem *item = nullptr;
+    QPointer<DesktopWebView> controller;
+
+    [[nodiscard]] QQuickItem *view() const { return item->property("view").value<QQuickItem *>(); }
 
     QVariant eval(const QString &script, int timeoutMs = 10000)
     {
@@ -86,7 +98,38 @@ struct Host
             qWarning("script gave no result in time");
         return result;
     }
+
+    // Real key presses in the page: the window active, the view and the page's video focused.
+    void pressInPage(Qt::Key key)
+    {
+        window->requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return window->isActive(); }));
+        view()->forceActiveFocus();
+        eval(QStringLiteral("var f = document.getElementById('zyn-video') || document.getElementById('player');"
+                            "if (f) { f.tabIndex = 0; f.focus(); }"));
+        QTest::keyClick(window.get(), key);
+    }
 };
+
+// Distinct colours over a coarse grid of the image: a blank grab has one.
+int distinctColours(const QImage &image)
+{
+    QSet<QRgb> colours;
+    for (int y = 0; y < image.height(); y += 7)
+        for (int x = 0; x < image.width(); x += 7)
+            colours.insert(image.pixel(x, y));
+    return int(colours.size());
+}
+
+// The host's window as it is on screen, kept as a test artefact.
+QImage saveArtefact(QQuickWindow *window, const QString &name)
+{
+    QDir().mkpath(QStringLiteral(ZYN_ARTIFACT_DIR));
+    const QImage image = window->grabWindow();
+    if (image.isNull() || !image.save(QDir(QStringLiteral(ZYN_ARTIFACT_DIR)).filePath(name)))
+        qWarning("could not save %s", qPrintable(name));
+    return image;
+}
 
 } // namespace
 
@@ -110,6 +153,28 @@ private:
         return {};
     }
 
+    struct Episode
+    {
+        QString page, collapseId, season, episode;
+    };
+
+    // A series episode that has a player page (not the first, so season and episode tell it apart).
+    Episode episodePage() const
+    {
+        for (const auto &t : m_service->catalogue().titles) {
+            if (t.collapseId.empty() || t.playerLinksMissing)
+                continue;
+            for (const auto &season : t.seasons)
+                for (const auto &e : season.episodes)
+                    if (e.hasPage && e.number > 1) {
+                        const QString s = QString::number(season.number), n = QString::number(e.number);
+                        return {base(Role::VideoHost) + QStringLiteral("/embed/serial/%1/%2/%3").arg(qs(t.collapseId), s, n),
+                                qs(t.collapseId), s, n};
+                    }
+        }
+        return {};
+    }
+
     QString streamAddress() const
     {
         for (const auto &ch : m_service->catalogue().channels)
@@ -118,32 +183,31 @@ private:
         return {};
     }
 
-    DesktopWebView::Options options(bool bridge) const
-    {
-        DesktopWebView::Options o;
-        o.injectFullscreenBridge = bridge;
-        o.playerHostFragments = textList(m_config["playerHostFragments"]);
-        o.downloadHostFragments = textList(m_config["downloadHostFragments"]);
-        o.hlsLibrary = {qs(m_config.value("hlsJsUrl", "")), qs(m_config.value("hlsJsSri", ""))};
-        return o;
-    }
-
-    std::unique_ptr<Host> makeHost(DesktopWebView::Options o, const QString &url, const QStringList &blockList = {})
+    // A host item as a screen writes it, with `screen` as further QML inside the item.
+    std::unique_ptr<Host> makeHost(bool bridge, const QString &url, const QStringList &blockList = {},
+                                   const QByteArray &screen = {})
     {
         auto host = std::make_unique<Host>();
-        host->controller = std::make_unique<DesktopWebView>(std::move(o));
-        host->controller->setBlockList(blockList);
-        host->controller->setUrl(url);
         host->window = std::make_unique<QQuickWindow>();
         host->window->resize(640, 360);
-        QQmlComponent component(&m_engine, QUrl(QStringLiteral("qrc:/src/player/DesktopWebViewItem.qml")));
-        QObject *obj = component.createWithInitialProperties(
-            {{QStringLiteral("controller"), QVariant::fromValue<QObject *>(host->controller.get())}});
+        QQmlComponent component(&m_engine);
+        component.setData("import QtQuick\nimport Zyn.Web\nDesktopWebViewItem {\n" + screen + "\n}\n",
+                          QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+        if (!component.isReady()) {
+            qWarning().noquote() << component.errorString();
+            return nullptr;
+        }
+        QObject *obj = component.createWithInitialProperties({{QStringLiteral("url"), url},
+                                                              {QStringLiteral("blockList"), blockList},
+                                                              {QStringLiteral("injectFullscreenBridge"), bridge}});
         if (!obj) {
-            qWarning() << component.errors();
+            qWarning().noquote() << component.errorString();
             return nullptr;
         }
         host->item = qobject_cast<QQuickItem *>(obj);
+        host->controller = host->item->property("controller").value<DesktopWebView *>();
+        if (!host->controller)
+            return nullptr;
         host->item->setParent(host->window.get());
         host->item->setParentItem(host->window->contentItem());
         host->item->setSize(QSizeF(640, 360));
@@ -154,6 +218,21 @@ private:
     static bool waitForInjection(Host &host, QSignalSpy &spy, int count)
     {
         return QTest::qWaitFor([&] { return spy.count() >= count; }, kLoadTimeoutMs) && host.controller;
+    }
+
+    // Posts a marker from the page and waits for it: whatever the page sent before it has arrived.
+    static bool drainMessages(Host &host, QSignalSpy &messages)
+    {
+        const QString id = QString::number(QDateTime::currentMSecsSinceEpoch());
+        host.eval(QStringLiteral("window.chrome.webview.postMessage({zyn: 'marker', id: '%1'})").arg(id));
+        return QTest::qWaitFor([&] {
+            for (const auto &args : messages) {
+                const auto m = args.at(0).toJsonObject();
+                if (m.value(u"zyn").toString() == u"marker" && m.value(u"id").toString() == id)
+                    return true;
+            }
+            return false;
+        }, 10000);
     }
 
 private Q_SLOTS:
@@ -170,6 +249,13 @@ private Q_SLOTS:
         QVERIFY2(WebEnvironment::configure(m_dir.filePath(QStringLiteral("webview")), qs(m_service->caCertPath()),
                                            &configureError),
                  qPrintable(configureError));
+        // Hosts made from QML take the stand-in's host fragments and hls.js, as start-up gives them the run's.
+        DesktopWebView::Options defaults;
+        defaults.playerHostFragments = textList(m_config["playerHostFragments"]);
+        defaults.downloadHostFragments = textList(m_config["downloadHostFragments"]);
+        defaults.hlsLibrary = {qs(m_config.value("hlsJsUrl", "")), qs(m_config.value("hlsJsSri", ""))};
+        DesktopWebView::setDefaultOptions(defaults);
+        m_engine.addImportPath(QStringLiteral("qrc:/"));
         // The engine is initialised, the application runs, but no page exists yet.
         QCOMPARE(engineProcessCount(), 0);
         qInfo("engine processes before a host exists: %d", engineProcessCount());
@@ -179,9 +265,9 @@ private Q_SLOTS:
     {
         const QString page = moviePage();
         QVERIFY(!page.isEmpty());
-        auto host = makeHost(options(true), page);
+        auto host = makeHost(true, page);
         QVERIFY(host);
-        QSignalSpy injected(host->controller.get(), &DesktopWebView::scriptInjected);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
         QVERIFY(waitForInjection(*host, injected, 3));
         QVERIFY(engineProcessCount() > 0);
         QCOMPARE(injected.at(0).at(0).toString(), QStringLiteral("bridge"));
@@ -194,6 +280,8 @@ private Q_SLOTS:
 
         // playPause toggles the page's video.
         QTRY_VERIFY_WITH_TIMEOUT(!host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(distinctColours(host->window->grabWindow()) > 8, 15000);
+        saveArtefact(host->window.get(), QStringLiteral("web_player_page.png"));
         host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
         QTRY_VERIFY(host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool());
         host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
@@ -213,25 +301,102 @@ private Q_SLOTS:
         QVERIFY(data.value(u"season").isNull());
 
         // Escape pressed in the page reaches the host as "escape".
-        QSignalSpy escapes(host->controller.get(), &DesktopWebView::escapePressed);
-        host->window->requestActivate();
-        QTRY_VERIFY(host->window->isActive());
-        host->item->property("view").value<QQuickItem *>()->forceActiveFocus();
-        host->eval(QStringLiteral("document.getElementById('zyn-video').focus()"));
-        QTest::keyClick(host->window.get(), Qt::Key_Escape);
+        QSignalSpy escapes(host->controller, &DesktopWebView::escapePressed);
+        host->pressInPage(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
+    }
+
+    // "watched" from the injected movie script and from the page itself reaches a screen that
+    // subscribed through the controller it was handed; a message wrapped once too often does not.
+    void pageMessagesReachScreen()
+    {
+        const Episode episode = episodePage();
+        QVERIFY(!episode.page.isEmpty());
+        auto host = makeHost(true, episode.page, {},
+                             "property string watchedLog: \"\"\n"
+                             "property int escapes: 0\n"
+                             "onControllerReady: function (c) {\n"
+                             "    c.watched.connect(function (m) { watchedLog += JSON.stringify(m) + \"\\n\"; });\n"
+                             "    c.escapePressed.connect(function () { escapes += 1; });\n"
+                             "}\n");
+        QVERIFY(host);
+        const auto log = [&] { return host->item->property("watchedLog").toString().split(u'\n', Qt::SkipEmptyParts); };
+
+        // The page's video plays, so the movie script reports the episode.
+        QTRY_COMPARE_WITH_TIMEOUT(log().size(), 1, kLoadTimeoutMs);
+        const QJsonObject first = QJsonDocument::fromJson(log().at(0).toUtf8()).object();
+        QCOMPARE(first.value(u"zyn").toString(), QStringLiteral("watched"));
+        QCOMPARE(first.value(u"collapse_id").toString(), episode.collapseId);
+        QCOMPARE(first.value(u"season").toString(), episode.season);
+        QCOMPARE(first.value(u"episode").toString(), episode.episode);
+
+        // The page posts as an object, as text of text (understood) and text of text of text (not).
+        host->eval(QStringLiteral(
+            "var o = function (id) { return {zyn: 'watched', collapseId: id, season: 2, episode: 5}; };"
+            "var post = window.chrome.webview.postMessage;"
+            "post(o(77));"
+            "post(JSON.stringify(JSON.stringify(JSON.stringify(o(79)))));"
+            "post(JSON.stringify(JSON.stringify(o(78))));"
+            "post(JSON.stringify({zyn: 'escape'}));"));
+        QTRY_COMPARE_WITH_TIMEOUT(host->item->property("escapes").toInt(), 1, 10000);
+        const QStringList entries = log();
+        QVERIFY2(entries.size() == 3, qPrintable(entries.join(u" | ")));
+        QCOMPARE(QJsonDocument::fromJson(entries.at(1).toUtf8()).object().value(u"collapseId").toInt(), 77);
+        const QJsonObject doubled = QJsonDocument::fromJson(entries.at(2).toUtf8()).object();
+        QCOMPARE(doubled.value(u"collapseId").toInt(), 78);
+        QCOMPARE(doubled.value(u"episode").toInt(), 5);
+    }
+
+    // The page's HTML full screen, entered and left with real key presses: the engine's full-screen
+    // element reaches the screen's handler either way, the bridge's "htmlFullscreen" messages only
+    // when the screen asked for the bridge.
+    void htmlFullscreen_data()
+    {
+        QTest::addColumn<bool>("bridge");
+        QTest::newRow("movie player, bridge") << true;
+        QTest::newRow("tv player, no bridge") << false;
+    }
+
+    void htmlFullscreen()
+    {
+        QFETCH(bool, bridge);
+        auto host = makeHost(bridge, moviePage(), {},
+                             "property string fullscreenLog: \"\"\n"
+                             "onHtmlFullscreenChanged: function (value) { fullscreenLog += (value ? \"on;\" : \"off;\"); }\n");
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, bridge ? 3 : 2));
+        QSignalSpy flags(host->controller, &DesktopWebView::htmlFullscreenMessage);
+        QSignalSpy messages(host->controller, &DesktopWebView::webMessage);
+        const auto pageFullscreen = [&] { return host->eval(QStringLiteral("!!document.fullscreenElement")).toBool(); };
+
+        host->pressInPage(Qt::Key_F);
+        QTRY_COMPARE_WITH_TIMEOUT(host->item->property("fullscreenLog").toString(), QStringLiteral("on;"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(pageFullscreen(), 10000);
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(flags.count(), bridge ? 1 : 0);
+        if (bridge)
+            QCOMPARE(flags.at(0).at(0).toBool(), true);
+
+        host->pressInPage(Qt::Key_F);
+        QTRY_COMPARE_WITH_TIMEOUT(host->item->property("fullscreenLog").toString(), QStringLiteral("on;off;"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!pageFullscreen(), 10000);
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(flags.count(), bridge ? 2 : 0);
+        if (bridge)
+            QCOMPARE(flags.at(1).at(0).toBool(), false);
     }
 
     void blockedNavigationRefused()
     {
         const QString page = moviePage();
         const QStringList blockList{qs(m_service->hosts().hostPort(Role::VideoHost)) + QStringLiteral("/blocked/")};
-        auto host = makeHost(options(false), page, blockList);
+        auto host = makeHost(false, page, blockList);
         QVERIFY(host);
-        QSignalSpy injected(host->controller.get(), &DesktopWebView::scriptInjected);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
         QVERIFY(waitForInjection(*host, injected, 2));
         QCOMPARE(injected.at(0).at(0).toString(), QStringLiteral("common")); // no bridge for this host
-        QSignalSpy blocked(host->controller.get(), &DesktopWebView::navigationBlocked);
+        QSignalSpy blocked(host->controller, &DesktopWebView::navigationBlocked);
         host->eval(QStringLiteral("document.getElementById('zyn-promo').click()"));
         QTRY_VERIFY_WITH_TIMEOUT(blocked.count() >= 1, kLoadTimeoutMs);
         QVERIFY(blocked.at(0).at(0).toString().endsWith(QStringLiteral("/blocked/promo")));
@@ -243,11 +408,13 @@ private Q_SLOTS:
     void downloadLinkReachesCallback()
     {
         const QString page = moviePage();
-        auto host = makeHost(options(true), page);
+        auto host = makeHost(true, page, {},
+                             "property string offer: \"\"\n"
+                             "onDownloadOffer: function (e) { offer = e.uri + \"|\" + e.suggestedFileName + \"|\" + e.cookies; }\n");
         QVERIFY(host);
-        QSignalSpy injected(host->controller.get(), &DesktopWebView::scriptInjected);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
         QVERIFY(waitForInjection(*host, injected, 3));
-        QSignalSpy offers(host->controller.get(), &DesktopWebView::downloadOffer);
+        QSignalSpy offers(host->controller, &DesktopWebView::downloadOffer);
         injected.clear();
         host->eval(QStringLiteral("document.getElementById('zyn-download').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(offers.count(), 1, kLoadTimeoutMs);
@@ -255,6 +422,9 @@ private Q_SLOTS:
         QVERIFY2(event.uri.contains(QStringLiteral("/video.download.php?")), qPrintable(event.uri));
         QVERIFY2(event.suggestedFileName().endsWith(QStringLiteral(".mp4")), qPrintable(event.suggestedPath));
         QVERIFY2(event.cookies.contains(QStringLiteral("zyn_dl=")), qPrintable(event.cookies));
+        // The screen's handler reads the same event.
+        QCOMPARE(host->item->property("offer").toString(),
+                 event.uri + u'|' + event.suggestedFileName() + u'|' + event.cookies);
         // The player page is loaded again and stays.
         QVERIFY(waitForInjection(*host, injected, 3));
         QCOMPARE(host->controller->currentUrl(), page);
@@ -263,20 +433,24 @@ private Q_SLOTS:
     void errorPageOnlyBeforePlayerPage()
     {
         const QString unreachable = QStringLiteral("https:/") + QStringLiteral("/127.0.0.1:1/embed/movie/1");
-        auto fresh = makeHost(options(false), unreachable);
+        auto fresh = makeHost(false, unreachable);
         QVERIFY(fresh);
-        QSignalSpy shown(fresh->controller.get(), &DesktopWebView::loadHtmlRequested);
+        QSignalSpy shown(fresh->controller, &DesktopWebView::loadHtmlRequested);
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(fresh->eval(QStringLiteral("document.title")).toString(), QStringLiteral("Error"), 15000);
         QVERIFY(fresh->eval(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Ошибка подключения")));
+        // The page's own background with its text on it.
+        QTRY_VERIFY_WITH_TIMEOUT(distinctColours(fresh->window->grabWindow()) > 2, 15000);
+        const QImage errorPage = saveArtefact(fresh->window.get(), QStringLiteral("web_error_page.png"));
+        QCOMPARE(QColor(errorPage.pixel(2, 2)), QColor(0x19, 0x22, 0x2d));
 
-        auto host = makeHost(options(false), moviePage());
+        auto host = makeHost(false, moviePage());
         QVERIFY(host);
-        QSignalSpy injected(host->controller.get(), &DesktopWebView::scriptInjected);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
         QVERIFY(waitForInjection(*host, injected, 2));
-        QSignalSpy html(host->controller.get(), &DesktopWebView::loadHtmlRequested);
-        QSignalSpy loads(host->controller.get(), &DesktopWebView::loadUrlRequested);
-        host->controller->setUrl(unreachable);
+        QSignalSpy html(host->controller, &DesktopWebView::loadHtmlRequested);
+        QSignalSpy loads(host->controller, &DesktopWebView::loadUrlRequested);
+        host->item->setProperty("url", unreachable);
         QTRY_COMPARE(loads.count(), 1);
         QTest::qWait(3000);
         QCOMPARE(html.count(), 0);
@@ -289,7 +463,7 @@ private Q_SLOTS:
         QVERIFY(!address.isEmpty());
         QElapsedTimer clock;
         clock.start();
-        auto host = makeHost(options(false), address);
+        auto host = makeHost(false, address);
         QVERIFY(host);
         QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString()
                                      == QStringLiteral("hls"),
@@ -301,14 +475,18 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble() > t0 + 1.0,
                                  20000);
         QCOMPARE(host->eval(QStringLiteral("window.__zynStream.fallbacks")).toInt(), 0);
+        QVERIFY(!saveArtefact(host->window.get(), QStringLiteral("web_stream_page.png")).isNull());
     }
 
     void tamperedLibraryIsRefused()
     {
         // The file at the CDN is not the one whose hash the build carries: the browser refuses it.
-        auto o = options(false);
-        o.hlsLibrary.sri = QStringLiteral("sha384-") + QString(64, u'A');
-        auto host = makeHost(o, streamAddress());
+        const DesktopWebView::Options saved = DesktopWebView::defaultOptions();
+        DesktopWebView::Options tampered = saved;
+        tampered.hlsLibrary.sri = QStringLiteral("sha384-") + QString(64, u'A');
+        DesktopWebView::setDefaultOptions(tampered);
+        auto host = makeHost(false, streamAddress());
+        DesktopWebView::setDefaultOptions(saved);
         QVERIFY(host);
         QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString()
                                      == QStringLiteral("native"),

@@ -119,6 +119,16 @@ private Q_SLOTS:
         QTest::newRow("array") << QVariant(QStringLiteral("[1,2]")) << "";
         QTest::newRow("number") << QVariant(42) << "";
         QTest::newRow("numeric name") << QVariant(QStringLiteral("{\"zyn\":7}")) << "7";
+        QTest::newRow("two values") << QVariant(QStringLiteral("{\"zyn\":\"escape\"},{}")) << "";
+        QTest::newRow("trailing comma") << QVariant(QStringLiteral("{\"zyn\":\"escape\"},")) << "";
+        // A page can post any text: nesting deep enough to exhaust the stack of a recursive reader.
+        QTest::newRow("nested values") << QVariant(QStringLiteral("{\"zyn\":\"escape\",\"x\":") + QString(50, u'[')
+                                                   + QString(50, u']') + u'}')
+                                       << "escape";
+        const int depth = 200000;
+        QTest::newRow("deeply nested") << QVariant(QStringLiteral("{\"zyn\":\"escape\",\"x\":") + QString(depth, u'[')
+                                                   + QString(depth, u']') + u'}')
+                                       << "";
     }
     void messages()
     {

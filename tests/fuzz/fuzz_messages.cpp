@@ -1,0 +1,66 @@
+// Arbitrary bytes as a page's message text go through the decoding rule of the browser host. None
+// may crash or hang. Whatever object comes out is the same object again from its own JSON text, from
+// that text wrapped once more as a JSON string, and from the object form the web channel hands over;
+// one more wrapping is ignored.
+
+#include "player/web_rules.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QVariant>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+using namespace zyn;
+
+namespace {
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "broken: %s\n", what);
+        std::abort();
+    }
+}
+
+// The text as a JSON string literal, as a page's JSON.stringify of a text gives it.
+QString jsonString(const QString &text)
+{
+    const QByteArray array = QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
+std::optional<QJsonObject> decode(const QString &text)
+{
+    return web::decodeWebMessage(QVariant(text));
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const QString text = QString::fromUtf8(reinterpret_cast<const char *>(data), qsizetype(size));
+
+    const auto decoded = decode(text);
+    if (decoded) {
+        (void)web::messageName(*decoded);
+        (void)web::messageFlag(*decoded);
+        const QString once = QString::fromUtf8(QJsonDocument(*decoded).toJson(QJsonDocument::Compact));
+        check(decode(once) == decoded, "object from its own text");
+        const QString twice = jsonString(once);
+        check(decode(twice) == decoded, "object from its text as a JSON string");
+        check(!decode(jsonString(twice)), "a third wrapping is ignored");
+        check(web::decodeWebMessage(QVariant(decoded->toVariantMap())) == decoded, "object form");
+    }
+
+    // The input wrapped once more: understood only when the input itself was an object's text.
+    const auto wrapped = decode(jsonString(text));
+    if (decoded && text.trimmed().startsWith(u'{'))
+        check(wrapped == decoded, "wrapped object text");
+    else
+        check(!wrapped, "wrapped text that needs two decodings");
+    return 0;
+}
