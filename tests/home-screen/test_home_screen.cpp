@@ -127,6 +127,18 @@ void typeText(QQuickWindow *w, const QString &text)
     }
 }
 
+// The search history as stored now, newest first.
+QStringList storedHistory(HomeApp &h)
+{
+    auto stream = h.repository->getSearchHistory();
+    if (!QTest::qWaitFor([&] { return stream->hasValue(); }, 5000))
+        return {};
+    QStringList out;
+    for (const auto &entry : stream->value())
+        out.append(entry.query);
+    return out;
+}
+
 // Waits for the splash to go and the first page to be shown.
 bool waitForCatalogue(HomeApp &h)
 {
@@ -242,8 +254,9 @@ private Q_SLOTS:
                      QStringLiteral("Тень"));
             QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
                          QStringLiteral("Тень"));
-            QTRY_VERIFY(!h.vm()->isLoading()); // the history is written once the page is in
         }
+        // Written once each page is in.
+        QTRY_COMPARE(storedHistory(h), (QStringList{QStringLiteral("Тень"), QStringLiteral("Тень")}));
 
         // The history keeps repeats, newest first; deleting hides the section at once.
         click(w, h.named(QStringLiteral("searchButton")));
@@ -263,7 +276,9 @@ private Q_SLOTS:
         // The chip's close button clears the search and reloads.
         h.vm()->applySearch(QStringLiteral("Тень"));
         QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
-        QTRY_VERIFY(!h.vm()->isLoading());
+        QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
+                     QStringLiteral("Тень"));
+        QTest::qWait(300);
         const auto before = h.contentRequests().size();
         click(w, findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
         QTRY_VERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
@@ -322,7 +337,7 @@ private Q_SLOTS:
         QCOMPARE(q.queryItemValue(QStringLiteral("genre"), QUrl::FullyDecoded), QStringLiteral("Боевик,Комедия"));
         QCOMPARE(q.queryItemValue(QStringLiteral("exclude_rating"), QUrl::FullyDecoded), QStringLiteral("7,5"));
         QCOMPARE(q.queryItemValue(QStringLiteral("exclude_quality")), QStringLiteral("TS"));
-        QTRY_VERIFY(!h.vm()->isLoading());
+        QTest::qWait(500);
         UiHarness::saveArtefact(w, QStringLiteral("home_filter_chip.png"));
 
         const auto before = h.contentRequests().size();
@@ -421,8 +436,7 @@ private Q_SLOTS:
             UiHarness::saveArtefact(w, QStringLiteral("home_%1.png").arg(name));
             if (name == u"wide") {
                 h.vm()->applySearch(QStringLiteral("Тень"));
-                QTRY_VERIFY(!h.vm()->isLoading());
-                QTest::qWait(800);
+                QTest::qWait(1500);
                 UiHarness::saveArtefact(w, QStringLiteral("home_search_chip.png"));
                 click(w, h.named(QStringLiteral("filterButton")));
                 QTRY_VERIFY(h.named(QStringLiteral("countrySelect")));

@@ -240,7 +240,7 @@ void addCommentsAndTrailers(Title &t, Rng &rng)
 
 } // namespace
 
-Catalogue generateCatalogue(uint64_t seed)
+Catalogue generateCatalogue(uint64_t seed, int titleCount)
 {
     Catalogue c;
     c.seed = seed;
@@ -272,6 +272,11 @@ Catalogue generateCatalogue(uint64_t seed)
         sections.insert(sections.end(), static_cast<size_t>(sectionWeights[static_cast<size_t>(cat)]), cat);
     for (size_t i = sections.size(); i > 1; --i)
         std::swap(sections[i - 1], sections[static_cast<size_t>(rng.range(0, static_cast<int>(i) - 1))]);
+    // A larger catalogue repeats the same mix of sections.
+    const size_t wanted = static_cast<size_t>(std::max(titleCount, 1));
+    for (size_t i = 0; sections.size() < wanted; ++i)
+        sections.push_back(sections[i]);
+    sections.resize(wanted);
 
     const std::vector<std::string> qualities
         = {"FHD", "HD", "HD", "SD", "FHD", "TS", "HD", "4K", "CAMRip", "HD", "FHD", "HD"};

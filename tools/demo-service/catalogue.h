@@ -154,8 +154,9 @@ struct Catalogue
     [[nodiscard]] const Channel *channel(int id) const;
 };
 
-// Builds the whole sample catalogue from `seed`.
-[[nodiscard]] Catalogue generateCatalogue(uint64_t seed);
+// Builds the whole sample catalogue from `seed`, with `titleCount` titles (320 normally; more for
+// benchmarks that page through thousands).
+[[nodiscard]] Catalogue generateCatalogue(uint64_t seed, int titleCount = 320);
 
 // Adds the TV channel categories and channels (tv_data.cpp).
 void addChannels(Catalogue &c);

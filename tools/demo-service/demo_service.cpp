@@ -265,7 +265,7 @@ bool DemoService::start(std::string *error)
         ips.push_back(Hosts::address(r));
     if (!ensureCertificates(st.options.certDir, ips, {"localhost"}, &st.certs, &err))
         return fail(err);
-    st.catalogue = generateCatalogue(st.options.seed);
+    st.catalogue = generateCatalogue(st.options.seed, st.options.titleCount);
     st.stopping = false;
 
     // One port for every address: take a free one on the first address, then claim it on the others.

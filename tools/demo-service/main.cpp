@@ -36,6 +36,7 @@ Options:
                         else ~/.cache/zyn-demo-media/v1)
   --hlsjs FILE          hls.min.js to serve (default: assets/js/vendor/hls.min.js of the sources)
   --seed N              catalogue seed (default 20501)
+  --titles N            titles in the catalogue (default 320)
   --token TOKEN         content API access token (default )"
               << zyn::demo::kDefaultContentApiToken << R"()
   --update-version N    version code that "pcversion/" offers (default 20501: no update)
@@ -101,6 +102,8 @@ int main(int argc, char **argv)
             options.mediaDir = value("--media-dir");
         } else if (arg == "--hlsjs") {
             options.hlsJsPath = value("--hlsjs");
+        } else if (arg == "--titles") {
+            options.titleCount = static_cast<int>(number("--titles"));
         } else if (arg == "--seed") {
             options.seed = static_cast<uint64_t>(number("--seed"));
         } else if (arg == "--token") {

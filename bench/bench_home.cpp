@@ -1,0 +1,334 @@
+// Catalogue benchmark (not a test), against the stand-in service running as its own process with a
+// catalogue of 2,400 titles:
+// - start to the first catalogue page painted, against a minimal Qt Quick window measured the same
+//   way in the same run (fresh child processes, medians);
+// - 2,000 titles loaded by paging through the service, then the grid scrolled from top to bottom
+//   one step a frame with software rendering: memory growth per title and frame times.
+//
+//   bench_home [--runs N] [--titles N]
+#include "app.h"
+#include "config/app_config.h"
+#include "core/async.h"
+#include "data/db/app_database.h"
+#include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
+#include "platform/url_launcher.h"
+#include "state/app_view_model.h"
+#include "ui/screens/home/home_view_model.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QtQml/qqmlextensionplugin.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <optional>
+
+#include <unistd.h>
+
+Q_IMPORT_QML_PLUGIN(ZynPlugin)
+
+using namespace zyn;
+
+namespace {
+
+QElapsedTimer g_clock; // started first thing in main
+
+bool waitUntil(const std::function<bool()> &done, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    }
+    return true;
+}
+
+double residentKiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0;
+}
+
+QQuickItem *findNamed(QQuickItem *root, const QString &name)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// The application's composition over the stand-in whose client configuration is `configFile`.
+struct App
+{
+    explicit App(const QString &configFile)
+    {
+        QString message;
+        const auto loaded = AppConfig::load(configFile, QProcessEnvironment(), &message);
+        if (!loaded)
+            return;
+        config = *loaded;
+        prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
+                                                .keyFile = dir.filePath(QStringLiteral("key")),
+                                                .useKeyring = false},
+                                               &message));
+        if (!prefs)
+            return;
+        db = AppDatabase::openAt(dir.filePath(QStringLiteral("storage105_6")));
+        repository = std::make_unique<MainRepository>(db.get(), prefs.get(), &nam, config);
+        appViewModel = std::make_unique<AppViewModel>(prefs.get(), AppViewModel::Sources{});
+        zynApp = std::make_unique<ZynApp>(ZynApp::Parts{.preferences = prefs.get(),
+                                                        .repository = repository.get(),
+                                                        .appViewModel = appViewModel.get(),
+                                                        .urlLauncher = &launcher,
+                                                        .faqPageUrl = config.faqPageUrl,
+                                                        .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
+                                                        .trustedCaFile = config.trustedCaFile,
+                                                        .versionCode = config.versionCode});
+    }
+    [[nodiscard]] bool ok() const { return zynApp != nullptr; }
+    [[nodiscard]] QQuickItem *named(const QString &name) const { return findNamed(zynApp->window()->contentItem(), name); }
+    [[nodiscard]] HomeViewModel *vm() const
+    {
+        QQuickItem *screen = named(QStringLiteral("homeScreen"));
+        return screen ? screen->property("vm").value<HomeViewModel *>() : nullptr;
+    }
+
+    QTemporaryDir dir;
+    AppConfig config;
+    QNetworkAccessManager nam;
+    UrlLauncher launcher;
+    std::unique_ptr<Preferences> prefs;
+    std::unique_ptr<AppDatabase> db;
+    std::unique_ptr<MainRepository> repository;
+    std::unique_ptr<AppViewModel> appViewModel;
+    std::unique_ptr<ZynApp> zynApp;
+};
+
+void printElapsedAndQuit()
+{
+    std::printf("%lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000));
+    std::fflush(stdout);
+    QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+}
+
+int runReference(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    QQmlApplicationEngine engine;
+    engine.loadData("import QtQuick\nWindow { width: 1280; height: 800; visible: true; color: '#202938';"
+                    " Text { anchors.centerIn: parent; text: 'ZYN'; color: 'white'; font.pixelSize: 48 } }");
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
+    if (!window)
+        return 1;
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, printElapsedAndQuit, Qt::SingleShotConnection);
+    return app.exec();
+}
+
+// Start to the first frame that shows the first page's cards (under the splash, which by design
+// stays a second; its end is printed too, on stderr).
+int runFirstPage(int argc, char **argv, const QString &configFile)
+{
+    QGuiApplication app(argc, argv);
+    App a(configFile);
+    if (!a.ok() || !a.zynApp->run())
+        return 1;
+    QQuickWindow *w = a.zynApp->window();
+    bool reported = false;
+    QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] {
+        if (reported)
+            return;
+        QQuickItem *card = a.named(QStringLiteral("cardTitle"));
+        if (card && !card->property("text").toString().isEmpty()) {
+            reported = true;
+            printElapsedAndQuit();
+        }
+    });
+    return app.exec();
+}
+
+int runScroll(int argc, char **argv, const QString &configFile, int titles)
+{
+    QGuiApplication app(argc, argv);
+    App a(configFile);
+    if (!a.ok() || !a.zynApp->run())
+        return 1;
+    QQuickWindow *w = a.zynApp->window();
+    w->resize(1280, 800);
+    if (!waitUntil([&] { return a.vm() && a.vm()->movieCount() > 0 && !a.vm()->isLoading(); }, 30000)) {
+        std::fprintf(stderr, "no first page\n");
+        return 1;
+    }
+    waitUntil([&] { return a.appViewModel->splashShown(); }, 5000);
+    // Settle: the first posters, the fill of the view.
+    waitUntil([] { return false; }, 1500);
+    waitUntil([&] { return !a.vm()->isLoading(); }, 30000);
+    const int startCount = a.vm()->movieCount();
+    const double rss0 = residentKiB();
+
+    QElapsedTimer paging;
+    paging.start();
+    while (a.vm()->movieCount() < titles) {
+        const int before = a.vm()->movieCount();
+        a.vm()->requestNextPage();
+        if (!waitUntil([&] { return a.vm()->movieCount() > before; }, 30000)) {
+            std::fprintf(stderr, "paging stopped at %d titles\n", before);
+            return 1;
+        }
+    }
+    const int loaded = a.vm()->movieCount();
+    const double pagingSeconds = paging.nsecsElapsed() / 1e9;
+    waitUntil([] { return false; }, 500);
+    const double rss1 = residentKiB();
+
+    // One step a frame from top to bottom.
+    QQuickItem *grid = a.named(QStringLiteral("catalogueGrid"));
+    QList<double> frames;
+    QElapsedTimer frame;
+    bool swapped = false;
+    QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { swapped = true; });
+    grid->setProperty("contentY", 0);
+    waitUntil([] { return false; }, 200);
+    for (int i = 0; i < 100000; ++i) {
+        const double before = grid->property("contentY").toDouble();
+        const double end = grid->property("originY").toDouble() + grid->property("contentHeight").toDouble()
+                         - grid->height();
+        if (before >= end - 0.5)
+            break;
+        swapped = false;
+        frame.start();
+        grid->setProperty("contentY", std::min(before + 120.0, end));
+        w->requestUpdate();
+        if (!waitUntil([&] { return swapped; }, 5000))
+            break;
+        frames.append(frame.nsecsElapsed() / 1e6);
+    }
+    const double rss2 = residentKiB();
+    std::sort(frames.begin(), frames.end());
+    const auto pct = [&](double p) { return frames.isEmpty() ? 0 : frames[qMin(frames.size() - 1, qsizetype(p * frames.size()))]; };
+
+    std::printf("titles: %d loaded by paging in %.1f s (%d at the start)\n", loaded, pagingSeconds, startCount);
+    std::printf("memory: %.0f KiB at the start, %.0f KiB with all titles, %.0f KiB after scrolling\n", rss0, rss1, rss2);
+    std::printf("memory growth per title: %.2f KiB loaded, %.2f KiB after scrolling (goal <= 2 KiB)\n",
+                (rss1 - rss0) / (loaded - startCount), (rss2 - rss0) / (loaded - startCount));
+    std::printf("frames while scrolling: %lld, median %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 16 ms)\n",
+                static_cast<long long>(frames.size()), pct(0.5), pct(0.95), frames.isEmpty() ? 0 : frames.last());
+    return 0;
+}
+
+QProcessEnvironment childEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    env.insert(QStringLiteral("ZYN_KEYRING"), QStringLiteral("0"));
+    return env;
+}
+
+std::optional<double> measure(const QString &self, const QStringList &args)
+{
+    QProcess child;
+    child.setProcessEnvironment(childEnvironment());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, args);
+    if (!child.waitForFinished(60000) || child.exitCode() != 0)
+        return std::nullopt;
+    bool ok = false;
+    const double micros = child.readAllStandardOutput().trimmed().toDouble(&ok);
+    return ok ? std::optional<double>(micros / 1000.0) : std::nullopt;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.isEmpty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    g_clock.start();
+    const QString mode = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    if (mode == u"--child-reference")
+        return runReference(argc, argv);
+    if (mode == u"--child-first-page" && argc > 2)
+        return runFirstPage(argc, argv, QString::fromLocal8Bit(argv[2]));
+    if (mode == u"--child-scroll" && argc > 3)
+        return runScroll(argc, argv, QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]).toInt());
+
+    QCoreApplication app(argc, argv);
+    int runs = 7;
+    int titles = 2000;
+    const QStringList args = app.arguments();
+    for (int i = 1; i + 1 < args.size(); ++i) {
+        if (args[i] == u"--runs")
+            runs = args[i + 1].toInt();
+        if (args[i] == u"--titles")
+            titles = args[i + 1].toInt();
+    }
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zyn-bench-XXXXXX"));
+    const QString config = dir.filePath(QStringLiteral("client.json"));
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.setStandardOutputFile(QProcess::nullDevice());
+    service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zyn-demo-service"),
+                  {QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("certs")), QStringLiteral("--config-out"),
+                   config, QStringLiteral("--titles"), QString::number(titles + 400)});
+    for (int i = 0; i < 300 && !QFile::exists(config); ++i)
+        QThread::msleep(100);
+    if (!QFile::exists(config)) {
+        std::fprintf(stderr, "the stand-in service did not start\n");
+        return 1;
+    }
+
+    const QString self = QCoreApplication::applicationFilePath();
+    QList<double> reference, firstPage;
+    for (int i = 0; i < runs; ++i) {
+        const auto r = measure(self, {QStringLiteral("--child-reference")});
+        const auto p = measure(self, {QStringLiteral("--child-first-page"), config});
+        if (!r || !p) {
+            std::fprintf(stderr, "a child run failed\n");
+            return 1;
+        }
+        reference.append(*r);
+        firstPage.append(*p);
+    }
+    std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", median(reference), runs);
+    std::printf("first catalogue page painted:         %.1f ms (median of %d)\n", median(firstPage), runs);
+    std::printf("ratio first page / reference:         %.2f (goal <= 1.50)\n", median(firstPage) / median(reference));
+    std::fflush(stdout);
+
+    QProcess scroll;
+    scroll.setProcessEnvironment(childEnvironment());
+    scroll.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    scroll.start(self, {QStringLiteral("--child-scroll"), config, QString::number(titles)});
+    scroll.waitForFinished(600000);
+    std::printf("%s", scroll.readAllStandardOutput().constData());
+    service.terminate();
+    service.waitForFinished(5000);
+    return scroll.exitCode();
+}
