@@ -29,6 +29,8 @@
 
 #include <core/async.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -40,14 +42,33 @@ using namespace zyn;
 namespace {
 
 QElapsedTimer g_clock; // started first thing in main
+// With ZYN_BENCH_STAGES set, where the time goes is printed to stderr.
+const bool g_stages = qEnvironmentVariableIsSet("ZYN_BENCH_STAGES");
 
-// Prints the elapsed time and quits at the first frame the window presents.
+void stage(const char *what)
+{
+    if (g_stages)
+        std::fprintf(stderr, "%-22s %6.1f ms\n", what, double(g_clock.nsecsElapsed()) / 1e6);
+}
+
+// CPU time of the whole process (every thread) so far, in microseconds: on a loaded machine the
+// wall time drifts with the neighbours, the work done much less.
+long long cpuMicros()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval &t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+// Prints the elapsed wall and CPU time and quits at the first frame the window presents.
 void reportFirstFrame(QQuickWindow *window)
 {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [] {
-            std::printf("%lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000));
+            stage("first frame");
+            std::printf("%lld %lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000), cpuMicros());
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         },
@@ -57,13 +78,16 @@ void reportFirstFrame(QQuickWindow *window)
 int runReference(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    stage("application");
     QQmlApplicationEngine engine;
+    stage("engine");
     // A window with one line of text, like the application's first placeholder.
     engine.loadData("import QtQuick\nWindow { width: 1280; height: 800; visible: true; color: '#202938';"
                     " Text { anchors.centerIn: parent; text: 'ZYN'; color: 'white'; font.pixelSize: 48 } }");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
+    stage("window built");
     reportFirstFrame(window);
     return app.exec();
 }
@@ -72,6 +96,7 @@ int runReference(int argc, char **argv)
 int runRootView(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    stage("application");
     QTemporaryDir dir;
     QString error;
     auto prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
@@ -80,6 +105,7 @@ int runRootView(int argc, char **argv)
                                                 &error));
     if (!prefs)
         return 1;
+    stage("preferences");
     AppViewModel appViewModel(prefs.get(), {});
     QNetworkAccessManager network;
     DesktopSaveDialog saveDialog;
@@ -89,6 +115,7 @@ int runRootView(int argc, char **argv)
                                     .revealer = &revealer,
                                     .listFile = dir.filePath(QStringLiteral("downloads.json"))});
     zyn::waitFor(downloads.ensureLoaded());
+    stage("downloads");
     UrlLauncher launcher;
     ZynApp zynApp({.preferences = prefs.get(),
                    .appViewModel = &appViewModel,
@@ -96,17 +123,14 @@ int runRootView(int argc, char **argv)
                    .urlLauncher = &launcher,
                    .faqPageUrl = QStringLiteral("https://zyn.example/faq.html"),
                    .imageCacheDir = dir.filePath(QStringLiteral("image_cache"))});
-    // With ZYN_BENCH_STAGES set, where the time goes is printed to stderr.
-    const bool stages = qEnvironmentVariableIsSet("ZYN_BENCH_STAGES");
-    if (stages) {
-        std::fprintf(stderr, "objects ready: %lld ms\n", static_cast<long long>(g_clock.elapsed()));
+    stage("objects ready");
+    if (g_stages) {
         static_cast<void>(zynApp.engine());
-        std::fprintf(stderr, "engine, fonts, style: %lld ms\n", static_cast<long long>(g_clock.elapsed()));
+        stage("engine, fonts, style");
     }
     if (!zynApp.run())
         return 1;
-    if (stages)
-        std::fprintf(stderr, "root view built: %lld ms\n", static_cast<long long>(g_clock.elapsed()));
+    stage("root view built");
     reportFirstFrame(zynApp.window());
     return app.exec();
 }
@@ -120,16 +144,24 @@ QProcessEnvironment childEnvironment()
     return env;
 }
 
-std::optional<double> measure(const QString &self, const QString &mode)
+struct Sample
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+std::optional<Sample> measure(const QString &self, const QString &mode)
 {
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, {mode});
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return std::nullopt;
-    bool ok = false;
-    const double micros = child.readAllStandardOutput().trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(micros / 1000.0) : std::nullopt;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    bool wallOk = false, cpuOk = false;
+    const Sample s{fields.value(0).toDouble(&wallOk) / 1000.0, fields.value(1).toDouble(&cpuOk) / 1000.0};
+    return wallOk && cpuOk ? std::optional<Sample>(s) : std::nullopt;
 }
 
 double median(QList<double> values)
@@ -192,7 +224,7 @@ int main(int argc, char **argv)
     }
     const QString self = QCoreApplication::applicationFilePath();
 
-    QList<double> reference, rootView;
+    QList<double> reference, rootView, referenceCpu, rootViewCpu;
     for (int i = 0; i < runs; ++i) {
         // Alternate, so drifting machine load hits both sides alike.
         const auto r = measure(self, QStringLiteral("--child-reference"));
@@ -201,13 +233,21 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "startup_bench: a measurement failed\n");
             return 1;
         }
-        reference.append(*r);
-        rootView.append(*v);
+        reference.append(r->wallMs);
+        rootView.append(v->wallMs);
+        referenceCpu.append(r->cpuMs);
+        rootViewCpu.append(v->cpuMs);
     }
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("load average: %s\n", loadavg.readLine().trimmed().constData());
     const double ref = median(reference), view = median(rootView);
+    const double refCpu = median(referenceCpu), viewCpu = median(rootViewCpu);
     std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", ref, runs);
     std::printf("first frame, ZYN root view:           %.1f ms (median of %d)\n", view, runs);
     std::printf("ratio root view / reference:          %.2f (goal <= 1.50)\n", view / ref);
+    std::printf("CPU time to first frame:              %.1f ms vs %.1f ms, ratio %.2f\n", viewCpu, refCpu,
+                viewCpu / refCpu);
 
     if (!appBinary.isEmpty()) {
         QTemporaryDir home;
