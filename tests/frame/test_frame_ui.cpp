@@ -445,6 +445,18 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogs->openDialogs().isEmpty());
     }
 
+    // The bundled fonts are registered in place from the resources; text then gets them, not the
+    // system's fallback.
+    void bundledFontsAreUsed()
+    {
+        QVERIFY(Theme::loadFonts());
+        for (const TextStyle &style : {Theme::bodySmall(), Theme::bodyMedium(), Theme::titleMedium()}) {
+            const QFontInfo info(style.font);
+            QCOMPARE(info.family(), Theme::fontFamily());
+            QCOMPARE(info.weight(), style.font.weight());
+        }
+    }
+
     // The root window no longer imports the style; every styled control (dialogs, tooltips, the
     // screens' own) still gets the dark palette in the theme's colours.
     void styledControlsUseTheDarkPalette()
