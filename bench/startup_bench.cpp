@@ -5,7 +5,8 @@
 //   startup_bench [--runs N] [--app PATH-TO-zyn]
 //
 // Each measurement is a fresh child process (this binary in a child mode), so both sides pay the
-// same process and library start-up. Figures are medians.
+// same process and library start-up. Figures are medians, of wall time and of CPU time (the latter
+// steadier on a shared machine).
 #include "app.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
@@ -44,6 +45,7 @@ namespace {
 QElapsedTimer g_clock; // started first thing in main
 // With ZYN_BENCH_STAGES set, where the time goes is printed to stderr.
 const bool g_stages = qEnvironmentVariableIsSet("ZYN_BENCH_STAGES");
+long long g_cpuAtMain = 0; // like the clock, from main: the libraries' loading before it is alike for both
 
 void stage(const char *what)
 {
@@ -51,8 +53,8 @@ void stage(const char *what)
         std::fprintf(stderr, "%-22s %6.1f ms\n", what, double(g_clock.nsecsElapsed()) / 1e6);
 }
 
-// CPU time of the whole process (every thread) so far, in microseconds: on a loaded machine the
-// wall time drifts with the neighbours, the work done much less.
+// CPU time of the whole process (every thread), in microseconds: on a loaded machine the wall time
+// drifts with the neighbours, the work done much less.
 long long cpuMicros()
 {
     rusage usage{};
@@ -68,7 +70,7 @@ void reportFirstFrame(QQuickWindow *window)
         window, &QQuickWindow::frameSwapped, window,
         [] {
             stage("first frame");
-            std::printf("%lld %lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000), cpuMicros());
+            std::printf("%lld %lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000), cpuMicros() - g_cpuAtMain);
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         },
@@ -92,12 +94,14 @@ int runReference(int argc, char **argv)
     return app.exec();
 }
 
-// The same composition as the application's start-up, from preferences to the root view.
+// The same composition as the application's start-up, from preferences to the root view, over the
+// data folder given after the mode (a fresh one when none is).
 int runRootView(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     stage("application");
-    QTemporaryDir dir;
+    QTemporaryDir fresh;
+    const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : fresh.path());
     QString error;
     auto prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
                                                  .keyFile = dir.filePath(QStringLiteral("key")),
@@ -150,12 +154,12 @@ struct Sample
     double cpuMs = 0;
 };
 
-std::optional<Sample> measure(const QString &self, const QString &mode)
+std::optional<Sample> measure(const QString &self, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(self, {mode});
+    child.start(self, arguments);
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return std::nullopt;
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
@@ -207,6 +211,7 @@ int browserEngineProcesses(qint64 root, bool *engineLoaded)
 int main(int argc, char **argv)
 {
     g_clock.start();
+    g_cpuAtMain = cpuMicros();
     if (argc > 1 && qstrcmp(argv[1], "--child-reference") == 0)
         return runReference(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--child-root-view") == 0)
@@ -224,11 +229,21 @@ int main(int argc, char **argv)
     }
     const QString self = QCoreApplication::applicationFilePath();
 
+    // Every root-view run uses one data folder, as a user's starts do. The first start in it (which
+    // also makes the credential key and the preference store) and a first reference run are not
+    // part of the medians: they also pay for the page cache.
+    QTemporaryDir data;
+    const QStringList rootViewArgs{QStringLiteral("--child-root-view"), data.path()};
+    const auto firstStart = measure(self, rootViewArgs);
+    if (!firstStart || !measure(self, {QStringLiteral("--child-reference")})) {
+        std::fprintf(stderr, "startup_bench: a measurement failed\n");
+        return 1;
+    }
     QList<double> reference, rootView, referenceCpu, rootViewCpu;
     for (int i = 0; i < runs; ++i) {
         // Alternate, so drifting machine load hits both sides alike.
-        const auto r = measure(self, QStringLiteral("--child-reference"));
-        const auto v = measure(self, QStringLiteral("--child-root-view"));
+        const auto r = measure(self, {QStringLiteral("--child-reference")});
+        const auto v = measure(self, rootViewArgs);
         if (!r || !v) {
             std::fprintf(stderr, "startup_bench: a measurement failed\n");
             return 1;
@@ -246,6 +261,7 @@ int main(int argc, char **argv)
     std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", ref, runs);
     std::printf("first frame, ZYN root view:           %.1f ms (median of %d)\n", view, runs);
     std::printf("ratio root view / reference:          %.2f (goal <= 1.50)\n", view / ref);
+    std::printf("first start in a new data folder:     %.1f ms (one run, not in the ratio)\n", firstStart->wallMs);
     std::printf("CPU time to first frame:              %.1f ms vs %.1f ms, ratio %.2f\n", viewCpu, refCpu,
                 viewCpu / refCpu);
 
