@@ -5,7 +5,8 @@
 //   startup_bench [--runs N] [--app PATH-TO-zyn]
 //
 // Each measurement is a fresh child process (this binary in a child mode), so both sides pay the
-// same process and library start-up. Figures are medians.
+// same process and library start-up. Figures are medians, of wall time and of CPU time (the latter
+// steadier on a shared machine).
 #include "app.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
@@ -29,6 +30,8 @@
 
 #include <core/async.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <optional>
@@ -40,14 +43,34 @@ using namespace zyn;
 namespace {
 
 QElapsedTimer g_clock; // started first thing in main
+// With ZYN_BENCH_STAGES set, where the time goes is printed to stderr.
+const bool g_stages = qEnvironmentVariableIsSet("ZYN_BENCH_STAGES");
+long long g_cpuAtMain = 0; // like the clock, from main: the libraries' loading before it is alike for both
 
-// Prints the elapsed time and quits at the first frame the window presents.
+void stage(const char *what)
+{
+    if (g_stages)
+        std::fprintf(stderr, "%-22s %6.1f ms\n", what, double(g_clock.nsecsElapsed()) / 1e6);
+}
+
+// CPU time of the whole process (every thread), in microseconds: on a loaded machine the wall time
+// drifts with the neighbours, the work done much less.
+long long cpuMicros()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto micros = [](const timeval &t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; };
+    return micros(usage.ru_utime) + micros(usage.ru_stime);
+}
+
+// Prints the elapsed wall and CPU time and quits at the first frame the window presents.
 void reportFirstFrame(QQuickWindow *window)
 {
     QObject::connect(
         window, &QQuickWindow::frameSwapped, window,
         [] {
-            std::printf("%lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000));
+            stage("first frame");
+            std::printf("%lld %lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000), cpuMicros() - g_cpuAtMain);
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         },
@@ -57,22 +80,28 @@ void reportFirstFrame(QQuickWindow *window)
 int runReference(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    stage("application");
     QQmlApplicationEngine engine;
+    stage("engine");
     // A window with one line of text, like the application's first placeholder.
     engine.loadData("import QtQuick\nWindow { width: 1280; height: 800; visible: true; color: '#202938';"
                     " Text { anchors.centerIn: parent; text: 'ZYN'; color: 'white'; font.pixelSize: 48 } }");
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().value(0));
     if (!window)
         return 1;
+    stage("window built");
     reportFirstFrame(window);
     return app.exec();
 }
 
-// The same composition as the application's start-up, from preferences to the root view.
+// The same composition as the application's start-up, from preferences to the root view, over the
+// data folder given after the mode (a fresh one when none is).
 int runRootView(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    QTemporaryDir dir;
+    stage("application");
+    QTemporaryDir fresh;
+    const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : fresh.path());
     QString error;
     auto prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
                                                  .keyFile = dir.filePath(QStringLiteral("key")),
@@ -80,6 +109,7 @@ int runRootView(int argc, char **argv)
                                                 &error));
     if (!prefs)
         return 1;
+    stage("preferences");
     AppViewModel appViewModel(prefs.get(), {});
     QNetworkAccessManager network;
     DesktopSaveDialog saveDialog;
@@ -89,6 +119,7 @@ int runRootView(int argc, char **argv)
                                     .revealer = &revealer,
                                     .listFile = dir.filePath(QStringLiteral("downloads.json"))});
     zyn::waitFor(downloads.ensureLoaded());
+    stage("downloads");
     UrlLauncher launcher;
     ZynApp zynApp({.preferences = prefs.get(),
                    .appViewModel = &appViewModel,
@@ -96,17 +127,14 @@ int runRootView(int argc, char **argv)
                    .urlLauncher = &launcher,
                    .faqPageUrl = QStringLiteral("https://zyn.example/faq.html"),
                    .imageCacheDir = dir.filePath(QStringLiteral("image_cache"))});
-    // With ZYN_BENCH_STAGES set, where the time goes is printed to stderr.
-    const bool stages = qEnvironmentVariableIsSet("ZYN_BENCH_STAGES");
-    if (stages) {
-        std::fprintf(stderr, "objects ready: %lld ms\n", static_cast<long long>(g_clock.elapsed()));
+    stage("objects ready");
+    if (g_stages) {
         static_cast<void>(zynApp.engine());
-        std::fprintf(stderr, "engine, fonts, style: %lld ms\n", static_cast<long long>(g_clock.elapsed()));
+        stage("engine, fonts, style");
     }
     if (!zynApp.run())
         return 1;
-    if (stages)
-        std::fprintf(stderr, "root view built: %lld ms\n", static_cast<long long>(g_clock.elapsed()));
+    stage("root view built");
     reportFirstFrame(zynApp.window());
     return app.exec();
 }
@@ -120,16 +148,24 @@ QProcessEnvironment childEnvironment()
     return env;
 }
 
-std::optional<double> measure(const QString &self, const QString &mode)
+struct Sample
+{
+    double wallMs = 0;
+    double cpuMs = 0;
+};
+
+std::optional<Sample> measure(const QString &self, const QStringList &arguments)
 {
     QProcess child;
     child.setProcessEnvironment(childEnvironment());
-    child.start(self, {mode});
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(self, arguments);
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
         return std::nullopt;
-    bool ok = false;
-    const double micros = child.readAllStandardOutput().trimmed().toDouble(&ok);
-    return ok ? std::optional<double>(micros / 1000.0) : std::nullopt;
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    bool wallOk = false, cpuOk = false;
+    const Sample s{fields.value(0).toDouble(&wallOk) / 1000.0, fields.value(1).toDouble(&cpuOk) / 1000.0};
+    return wallOk && cpuOk ? std::optional<Sample>(s) : std::nullopt;
 }
 
 double median(QList<double> values)
@@ -175,6 +211,7 @@ int browserEngineProcesses(qint64 root, bool *engineLoaded)
 int main(int argc, char **argv)
 {
     g_clock.start();
+    g_cpuAtMain = cpuMicros();
     if (argc > 1 && qstrcmp(argv[1], "--child-reference") == 0)
         return runReference(argc, argv);
     if (argc > 1 && qstrcmp(argv[1], "--child-root-view") == 0)
@@ -192,22 +229,41 @@ int main(int argc, char **argv)
     }
     const QString self = QCoreApplication::applicationFilePath();
 
-    QList<double> reference, rootView;
+    // Every root-view run uses one data folder, as a user's starts do. The first start in it (which
+    // also makes the credential key and the preference store) and a first reference run are not
+    // part of the medians: they also pay for the page cache.
+    QTemporaryDir data;
+    const QStringList rootViewArgs{QStringLiteral("--child-root-view"), data.path()};
+    const auto firstStart = measure(self, rootViewArgs);
+    if (!firstStart || !measure(self, {QStringLiteral("--child-reference")})) {
+        std::fprintf(stderr, "startup_bench: a measurement failed\n");
+        return 1;
+    }
+    QList<double> reference, rootView, referenceCpu, rootViewCpu;
     for (int i = 0; i < runs; ++i) {
         // Alternate, so drifting machine load hits both sides alike.
-        const auto r = measure(self, QStringLiteral("--child-reference"));
-        const auto v = measure(self, QStringLiteral("--child-root-view"));
+        const auto r = measure(self, {QStringLiteral("--child-reference")});
+        const auto v = measure(self, rootViewArgs);
         if (!r || !v) {
             std::fprintf(stderr, "startup_bench: a measurement failed\n");
             return 1;
         }
-        reference.append(*r);
-        rootView.append(*v);
+        reference.append(r->wallMs);
+        rootView.append(v->wallMs);
+        referenceCpu.append(r->cpuMs);
+        rootViewCpu.append(v->cpuMs);
     }
+    QFile loadavg(QStringLiteral("/proc/loadavg"));
+    if (loadavg.open(QIODevice::ReadOnly))
+        std::printf("load average: %s\n", loadavg.readLine().trimmed().constData());
     const double ref = median(reference), view = median(rootView);
+    const double refCpu = median(referenceCpu), viewCpu = median(rootViewCpu);
     std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", ref, runs);
     std::printf("first frame, ZYN root view:           %.1f ms (median of %d)\n", view, runs);
     std::printf("ratio root view / reference:          %.2f (goal <= 1.50)\n", view / ref);
+    std::printf("first start in a new data folder:     %.1f ms (one run, not in the ratio)\n", firstStart->wallMs);
+    std::printf("CPU time to first frame:              %.1f ms vs %.1f ms, ratio %.2f\n", viewCpu, refCpu,
+                viewCpu / refCpu);
 
     if (!appBinary.isEmpty()) {
         QTemporaryDir home;

@@ -3,8 +3,24 @@
 #include "core/logging.h"
 
 #include <QFontDatabase>
+#include <QResource>
 
 namespace zyn {
+
+namespace {
+
+// Registers a font of the resources in place: the data is compiled in and lives as long as the
+// process, so a stored (uncompressed) file needs no copy of its ~150-350 KB at start-up.
+int addBundledFont(const QString &path)
+{
+    const QResource resource(path);
+    if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression)
+        return QFontDatabase::addApplicationFontFromData(
+            QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+    return QFontDatabase::addApplicationFont(path);
+}
+
+} // namespace
 
 Theme::Theme(QObject *parent)
     : QObject(parent)
@@ -26,7 +42,7 @@ bool Theme::loadFonts()
         bool ok = true;
         for (const char *file : {":/assets/fonts/Poppins-Regular.ttf", ":/assets/fonts/Poppins-Medium.ttf",
                                  ":/assets/fonts/Poppins-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"}) {
-            if (QFontDatabase::addApplicationFont(QString::fromLatin1(file)) < 0) {
+            if (addBundledFont(QString::fromLatin1(file)) < 0) {
                 qCWarning(lcUi).noquote() << "Theme: cannot load font " + QString::fromLatin1(file);
                 ok = false;
             }

@@ -3,6 +3,7 @@
 #include "frame_harness.h"
 
 #include "navigation/app_router.h"
+#include "theme/theme.h"
 #include "ui/components/dialog_host.h"
 
 #include <QNetworkAccessManager>
@@ -444,6 +445,35 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogs->openDialogs().isEmpty());
     }
 
+    // The bundled fonts are registered in place from the resources; text then gets them, not the
+    // system's fallback.
+    void bundledFontsAreUsed()
+    {
+        QVERIFY(Theme::loadFonts());
+        for (const TextStyle &style : {Theme::bodySmall(), Theme::bodyMedium(), Theme::titleMedium()}) {
+            const QFontInfo info(style.font);
+            QCOMPARE(info.family(), Theme::fontFamily());
+            QCOMPARE(info.weight(), style.font.weight());
+        }
+    }
+
+    // The root window no longer imports the style; every styled control (dialogs, tooltips, the
+    // screens' own) still gets the dark palette in the theme's colours.
+    void styledControlsUseTheDarkPalette()
+    {
+        UiHarness ui;
+        QQuickItem *item = ui.show("import QtQuick.Controls.Material\n"
+                                   "Item { property bool dark: Material.theme === Material.Dark\n"
+                                   "  property color accent: Material.accent\n"
+                                   "  property color background: Material.background\n"
+                                   "  property color foreground: Material.foreground }");
+        QVERIFY(item);
+        QVERIFY(item->property("dark").toBool());
+        QCOMPARE(item->property("accent").value<QColor>(), Theme::primary());
+        QCOMPARE(item->property("background").value<QColor>(), Theme::background());
+        QCOMPARE(item->property("foreground").value<QColor>(), Theme::onSurface());
+    }
+
     void drawerNavigates()
     {
         UiHarness ui;
@@ -464,6 +494,11 @@ private Q_SLOTS:
             // A replaced stack takes the drawer with its page.
             QTRY_VERIFY(!drawer || !drawer->property("visible").toBool());
         };
+
+        // The entries are built when the drawer first opens, not with every page.
+        auto *loader = pageDrawer(w)->property("contentItem").value<QQuickItem *>();
+        QVERIFY(loader);
+        QVERIFY(!loader->property("item").value<QObject *>());
 
         // Signed out, "Подписки" asks to sign in; "Войти" leads to the profile screen.
         openDrawer();

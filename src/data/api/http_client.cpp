@@ -53,8 +53,11 @@ QSslConfiguration tlsConfiguration(const QString &trustedCaFile)
 HttpClient::HttpClient(QNetworkAccessManager *nam, Options options)
     : m_nam(nam)
     , m_options(std::move(options))
-    , m_tls(tlsConfiguration(m_options.trustedCaFile))
 {
+    // A configured certificate file is still read at once, so one that cannot be read is reported
+    // at start-up as before.
+    if (!m_options.trustedCaFile.isEmpty())
+        m_tls = tlsConfiguration(m_options.trustedCaFile);
 }
 
 QUrl HttpClient::resolve(const QString &pathOrUrl) const
@@ -68,7 +71,9 @@ QUrl HttpClient::resolve(const QString &pathOrUrl) const
 QNetworkRequest HttpClient::makeRequest(const QUrl &url, const HeaderList &headers) const
 {
     QNetworkRequest request(url);
-    request.setSslConfiguration(m_tls);
+    if (!m_tls)
+        m_tls = tlsConfiguration(m_options.trustedCaFile);
+    request.setSslConfiguration(*m_tls);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setMaximumRedirectsAllowed(m_options.maxRedirects);
     request.setTransferTimeout(int(m_options.receiveTimeout.count()));

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 class QNetworkAccessManager;
@@ -98,7 +99,9 @@ private:
 
     QPointer<QNetworkAccessManager> m_nam;
     Options m_options;
-    QSslConfiguration m_tls;
+    // Made with the first request: the TLS backend and the system's certificates load in tens of
+    // milliseconds, which start-up need not wait for.
+    mutable std::optional<QSslConfiguration> m_tls;
     RequestHook m_hook;
 };
 

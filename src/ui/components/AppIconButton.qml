@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Templates as T
 import Zyn
 
@@ -36,7 +35,8 @@ T.AbstractButton {
              : (control.hovered || control.visualFocus) ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
     }
 
-    ToolTip.visible: hovered && tooltip.length > 0
-    ToolTip.text: tooltip
-    ToolTip.delay: 500
+    // The shared tooltip (styled) is made the first time one shows.
+    T.ToolTip.visible: hovered && tooltip.length > 0
+    T.ToolTip.text: tooltip
+    T.ToolTip.delay: 500
 }

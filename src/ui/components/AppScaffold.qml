@@ -1,5 +1,5 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Zyn
 
 // The frame of a screen: the background colour, the optional navigation drawer, and the body with
@@ -34,19 +34,29 @@ Item {
         anchors.bottomMargin: scaffold.wide ? 16 : 8
     }
 
-    Drawer {
+    // The unstyled drawer with the slide the styled one had: the first frame need not load a style.
+    T.Drawer {
         id: drawerPopup
         objectName: "drawer"
+
+        // Set once the drawer starts to show (by a call or a drag from the edge), never reset.
+        property bool contentWanted: false
+
+        parent: T.Overlay.overlay
         width: Math.min(304, scaffold.Window.width * 0.85)
         height: scaffold.Window.height
         edge: Qt.LeftEdge
         interactive: scaffold.drawer !== null && scaffold.visible
+        enter: Transition { SmoothedAnimation { velocity: 5 } }
+        exit: Transition { SmoothedAnimation { velocity: 5 } }
         background: Rectangle { color: ZYNTheme.background }
-        Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
+        onAboutToShow: contentWanted = true
+        onPositionChanged: if (position > 0) contentWanted = true
         contentItem: Loader {
             id: drawerLoader
             // Built when first shown: most screens are left before their drawer is ever opened.
-            active: scaffold.drawer !== null && (active || drawerPopup.position > 0)
+            active: scaffold.drawer !== null && drawerPopup.contentWanted
             sourceComponent: scaffold.drawer
         }
         Connections {

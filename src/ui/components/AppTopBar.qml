@@ -1,19 +1,25 @@
 import QtQuick
-import QtQuick.Layouts
 import Zyn
 
 // The top row of a pushed screen: back, the title with an optional subtitle, the caller's actions.
-RowLayout {
+// Laid out with anchors rather than QtQuick.Layouts, which would be one more module to load
+// before a pushed screen's first frame.
+Item {
     id: bar
 
     property string title
     property string subtitle
     default property alias actions: actionRow.data
 
-    spacing: 0
+    implicitWidth: backButton.implicitWidth + 8 + Math.max(titleText.implicitWidth, subtitleText.implicitWidth)
+                   + actionRow.implicitWidth
+    implicitHeight: Math.max(backButton.implicitHeight, texts.implicitHeight, actionRow.implicitHeight)
 
     AppIconButton {
+        id: backButton
         objectName: "backButton"
+        anchors.left: parent.left
+        anchors.verticalCenter: parent.verticalCenter
         iconName: "arrow_back"
         tooltip: "Назад"
         callback: function() {
@@ -21,19 +27,24 @@ RowLayout {
                 ZynApp.router.pop()
         }
     }
-    Item { implicitWidth: 8 }
-    ColumnLayout {
-        Layout.fillWidth: true
+    Column {
+        id: texts
+        anchors.left: backButton.right
+        anchors.leftMargin: 8
+        anchors.right: actionRow.left
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 2
         AppText {
-            Layout.fillWidth: true
+            id: titleText
+            width: parent.width
             text: bar.title
             textStyle: ZYNTheme.titleMedium
             elide: Text.ElideRight
             maximumLineCount: 1
         }
         AppText {
-            Layout.fillWidth: true
+            id: subtitleText
+            width: parent.width
             visible: bar.subtitle.length > 0
             text: bar.subtitle
             textStyle: ZYNTheme.titleSmall
@@ -44,6 +55,8 @@ RowLayout {
     }
     Row {
         id: actionRow
+        anchors.right: parent.right
+        anchors.verticalCenter: parent.verticalCenter
         spacing: 0
     }
 }

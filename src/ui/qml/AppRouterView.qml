@@ -1,12 +1,13 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Zyn
 
 // The page stack on screen, following the router: a push adds a page, a replacement leaves only
 // the new page, a pop removes the top one. Each page gets its RoutePage as `page`, and the
 // callbacks its route lists are wired to the router: a screen declares them as signals
-// (openMovie, navigate, install, ...), and the router decides where each leads.
-StackView {
+// (openMovie, navigate, install, ...), and the router decides where each leads. Every change is
+// immediate, so the unstyled stack (no transitions) is all it needs.
+T.StackView {
     id: stack
 
     property AppRouter router
@@ -34,8 +35,8 @@ StackView {
 
     function show(page, replaceAll) {
         const props = { page: page }
-        const item = replaceAll ? stack.replace(null, componentFor(page), props, StackView.Immediate)
-                                : stack.push(componentFor(page), props, StackView.Immediate)
+        const item = replaceAll ? stack.replace(null, componentFor(page), props, T.StackView.Immediate)
+                                : stack.push(componentFor(page), props, T.StackView.Immediate)
         if (item)
             wire(item, page)
     }
@@ -53,7 +54,7 @@ StackView {
         target: stack.router
         function onPushed(page) { stack.show(page, false) }
         function onReplaced(page) { stack.show(page, true) }
-        function onPopped() { stack.pop(StackView.Immediate) }
+        function onPopped() { stack.pop(T.StackView.Immediate) }
     }
 
     Component.onCompleted: {

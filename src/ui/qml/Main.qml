@@ -1,10 +1,11 @@
 import QtQuick
-import QtQuick.Controls
-import QtQuick.Controls.Material
+import QtQuick.Templates as T
 import Zyn
 
-// The window: dark theme, the router's page stack, and the shared dialogs.
-ApplicationWindow {
+// The window: dark theme, the router's page stack, and the shared dialogs. Built on the unstyled
+// templates so the first frame does not wait for the controls' style; the style (with the dark
+// Material palette, see qtquickcontrols2.conf) loads with the first styled control.
+T.ApplicationWindow {
     id: window
 
     width: 1280
@@ -15,12 +16,6 @@ ApplicationWindow {
     title: ZynApp.title
     color: ZYNTheme.background
     font: ZYNTheme.bodyMedium.font
-
-    Material.theme: Material.Dark
-    Material.accent: ZYNTheme.primary
-    Material.primary: ZYNTheme.primary
-    Material.background: ZYNTheme.background
-    Material.foreground: ZYNTheme.onSurface
 
     AppRouterView {
         objectName: "routerView"
