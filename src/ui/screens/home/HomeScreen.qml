@@ -38,10 +38,17 @@ AppScaffold {
             vm.loadSearchHistory()
     }
     function openFilter() {
-        openDialog = "filter"
+        showDialog("filter", "FilterDialog.qml", { objectName: "filterDialog", viewModel: vm })
     }
     function closeDialog() {
         openDialog = ""
+        dialogLoader.source = ""
+    }
+    // The dialogs are loaded by address on first use: their controls are not needed for the
+    // first frame.
+    function showDialog(kind, file, properties) {
+        openDialog = kind
+        dialogLoader.setSource(Qt.resolvedUrl(file), properties)
     }
 
     function onScrolled() {
@@ -64,7 +71,8 @@ AppScaffold {
                 screen.isUpdateShowing = false
                 return
             }
-            const dialog = updateDialogComponent.createObject(screen.Window.contentItem, {
+            const component = Qt.createComponent(Qt.resolvedUrl("../../components/UpdateDialog.qml"))
+            const dialog = component.createObject(screen, {
                 changelog: result.changelog ? result.changelog : undefined, canSkip: true
             })
             dialog.done.connect((answer) => {
@@ -104,7 +112,9 @@ AppScaffold {
         function onMessageAdded(text) { snackbar.show(text) }
         function onSearchHistoryLoaded(queries) {
             screen.searchHistory = queries
-            screen.openDialog = "search"
+            screen.showDialog("search", "SearchDialog.qml", {
+                objectName: "searchDialog", query: screen.vm.searchText, history: queries
+            })
         }
     }
     Connections {
@@ -123,11 +133,6 @@ AppScaffold {
             premium: screen.premium
             onNavigate: (code) => screen.navigate(code)
         }
-    }
-
-    Component {
-        id: updateDialogComponent
-        UpdateDialog {}
     }
 
     Column {
@@ -336,36 +341,22 @@ AppScaffold {
             width: screen.wide ? Math.min(400, parent.width - 24) : parent.width - 24
             height: item ? item.implicitHeight : 0
             focus: true
-            active: screen.openDialog !== ""
-            sourceComponent: screen.openDialog === "search" ? searchComponent
-                           : screen.openDialog === "filter" ? filterComponent : null
         }
-    }
-
-    Component {
-        id: searchComponent
-        SearchDialog {
-            objectName: "searchDialog"
-            query: screen.vm ? screen.vm.searchText : ""
-            history: screen.searchHistory
-            onSubmitted: (text) => {
+        Connections {
+            target: dialogLoader.item
+            ignoreUnknownSignals: true
+            // The search dialog.
+            function onSubmitted(text) {
                 screen.closeDialog()
                 screen.vm.applySearch(text)
             }
-            onClearHistoryRequested: {
+            function onClearHistoryRequested() {
                 screen.vm.clearSearchHistory()
                 screen.searchHistory = []
             }
-            onNotice: (text, ms) => snackbar.show(text, ms)
-        }
-    }
-
-    Component {
-        id: filterComponent
-        FilterDialog {
-            objectName: "filterDialog"
-            viewModel: screen.vm
-            onCloseRequested: screen.closeDialog()
+            function onNotice(text, ms) { snackbar.show(text, ms) }
+            // The filter dialog.
+            function onCloseRequested() { screen.closeDialog() }
         }
     }
 
