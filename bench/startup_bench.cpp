@@ -18,7 +18,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -81,11 +80,9 @@ int runRootView(int argc, char **argv)
     if (!prefs)
         return 1;
     AppViewModel appViewModel(prefs.get(), {});
-    QNetworkAccessManager network;
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
-    MovieDownloadManager downloads({.nam = &network,
-                                    .saveDialog = &saveDialog,
+    MovieDownloadManager downloads({.saveDialog = &saveDialog,
                                     .revealer = &revealer,
                                     .listFile = dir.filePath(QStringLiteral("downloads.json"))});
     zyn::waitFor(downloads.ensureLoaded());
