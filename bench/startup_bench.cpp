@@ -19,7 +19,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -111,11 +110,9 @@ int runRootView(int argc, char **argv)
         return 1;
     stage("preferences");
     AppViewModel appViewModel(prefs.get(), {});
-    QNetworkAccessManager network;
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
-    MovieDownloadManager downloads({.nam = &network,
-                                    .saveDialog = &saveDialog,
+    MovieDownloadManager downloads({.saveDialog = &saveDialog,
                                     .revealer = &revealer,
                                     .listFile = dir.filePath(QStringLiteral("downloads.json"))});
     zyn::waitFor(downloads.ensureLoaded());

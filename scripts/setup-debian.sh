@@ -18,6 +18,8 @@ PACKAGES=(
   # libraries
   qcoro-qt6-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libzip-dev libsodium-dev
   qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev libqrencode-dev
+  # downloads: the transfer runs on libcurl (OpenSSL flavour, same TLS library as the rest)
+  libcurl4-openssl-dev
   # WebP images (the service's placeholder image is a .webp)
   qt6-image-formats-plugins
   # tests, demo media, tools

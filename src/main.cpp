@@ -169,8 +169,7 @@ int main(int argc, char **argv)
     // 9. The download manager and its list.
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
-    MovieDownloadManager downloads({.nam = &network,
-                                    .saveDialog = &saveDialog,
+    MovieDownloadManager downloads({.saveDialog = &saveDialog,
                                     .revealer = &revealer,
                                     .listFile = QDir(root).filePath(QStringLiteral("downloads.json")),
                                     .trustedCaFile = config->trustedCaFile});

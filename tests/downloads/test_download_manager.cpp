@@ -9,7 +9,6 @@
 #include "demo_service.h"
 
 #include <QCryptographicHash>
-#include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,7 +60,6 @@ class TestDownloadManager : public QObject
 
     QTemporaryDir m_certs;
     std::unique_ptr<zyn::demo::DemoService> m_service;
-    QNetworkAccessManager m_nam;
     std::string m_blob = makeBlob(3 * 1024 * 1024 + 17);
 
     QString blobUrl() const
@@ -84,13 +82,13 @@ class TestDownloadManager : public QObject
         return out;
     }
 
-    std::unique_ptr<MovieDownloadManager> manager(const TempHome &home, AnsweringDialog *dialog)
+    std::unique_ptr<MovieDownloadManager> manager(const TempHome &home, AnsweringDialog *dialog, bool trustStandIn = true)
     {
         MovieDownloadManager::Services s;
-        s.nam = &m_nam;
         s.saveDialog = dialog;
         s.listFile = home.filePath(QStringLiteral("root/downloads.json"));
-        s.trustedCaFile = QString::fromStdString(m_service->caCertPath());
+        if (trustStandIn)
+            s.trustedCaFile = QString::fromStdString(m_service->caCertPath());
         auto m = std::make_unique<MovieDownloadManager>(s);
         zyn::waitFor(m->ensureLoaded());
         return m;
@@ -193,6 +191,72 @@ private Q_SLOTS:
         QVERIFY2(end.error.value_or(QString()).contains(QString::number(status)), qPrintable(end.error.value_or(QString())));
         QCOMPARE(end.speedBps, 0.0);
         QVERIFY(!QFile::exists(end.savePath));
+    }
+
+    void untrustedCertificateFails()
+    {
+        // Without the stand-in's authority only the system's are trusted, and its certificate is refused.
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("x.mp4"));
+        auto m = manager(home, &dialog, false);
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MovieDownloadManager http: .*certificate")));
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
+        const auto end = waitEnd(*m, e->id);
+        QCOMPARE(end.status, DownloadStatus::failed);
+        QVERIFY2(end.error.value_or(QString()).contains(QStringLiteral("certificate")), qPrintable(end.error.value_or(QString())));
+        QVERIFY(!QFile::exists(end.partPath()));
+    }
+
+    // A transfer stopped at full speed, while its worker is busy writing: the part file ends where
+    // the list says and nothing writes to it afterwards, whichever way it was stopped.
+    void stopMidTransfer_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("cancel") << QStringLiteral("cancel");
+        QTest::newRow("delete") << QStringLiteral("delete");
+        QTest::newRow("manager destroyed") << QStringLiteral("destroy");
+    }
+    void stopMidTransfer()
+    {
+        QFETCH(QString, how);
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("big.mp4"));
+        auto m = manager(home, &dialog);
+        auto r = request();
+        r.url = QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads)) +
+                QStringLiteral("/files/blob?size=%1").arg(qint64(1) << 32);
+        const auto e = zyn::waitFor(m->startWithSaveDialog(r));
+        QTRY_VERIFY_WITH_TIMEOUT(m->findById(e->id)->bytesReceived > 0, 20000);
+        QVERIFY(QFileInfo(e->partPath()).size() > 0);
+
+        const auto partSizeSettles = [&] {
+            const qint64 size = QFileInfo(e->partPath()).size();
+            QTest::qWait(300);
+            return QFileInfo(e->partPath()).size() == size;
+        };
+        if (how == u"cancel") {
+            zyn::waitFor(m->cancel(e->id));
+            QCOMPARE(m->findById(e->id)->status, DownloadStatus::canceled);
+            // The count is settled once the worker has stopped; it is what the file holds.
+            QTRY_COMPARE_WITH_TIMEOUT(QFileInfo(e->partPath()).size(), m->findById(e->id)->bytesReceived, 5000);
+            QVERIFY(partSizeSettles());
+            QCOMPARE(QFileInfo(e->partPath()).size(), m->findById(e->id)->bytesReceived);
+            QCOMPARE(m->findById(e->id)->status, DownloadStatus::canceled);
+            QCOMPARE(m->findById(e->id)->error.value(), QStringLiteral("Отменено"));
+        } else if (how == u"delete") {
+            zyn::waitFor(m->remove(e->id));
+            QVERIFY(!QFile::exists(e->partPath()));
+            QTest::qWait(300);
+            QVERIFY(!QFile::exists(e->partPath()));
+            QVERIFY(!QFile::exists(e->savePath));
+            QVERIFY(!m->findById(e->id));
+        } else {
+            m.reset();
+            QVERIFY(partSizeSettles());
+            QVERIFY(!QFile::exists(e->savePath));
+        }
     }
 
     void headersAndDialogText()

@@ -10,12 +10,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkReply>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
-
-#include <qcoro/qcoronetworkreply.h>
 
 #include <cstdlib>
 
@@ -25,21 +22,9 @@ namespace {
 
 constexpr qint64 kReportIntervalMs = 250;
 constexpr qint64 kSpeedWindowMs = 500;
-// Bounded read buffer: the socket is throttled instead of the body piling up in memory.
-constexpr qint64 kReadBufferBytes = 1 << 20;
 
 const QString kCanceledText = QStringLiteral("Отменено");
 const QString kInterruptedText = QStringLiteral("Прервано");
-
-HttpClient::Options clientOptions(const QString &trustedCaFile)
-{
-    HttpClient::Options o;
-    o.connectTimeout = std::chrono::seconds(30);
-    o.receiveTimeout = std::chrono::seconds(3600);
-    o.maxRedirects = 8;
-    o.trustedCaFile = trustedCaFile;
-    return o;
-}
 
 QString originOf(const QString &referer)
 {
@@ -55,41 +40,31 @@ QString originOf(const QString &referer)
 
 } // namespace
 
-// The live state of one running transfer. Shared with the reply's handlers, so it outlives
-// whichever of them finishes last.
+// What the UI thread knows of one transfer; the bytes themselves move on the transfer's worker.
 struct MovieDownloadManager::Transfer
 {
-    QPointer<QNetworkReply> reply;
+    QString id;
+    QPointer<CurlTransfer> job;
     bool canceled = false;
-    bool started = false;   // answer accepted, file open
-    QString httpFailure;    // a refused status
-    QString otherFailure;   // a local failure (file system)
-    qint64 offset = 0;
-    qint64 total = 0;
-    qint64 received = 0;
-    QFile part;
-    // Speed over windows of at least half a second; the list is refreshed at most every 250 ms.
-    QElapsedTimer clock;
-    qint64 windowStart = 0;
-    qint64 windowBytes = 0;
-    qint64 lastReport = 0;
-    double bytesPerSecond = 0;
 };
 
 MovieDownloadManager::MovieDownloadManager(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-    , m_http(m_services.nam, clientOptions(m_services.trustedCaFile))
 {
 }
 
 MovieDownloadManager::~MovieDownloadManager()
 {
-    for (const auto &t : std::as_const(m_transfers)) {
+    // Stop every worker first so they wind down together, then wait for each: once this returns
+    // no worker touches a file or reports to this object.
+    for (const auto &t : std::as_const(m_running)) {
         t->canceled = true;
-        if (t->reply)
-            t->reply->abort();
+        if (t->job)
+            t->job->abort();
     }
+    for (const auto &t : std::as_const(m_running))
+        delete t->job.data();
 }
 
 QString MovieDownloadManager::decodeJsUrl(const QString &address)
@@ -313,27 +288,38 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startExternalUrl
     co_return co_await startWithSaveDialog(std::move(r));
 }
 
-QCoro::Task<> MovieDownloadManager::runDownload(QString id)
+void MovieDownloadManager::waitUntilStopped(const QString &id)
 {
-    QPointer<MovieDownloadManager> self(this);
+    // A cancelled transfer may still be finishing a write into the part file; its worker stops
+    // within moments of being aborted.
+    for (const auto &t : std::as_const(m_running))
+        if (t->id == id && t->job)
+            t->job->wait();
+}
+
+void MovieDownloadManager::runDownload(const QString &id)
+{
     const auto found = findById(id);
     if (!found)
-        co_return;
+        return;
     const DownloadEntry start = *found;
+    // The resume offset below must not change under us.
+    waitUntilStopped(id);
     auto t = std::make_shared<Transfer>();
+    t->id = id;
     m_transfers.insert(id, t);
 
     if (QFileInfo(start.savePath).isFile()) {
         const qint64 size = QFileInfo(start.savePath).size();
         update(id, start.copyWith({.status = DownloadStatus::completed, .bytesReceived = size, .totalBytes = size,
                                    .speedBps = 0, .clearError = true}));
-        m_transfers.remove(id);
-        co_return;
+        if (m_transfers.value(id) == t)
+            m_transfers.remove(id);
+        return;
     }
 
     QDir().mkpath(QFileInfo(start.savePath).absolutePath());
-    t->offset = QFileInfo(start.partPath()).isFile() ? QFileInfo(start.partPath()).size() : 0;
-    t->part.setFileName(start.partPath());
+    const qint64 offset = QFileInfo(start.partPath()).isFile() ? QFileInfo(start.partPath()).size() : 0;
 
     HeaderList headers{{"User-Agent", kUserAgent},
                        {"Accept", "*/*"},
@@ -346,131 +332,82 @@ QCoro::Task<> MovieDownloadManager::runDownload(QString id)
     }
     if (start.cookie && !start.cookie->isEmpty())
         headers.append({"Cookie", start.cookie->toUtf8()});
-    if (t->offset >= 1)
-        headers.append({"Range", "bytes=" + QByteArray::number(t->offset) + "-"});
+    if (offset >= 1)
+        headers.append({"Range", "bytes=" + QByteArray::number(offset) + "-"});
 
-    QNetworkReply *reply = m_http.start("GET", QUrl(normalizeHttpUrl(start.url)), headers);
-    if (!reply) {
-        m_transfers.remove(id);
-        co_return;
-    }
-    t->reply = reply;
-    reply->setReadBufferSize(kReadBufferBytes);
-    t->clock.start();
-    // Aborting from inside a reply's own handler would finish the transfer under our feet.
-    const auto abortLater = [reply] { QMetaObject::invokeMethod(reply, &QNetworkReply::abort, Qt::QueuedConnection); };
+    CurlTransfer::Request request;
+    request.url = QUrl(normalizeHttpUrl(start.url));
+    request.headers = headers;
+    request.partPath = start.partPath();
+    request.offset = offset;
+    request.connectTimeout = std::chrono::seconds(30);
+    request.receiveTimeout = std::chrono::seconds(3600);
+    request.maxRedirects = 8;
+    request.trustedCaFile = m_services.trustedCaFile;
+    request.reportIntervalMs = kReportIntervalMs;
+    request.speedWindowMs = kSpeedWindowMs;
+    auto *job = new CurlTransfer(std::move(request), this);
+    t->job = job;
+    m_running.append(t);
 
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, self, id, t, reply, start, abortLater] {
-        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status == 0 || t->started || !t->httpFailure.isEmpty())
+    connect(job, &CurlTransfer::answered, this, [this, id, t](const CurlTransfer::Answer &a) {
+        if (t->canceled)
             return;
-        if (status >= 300 && status < 400 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
-            return; // followed by the client
-        if (status < 200 || status >= 400) {
-            const QString reason = reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
-            t->httpFailure = QStringLiteral("HTTP %1%2").arg(status).arg(reason.isEmpty() ? QString() : u' ' + reason);
-            abortLater();
-            return;
-        }
-        t->total = parseTotalBytes(reply->rawHeader("content-range"), reply->rawHeader("content-length"), t->offset,
-                                   status);
-        const bool append = status == 206 && t->offset > 0;
-        if (!append && t->offset > 0 && status == 200)
-            QFile::remove(t->part.fileName());
-        if (!t->part.open(append ? QIODevice::Append : (QIODevice::WriteOnly | QIODevice::Truncate))) {
-            t->otherFailure = t->part.errorString();
-            abortLater();
-            return;
-        }
-        t->started = true;
-        t->received = append ? t->offset : 0;
         if (const auto current = findById(id))
-            update(id, current->copyWith({.status = DownloadStatus::downloading, .bytesReceived = t->received,
-                                          .totalBytes = t->total >= 1 ? t->total : current->totalBytes,
+            update(id, current->copyWith({.status = DownloadStatus::downloading, .bytesReceived = a.received,
+                                          .totalBytes = a.total >= 1 ? a.total : current->totalBytes,
                                           .clearError = true}));
     });
-
-    connect(reply, &QNetworkReply::readyRead, this, [this, id, t, reply, abortLater] {
-        if (!t->started || t->canceled)
+    connect(job, &CurlTransfer::progressed, this, [this, id, t](const CurlTransfer::Progress &p) {
+        if (t->canceled)
             return;
-        const QByteArray chunk = reply->readAll();
-        if (chunk.isEmpty())
-            return;
-        if (t->part.write(chunk) != chunk.size()) {
-            t->otherFailure = t->part.errorString();
-            abortLater();
-            return;
-        }
-        t->received += chunk.size();
-        t->windowBytes += chunk.size();
-        const qint64 now = t->clock.elapsed();
-        if (now - t->windowStart >= kSpeedWindowMs) {
-            t->bytesPerSecond = double(t->windowBytes) * 1000.0 / double(now - t->windowStart);
-            t->windowBytes = 0;
-            t->windowStart = now;
-        }
-        if (now - t->lastReport >= kReportIntervalMs) {
-            t->lastReport = now;
-            if (const auto current = findById(id))
-                update(id,
-                       current->copyWith({.bytesReceived = t->received,
-                                          .totalBytes = t->total >= 1 ? t->total : t->received,
-                                          .speedBps = t->bytesPerSecond}),
-                       false);
-        }
+        if (const auto current = findById(id))
+            update(id,
+                   current->copyWith({.bytesReceived = p.received,
+                                      .totalBytes = p.total >= 1 ? p.total : p.received,
+                                      .speedBps = p.bytesPerSecond}),
+                   false);
     });
-
-    co_await reply;
-    if (!self)
-        co_return;
-    // What is still buffered belongs to the file too.
-    if (t->started && !t->canceled && t->otherFailure.isEmpty() && reply->isOpen() && reply->bytesAvailable() > 0) {
-        const QByteArray rest = reply->readAll();
-        if (t->part.write(rest) == rest.size())
-            t->received += rest.size();
-        else
-            t->otherFailure = t->part.errorString();
-    }
-    finishTransfer(id, t);
-    reply->deleteLater();
+    connect(job, &CurlTransfer::finished, this, [this, id, t](const CurlTransfer::Outcome &outcome) {
+        m_running.removeOne(t);
+        if (t->job)
+            t->job->deleteLater();
+        finishTransfer(id, t, outcome);
+    });
+    job->start();
 }
 
-void MovieDownloadManager::finishTransfer(const QString &id, const std::shared_ptr<Transfer> &t)
+void MovieDownloadManager::finishTransfer(const QString &id, const std::shared_ptr<Transfer> &t,
+                                          const CurlTransfer::Outcome &outcome)
 {
-    if (t->part.isOpen()) {
-        t->part.flush();
-        t->part.close();
-    }
-    QNetworkReply *reply = t->reply;
-    const auto error = reply ? reply->error() : QNetworkReply::UnknownNetworkError;
     const auto current = findById(id);
-    if (m_transfers.value(id) == t)
+    const auto registered = m_transfers.value(id);
+    if (registered == t)
         m_transfers.remove(id);
+    else if (registered)
+        return; // started again meanwhile: the entry belongs to the newer transfer
     if (!current)
         return; // deleted meanwhile
 
     if (t->canceled) {
         // Before the answer arrived nothing was counted; the entry's own count still holds then.
-        const qint64 received = t->started ? t->received : current->bytesReceived;
+        const qint64 received = outcome.started ? outcome.received : current->bytesReceived;
         update(id, current->copyWith({.status = DownloadStatus::canceled, .bytesReceived = received,
                                       .speedBps = 0, .error = kCanceledText}));
         return;
     }
-    QString httpError = t->httpFailure;
-    if (httpError.isEmpty() && t->otherFailure.isEmpty() && error != QNetworkReply::NoError)
-        httpError = reply->errorString();
-    if (!httpError.isEmpty()) {
-        qCWarning(lcDownloads).noquote() << "MovieDownloadManager http: " + httpError;
-        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = httpError}));
+    if (!outcome.httpError.isEmpty()) {
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager http: " + outcome.httpError;
+        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = outcome.httpError}));
         return;
     }
-    if (!t->otherFailure.isEmpty()) {
-        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + t->otherFailure;
-        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = t->otherFailure}));
+    if (!outcome.otherError.isEmpty()) {
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + outcome.otherError;
+        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = outcome.otherError}));
         return;
     }
-    if (!t->started) {
-        // An accepted answer that never opened the file (an empty redirect chain, say): nothing was fetched.
+    if (!outcome.started) {
+        // An accepted answer that never opened the file: nothing was fetched.
         const QString why = QStringLiteral("no answer body");
         qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + why;
         update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = why}));
@@ -484,16 +421,16 @@ void MovieDownloadManager::finishTransfer(const QString &id, const std::shared_p
         update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = why}));
         return;
     }
-    update(id, current->copyWith({.status = DownloadStatus::completed, .bytesReceived = t->received,
-                                  .totalBytes = t->received, .speedBps = 0, .clearError = true}));
+    update(id, current->copyWith({.status = DownloadStatus::completed, .bytesReceived = outcome.received,
+                                  .totalBytes = outcome.received, .speedBps = 0, .clearError = true}));
 }
 
 QCoro::Task<> MovieDownloadManager::cancel(QString id)
 {
     if (auto t = m_transfers.take(id)) {
         t->canceled = true;
-        if (t->reply)
-            QMetaObject::invokeMethod(t->reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+        if (t->job)
+            t->job->abort(); // returns at once; the worker reports its end when it has stopped
     }
     if (const auto current = findById(id))
         update(id, current->copyWith({.status = DownloadStatus::canceled, .speedBps = 0, .error = kCanceledText}));
@@ -506,6 +443,8 @@ QCoro::Task<> MovieDownloadManager::remove(QString id)
     const auto current = findById(id);
     if (!current)
         co_return;
+    // The worker must have let go of the part file, or it could write on after the deletion.
+    waitUntilStopped(id);
     for (const QString &path : {current->savePath, current->partPath()}) {
         if (QFile::exists(path) && !QFile::remove(path))
             qCWarning(lcDownloads).noquote() << "MovieDownloadManager delete file: cannot delete " + path;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/api/http_client.h"
+#include "data/downloads/curl_transfer.h"
 #include "data/downloads/download_entry.h"
 
 #include <QHash>
@@ -12,8 +12,6 @@
 
 #include <memory>
 #include <optional>
-
-class QNetworkAccessManager;
 
 namespace zyn {
 
@@ -29,7 +27,6 @@ class MovieDownloadManager : public QObject
 public:
     struct Services
     {
-        QNetworkAccessManager *nam = nullptr;
         SaveDialog *saveDialog = nullptr;
         FileRevealer *revealer = nullptr;
         QString listFile; // "downloads.json" in the root folder
@@ -91,17 +88,21 @@ Q_SIGNALS:
 private:
     struct Transfer;
 
-    QCoro::Task<> runDownload(QString id);
-    void finishTransfer(const QString &id, const std::shared_ptr<Transfer> &transfer);
+    void runDownload(const QString &id);
+    void finishTransfer(const QString &id, const std::shared_ptr<Transfer> &transfer,
+                        const CurlTransfer::Outcome &outcome);
+    void waitUntilStopped(const QString &id);
     [[nodiscard]] int indexOf(const QString &id) const;
     void update(const QString &id, const DownloadEntry &entry, bool persist = true);
     void upsert(const DownloadEntry &entry);
     void persist();
 
     Services m_services;
-    HttpClient m_http;
     QList<DownloadEntry> m_entries;
+    // The cancel handles, by id: a running transfer that has not been cancelled.
     QHash<QString, std::shared_ptr<Transfer>> m_transfers;
+    // Every transfer whose worker has not reported its end yet, cancelled ones included.
+    QList<std::shared_ptr<Transfer>> m_running;
     bool m_loaded = false;
     bool m_persisting = false;
     bool m_keepAsideUnreadable = false;
