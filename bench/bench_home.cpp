@@ -26,6 +26,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
@@ -38,6 +39,7 @@
 #include <functional>
 #include <optional>
 
+#include <malloc.h>
 #include <unistd.h>
 
 Q_IMPORT_QML_PLUGIN(ZynPlugin)
@@ -227,13 +229,29 @@ int runScroll(int argc, char **argv, const QString &configFile, int titles)
         frames.append(frame.nsecsElapsed() / 1e6);
     }
     const double rss2 = residentKiB();
+    int cards = 0;
+    std::function<void(QQuickItem *)> count = [&](QQuickItem *item) {
+        if (item->objectName() == u"cardTitle")
+            ++cards;
+        for (QQuickItem *child : item->childItems())
+            count(child);
+    };
+    count(w->contentItem());
+    // What stays after the scroll, once the engine has collected and the heap is trimmed.
+    waitUntil([] { return false; }, 3000);
+    a.zynApp->engine()->collectGarbage();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    malloc_trim(0);
+    const double rss3 = residentKiB();
     std::sort(frames.begin(), frames.end());
     const auto pct = [&](double p) { return frames.isEmpty() ? 0 : frames[qMin(frames.size() - 1, qsizetype(p * frames.size()))]; };
 
     std::printf("titles: %d loaded by paging in %.1f s (%d at the start)\n", loaded, pagingSeconds, startCount);
     std::printf("memory: %.0f KiB at the start, %.0f KiB with all titles, %.0f KiB after scrolling\n", rss0, rss1, rss2);
-    std::printf("memory growth per title: %.2f KiB loaded, %.2f KiB after scrolling (goal <= 2 KiB)\n",
-                (rss1 - rss0) / (loaded - startCount), (rss2 - rss0) / (loaded - startCount));
+    std::printf("memory growth per title: %.2f KiB loaded, %.2f KiB after scrolling, %.2f KiB settled (goal <= 2 KiB)\n",
+                (rss1 - rss0) / (loaded - startCount), (rss2 - rss0) / (loaded - startCount),
+                (rss3 - rss0) / (loaded - startCount));
+    std::printf("cards alive after scrolling: %d\n", cards);
     std::printf("frames while scrolling: %lld, median %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 16 ms)\n",
                 static_cast<long long>(frames.size()), pct(0.5), pct(0.95), frames.isEmpty() ? 0 : frames.last());
     return 0;

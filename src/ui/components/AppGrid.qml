@@ -41,6 +41,8 @@ ListView {
         columns: grid.columns
     }
     spacing: AppGridRule.verticalGap
+    // Rows just outside the view are built ahead, between frames, so scrolling rarely waits on one.
+    cacheBuffer: 400
     keyNavigationEnabled: false
     activeFocusOnTab: itemCount > 0
     boundsBehavior: Flickable.StopAtBounds

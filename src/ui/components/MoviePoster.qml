@@ -36,7 +36,9 @@ Item {
         source: poster.posterUrl.length > 0 ? poster.posterUrl : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
-        cache: true
+        // Decoded posters live with their cards: a long grid scrolled through would otherwise hold
+        // thousands of them. Scrolling back decodes again from the disk cache.
+        cache: false
         visible: status === Image.Ready
         sourceSize.width: Math.ceil(poster.width * Screen.devicePixelRatio)
         sourceSize.height: Math.ceil(poster.height * Screen.devicePixelRatio)
