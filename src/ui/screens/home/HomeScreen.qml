@@ -154,13 +154,16 @@ AppScaffold {
                 tooltip: "Меню"
                 callback: function() { screen.openDrawer() }
             }
-            AppLogo {
-                visible: !screen.wide
+            // Loaded only where shown: the picture brings the image plugins with it.
+            Loader {
+                active: !screen.wide
                 anchors.left: menuButton.right
                 anchors.leftMargin: 8
                 anchors.verticalCenter: parent.verticalCenter
-                logoHeight: 28
-                premium: screen.premium
+                sourceComponent: AppLogo {
+                    logoHeight: 28
+                    premium: screen.premium
+                }
             }
             Item {
                 id: wideTabsSlot
@@ -369,10 +372,13 @@ AppScaffold {
         // Only the view model ends it, so without one there is no splash.
         visible: screen.vm !== null && screen.appState !== null && !screen.appState.splashShown
         color: "#FF19222D"
-        AppLogo {
+        Loader {
             anchors.centerIn: parent
-            logoHeight: 72
-            premium: screen.premium
+            active: parent.visible
+            sourceComponent: AppLogo {
+                logoHeight: 72
+                premium: screen.premium
+            }
         }
         MouseArea {
             anchors.fill: parent
