@@ -3,6 +3,7 @@
 // is not counted as ours. Prints throughput and CPU-time ratios and list notifications per second.
 //
 //   build/bench/bench_downloads [size-in-MiB, default 1024] [rounds, default 3]
+#include "bench_support.h"
 #include "core/async.h"
 #include "data/downloads/movie_download_manager.h"
 #include "platform/save_dialog.h"
@@ -145,12 +146,7 @@ int main(int argc, char **argv)
     const QString config = dir.filePath(QStringLiteral("client.json"));
 
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.setStandardOutputFile(QProcess::nullDevice());
-    service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zyn-demo-service"),
-                  {QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("certs")), QStringLiteral("--config-out"), config});
-    for (int i = 0; i < 300 && !QFile::exists(config); ++i)
-        QThread::msleep(100);
+    zyn::bench::startStandIn(service, dir.filePath(QStringLiteral("certs")), config);
     QFile cf(config);
     if (!cf.open(QIODevice::ReadOnly)) {
         std::fprintf(stderr, "the stand-in service did not start\n");

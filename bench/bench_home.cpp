@@ -7,6 +7,7 @@
 //
 //   bench_home [--runs N] [--titles N]
 #include "app.h"
+#include "bench_support.h"
 #include "config/app_config.h"
 #include "core/async.h"
 #include "data/db/app_database.h"
@@ -257,19 +258,10 @@ int runScroll(int argc, char **argv, const QString &configFile, int titles)
     return 0;
 }
 
-QProcessEnvironment childEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    env.insert(QStringLiteral("ZYN_KEYRING"), QStringLiteral("0"));
-    return env;
-}
-
 std::optional<double> measure(const QString &self, const QStringList &args)
 {
     QProcess child;
-    child.setProcessEnvironment(childEnvironment());
+    child.setProcessEnvironment(bench::childEnvironment());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, args);
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
@@ -277,12 +269,6 @@ std::optional<double> measure(const QString &self, const QStringList &args)
     bool ok = false;
     const double micros = child.readAllStandardOutput().trimmed().toDouble(&ok);
     return ok ? std::optional<double>(micros / 1000.0) : std::nullopt;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 } // namespace
@@ -311,14 +297,8 @@ int main(int argc, char **argv)
     QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zyn-bench-XXXXXX"));
     const QString config = dir.filePath(QStringLiteral("client.json"));
     QProcess service;
-    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    service.setStandardOutputFile(QProcess::nullDevice());
-    service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zyn-demo-service"),
-                  {QStringLiteral("--cert-dir"), dir.filePath(QStringLiteral("certs")), QStringLiteral("--config-out"),
-                   config, QStringLiteral("--titles"), QString::number(titles + 400)});
-    for (int i = 0; i < 300 && !QFile::exists(config); ++i)
-        QThread::msleep(100);
-    if (!QFile::exists(config)) {
+    if (!bench::startStandIn(service, dir.filePath(QStringLiteral("certs")), config,
+                             {QStringLiteral("--titles"), QString::number(titles + 400)})) {
         std::fprintf(stderr, "the stand-in service did not start\n");
         return 1;
     }
@@ -335,13 +315,13 @@ int main(int argc, char **argv)
         reference.append(*r);
         firstPage.append(*p);
     }
-    std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", median(reference), runs);
-    std::printf("first catalogue page painted:         %.1f ms (median of %d)\n", median(firstPage), runs);
-    std::printf("ratio first page / reference:         %.2f (goal <= 1.50)\n", median(firstPage) / median(reference));
+    std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", bench::median(reference), runs);
+    std::printf("first catalogue page painted:         %.1f ms (median of %d)\n", bench::median(firstPage), runs);
+    std::printf("ratio first page / reference:         %.2f (goal <= 1.50)\n", bench::median(firstPage) / bench::median(reference));
     std::fflush(stdout);
 
     QProcess scroll;
-    scroll.setProcessEnvironment(childEnvironment());
+    scroll.setProcessEnvironment(bench::childEnvironment());
     scroll.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     scroll.start(self, {QStringLiteral("--child-scroll"), config, QString::number(titles)});
     scroll.waitForFinished(600000);

@@ -8,6 +8,7 @@
 // same process and library start-up. Figures are medians, of wall time and of CPU time (the latter
 // steadier on a shared machine).
 #include "app.h"
+#include "bench_support.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
 #include "platform/file_reveal.h"
@@ -136,15 +137,6 @@ int runRootView(int argc, char **argv)
     return app.exec();
 }
 
-QProcessEnvironment childEnvironment()
-{
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
-    env.insert(QStringLiteral("ZYN_KEYRING"), QStringLiteral("0"));
-    return env;
-}
-
 struct Sample
 {
     double wallMs = 0;
@@ -154,7 +146,7 @@ struct Sample
 std::optional<Sample> measure(const QString &self, const QStringList &arguments)
 {
     QProcess child;
-    child.setProcessEnvironment(childEnvironment());
+    child.setProcessEnvironment(bench::childEnvironment());
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(self, arguments);
     if (!child.waitForFinished(60000) || child.exitCode() != 0)
@@ -163,12 +155,6 @@ std::optional<Sample> measure(const QString &self, const QStringList &arguments)
     bool wallOk = false, cpuOk = false;
     const Sample s{fields.value(0).toDouble(&wallOk) / 1000.0, fields.value(1).toDouble(&cpuOk) / 1000.0};
     return wallOk && cpuOk ? std::optional<Sample>(s) : std::nullopt;
-}
-
-double median(QList<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.isEmpty() ? 0 : values[values.size() / 2];
 }
 
 // Processes below `root` (children, grandchildren, ...) whose command is the browser engine's helper.
@@ -253,8 +239,8 @@ int main(int argc, char **argv)
     QFile loadavg(QStringLiteral("/proc/loadavg"));
     if (loadavg.open(QIODevice::ReadOnly))
         std::printf("load average: %s\n", loadavg.readLine().trimmed().constData());
-    const double ref = median(reference), view = median(rootView);
-    const double refCpu = median(referenceCpu), viewCpu = median(rootViewCpu);
+    const double ref = bench::median(reference), view = bench::median(rootView);
+    const double refCpu = bench::median(referenceCpu), viewCpu = bench::median(rootViewCpu);
     std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", ref, runs);
     std::printf("first frame, ZYN root view:           %.1f ms (median of %d)\n", view, runs);
     std::printf("ratio root view / reference:          %.2f (goal <= 1.50)\n", view / ref);
@@ -264,7 +250,7 @@ int main(int argc, char **argv)
 
     if (!appBinary.isEmpty()) {
         QTemporaryDir home;
-        QProcessEnvironment env = childEnvironment();
+        QProcessEnvironment env = bench::childEnvironment();
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral(".local/share")));
