@@ -43,6 +43,9 @@ ListView {
     spacing: AppGridRule.verticalGap
     // Rows just outside the view are built ahead, between frames, so scrolling rarely waits on one.
     cacheBuffer: 400
+    // A row that scrolls out is handed the titles of the one scrolling in: its cards rebind
+    // instead of being built again.
+    reuseItems: true
     keyNavigationEnabled: false
     activeFocusOnTab: itemCount > 0
     boundsBehavior: Flickable.StopAtBounds
