@@ -282,8 +282,9 @@ private Q_SLOTS:
         const auto before = h.contentRequests().size();
         click(w, findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
         QTRY_VERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
-        QTRY_COMPARE(h.contentRequests().size(), before + 1);
-        QVERIFY(!h.contentRequests().last().hasQueryItem(QStringLiteral("search")));
+        // The reload (a next page may follow it when the first does not fill the view).
+        QTRY_VERIFY(h.contentRequests().size() > before);
+        QVERIFY(!h.contentRequests().at(before).hasQueryItem(QStringLiteral("search")));
     }
 
     void filterDialogEditsTheFilterAndTheChipResetsIt()
@@ -343,9 +344,9 @@ private Q_SLOTS:
         const auto before = h.contentRequests().size();
         click(w, findNamed(h.named(QStringLiteral("filterChip")), QStringLiteral("chipClose")));
         QTRY_VERIFY(!h.named(QStringLiteral("filterChip"))->isVisible());
-        QTRY_COMPARE(h.contentRequests().size(), before + 1);
-        QVERIFY(!h.contentRequests().last().hasQueryItem(QStringLiteral("year")));
-        QVERIFY(!h.contentRequests().last().hasQueryItem(QStringLiteral("genre")));
+        QTRY_VERIFY(h.contentRequests().size() > before);
+        QVERIFY(!h.contentRequests().at(before).hasQueryItem(QStringLiteral("year")));
+        QVERIFY(!h.contentRequests().at(before).hasQueryItem(QStringLiteral("genre")));
     }
 
     void goingBackClosesTheDialogAndStays()

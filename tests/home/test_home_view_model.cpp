@@ -564,6 +564,27 @@ Item {
             item->property("firstTitle").toString(), qobject_cast<HomeViewModel *>(vm.data())->movies().front().title);
         QTRY_COMPARE_WITH_TIMEOUT(item->property("update").toInt(), 20501, kPageTimeout);
 
+        // The card view of each title: what the service left out is absent, the rest as sent.
+        auto *home = qobject_cast<HomeViewModel *>(vm.data());
+        int absent = 0;
+        for (int i = 0; i < home->movieCount(); ++i) {
+            const MovieDto &m = home->movies().at(i);
+            const QVariantMap card = home->cardAt(i);
+            const QList<std::pair<QString, QString>> fields = {
+                {QStringLiteral("title"), m.title}, {QStringLiteral("genres"), m.genres},
+                {QStringLiteral("year"), m.year}, {QStringLiteral("poster"), m.poster},
+                {QStringLiteral("rating"), m.rating}, {QStringLiteral("collapseQuality"), m.collapseQuality},
+                {QStringLiteral("season"), m.season}, {QStringLiteral("series"), m.series}};
+            for (const auto &[key, value] : fields) {
+                QCOMPARE(card.contains(key), !value.isNull());
+                if (!value.isNull())
+                    QCOMPARE(card.value(key).toString(), value);
+                absent += value.isNull() ? 1 : 0;
+            }
+        }
+        QVERIFY(absent > 0); // films have no season: the page shows both cases
+        QVERIFY(home->cardAt(home->movieCount()).isEmpty());
+
         // It goes with its screen.
         item.reset();
         QVERIFY(!vm);

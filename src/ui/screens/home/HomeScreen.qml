@@ -273,22 +273,20 @@ AppScaffold {
         itemCount: screen.vm ? screen.vm.movieCount : 0
         itemDelegate: Component {
             AppMovieCard {
-                property int cardIndex: -1
                 // movieCount makes the binding follow every change of the list.
-                readonly property var movie: screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount
-                                             ? screen.vm.movieAt(cardIndex) : undefined
-                readonly property bool known: movie !== undefined && movie !== null
-                title: known ? movie.title : ""
-                genres: known ? movie.genres : ""
-                year: known && movie.year ? movie.year : undefined
-                poster: known ? movie.poster : ""
-                rating: known && movie.rating ? movie.rating : undefined
-                collapseQuality: known && movie.collapseQuality ? movie.collapseQuality : undefined
-                season: known && movie.season ? movie.season : undefined
-                series: known && movie.series ? movie.series : undefined
+                readonly property var card: screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount
+                                            ? screen.vm.cardAt(cardIndex) : ({})
+                title: card.title !== undefined ? card.title : ""
+                genres: card.genres !== undefined ? card.genres : ""
+                year: card.year
+                poster: card.poster !== undefined ? card.poster : ""
+                rating: card.rating
+                collapseQuality: card.collapseQuality
+                season: card.season
+                series: card.series
                 onTapped: {
-                    if (known)
-                        screen.openMovie(movie)
+                    if (screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount)
+                        screen.openMovie(screen.vm.movieAt(cardIndex))
                 }
             }
         }

@@ -284,6 +284,27 @@ QVariant HomeViewModel::movieAt(int index) const
     return QVariant::fromValue(m_movies.at(index));
 }
 
+QVariantMap HomeViewModel::cardAt(int index) const
+{
+    if (index < 0 || index >= m_movies.size())
+        return {};
+    const MovieDto &m = m_movies.at(index);
+    QVariantMap card;
+    const auto put = [&card](const char *key, const QString &value) {
+        if (!value.isNull())
+            card.insert(QLatin1String(key), value);
+    };
+    put("title", m.title);
+    put("genres", m.genres);
+    put("year", m.year);
+    put("poster", m.poster);
+    put("rating", m.rating);
+    put("collapseQuality", m.collapseQuality);
+    put("season", m.season);
+    put("series", m.series);
+    return card;
+}
+
 QVariantList HomeViewModel::tabsValue() const
 {
     QVariantList out;

@@ -102,6 +102,10 @@ public:
     QCoro::Task<> _checkUpdate();
 
     Q_INVOKABLE QVariant movieAt(int index) const;
+    // What a catalogue card shows of title `index`: title, genres, year, poster, rating,
+    // collapseQuality, season, series. A value the service left out is absent (undefined in QML),
+    // an empty one stays an empty text. Much cheaper to bind to than the whole record.
+    Q_INVOKABLE QVariantMap cardAt(int index) const;
     // Reloads the selected tab from its first page; with `updateSearchHistory`, records the trimmed
     // search text afterwards when there is one.
     Q_INVOKABLE void refreshAllTabs(bool updateSearchHistory = false);
