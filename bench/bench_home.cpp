@@ -156,10 +156,22 @@ int runReference(int argc, char **argv)
 int runFirstPage(int argc, char **argv, const QString &configFile)
 {
     QGuiApplication app(argc, argv);
+    // With ZYN_BENCH_STAGES set, where the time goes is printed to stderr.
+    const bool stages = qEnvironmentVariableIsSet("ZYN_BENCH_STAGES");
+    const auto stage = [stages](const char *what) {
+        if (stages)
+            std::fprintf(stderr, "%-24s %6.1f ms\n", what, g_clock.nsecsElapsed() / 1e6);
+    };
     App a(configFile);
-    if (!a.ok() || !a.zynApp->run())
+    stage("objects ready");
+    if (!a.ok())
         return 1;
+    QObject::connect(a.repository.get(), &MainRepository::moviesStream, [&] { stage("first page in"); });
+    if (!a.zynApp->run())
+        return 1;
+    stage("root view built");
     QQuickWindow *w = a.zynApp->window();
+    QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { stage("frame"); });
     bool reported = false;
     QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] {
         if (reported)
