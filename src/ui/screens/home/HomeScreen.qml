@@ -97,8 +97,17 @@ AppScaffold {
     Component.onCompleted: {
         if (appState)
             appState.requestPlayerInfo()
-        isOffline = ZynApp.checkOffline()
-        Qt.callLater(maybeShowUpdate)
+    }
+    // After the first frame: the connectivity service takes a while to load, and the update offer
+    // waits for a drawn screen.
+    Connections {
+        id: firstFrame
+        target: screen.Window.window
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            screen.isOffline = ZynApp.checkOffline()
+            screen.maybeShowUpdate()
+        }
     }
     Component.onDestruction: {
         closed = true
