@@ -38,6 +38,13 @@ std::optional<QJsonObject> decode(const QString &text)
     return web::decodeWebMessage(QVariant(text));
 }
 
+// The same members, whatever the order: Qt 6.4 orders keys outside the BMP differently when it
+// parses text and when it builds from a map, and QJsonObject's == compares in that order.
+bool same(const std::optional<QJsonObject> &a, const std::optional<QJsonObject> &b)
+{
+    return a.has_value() == b.has_value() && (!a || a->toVariantMap() == b->toVariantMap());
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -49,17 +56,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         (void)web::messageName(*decoded);
         (void)web::messageFlag(*decoded);
         const QString once = QString::fromUtf8(QJsonDocument(*decoded).toJson(QJsonDocument::Compact));
-        check(decode(once) == decoded, "object from its own text");
+        check(same(decode(once), decoded), "object from its own text");
         const QString twice = jsonString(once);
-        check(decode(twice) == decoded, "object from its text as a JSON string");
+        check(same(decode(twice), decoded), "object from its text as a JSON string");
         check(!decode(jsonString(twice)), "a third wrapping is ignored");
-        check(web::decodeWebMessage(QVariant(decoded->toVariantMap())) == decoded, "object form");
+        check(same(web::decodeWebMessage(QVariant(decoded->toVariantMap())), decoded), "object form");
     }
 
     // The input wrapped once more: understood only when the input itself was an object's text.
     const auto wrapped = decode(jsonString(text));
     if (decoded && text.trimmed().startsWith(u'{'))
-        check(wrapped == decoded, "wrapped object text");
+        check(same(wrapped, decoded), "wrapped object text");
     else
         check(!wrapped, "wrapped text that needs two decodings");
     return 0;
