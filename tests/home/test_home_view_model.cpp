@@ -1,6 +1,7 @@
 // The home view model against the stand-in service over real HTTPS, with a real database file and
 // preference store: tab switching while a page loads, paging, search with its history, the filter
 // arguments and summary, failures, the update check and the splash timer, and its QML face.
+#include "../api/demo_env.h"
 #include "app.h"
 #include "core/async.h"
 #include "data/prefs/preferences.h"
@@ -12,10 +13,8 @@
 
 #include <QNetworkAccessManager>
 #include <QPointer>
-#include <QProcessEnvironment>
 #include <QQmlComponent>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -92,11 +91,10 @@ class TestHomeViewModel : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_dir;
-    std::unique_ptr<demo::DemoService> m_service;
-    std::unique_ptr<TempHome> m_home;
+    DemoEnv m_demo;
+    demo::DemoService *m_service = nullptr;
     AppConfig m_config;
-    std::unique_ptr<Preferences> m_prefs;
+    Preferences *m_prefs = nullptr;
     std::unique_ptr<AppDatabase> m_db;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     // Fresh for each test: the repository's paging state and loading set belong to one run.
@@ -106,7 +104,7 @@ class TestHomeViewModel : public QObject
 
     HomeViewModel *makeViewModel()
     {
-        m_vm = std::make_unique<HomeViewModel>(m_app.get(), m_prefs.get(), m_repo.get(), m_config.versionCode);
+        m_vm = std::make_unique<HomeViewModel>(m_app.get(), m_prefs, m_repo.get(), m_config.versionCode);
         return m_vm.get();
     }
 
@@ -125,28 +123,13 @@ class TestHomeViewModel : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        // The stand-in finds its demo media under the real home, so it starts before HOME moves.
-        demo::Options o;
-        o.certDir = m_dir.filePath(QStringLiteral("certs")).toStdString();
-        m_service = std::make_unique<demo::DemoService>(o);
-        std::string error;
-        QVERIFY2(m_service->start(&error), error.c_str());
-        m_home = std::make_unique<TempHome>();
-
-        const QString configFile = m_dir.filePath(QStringLiteral("client.json"));
-        QVERIFY2(m_service->writeClientConfig(configFile.toStdString(), &error), error.c_str());
-        QString message;
-        const auto config = AppConfig::load(configFile, QProcessEnvironment(), &message);
-        QVERIFY2(config, qPrintable(message));
-        m_config = *config;
+        const QString error = m_demo.start();
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        m_service = m_demo.service.get();
+        m_prefs = m_demo.preferences.get();
+        m_config = m_demo.config;
         QCOMPARE(m_config.versionCode, 20501);
-
-        m_prefs = zyn::waitFor(Preferences::open({.storeFile = m_home->filePath(QStringLiteral("prefs.json")),
-                                                     .keyFile = m_home->filePath(QStringLiteral("key")),
-                                                     .useKeyring = false},
-            &message));
-        QVERIFY2(m_prefs, qPrintable(message));
-        m_db = AppDatabase::openAt(m_home->filePath(QStringLiteral("storage105_6")));
+        m_db = AppDatabase::openAt(m_demo.home->filePath(QStringLiteral("storage105_6")));
         m_nam = std::make_unique<QNetworkAccessManager>();
     }
 
@@ -160,8 +143,8 @@ private Q_SLOTS:
         m_db->clearHistory();
         m_service->clearFaults();
         m_service->setUpdateOffer({});
-        m_repo = std::make_unique<MainRepository>(m_db.get(), m_prefs.get(), m_nam.get(), m_config);
-        m_app = std::make_unique<AppViewModel>(m_prefs.get(), AppViewModel::Sources {});
+        m_repo = std::make_unique<MainRepository>(m_db.get(), m_prefs, m_nam.get(), m_config);
+        m_app = std::make_unique<AppViewModel>(m_prefs, AppViewModel::Sources {});
         m_service->clearRequests();
     }
 
@@ -521,7 +504,7 @@ private Q_SLOTS:
         QVERIFY(settle(vm));
 
         // A disposed view model neither lets the splash go nor takes pages any more.
-        m_app = std::make_unique<AppViewModel>(m_prefs.get(), AppViewModel::Sources {});
+        m_app = std::make_unique<AppViewModel>(m_prefs, AppViewModel::Sources {});
         vm = makeViewModel();
         QVERIFY(vm->isLoading());
         vm->dispose();
@@ -535,7 +518,7 @@ private Q_SLOTS:
 
     void madeForAScreenFromQml()
     {
-        ZynApp app({.preferences = m_prefs.get(),
+        ZynApp app({.preferences = m_prefs,
             .repository = m_repo.get(),
             .appViewModel = m_app.get(),
             .versionCode = m_config.versionCode});
@@ -589,7 +572,7 @@ Item {
         item.reset();
         QVERIFY(!vm);
 
-        ZynApp bare({.preferences = m_prefs.get(), .appViewModel = m_app.get()});
+        ZynApp bare({.preferences = m_prefs, .appViewModel = m_app.get()});
         QTest::ignoreMessage(QtWarningMsg, "ZynApp: no repository for the home view model");
         QVERIFY(!bare.newHomeViewModel(nullptr));
     }
