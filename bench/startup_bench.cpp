@@ -15,6 +15,7 @@
 #include "platform/save_dialog.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
+#include "theme/theme.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -127,6 +128,8 @@ int runRootView(int argc, char **argv)
                    .imageCacheDir = dir.filePath(QStringLiteral("image_cache"))});
     stage("objects ready");
     if (g_stages) {
+        Theme::loadFonts();
+        stage("fonts registered");
         static_cast<void>(zynApp.engine());
         stage("engine, fonts, style");
     }

@@ -39,6 +39,9 @@ TextStyle Theme::style(int pixelSize, int weight, int lineHeight)
 bool Theme::loadFonts()
 {
     static const bool loaded = [] {
+        // Fonts added before the database has read the system's are parsed a second time when it
+        // does; reading it first saves that (about 8 ms at start-up).
+        static_cast<void>(QFontDatabase::families());
         bool ok = true;
         for (const char *file : {":/assets/fonts/Poppins-Regular.ttf", ":/assets/fonts/Poppins-Medium.ttf",
                                  ":/assets/fonts/Poppins-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"}) {

@@ -7,13 +7,17 @@ import Zyn
 Item {
     id: scaffold
 
-    // An AppDrawerContent component for the top-level screens; none for the others.
-    property Component drawer: null
+    // Top-level screens have the navigation drawer, with their own destination highlighted.
+    property bool hasDrawer: false
+    property int drawerCode: 0
+
+    // A destination chosen in the drawer.
+    signal drawerNavigate(int code)
     default property alias body: bodyHolder.data
     readonly property bool wide: ZYNTheme.isWideMode(Window.width)
 
     function openDrawer() {
-        if (drawer)
+        if (hasDrawer)
             drawerPopup.open()
     }
     function closeDrawer() {
@@ -46,7 +50,7 @@ Item {
         width: Math.min(304, scaffold.Window.width * 0.85)
         height: scaffold.Window.height
         edge: Qt.LeftEdge
-        interactive: scaffold.drawer !== null && scaffold.visible
+        interactive: scaffold.hasDrawer && scaffold.visible
         enter: Transition { SmoothedAnimation { velocity: 5 } }
         exit: Transition { SmoothedAnimation { velocity: 5 } }
         background: Rectangle { color: ZYNTheme.background }
@@ -55,9 +59,15 @@ Item {
         onPositionChanged: if (position > 0) contentWanted = true
         contentItem: Loader {
             id: drawerLoader
-            // Built when first shown: most screens are left before their drawer is ever opened.
-            active: scaffold.drawer !== null && drawerPopup.contentWanted
-            sourceComponent: scaffold.drawer
+            // Built when first shown: most screens are left before their drawer is ever opened. By
+            // address, so that its entries and pictures are not even compiled before then.
+            source: scaffold.hasDrawer && drawerPopup.contentWanted ? "AppDrawerContent.qml" : ""
+            onLoaded: {
+                item.selectedCode = Qt.binding(() => scaffold.drawerCode)
+                item.signedIn = Qt.binding(() => ZynApp.appViewModel ? ZynApp.appViewModel.signedIn : false)
+                item.premium = Qt.binding(() => ZynApp.appViewModel ? ZynApp.appViewModel.premium : false)
+                item.navigate.connect(scaffold.drawerNavigate)
+            }
         }
         Connections {
             target: drawerLoader.item

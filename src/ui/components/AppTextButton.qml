@@ -1,6 +1,4 @@
 import QtQuick
-import QtQuick.Controls.Material
-import QtQuick.Controls.Material.impl
 import QtQuick.Templates as T
 import Zyn
 
@@ -11,6 +9,12 @@ T.AbstractButton {
     property string label
     property var callback: null
     property bool white: false
+    // Set once the button is first hovered, pressed or focused; never reset.
+    property bool touched: false
+
+    onHoveredChanged: touched = true
+    onPressedChanged: touched = true
+    onVisualFocusChanged: touched = true
 
     enabled: typeof callback === "function"
     onClicked: callback()
@@ -36,13 +40,13 @@ T.AbstractButton {
         radius: height / 2
         color: control.visualFocus ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
         clip: true
-        Ripple {
+        // The ripple belongs to the styled controls: loaded when the button is first touched, so a
+        // screen with text buttons on it does not load the style before its first frame.
+        Loader {
             anchors.fill: parent
-            clipRadius: bg.radius
-            pressed: control.pressed
-            anchor: control
-            active: control.down
-            color: Qt.rgba(1, 1, 1, 0.12)
+            active: control.touched
+            source: "TextButtonRipple.qml"
+            onLoaded: item.button = control
         }
     }
 }

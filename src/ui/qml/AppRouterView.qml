@@ -12,13 +12,23 @@ T.StackView {
 
     property AppRouter router
 
-    // Screen name → component. A screen that is not built yet shows RoutePlaceholder.
+    // Screen name → its file. A screen that is not built yet shows RoutePlaceholder. Components are
+    // made by address on first use, so the start-up compiles only the screen it shows.
     readonly property var screens: ({
-        "HomeScreen": homeScreen
+        "HomeScreen": "../screens/home/HomeScreen.qml"
     })
+    property var components: ({})
 
     function componentFor(page) {
-        return screens[page.screen] !== undefined ? screens[page.screen] : placeholder
+        const file = screens[page.screen] !== undefined ? screens[page.screen] : "RoutePlaceholder.qml"
+        let component = components[file]
+        if (!component) {
+            component = Qt.createComponent(Qt.resolvedUrl(file))
+            if (component.status === Component.Error)
+                console.warn("AppRouterView: " + component.errorString())
+            components[file] = component
+        }
+        return component
     }
 
     function wire(item, page) {
@@ -39,15 +49,6 @@ T.StackView {
                                 : stack.push(componentFor(page), props, T.StackView.Immediate)
         if (item)
             wire(item, page)
-    }
-
-    Component {
-        id: placeholder
-        RoutePlaceholder {}
-    }
-    Component {
-        id: homeScreen
-        HomeScreen {}
     }
 
     Connections {

@@ -10,17 +10,9 @@ AppScaffold {
 
     signal navigate(int code)
 
-    drawer: page && page.topLevel ? drawerComponent : null
-
-    Component {
-        id: drawerComponent
-        AppDrawerContent {
-            selectedCode: screen.page.drawerCode
-            signedIn: ZynApp.appViewModel ? ZynApp.appViewModel.signedIn : false
-            premium: ZynApp.appViewModel ? ZynApp.appViewModel.premium : false
-            onNavigate: (code) => screen.navigate(code)
-        }
-    }
+    hasDrawer: page ? page.topLevel : false
+    drawerCode: page ? page.drawerCode : 0
+    onDrawerNavigate: (code) => screen.navigate(code)
 
     Column {
         anchors.fill: parent

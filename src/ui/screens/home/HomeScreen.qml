@@ -92,7 +92,9 @@ AppScaffold {
         })
     }
 
-    drawer: drawerComponent
+    hasDrawer: true
+    drawerCode: 0
+    onDrawerNavigate: (code) => screen.navigate(code)
 
     Component.onCompleted: {
         if (appState)
@@ -131,16 +133,6 @@ AppScaffold {
         function onChanged() {
             if (screen.appState.splashShown)
                 screen.maybeShowUpdate()
-        }
-    }
-
-    Component {
-        id: drawerComponent
-        AppDrawerContent {
-            selectedCode: 0
-            signedIn: screen.appState ? screen.appState.signedIn : false
-            premium: screen.premium
-            onNavigate: (code) => screen.navigate(code)
         }
     }
 
@@ -209,23 +201,27 @@ AppScaffold {
             visible: !screen.wide
         }
 
-        Item {
+        // Its button brings the styled controls with it, so it is built only when shown.
+        Loader {
             objectName: "offlineBanner"
-            visible: screen.isOffline
+            active: screen.isOffline
+            visible: active
             width: parent.width
-            height: visible ? 40 : 0
-            AppText {
-                anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
-                text: "Вы оффлайн!"
-                textStyle: ZYNTheme.bodyLarge
-            }
-            AppTextButton {
-                objectName: "openDownloads"
-                anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
-                label: "Открыть загрузки"
-                callback: function() { screen.navigate(5) }
+            height: active ? 40 : 0
+            sourceComponent: Item {
+                AppText {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Вы оффлайн!"
+                    textStyle: ZYNTheme.bodyLarge
+                }
+                AppTextButton {
+                    objectName: "openDownloads"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: "Открыть загрузки"
+                    callback: function() { screen.navigate(5) }
+                }
             }
         }
 
