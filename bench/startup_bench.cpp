@@ -8,6 +8,10 @@
 // same process and library start-up. Figures are medians, of wall time and of CPU time (the latter
 // steadier on a shared machine).
 #include "app.h"
+#include "config/app_config.h"
+#include "data/db/app_database.h"
+#include "data/repository/main_repository.h"
+#include "platform/connectivity.h"
 #include "bench_support.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
@@ -21,6 +25,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -95,8 +100,9 @@ int runReference(int argc, char **argv)
     return app.exec();
 }
 
-// The same composition as the application's start-up, from preferences to the root view, over the
-// data folder given after the mode (a fresh one when none is).
+// The same composition as the application's start-up, from preferences to the root view (whose
+// first frame is the home screen under its splash), over the data folder given after the mode (a
+// fresh one when none is).
 int runRootView(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
@@ -111,7 +117,24 @@ int runRootView(int argc, char **argv)
     if (!prefs)
         return 1;
     stage("preferences");
-    AppViewModel appViewModel(prefs.get(), {});
+    // The database and the repository as a user's start has them; the service is a loopback port
+    // where nothing listens, so the first page's request fails after the first frame without
+    // leaving the machine.
+    AppConfig config = AppConfig::defaults();
+    config.serviceHost = QStringLiteral("127.0.0.1:9");
+    std::unique_ptr<AppDatabase> database;
+    try {
+        database = AppDatabase::openAt(dir.filePath(QStringLiteral("storage105_6")));
+    } catch (const DbError &e) {
+        std::fprintf(stderr, "startup_bench: %s\n", qPrintable(e.message()));
+        return 1;
+    }
+    QNetworkAccessManager network;
+    MainRepository repository(database.get(), prefs.get(), &network, config);
+    stage("database, repository");
+    AppViewModel appViewModel(
+        prefs.get(), {.user = [&repository](QString key) { return repository.networkManager().getUserDto(std::move(key)); },
+                      .playerInfo = [&repository] { return repository.getPlayerInfo(); }});
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
     MovieDownloadManager downloads({.saveDialog = &saveDialog,
@@ -120,12 +143,16 @@ int runRootView(int argc, char **argv)
     zyn::waitFor(downloads.ensureLoaded());
     stage("downloads");
     UrlLauncher launcher;
+    Connectivity connectivity;
     ZynApp zynApp({.preferences = prefs.get(),
+                   .repository = &repository,
                    .appViewModel = &appViewModel,
                    .downloads = &downloads,
                    .urlLauncher = &launcher,
-                   .faqPageUrl = QStringLiteral("https://zyn.example/faq.html"),
-                   .imageCacheDir = dir.filePath(QStringLiteral("image_cache"))});
+                   .connectivity = &connectivity,
+                   .faqPageUrl = config.faqPageUrl,
+                   .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
+                   .versionCode = config.versionCode});
     stage("objects ready");
     if (g_stages) {
         Theme::loadFonts();

@@ -9,6 +9,7 @@
 #include "state/app_view_model.h"
 #include "theme/theme.h"
 #include "ui/components/dialog_host.h"
+#include "ui/svg_image_provider.h"
 
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -103,6 +104,7 @@ QQmlEngine *ZynApp::engine()
         auto *engine = new QQmlApplicationEngine(this);
         // The module's qmldir lives at qrc:/Zyn.
         engine->addImportPath(QStringLiteral("qrc:/"));
+        engine->addImageProvider(QLatin1String(SvgImageProvider::kId), new SvgImageProvider);
         if (!m_parts.imageCacheDir.isEmpty() || !m_parts.trustedCaFile.isEmpty())
             engine->setNetworkAccessManagerFactory(new ImageCacheFactory(m_parts.imageCacheDir, m_parts.trustedCaFile));
         m_engine = engine;

@@ -195,6 +195,26 @@ private Q_SLOTS:
         QCOMPARE(h.named(QStringLiteral("tab_ALL"))->property("label"), QStringLiteral("Главная"));
     }
 
+    // The first frame is the splash alone; the catalogue is built once it is out, and is ready
+    // under the splash long before the splash ends.
+    void theSplashComesFirstAndTheCatalogueIsBuiltUnderIt()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.app->run());
+        QQuickWindow *w = h.app->window();
+        QQuickItem *body = h.named(QStringLiteral("homeBody"));
+        QVERIFY(body);
+        QVERIFY(h.named(QStringLiteral("splash"))->isVisible());
+        QVERIFY(!body->property("item").value<QQuickItem *>());
+        QSignalSpy frames(w, &QQuickWindow::frameSwapped);
+        QTRY_VERIFY(body->property("item").value<QQuickItem *>());
+        QVERIFY(frames.count() >= 1);
+        QVERIFY(!h.appViewModel->splashShown());
+        QVERIFY(h.named(QStringLiteral("catalogueGrid")));
+        QVERIFY(waitForCatalogue(h));
+    }
+
     void scrollingToTheEndLoadsTheNextPageOnce()
     {
         HomeApp h;

@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QSslCertificate>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <qcoro/qcoronetworkreply.h>
@@ -54,10 +55,10 @@ HttpClient::HttpClient(QNetworkAccessManager *nam, Options options)
     : m_nam(nam)
     , m_options(std::move(options))
 {
-    // A configured certificate file is still read at once, so one that cannot be read is reported
-    // at start-up as before.
-    if (!m_options.trustedCaFile.isEmpty())
-        m_tls = tlsConfiguration(m_options.trustedCaFile);
+    // The TLS backend and the system's certificates take tens of milliseconds to load: a worker
+    // does it while the start-up goes on, and the first request takes the result (or waits for it).
+    // A configured certificate file that cannot be read is still reported at start-up.
+    QThreadPool::globalInstance()->start([file = m_options.trustedCaFile] { static_cast<void>(tlsConfiguration(file)); });
 }
 
 QUrl HttpClient::resolve(const QString &pathOrUrl) const

@@ -99,8 +99,7 @@ private:
 
     QPointer<QNetworkAccessManager> m_nam;
     Options m_options;
-    // Made with the first request: the TLS backend and the system's certificates load in tens of
-    // milliseconds, which start-up need not wait for.
+    // Taken with the first request from what the constructor's worker prepared.
     mutable std::optional<QSslConfiguration> m_tls;
     RequestHook m_hook;
 };

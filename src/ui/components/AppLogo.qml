@@ -6,7 +6,7 @@ Image {
     property bool premium: false
     property real logoHeight: 48
 
-    source: premium ? "qrc:/assets/branding/logo_premium.svg" : "qrc:/assets/branding/logo.svg"
+    source: premium ? "image://svg/branding/logo_premium.svg" : "image://svg/branding/logo.svg"
     height: logoHeight
     width: logoHeight * 16 / 9
     sourceSize.width: Math.ceil(width * Screen.devicePixelRatio)
