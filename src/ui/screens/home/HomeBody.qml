@@ -1,0 +1,185 @@
+import QtQuick
+import Zyn
+
+// The home screen's catalogue under its top row: the tabs, the search and filter buttons, the
+// offline banner, the chips and the grid of cards. Kept in a file of its own so that the screen's
+// first frame (its splash) does not even compile it.
+Item {
+    id: body
+
+    // The HomeScreen it belongs to.
+    required property Item screen
+
+    Column {
+        id: header
+        width: parent.width
+        spacing: 12
+
+        Item {
+            objectName: "topRow"
+            width: parent.width
+            height: 48
+
+            AppIconButton {
+                id: menuButton
+                objectName: "menuButton"
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "menu"
+                tooltip: "Меню"
+                callback: function() { screen.openDrawer() }
+            }
+            // Loaded only where shown: the picture brings the image plugins with it.
+            Loader {
+                active: !screen.wide
+                anchors.left: menuButton.right
+                anchors.leftMargin: 8
+                anchors.verticalCenter: parent.verticalCenter
+                sourceComponent: AppLogo {
+                    logoHeight: 28
+                    premium: screen.premium
+                }
+            }
+            Item {
+                id: wideTabsSlot
+                anchors.left: menuButton.right
+                anchors.leftMargin: 8
+                anchors.right: filterButton.left
+                anchors.rightMargin: 8
+                height: parent.height
+            }
+            AppIconButton {
+                id: filterButton
+                objectName: "filterButton"
+                anchors.right: searchButton.left
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "filter_list"
+                tooltip: "Фильтр"
+                callback: function() { screen.openFilter() }
+            }
+            AppIconButton {
+                id: searchButton
+                objectName: "searchButton"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "search"
+                tooltip: "Поиск"
+                callback: function() { screen.openSearch() }
+            }
+        }
+
+        Item {
+            id: narrowTabsSlot
+            width: parent.width
+            height: screen.wide ? 0 : 40
+            visible: !screen.wide
+        }
+
+        // Its button brings the styled controls with it, so it is built only when shown.
+        Loader {
+            objectName: "offlineBanner"
+            active: screen.isOffline
+            visible: active
+            width: parent.width
+            height: active ? 40 : 0
+            sourceComponent: Item {
+                AppText {
+                    anchors.left: parent.left
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: "Вы оффлайн!"
+                    textStyle: ZYNTheme.bodyLarge
+                }
+                AppTextButton {
+                    objectName: "openDownloads"
+                    anchors.right: parent.right
+                    anchors.verticalCenter: parent.verticalCenter
+                    label: "Открыть загрузки"
+                    callback: function() { screen.navigate(5) }
+                }
+            }
+        }
+
+        ActiveValueChip {
+            objectName: "searchChip"
+            visible: screen.vm !== null && screen.vm.hasActiveSearch
+            label: "Поиск"
+            value: screen.vm ? screen.vm.searchText : ""
+            onClose: function() { screen.vm.clearSearch() }
+        }
+
+        ActiveValueChip {
+            objectName: "filterChip"
+            visible: screen.vm !== null && screen.vm.filterSummaryLines.length > 0
+            label: "Фильтр"
+            value: screen.vm ? screen.vm.filterSummaryLines.join("\n") : ""
+            onClose: function() { screen.vm.clearFilter() }
+        }
+    }
+
+    AppTabRow {
+        id: tabRow
+        objectName: "tabRow"
+        parent: screen.wide ? wideTabsSlot : narrowTabsSlot
+        // Centred in the space it has, scrolling when the tabs do not fit.
+        width: Math.min(parent.width, contentWidth)
+        height: 40
+        anchors.centerIn: screen.wide ? parent : undefined
+        x: 0
+        y: 0
+
+        Repeater {
+            model: screen.visibleTabs
+            delegate: AppTab {
+                required property var modelData
+                required property int index
+                objectName: "tab_" + modelData.name
+                label: modelData.title
+                selected: screen.vm !== null && index === screen.vm.currentTab
+                callback: function() { screen.vm.setCurrentTab(index) }
+            }
+        }
+    }
+
+    AppGrid {
+        id: grid
+        objectName: "catalogueGrid"
+        anchors.top: header.bottom
+        anchors.topMargin: 12
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: !spinner.visible
+        itemCount: screen.vm ? screen.vm.movieCount : 0
+        itemDelegate: Component {
+            AppMovieCard {
+                // movieCount makes the binding follow every change of the list.
+                readonly property var card: screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount
+                                            ? screen.vm.cardAt(cardIndex) : ({})
+                title: card.title !== undefined ? card.title : ""
+                genres: card.genres !== undefined ? card.genres : ""
+                year: card.year
+                poster: card.poster !== undefined ? card.poster : ""
+                rating: card.rating
+                collapseQuality: card.collapseQuality
+                season: card.season
+                series: card.series
+                onTapped: {
+                    if (screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount)
+                        screen.openMovie(screen.vm.movieAt(cardIndex))
+                }
+            }
+        }
+        onContentYChanged: screen.onScrolled(grid)
+        // A page that does not fill the view cannot be scrolled: it counts as scrolled to its end.
+        onContentHeightChanged: Qt.callLater(screen.onScrolled, grid)
+        onHeightChanged: Qt.callLater(screen.onScrolled, grid)
+    }
+
+    AppSpinner {
+        id: spinner
+        objectName: "loadingIndicator"
+        anchors.centerIn: grid
+        visible: screen.vm !== null && screen.vm.movieCount === 0 && screen.vm.isLoading
+        running: visible
+    }
+}
