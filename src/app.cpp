@@ -11,6 +11,7 @@
 #include "ui/components/dialog_host.h"
 #include "ui/svg_image_provider.h"
 
+#include <QGuiApplication>
 #include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkDiskCache>
@@ -95,6 +96,8 @@ QQmlEngine *ZynApp::engine()
 {
     if (!m_engine) {
         Theme::loadFonts();
+        // The controls' text, where a component sets none (the window used to hand it down).
+        QGuiApplication::setFont(Theme::bodyMedium().font);
         // Once per process, before the first view that uses the controls.
         static const bool styled = [] {
             QQuickStyle::setStyle(QStringLiteral("Material"));

@@ -495,7 +495,8 @@ private Q_SLOTS:
             QTRY_VERIFY(!drawer || !drawer->property("visible").toBool());
         };
 
-        // The entries are built when the drawer first opens, not with every page.
+        // The drawer is built once the page is on screen; its entries when it first opens.
+        QTRY_VERIFY(pageDrawer(w));
         auto *loader = pageDrawer(w)->property("contentItem").value<QQuickItem *>();
         QVERIFY(loader);
         QVERIFY(!loader->property("item").value<QObject *>());

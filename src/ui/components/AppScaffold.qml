@@ -1,9 +1,8 @@
 import QtQuick
-import QtQuick.Templates as T
 import Zyn
 
-// The frame of a screen: the background colour, the optional navigation drawer, and the body with
-// an outer margin of 32 by 16 in wide mode and 12 by 8 in narrow mode.
+// The frame of a screen: the background colour, the optional navigation drawer (AppDrawer), and the
+// body with an outer margin of 32 by 16 in wide mode and 12 by 8 in narrow mode.
 Item {
     id: scaffold
 
@@ -17,11 +16,13 @@ Item {
     readonly property bool wide: ZYNTheme.isWideMode(Window.width)
 
     function openDrawer() {
-        if (hasDrawer)
-            drawerPopup.open()
+        drawerHost.load()
+        if (drawerHost.item)
+            drawerHost.item.open()
     }
     function closeDrawer() {
-        drawerPopup.close()
+        if (drawerHost.item)
+            drawerHost.item.close()
     }
 
     Rectangle {
@@ -38,41 +39,23 @@ Item {
         anchors.bottomMargin: scaffold.wide ? 16 : 8
     }
 
-    // The unstyled drawer with the slide the styled one had: the first frame need not load a style.
-    T.Drawer {
-        id: drawerPopup
-        objectName: "drawer"
+    // The drawer itself (a popup of the controls' templates) is built after the first frame that
+    // shows this screen, or when asked to open before that: the templates need not load for the
+    // application's first frame.
+    Loader {
+        id: drawerHost
 
-        // Set once the drawer starts to show (by a call or a drag from the edge), never reset.
-        property bool contentWanted: false
-
-        parent: T.Overlay.overlay
-        width: Math.min(304, scaffold.Window.width * 0.85)
-        height: scaffold.Window.height
-        edge: Qt.LeftEdge
-        interactive: scaffold.hasDrawer && scaffold.visible
-        enter: Transition { SmoothedAnimation { velocity: 5 } }
-        exit: Transition { SmoothedAnimation { velocity: 5 } }
-        background: Rectangle { color: ZYNTheme.background }
-        T.Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
-        onAboutToShow: contentWanted = true
-        onPositionChanged: if (position > 0) contentWanted = true
-        contentItem: Loader {
-            id: drawerLoader
-            // Built when first shown: most screens are left before their drawer is ever opened. By
-            // address, so that its entries and pictures are not even compiled before then.
-            source: scaffold.hasDrawer && drawerPopup.contentWanted ? "AppDrawerContent.qml" : ""
-            onLoaded: {
-                item.selectedCode = Qt.binding(() => scaffold.drawerCode)
-                item.signedIn = Qt.binding(() => ZynApp.appViewModel ? ZynApp.appViewModel.signedIn : false)
-                item.premium = Qt.binding(() => ZynApp.appViewModel ? ZynApp.appViewModel.premium : false)
-                item.navigate.connect(scaffold.drawerNavigate)
-            }
+        function load() {
+            if (scaffold.hasDrawer && status === Loader.Null)
+                setSource(Qt.resolvedUrl("AppDrawer.qml"), { scaffold: scaffold })
         }
-        Connections {
-            target: drawerLoader.item
-            ignoreUnknownSignals: true
-            function onCloseRequested() { drawerPopup.close() }
+    }
+    Connections {
+        id: firstFrame
+        target: scaffold.hasDrawer ? scaffold.Window.window : null
+        function onFrameSwapped() {
+            firstFrame.enabled = false
+            Qt.callLater(drawerHost.load)
         }
     }
 }

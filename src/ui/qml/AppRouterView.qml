@@ -1,16 +1,20 @@
 import QtQuick
-import QtQuick.Templates as T
 import Zyn
 
 // The page stack on screen, following the router: a push adds a page, a replacement leaves only
 // the new page, a pop removes the top one. Each page gets its RoutePage as `page`, and the
 // callbacks its route lists are wired to the router: a screen declares them as signals
 // (openMovie, navigate, install, ...), and the router decides where each leads. Every change is
-// immediate, so the unstyled stack (no transitions) is all it needs.
-T.StackView {
+// immediate (no transitions), so a plain stack of items is all it needs: the controls' StackView
+// would bring their whole module into the first frame.
+FocusScope {
     id: stack
 
     property AppRouter router
+    // The pages' items, the bottom one first; only the top one is shown and has the focus.
+    property var items: []
+    readonly property Item currentItem: items.length > 0 ? items[items.length - 1] : null
+    readonly property int depth: items.length
 
     // Screen name → its file. A screen that is not built yet shows RoutePlaceholder. Components are
     // made by address on first use, so the start-up compiles only the screen it shows.
@@ -24,10 +28,10 @@ T.StackView {
         let component = components[file]
         if (!component) {
             component = Qt.createComponent(Qt.resolvedUrl(file))
-            if (component.status === Component.Error)
-                console.warn("AppRouterView: " + component.errorString())
             components[file] = component
         }
+        if (component.status === Component.Error)
+            console.warn("AppRouterView: " + component.errorString())
         return component
     }
 
@@ -43,19 +47,51 @@ T.StackView {
         }
     }
 
+    function showTop() {
+        for (let i = 0; i < items.length; ++i)
+            items[i].visible = i === items.length - 1
+        if (currentItem)
+            currentItem.forceActiveFocus()
+    }
+
     function show(page, replaceAll) {
-        const props = { page: page }
-        const item = replaceAll ? stack.replace(null, componentFor(page), props, T.StackView.Immediate)
-                                : stack.push(componentFor(page), props, T.StackView.Immediate)
-        if (item)
-            wire(item, page)
+        if (replaceAll) {
+            const old = items
+            items = []
+            for (const item of old)
+                discard(item)
+        }
+        const item = componentFor(page).createObject(stack, { page: page, width: stack.width, height: stack.height })
+        if (!item) {
+            console.warn("AppRouterView: cannot show " + page.screen)
+            return
+        }
+        item.anchors.fill = stack
+        items = items.concat([item])
+        wire(item, page)
+        showTop()
+    }
+
+    function pop() {
+        if (items.length === 0)
+            return
+        const top = items[items.length - 1]
+        items = items.slice(0, items.length - 1)
+        discard(top)
+        showTop()
+    }
+
+    // Gone from the screen at once; deleted when the event loop next runs.
+    function discard(item) {
+        item.visible = false
+        item.destroy()
     }
 
     Connections {
         target: stack.router
         function onPushed(page) { stack.show(page, false) }
         function onReplaced(page) { stack.show(page, true) }
-        function onPopped() { stack.pop(T.StackView.Immediate) }
+        function onPopped() { stack.pop() }
     }
 
     Component.onCompleted: {

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Templates as T
 import Zyn
 
-// The window: dark theme, the router's page stack, and the shared dialogs. Built on the unstyled
-// templates so the first frame does not wait for the controls' style; the style (with the dark
-// Material palette, see qtquickcontrols2.conf) loads with the first styled control.
-T.ApplicationWindow {
+// The window: dark theme, the router's page stack, and the shared dialogs. A plain window, so the
+// first frame waits for neither the controls' templates nor their style; the style (with the dark
+// Material palette, see qtquickcontrols2.conf) loads with the first styled control, and the
+// controls take the application's font (set with the engine).
+Window {
     id: window
 
     width: 1280
@@ -15,7 +15,6 @@ T.ApplicationWindow {
     visible: true
     title: ZynApp.title
     color: ZYNTheme.background
-    font: ZYNTheme.bodyMedium.font
 
     AppRouterView {
         objectName: "routerView"
