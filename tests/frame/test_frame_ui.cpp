@@ -5,6 +5,7 @@
 #include "navigation/app_router.h"
 #include "theme/theme.h"
 #include "ui/components/dialog_host.h"
+#include "ui/svg_image_provider.h"
 
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -121,6 +122,44 @@ class TestFrameUi : public QObject
 
 private Q_SLOTS:
     void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    // The bundled pictures are drawn at the asked size with their proportions (the logo is 16:9);
+    // an id outside the bundled assets or without a file gives no picture.
+    void svgPictures_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QSize>("requested");
+        QTest::addColumn<QSize>("expected");
+        QTest::newRow("box of the logo's shape") << "branding/logo.svg" << QSize(160, 90) << QSize(160, 90);
+        QTest::newRow("wider box: fits its height") << "branding/logo.svg" << QSize(400, 72) << QSize(128, 72);
+        QTest::newRow("height only") << "branding/logo_premium.svg" << QSize(0, 36) << QSize(64, 36);
+        QTest::newRow("width only") << "branding/logo.svg" << QSize(320, 0) << QSize(320, 180);
+        QTest::newRow("nothing asked: its own size") << "branding/logo.svg" << QSize() << QSize(160, 90);
+        QTest::newRow("missing file") << "branding/none.svg" << QSize(160, 90) << QSize(0, 0);
+        QTest::newRow("not a picture") << "fonts/Poppins-Regular.ttf" << QSize(160, 90) << QSize(0, 0);
+        QTest::newRow("leaves the assets") << "branding/../../Zyn/qmldir" << QSize(160, 90) << QSize(0, 0);
+        QTest::newRow("absolute") << "/etc/passwd" << QSize(160, 90) << QSize(0, 0);
+    }
+    void svgPictures()
+    {
+        QFETCH(QString, id);
+        QFETCH(QSize, requested);
+        QFETCH(QSize, expected);
+        SvgImageProvider provider;
+        QSize size;
+        const QImage image = provider.requestImage(id, &size, requested);
+        QCOMPARE(image.size(), expected);
+        QCOMPARE(image.isNull(), expected.isEmpty());
+        if (!expected.isEmpty()) {
+            QCOMPARE(size, expected);
+            // Drawn: the accent-red play mark is there.
+            bool red = false;
+            for (int y = 0; y < image.height() && !red; ++y)
+                for (int x = 0; x < image.width() / 3 && !red; ++x)
+                    red = image.pixelColor(x, y).red() > 200 && image.pixelColor(x, y).green() < 100;
+            QVERIFY(red);
+        }
+    }
 
     void gridColumnRule_data()
     {
