@@ -278,6 +278,9 @@ bool DemoService::start(std::string *error)
                 = std::make_unique<httplib::SSLServer>(st.certs.serverCertPath.c_str(), st.certs.serverKeyPath.c_str());
             if (!srv->is_valid())
                 return fail("cannot load the server certificate from " + st.options.certDir);
+            // Answers go out at once, as a real service's do: with Nagle's delay, a short answer
+            // written in two pieces waits ~40 ms for the client's delayed acknowledgement.
+            srv->set_tcp_nodelay(true);
             if (port == 0)
                 port = srv->bind_to_any_port(Hosts::address(role));
             else if (!srv->bind_to_port(Hosts::address(role), port))

@@ -180,6 +180,7 @@ Item {
         objectName: "loadingIndicator"
         anchors.centerIn: grid
         visible: screen.vm !== null && screen.vm.movieCount === 0 && screen.vm.isLoading
-        running: visible
+        // Not under the splash: nobody sees it there, and every turn is a frame to draw.
+        running: visible && !screen.splashUp
     }
 }
