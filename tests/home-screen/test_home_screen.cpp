@@ -284,6 +284,11 @@ private Q_SLOTS:
         QCOMPARE(h.named(QStringLiteral("historyCard0"))->property("title"), QStringLiteral("Тень"));
         QVERIFY(h.named(QStringLiteral("historyCard1")));
         UiHarness::saveArtefact(w, QStringLiteral("home_search_dialog.png"));
+        // No voice input: a notice says so at the bottom of the screen (built with the first one).
+        QVERIFY(!h.named(QStringLiteral("snackbar")));
+        click(w, h.named(QStringLiteral("micButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("snackbar")) && h.named(QStringLiteral("snackbar"))->isVisible());
+        QCOMPARE(h.named(QStringLiteral("snackbarText"))->property("text"), QStringLiteral("Голосовй ввод недоступен"));
         click(w, h.named(QStringLiteral("clearHistoryButton")));
         QVERIFY(!h.named(QStringLiteral("historySection"))->isVisible());
         // Spaces only submit an empty search.

@@ -43,6 +43,11 @@ AppScaffold {
     function openFilter() {
         showDialog("filter", "FilterDialog.qml", { objectName: "filterDialog", viewModel: vm })
     }
+    // A transient notice at the bottom of the screen.
+    function notify(text, ms) {
+        snackbarHost.active = true
+        snackbarHost.item.show(text, ms)
+    }
     function closeDialog() {
         openDialog = ""
         dialogLoader.source = ""
@@ -129,7 +134,7 @@ AppScaffold {
     Connections {
         target: screen.vm
         function onChanged() { screen.maybeShowUpdate() }
-        function onMessageAdded(text) { snackbar.show(text) }
+        function onMessageAdded(text) { screen.notify(text) }
         function onSearchHistoryLoaded(queries) {
             screen.searchHistory = queries
             screen.showDialog("search", "SearchDialog.qml", {
@@ -214,7 +219,7 @@ AppScaffold {
                 screen.vm.clearSearchHistory()
                 screen.searchHistory = []
             }
-            function onNotice(text, ms) { snackbar.show(text, ms) }
+            function onNotice(text, ms) { screen.notify(text, ms) }
             // The filter dialog.
             function onCloseRequested() { screen.closeDialog() }
         }
@@ -243,9 +248,15 @@ AppScaffold {
         }
     }
 
-    AppSnackbar {
-        id: snackbar
-        objectName: "snackbar"
+    // Built with the first message: until then the screen draws no text of its own, and its first
+    // frame need not set up the text engine.
+    Loader {
+        id: snackbarHost
         parent: screen
+        anchors.fill: parent
+        z: 1000
+        active: false
+        source: "../../components/AppSnackbar.qml"
+        onLoaded: item.objectName = "snackbar"
     }
 }
