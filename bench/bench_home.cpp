@@ -1,9 +1,9 @@
-// Catalogue benchmark (not a test), against the stand-in service running as its own process with a
-// catalogue of 2,400 titles:
+// Catalogue benchmark (not a test), against the stand-in service running as its own process:
 // - start to the first catalogue page painted, against a minimal Qt Quick window measured the same
 //   way in the same run (fresh child processes, medians);
-// - 2,000 titles loaded by paging through the service, then the grid scrolled from top to bottom
-//   one step a frame with software rendering: memory growth per title and frame times.
+// - a catalogue of 2,000 titles paged in through the service, then the grid scrolled from top to
+//   bottom one step a frame with software rendering: memory growth per title and frame times;
+// - the same with twice the titles, which tells what grows with the titles from what does not.
 //
 //   bench_home [--runs N] [--titles N]
 #include "app.h"
@@ -206,16 +206,17 @@ int runScroll(int argc, char **argv, const QString &configFile, int titles)
 
     QElapsedTimer paging;
     paging.start();
+    qint64 pagingNs = 0; // to the last page in
     while (a.vm()->movieCount() < titles) {
         const int before = a.vm()->movieCount();
         a.vm()->requestNextPage();
-        if (!waitUntil([&] { return a.vm()->movieCount() > before; }, 30000)) {
-            std::fprintf(stderr, "paging stopped at %d titles\n", before);
-            return 1;
-        }
+        // The home tab shows fewer titles than the catalogue has: paging ends with the last page.
+        if (!waitUntil([&] { return a.vm()->movieCount() > before; }, 5000))
+            break;
+        pagingNs = paging.nsecsElapsed();
     }
     const int loaded = a.vm()->movieCount();
-    const double pagingSeconds = paging.nsecsElapsed() / 1e9;
+    const double pagingSeconds = pagingNs / 1e9;
     waitUntil([] { return false; }, 500);
     const double rss1 = residentKiB();
 
@@ -265,6 +266,7 @@ int runScroll(int argc, char **argv, const QString &configFile, int titles)
                 (rss1 - rss0) / (loaded - startCount), (rss2 - rss0) / (loaded - startCount),
                 (rss3 - rss0) / (loaded - startCount));
     std::printf("cards alive after scrolling: %d\n", cards);
+    std::printf("settled-kib %.0f %d\n", rss3 - rss0, loaded - startCount);
     std::printf("frames while scrolling: %lld, median %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 16 ms)\n",
                 static_cast<long long>(frames.size()), pct(0.5), pct(0.95), frames.isEmpty() ? 0 : frames.last());
     return 0;
@@ -306,39 +308,75 @@ int main(int argc, char **argv)
         if (args[i] == u"--titles")
             titles = args[i + 1].toInt();
     }
-    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zyn-bench-XXXXXX"));
-    const QString config = dir.filePath(QStringLiteral("client.json"));
-    QProcess service;
-    if (!bench::startStandIn(service, dir.filePath(QStringLiteral("certs")), config,
-                             {QStringLiteral("--titles"), QString::number(titles + 400)})) {
-        std::fprintf(stderr, "the stand-in service did not start\n");
-        return 1;
-    }
-
+    // A catalogue of exactly the titles scrolled: the grid pages while it nears its end, so a larger
+    // one would be scrolled further than the titles counted.
     const QString self = QCoreApplication::applicationFilePath();
-    QList<double> reference, firstPage;
-    for (int i = 0; i < runs; ++i) {
-        const auto r = measure(self, {QStringLiteral("--child-reference")});
-        const auto p = measure(self, {QStringLiteral("--child-first-page"), config});
-        if (!r || !p) {
-            std::fprintf(stderr, "a child run failed\n");
-            return 1;
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/zyn-bench-XXXXXX"));
+    const auto withStandIn = [&](int catalogue, const QString &name, const auto &work) {
+        const QString config = dir.filePath(name + QStringLiteral(".json"));
+        QProcess service;
+        if (!bench::startStandIn(service, dir.filePath(name), config,
+                                 {QStringLiteral("--titles"), QString::number(catalogue)})) {
+            std::fprintf(stderr, "the stand-in service did not start\n");
+            return false;
         }
-        reference.append(*r);
-        firstPage.append(*p);
-    }
-    std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", bench::median(reference), runs);
-    std::printf("first catalogue page painted:         %.1f ms (median of %d)\n", bench::median(firstPage), runs);
-    std::printf("ratio first page / reference:         %.2f (goal <= 1.50)\n", bench::median(firstPage) / bench::median(reference));
-    std::fflush(stdout);
+        const bool ok = work(config);
+        service.terminate();
+        service.waitForFinished(5000);
+        return ok;
+    };
+    // Runs the scroll over `count` titles; prints its figures and gives the settled growth.
+    const auto scrollOver = [&](const QString &config, int count, double *settledKiB, int *paged) {
+        QProcess scroll;
+        scroll.setProcessEnvironment(bench::childEnvironment());
+        scroll.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        scroll.start(self, {QStringLiteral("--child-scroll"), config, QString::number(count)});
+        scroll.waitForFinished(600000);
+        bool ok = scroll.exitCode() == 0;
+        for (const QByteArray &line : scroll.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("settled-kib ")) {
+                const QList<QByteArray> f = line.split(' ');
+                *settledKiB = f.value(1).toDouble(&ok);
+                *paged = f.value(2).toInt();
+            } else if (!line.isEmpty()) {
+                std::printf("%s\n", line.constData());
+            }
+        }
+        std::fflush(stdout);
+        return ok;
+    };
 
-    QProcess scroll;
-    scroll.setProcessEnvironment(bench::childEnvironment());
-    scroll.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    scroll.start(self, {QStringLiteral("--child-scroll"), config, QString::number(titles)});
-    scroll.waitForFinished(600000);
-    std::printf("%s", scroll.readAllStandardOutput().constData());
-    service.terminate();
-    service.waitForFinished(5000);
-    return scroll.exitCode();
+    double settled1 = 0, settled2 = 0;
+    int paged1 = 0, paged2 = 0;
+    const bool ok = withStandIn(titles, QStringLiteral("first"), [&](const QString &config) {
+        QList<double> reference, firstPage;
+        for (int i = 0; i < runs; ++i) {
+            const auto r = measure(self, {QStringLiteral("--child-reference")});
+            const auto p = measure(self, {QStringLiteral("--child-first-page"), config});
+            if (!r || !p) {
+                std::fprintf(stderr, "a child run failed\n");
+                return false;
+            }
+            reference.append(*r);
+            firstPage.append(*p);
+        }
+        std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", bench::median(reference), runs);
+        std::printf("first catalogue page painted:         %.1f ms (median of %d)\n", bench::median(firstPage), runs);
+        std::printf("ratio first page / reference:         %.2f (goal <= 1.50)\n",
+                    bench::median(firstPage) / bench::median(reference));
+        std::printf("-- %d titles\n", titles);
+        return scrollOver(config, titles, &settled1, &paged1);
+    }) && withStandIn(2 * titles, QStringLiteral("second"), [&](const QString &config) {
+        std::printf("-- %d titles\n", 2 * titles);
+        return scrollOver(config, 2 * titles, &settled2, &paged2);
+    });
+    if (!ok)
+        return 1;
+    // The settled growth is a part that stays whatever the titles (caches, heaps) and a part per
+    // title; two catalogue sizes separate them.
+    const double perTitle = (settled2 - settled1) / std::max(1, paged2 - paged1);
+    std::printf("settled growth: %.0f KiB for %d titles, %.0f KiB for %d: %.2f KiB per title more, %.0f KiB that "
+                "does not grow with the titles (goal <= 2 KiB per title)\n",
+                settled1, paged1, settled2, paged2, perTitle, settled1 - perTitle * paged1);
+    return 0;
 }
