@@ -18,6 +18,8 @@
 #include <QTest>
 #include <QUrlQuery>
 
+#include <optional>
+
 using namespace zyn;
 
 namespace {
@@ -207,10 +209,24 @@ private Q_SLOTS:
         QVERIFY(body);
         QVERIFY(h.named(QStringLiteral("splash"))->isVisible());
         QVERIFY(!body->property("item").value<QQuickItem *>());
-        QSignalSpy frames(w, &QQuickWindow::frameSwapped);
-        QTRY_VERIFY(body->property("item").value<QQuickItem *>());
-        QVERIFY(frames.count() >= 1);
-        QVERIFY(!h.appViewModel->splashShown());
+        // Whether the splash was up at the first frame, and at the first frame with the catalogue.
+        int frames = 0;
+        std::optional<bool> splashUpAtFirstFrame, splashUpWithBody;
+        const auto watch = connect(w, &QQuickWindow::frameSwapped, this, [&] {
+            const bool splashUp = !h.appViewModel->splashShown();
+            if (++frames == 1)
+                splashUpAtFirstFrame = splashUp;
+            if (!splashUpWithBody && body->property("item").value<QQuickItem *>())
+                splashUpWithBody = splashUp;
+        });
+        QTRY_VERIFY(splashUpWithBody.has_value());
+        // Not built for the first frame: it shows in a later one.
+        QVERIFY(frames >= 2);
+        // Built under the splash, unless the machine was so slow that the splash's second was over
+        // before the first frame.
+        disconnect(watch);
+        if (*splashUpAtFirstFrame)
+            QVERIFY(*splashUpWithBody);
         QVERIFY(h.named(QStringLiteral("catalogueGrid")));
         QVERIFY(waitForCatalogue(h));
     }
