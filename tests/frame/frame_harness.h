@@ -32,6 +32,18 @@ public:
     }
 };
 
+// Builds the application's root view in a window of `size` and waits until it is on screen.
+inline QQuickWindow *runRootView(zyn::ZynApp &app, QSize size)
+{
+    if (!app.run())
+        return nullptr;
+    QQuickWindow *w = app.window();
+    w->resize(size);
+    if (!QTest::qWaitForWindowExposed(w))
+        return nullptr;
+    return w;
+}
+
 class UiHarness
 {
 public:
@@ -78,16 +90,7 @@ public:
     }
 
     // The whole root view.
-    QQuickWindow *run(QSize size)
-    {
-        if (!app->run())
-            return nullptr;
-        QQuickWindow *w = app->window();
-        w->resize(size);
-        if (!QTest::qWaitForWindowExposed(w))
-            return nullptr;
-        return w;
-    }
+    QQuickWindow *run(QSize size) { return runRootView(*app, size); }
 
     static void saveArtefact(QQuickWindow *w, const QString &name)
     {

@@ -67,16 +67,7 @@ struct HomeApp
         repository.reset();
     }
 
-    QQuickWindow *run(QSize size = {1280, 800})
-    {
-        if (!app->run())
-            return nullptr;
-        QQuickWindow *w = app->window();
-        w->resize(size);
-        if (!QTest::qWaitForWindowExposed(w))
-            return nullptr;
-        return w;
-    }
+    QQuickWindow *run(QSize size = {1280, 800}) { return runRootView(*app, size); }
 
     QQuickItem *screen() const { return named(QStringLiteral("homeScreen")); }
     HomeViewModel *vm() const { return screen()->property("vm").value<HomeViewModel *>(); }

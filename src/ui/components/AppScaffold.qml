@@ -12,6 +12,8 @@ Item {
 
     // A destination chosen in the drawer.
     signal drawerNavigate(int code)
+    // Once, just after the first frame that shows this screen: for what the screen defers past it.
+    signal firstFrameShown()
     default property alias body: bodyHolder.data
     readonly property bool wide: ZYNTheme.isWideMode(Window.width)
 
@@ -23,6 +25,10 @@ Item {
     function closeDrawer() {
         if (drawerHost.item)
             drawerHost.item.close()
+    }
+    function afterFirstFrame() {
+        drawerHost.load()
+        scaffold.firstFrameShown()
     }
 
     Rectangle {
@@ -52,10 +58,11 @@ Item {
     }
     Connections {
         id: firstFrame
-        target: scaffold.hasDrawer ? scaffold.Window.window : null
+        target: scaffold.Window.window
         function onFrameSwapped() {
             firstFrame.enabled = false
-            Qt.callLater(drawerHost.load)
+            // Once the frame is out, not within its signal.
+            Qt.callLater(scaffold.afterFirstFrame)
         }
     }
 }

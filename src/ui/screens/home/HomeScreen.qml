@@ -108,22 +108,14 @@ AppScaffold {
         if (appState)
             appState.requestPlayerInfo()
     }
-    // After the first frame: the connectivity service takes a while to load, and the update offer
-    // waits for a drawn screen.
-    Connections {
-        id: firstFrame
-        target: screen.Window.window
-        function onFrameSwapped() {
-            firstFrame.enabled = false
-            // Once the frame is out, not within its signal.
-            Qt.callLater(() => {
-                if (screen.closed)
-                    return
-                screen.bodyWanted = true
-                screen.isOffline = ZynApp.checkOffline()
-                screen.maybeShowUpdate()
-            })
-        }
+    // After the first frame: the catalogue under the splash, the connectivity service (it takes a
+    // while to load), and the update offer, which waits for a drawn screen.
+    onFirstFrameShown: {
+        if (closed)
+            return
+        bodyWanted = true
+        isOffline = ZynApp.checkOffline()
+        maybeShowUpdate()
     }
     Component.onDestruction: {
         closed = true
