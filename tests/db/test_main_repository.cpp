@@ -115,6 +115,25 @@ private Q_SLOTS:
         QVERIFY(m_repo->nextPageOf(Category::MOVIES).value_or(QString()).contains(QStringLiteral("page=2")));
     }
 
+    void aCategoryLoadsUntilItsPageIsDelivered()
+    {
+        // A request made after the answer is in but before its page is delivered must still be
+        // dropped, or the page would be taken for that request's answer.
+        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
+        std::optional<bool> loadingWhenAnswered;
+        std::optional<bool> loadingWhenDelivered;
+        const auto connection = connect(m_repo.get(), &MainRepository::moviesStream, this,
+            [&] { loadingWhenDelivered = m_repo->isLoading(Category::TOONS); });
+        zyn::waitFor(m_repo->request(Category::TOONS, {}).then([&] {
+            loadingWhenAnswered = m_repo->isLoading(Category::TOONS);
+            QCOMPARE(spy.size(), 0);
+        }));
+        QTRY_COMPARE(spy.size(), 1);
+        disconnect(connection);
+        QCOMPARE(loadingWhenAnswered, std::optional<bool>(true));
+        QCOMPARE(loadingWhenDelivered, std::optional<bool>(false));
+    }
+
     void failedPageEmitsNothingAndKeepsTheNextPage()
     {
         QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);

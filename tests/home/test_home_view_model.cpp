@@ -237,6 +237,38 @@ private Q_SLOTS:
         QCOMPARE(vm->movieCount(), 15);
     }
 
+    void searchWhileTheNextPageLoadsIsSentWhenItArrives()
+    {
+        // The repository drops a request for a tab that is still loading; a search typed while the
+        // next page of the unfiltered list is on its way must still be searched, and that page
+        // must not land under the search's chip.
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        m_service->addFault(fault(kContentPath, 0, 1500, 1));
+        vm->requestNextPage();
+        QTRY_VERIFY_WITH_TIMEOUT(m_service->faults().empty(), kPageTimeout);
+        m_service->clearRequests();
+        vm->applySearch(QStringLiteral("ночь"));
+        QVERIFY(vm->isLoading());
+        QCOMPARE(vm->movieCount(), 0);
+        QVERIFY(settle(vm));
+
+        // The held page is recorded when it is answered, so it may be among these.
+        const auto sent = contentRequests(*m_service);
+        QVERIFY(!sent.empty());
+        QCOMPARE(queryItems(sent.back()), QStringList {QStringLiteral("search=ночь")});
+        QVERIFY(sent.size() == 1 || (sent.size() == 2 && queryItems(sent.front()).isEmpty()));
+        QVERIFY(vm->movieCount() > 0);
+        for (const MovieDto &m : vm->movies())
+            QVERIFY2(m.title.contains(u"ночь", Qt::CaseInsensitive)
+                         || m.titleEnglish.contains(u"ночь", Qt::CaseInsensitive),
+                qPrintable(m.title));
+        QSignalSpy loaded(vm, &HomeViewModel::searchHistoryLoaded);
+        vm->loadSearchHistory();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 5000);
+        QCOMPARE(loaded.at(0).at(0).toStringList(), QStringList {QStringLiteral("ночь")});
+    }
+
     void searchGoesToTheFirstTabAndRecordsTrimmed_data()
     {
         QTest::addColumn<QString>("text");

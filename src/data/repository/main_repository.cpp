@@ -76,7 +76,12 @@ QCoro::Task<> MainRepository::_loadMovies(Category category, std::function<QCoro
     {
         QSet<Category> &set;
         Category category;
-        ~Unmark() { set.remove(category); }
+        bool handedOver = false;
+        ~Unmark()
+        {
+            if (!handedOver)
+                set.remove(category);
+        }
     } unmark{m_loading, category};
 
     const std::optional<MoviesPage> page = co_await processRequest<MoviesPage>(std::move(action));
@@ -86,8 +91,17 @@ QCoro::Task<> MainRepository::_loadMovies(Category category, std::function<QCoro
         m_nextPages.insert(category, page->nextPage.isNull() ? std::nullopt : std::optional<QString>(page->nextPage));
         event.items = page->items;
     }
-    // Delivered through the event loop, so a listener never runs inside the caller's step.
-    QMetaObject::invokeMethod(this, [this, event] { Q_EMIT moviesStream(event); }, Qt::QueuedConnection);
+    // Delivered through the event loop, so a listener never runs inside the caller's step. The
+    // category counts as loading until then: a request made in between would otherwise go out
+    // while this page is still to land, and the page would be taken for its answer.
+    unmark.handedOver = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this, event] {
+            m_loading.remove(event.category);
+            Q_EMIT moviesStream(event);
+        },
+        Qt::QueuedConnection);
 }
 
 // --- Titles ---

@@ -337,6 +337,11 @@ QCoro::Task<> HomeViewModel::refresh(bool updateSearchHistory)
     m_movies.clear();
     m_isLoading = true;
     Q_EMIT changed();
+    m_pendingRefresh.reset();
+    if (m_repository->isLoading(currentCategory())) {
+        m_pendingRefresh = PendingRefresh {currentCategory(), updateSearchHistory};
+        co_return;
+    }
     // Only what this request searched for is recorded, whatever happens to the screen meanwhile.
     MainRepository *repository = m_repository;
     const QString searched = m_searchText.trimmed();
@@ -384,6 +389,13 @@ QCoro::Task<> HomeViewModel::loadNextPage()
 
 void HomeViewModel::_onMovies(const MoviesEvent &event)
 {
+    if (m_pendingRefresh && m_pendingRefresh->category == event.category) {
+        // A page of the query the user has replaced: the waiting request goes out instead.
+        const bool updateSearchHistory = m_pendingRefresh->updateSearchHistory;
+        m_pendingRefresh.reset();
+        static_cast<void>(refresh(updateSearchHistory));
+        return;
+    }
     m_isLoading = false;
     if (!event.items)
         addMessage(QString::fromUtf8(kLoadFailedMessage));

@@ -148,6 +148,14 @@ private:
     QList<MovieDto> m_movies;
     QStringList m_messages;
     bool m_isLoading = false;
+    // A refresh that found a page of the same tab (for the query it replaces) still loading: the
+    // repository would drop it, so it is sent when that page arrives, and that page is discarded.
+    struct PendingRefresh
+    {
+        Category category;
+        bool updateSearchHistory;
+    };
+    std::optional<PendingRefresh> m_pendingRefresh;
     QString m_searchText;
     QString m_minYear;
     QString m_maxYear;
