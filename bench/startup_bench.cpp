@@ -132,9 +132,7 @@ int runRootView(int argc, char **argv)
     QNetworkAccessManager network;
     MainRepository repository(database.get(), prefs.get(), &network, config);
     stage("database, repository");
-    AppViewModel appViewModel(
-        prefs.get(), {.user = [&repository](QString key) { return repository.networkManager().getUserDto(std::move(key)); },
-                      .playerInfo = [&repository] { return repository.getPlayerInfo(); }});
+    AppViewModel appViewModel(prefs.get(), AppViewModel::Sources::of(&repository));
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
     MovieDownloadManager downloads({.saveDialog = &saveDialog,

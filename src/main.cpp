@@ -162,9 +162,7 @@ int main(int argc, char **argv)
     MainRepository repository(database, prefs.get(), &network, *config);
 
     // 8. The application state, fed by the repository and its account client.
-    AppViewModel appViewModel(
-        prefs.get(), {.user = [&repository](QString key) { return repository.networkManager().getUserDto(std::move(key)); },
-                      .playerInfo = [&repository] { return repository.getPlayerInfo(); }});
+    AppViewModel appViewModel(prefs.get(), AppViewModel::Sources::of(&repository));
 
     // 9. The download manager and its list.
     DesktopSaveDialog saveDialog;

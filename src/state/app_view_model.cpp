@@ -2,10 +2,17 @@
 
 #include "core/logging.h"
 #include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
 
 #include <QPointer>
 
 namespace zyn {
+
+AppViewModel::Sources AppViewModel::Sources::of(MainRepository *repository)
+{
+    return {.user = [repository](QString key) { return repository->networkManager().getUserDto(std::move(key)); },
+            .playerInfo = [repository] { return repository->getPlayerInfo(); }};
+}
 
 AppViewModel::AppViewModel(Preferences *preferences, Sources sources, QObject *parent)
     : QObject(parent)

@@ -13,6 +13,7 @@
 
 namespace zyn {
 
+class MainRepository;
 class Preferences;
 
 // What many screens share and what must survive navigation: the signed-in account, the service's
@@ -39,6 +40,10 @@ public:
         std::function<QCoro::Task<std::optional<UserRecord>>(QString userKey)> user;
         // The service's player information; nothing on failure (MainRepository.getPlayerInfo).
         std::function<QCoro::Task<std::optional<PlayerInfoRecord>>()> playerInfo;
+
+        // Both from the repository (its account client and its player information), as the
+        // application has them.
+        static Sources of(MainRepository *repository);
     };
 
     // Starts loading the account, without waiting, when a user key is stored.

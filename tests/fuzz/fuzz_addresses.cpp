@@ -2,6 +2,7 @@
 // table, the stored player links, guide times, and the player-page, download and TV stream
 // address rules. None may crash; codecs must read back what they write.
 
+#include "fuzz_check.h"
 #include "data/dto/account_records.h"
 #include "data/dto/movie_dto.h"
 #include "data/dto/player_info.h"
@@ -10,22 +11,9 @@
 #include "player/tv_url_utils.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace zyn;
-
-namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
-
-} // namespace
+using zyn::fuzz::check;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -3,6 +3,7 @@
 // that text wrapped once more as a JSON string, and from the object form the web channel hands over;
 // one more wrapping is ignored.
 
+#include "fuzz_check.h"
 #include "player/web_rules.h"
 
 #include <QJsonArray>
@@ -10,21 +11,12 @@
 #include <QVariant>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 
 using namespace zyn;
+using zyn::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // The text as a JSON string literal, as a page's JSON.stringify of a text gives it.
 QString jsonString(const QString &text)

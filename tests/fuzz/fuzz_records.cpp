@@ -2,6 +2,7 @@
 // (except the one named failure, json::ReadError), and what a record writes must read back to the
 // same record.
 
+#include "fuzz_check.h"
 #include "data/dto/account_records.h"
 #include "data/dto/library_records.h"
 #include "data/dto/movie_dto.h"
@@ -11,20 +12,11 @@
 #include "data/dto/tv_records.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace zyn;
+using zyn::fuzz::check;
 
 namespace {
-
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        std::fprintf(stderr, "round trip broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // fromJson(toJson(x)) == x, also after the written form passes through JSON text.
 template<class T, class Read> void roundTrip(const T &record, Read read, const char *what)

@@ -44,13 +44,10 @@ struct HomeApp
         connectivity.offline = offline;
         db = AppDatabase::openAt(demo.home->filePath(QStringLiteral("storage105_6")));
         repository = std::make_unique<MainRepository>(db.get(), demo.preferences.get(), &nam, demo.config);
-        MainRepository *repo = repository.get();
-        appViewModel = std::make_unique<AppViewModel>(
-            demo.preferences.get(),
-            AppViewModel::Sources{.user = [repo](QString key) { return repo->networkManager().getUserDto(std::move(key)); },
-                                  .playerInfo = [repo] { return repo->getPlayerInfo(); }});
+        appViewModel = std::make_unique<AppViewModel>(demo.preferences.get(),
+                                                      AppViewModel::Sources::of(repository.get()));
         app = std::make_unique<ZynApp>(ZynApp::Parts{.preferences = demo.preferences.get(),
-                                                     .repository = repo,
+                                                     .repository = repository.get(),
                                                      .appViewModel = appViewModel.get(),
                                                      .urlLauncher = &launcher,
                                                      .connectivity = &connectivity,
