@@ -7,7 +7,7 @@
 // The installer's figure includes flushing the unpacked files to disk, which unzip does not do.
 //
 // Everything generated goes into a temporary folder under /tmp (or DIR) and is deleted at the end.
-#include "data/update/zyn_package_installer.h"
+#include "data/installer/zyn_package_installer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -84,7 +84,7 @@ public:
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    static inline const QUrl kMainQml{QStringLiteral("qrc:/Zyn/ui/qml/Main.qml")};
+    static inline const QUrl kMainQml{QStringLiteral("qrc:/Zyn/root/Main.qml")};
 
 private:
     Parts m_parts;

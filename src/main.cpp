@@ -8,15 +8,15 @@
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
-#include "data/update/run_lock.h"
+#include "update/run_lock.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
 #include "platform/connectivity.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
-#include "player/desktop_web_view.h"
-#include "player/web_environment.h"
-#include "player/web_preview.h"
+#include "web/desktop_web_view.h"
+#include "web/web_environment.h"
+#include "web/web_preview.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

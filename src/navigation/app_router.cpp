@@ -16,6 +16,9 @@ struct Route
 {
     const char *pattern;
     const char *screen;
+    // The screen's QML file under src/ui/screens/; empty while the screen is not built (the route
+    // then shows a placeholder).
+    const char *file;
     int drawerCode = RoutePage::kNoDrawer;
     QStringList callbacks = {};
 };
@@ -24,26 +27,26 @@ struct Route
 const QList<Route> &routeTable()
 {
     static const QList<Route> table = {
-        {"/x", "HomeScreen", 0, {"install", "navigate", "openMovie"}},
-        {"/j", "TvChannelsScreen", -1, {"navigate", "openChannel"}},
-        {"/p", "CollectionsScreen", -2, {"navigate", "openCollection"}},
-        {"/p/c/:id", "CollectionScreen", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/p/:id/:title", "CollectionScreen", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/s", "ProfileScreen", RoutePage::kNoDrawer, {"openMovieById"}},
-        {"/i", "HistoryScreen", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/g", "SubscriptionsScreen", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/d", "PlaylistScreen", RoutePage::kNoDrawer, {"play", "openMovie"}},
-        {"/z", "FavoritesScreen", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/c", "DownloadsScreen", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/v", "AboutScreen", RoutePage::kNoDrawer, {"install"}},
-        {"/n", "DetailsScreen", RoutePage::kNoDrawer, {"play", "login", "openSettings", "openCast"}},
-        {"/p/:h", "CastScreen", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/u", "PlayerScreen"},
-        {"/u/:m", "PlayerScreen"},
-        {"/k", "NativePlayerScreen"},
-        {"/k/:m", "NativePlayerScreen"},
-        {"/b", "UpdateScreen"},
-        {"/b/:m", "UpdateScreen"},
+        {"/x", "HomeScreen", "home/HomeScreen.qml", Destination::Home, {"install", "navigate", "openMovie"}},
+        {"/j", "TvChannelsScreen", "", Destination::TvChannels, {"navigate", "openChannel"}},
+        {"/p", "CollectionsScreen", "", Destination::Collections, {"navigate", "openCollection"}},
+        {"/p/c/:id", "CollectionScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/p/:id/:title", "CollectionScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/s", "ProfileScreen", "", RoutePage::kNoDrawer, {"openMovieById"}},
+        {"/i", "HistoryScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/g", "SubscriptionsScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/d", "PlaylistScreen", "", RoutePage::kNoDrawer, {"play", "openMovie"}},
+        {"/z", "FavoritesScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/c", "DownloadsScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/v", "AboutScreen", "", RoutePage::kNoDrawer, {"install"}},
+        {"/n", "DetailsScreen", "", RoutePage::kNoDrawer, {"play", "login", "openSettings", "openCast"}},
+        {"/p/:h", "CastScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/u", "PlayerScreen", ""},
+        {"/u/:m", "PlayerScreen", ""},
+        {"/k", "NativePlayerScreen", ""},
+        {"/k/:m", "NativePlayerScreen", ""},
+        {"/b", "UpdateScreen", ""},
+        {"/b/:m", "UpdateScreen", ""},
     };
     return table;
 }
@@ -184,6 +187,7 @@ std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &
         page.location = location;
         page.pattern = QString::fromLatin1(route.pattern);
         page.screen = QString::fromLatin1(route.screen);
+        page.file = QString::fromLatin1(route.file);
         page.drawerCode = route.drawerCode;
         page.callbacks = route.callbacks;
 
@@ -300,25 +304,25 @@ bool AppRouter::pop()
 std::optional<std::pair<QString, bool>> AppRouter::drawerDestination(int code)
 {
     switch (code) {
-    case 0:
+    case Destination::Home:
         return std::pair{QStringLiteral("/x"), true};
-    case -1:
+    case Destination::TvChannels:
         return std::pair{QStringLiteral("/j"), true};
-    case -2:
+    case Destination::Collections:
         return std::pair{QStringLiteral("/p"), true};
-    case 1:
+    case Destination::Profile:
         return std::pair{QStringLiteral("/s"), false};
-    case 2:
+    case Destination::History:
         return std::pair{QStringLiteral("/i"), false};
-    case 3:
+    case Destination::Subscriptions:
         return std::pair{QStringLiteral("/g"), false};
-    case 4:
+    case Destination::Favorites:
         return std::pair{QStringLiteral("/z"), false};
-    case 5:
+    case Destination::Downloads:
         return std::pair{QStringLiteral("/c"), false};
-    case 6:
+    case Destination::Playlist:
         return std::pair{QStringLiteral("/d"), false};
-    case 10:
+    case Destination::About:
         return std::pair{QStringLiteral("/v"), false};
     default:
         return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "navigation/destination.h"
+
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -20,6 +22,7 @@ struct RoutePage
     Q_PROPERTY(QString location MEMBER location)
     Q_PROPERTY(QString pattern MEMBER pattern)
     Q_PROPERTY(QString screen MEMBER screen)
+    Q_PROPERTY(QString file MEMBER file)
     Q_PROPERTY(QVariantMap params MEMBER params)
     Q_PROPERTY(bool topLevel READ topLevel)
     Q_PROPERTY(int drawerCode MEMBER drawerCode)
@@ -29,6 +32,7 @@ public:
     QString location;      // as navigated to, e.g. "/p/c/7?title=Best+of"
     QString pattern;       // the route that matched, e.g. "/p/c/:id"
     QString screen;        // e.g. "CollectionScreen"
+    QString file;          // its QML file under src/ui/screens/, e.g. "home/HomeScreen.qml"; empty: not built
     QVariantMap params;    // what the screen is given; an absent value has no key
     int drawerCode = kNoDrawer; // the drawer's selected code on the three top-level screens
     QStringList callbacks; // the callbacks the route builds the screen with, e.g. "openMovie"

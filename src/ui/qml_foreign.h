@@ -5,9 +5,9 @@
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
 #include "navigation/app_router.h"
+#include "navigation/destination.h"
 #include "state/app_records.h"
 #include "state/app_view_model.h"
-#include "ui/screens/home/home_view_model.h"
 
 #include <QtQml/qqml.h>
 
@@ -21,13 +21,11 @@ struct AppViewModelForeign
     QML_UNCREATABLE("Held by ZynApp")
 };
 
-struct HomeViewModelForeign
-{
-    Q_GADGET
-    QML_FOREIGN(zyn::HomeViewModel)
-    QML_NAMED_ELEMENT(HomeViewModel)
-    QML_UNCREATABLE("Made by ZynApp.newHomeViewModel")
-};
+namespace DestinationForeign {
+Q_NAMESPACE
+QML_FOREIGN_NAMESPACE(zyn::Destination)
+QML_NAMED_ELEMENT(Destination)
+} // namespace DestinationForeign
 
 struct AppRouterForeign
 {

@@ -2,7 +2,7 @@
 //   standin --hold-lock BASE   holds the application's run lock in BASE like a running application,
 //                              prints "locked", and exits when a line arrives on stdin.
 //   standin [args...]          appends one JSON line (exe, cwd, args, pid) to $ZYN_STANDIN_MARKER.
-#include "data/update/run_lock.h"
+#include "update/run_lock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 // Self-update end to end with real processes: a package built by the package builder is installed,
 // the real update helper waits for the running application to exit, swaps the folders and starts
 // the new version; and the helper puts the old version back when the new one cannot start.
-#include "data/update/zyn_package_installer.h"
+#include "data/installer/zyn_package_installer.h"
 
 #include "test_env.h"
 #include "update_test_support.h"

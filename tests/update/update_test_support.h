@@ -3,7 +3,7 @@
 // Builders for update packages in tests: a ZIP writer that can produce what no archiver would
 // (links, duplicates, hostile names), the package trailer written byte by byte, and a way to run
 // the installer to completion and get its failure text.
-#include "data/update/zyn_package_installer.h"
+#include "data/installer/zyn_package_installer.h"
 
 #include <QByteArray>
 #include <QDir>

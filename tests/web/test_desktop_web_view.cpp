@@ -4,8 +4,8 @@
 // offers, the error page, the stream page with hls.js, and a library that fails its integrity check.
 // Screenshots of the player, error and stream pages go to test-artifacts/.
 #include "demo_service.h"
-#include "player/desktop_web_view.h"
-#include "player/web_environment.h"
+#include "web/desktop_web_view.h"
+#include "web/web_environment.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -6,8 +6,8 @@
 // A package is the prefix bytes (e.g. a self-extracting stub), a ZIP of the input folder, the stamp
 // and the trailer the installer reads. With --sign-key, "zyn.exe" and "ZYNApplyUpdate.exe" at the
 // top of the folder get a detached signature "<name>.sig" in the archive.
-#include "data/update/package_format.h"
-#include "data/update/package_signature.h"
+#include "update/package_format.h"
+#include "update/package_signature.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

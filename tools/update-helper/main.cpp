@@ -5,9 +5,9 @@
 // parent of the installation folder), swaps the staging folder into place, and starts the new
 // "zyn.exe". The old installation is kept until the new one is in place and has started; any failure
 // puts it back, so a runnable installation is always left. Every step goes to "update.log".
-#include "data/update/package_format.h"
-#include "data/update/run_lock.h"
-#include "data/update/update_log.h"
+#include "update/package_format.h"
+#include "update/run_lock.h"
+#include "update/update_log.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -15,16 +15,16 @@ Item {
     signal closeRequested()
 
     readonly property var entries: [
-        { label: "Видео", icon: "movie", code: 0 },
-        { label: "ТВ-Каналы", icon: "tv", code: -1 },
-        { label: "Коллекции", icon: "collections", code: -2 },
-        { label: "История", icon: "history", code: 2, dividerBefore: true },
-        { label: "Подписки", icon: "notifications", code: 3 },
-        { label: "Закладки", icon: "bookmark_border", code: 4 },
-        { label: "Загрузки", icon: "download", code: 5 },
-        { label: "Настройки", icon: "settings", code: 1, dividerBefore: true },
-        { label: "Ответы на вопросы", icon: "help_outline", code: 8 },
-        { label: "О приложении", icon: "info_outline", code: 10 }
+        { label: "Видео", icon: "movie", code: Destination.Home },
+        { label: "ТВ-Каналы", icon: "tv", code: Destination.TvChannels },
+        { label: "Коллекции", icon: "collections", code: Destination.Collections },
+        { label: "История", icon: "history", code: Destination.History, dividerBefore: true },
+        { label: "Подписки", icon: "notifications", code: Destination.Subscriptions },
+        { label: "Закладки", icon: "bookmark_border", code: Destination.Favorites },
+        { label: "Загрузки", icon: "download", code: Destination.Downloads },
+        { label: "Настройки", icon: "settings", code: Destination.Profile, dividerBefore: true },
+        { label: "Ответы на вопросы", icon: "help_outline", code: Destination.Help },
+        { label: "О приложении", icon: "info_outline", code: Destination.About }
     ]
 
     implicitWidth: 304

@@ -7,12 +7,12 @@ namespace zyn {
 
 void AppDrawerController::select(int code)
 {
-    if (code == kSubscriptions && !m_signedIn) {
+    if (code == Destination::Subscriptions && !m_signedIn) {
         Q_EMIT closeDrawer();
         static_cast<void>(askToSignIn());
         return;
     }
-    if (code == kHelp) {
+    if (code == Destination::Help) {
         Q_EMIT closeDrawer();
         if (m_app)
             m_app->openHelpPage();
@@ -31,7 +31,7 @@ QCoro::Task<> AppDrawerController::askToSignIn()
     const auto answer = co_await m_app->dialogs()->showSuggestLoginDialog();
     // The drawer (and its screen) may be gone by now.
     if (self && answer.value_or(false))
-        Q_EMIT navigate(kProfile);
+        Q_EMIT navigate(Destination::Profile);
 }
 
 } // namespace zyn

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app.h"
+#include "navigation/destination.h"
 
 #include <QObject>
 #include <QPointer>
@@ -22,10 +23,6 @@ class AppDrawerController : public QObject
     Q_PROPERTY(bool signedIn MEMBER m_signedIn NOTIFY signedInChanged)
 
 public:
-    static constexpr int kSubscriptions = 3;
-    static constexpr int kHelp = 8;
-    static constexpr int kProfile = 1;
-
     using QObject::QObject;
 
     Q_INVOKABLE void select(int code);

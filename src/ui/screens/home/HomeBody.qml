@@ -94,7 +94,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     label: "Открыть загрузки"
-                    callback: function() { screen.navigate(5) }
+                    callback: function() { screen.navigate(Destination.Downloads) }
                 }
             }
         }

@@ -101,7 +101,7 @@ AppScaffold {
     }
 
     hasDrawer: true
-    drawerCode: 0
+    drawerCode: Destination.Home
     onDrawerNavigate: (code) => screen.navigate(code)
 
     Component.onCompleted: {

@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariant>
+#include <QtQml/qqmlregistration.h>
 
 #include <qcoro/qcorotask.h>
 
@@ -34,6 +35,8 @@ struct MoviesEvent;
 class HomeViewModel : public QObject
 {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Made by ZynApp.newHomeViewModel")
     Q_PROPERTY(QVariantList tabs READ tabsValue NOTIFY changed)
     Q_PROPERTY(int currentTab READ currentTab NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)

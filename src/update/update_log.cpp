@@ -1,4 +1,4 @@
-#include "data/update/update_log.h"
+#include "update/update_log.h"
 
 #include <QFile>
 

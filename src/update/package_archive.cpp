@@ -1,4 +1,4 @@
-#include "data/update/package_archive.h"
+#include "update/package_archive.h"
 
 #include <QFile>
 #include <QSet>

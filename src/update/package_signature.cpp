@@ -1,4 +1,4 @@
-#include "data/update/package_signature.h"
+#include "update/package_signature.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "player/desktop_web_view.h"
+#include "web/desktop_web_view.h"
 
 #include "config/app_config.h"
 #include "core/logging.h"
 #include "data/url_utils.h"
 #include "player/hls_utils.h"
-#include "player/web_environment.h"
+#include "web/web_environment.h"
 #include "player/web_rules.h"
 
 #include <QDir>

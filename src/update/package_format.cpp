@@ -1,4 +1,4 @@
-#include "data/update/package_format.h"
+#include "update/package_format.h"
 
 #include <QtEndian>
 

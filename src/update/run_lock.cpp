@@ -1,4 +1,4 @@
-#include "data/update/run_lock.h"
+#include "update/run_lock.h"
 
 #include <QDir>
 #include <QElapsedTimer>

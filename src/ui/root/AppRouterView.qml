@@ -16,15 +16,12 @@ FocusScope {
     readonly property Item currentItem: items.length > 0 ? items[items.length - 1] : null
     readonly property int depth: items.length
 
-    // Screen name → its file. A screen that is not built yet shows RoutePlaceholder. Components are
-    // made by address on first use, so the start-up compiles only the screen it shows.
-    readonly property var screens: ({
-        "HomeScreen": "../screens/home/HomeScreen.qml"
-    })
+    // Components by file, made by address on first use, so the start-up compiles only the screen
+    // it shows. A route whose screen is not built yet shows RoutePlaceholder.
     property var components: ({})
 
     function componentFor(page) {
-        const file = screens[page.screen] !== undefined ? screens[page.screen] : "RoutePlaceholder.qml"
+        const file = page.file !== "" ? "../screens/" + page.file : "RoutePlaceholder.qml"
         let component = components[file]
         if (!component) {
             component = Qt.createComponent(Qt.resolvedUrl(file))

@@ -1,11 +1,11 @@
-#include "data/update/zyn_package_installer.h"
+#include "data/installer/zyn_package_installer.h"
 
 #include "core/logging.h"
 #include "data/app_paths.h"
-#include "data/update/package_archive.h"
-#include "data/update/package_format.h"
-#include "data/update/package_signature.h"
-#include "data/update/update_log.h"
+#include "update/package_archive.h"
+#include "update/package_format.h"
+#include "update/package_signature.h"
+#include "update/update_log.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,4 @@
-#include "player/web_environment.h"
+#include "web/web_environment.h"
 
 #include "core/logging.h"
 

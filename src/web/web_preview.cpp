@@ -1,8 +1,8 @@
-#include "player/web_preview.h"
+#include "web/web_preview.h"
 
 #include "config/app_config.h"
 #include "core/logging.h"
-#include "player/desktop_web_view.h"
+#include "web/desktop_web_view.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
