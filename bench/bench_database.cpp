@@ -11,8 +11,8 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QEventLoop>
-#include <QTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <sqlite3.h>
 
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
 
     std::printf("Library: %d titles (all cached with player links, half series), %d watched episodes,\n"
                 "2000 bookmarks, 300 playlist entries\n",
-                titles, parts);
+        titles, parts);
     {
         auto db = AppDatabase::openAt(path);
         const auto start = Clock::now();
@@ -150,8 +150,8 @@ int main(int argc, char **argv)
         SqliteTransaction t(db->connection());
         for (int i = 0; i < parts; ++i)
             db->connection().exec(QStringLiteral("INSERT INTO WatchedPart (movieId, season, episode) VALUES (?, ?, ?)"),
-                                  {QString::number(100000 + (i % titles)), QString::number(1 + (i / titles) % 3),
-                                   QString::number(1 + i % 10)});
+                {QString::number(100000 + (i % titles)), QString::number(1 + (i / titles) % 3),
+                    QString::number(1 + i % 10)});
         for (int i = 0; i < 2000; ++i) {
             FavoriteDto f;
             f.id = QString::number(100000 + i);
@@ -163,12 +163,13 @@ int main(int argc, char **argv)
         }
         for (int i = 0; i < 300; ++i)
             db->connection().exec(
-                QStringLiteral("INSERT INTO PlaylistItem (movieId, url, season, episode, voice) VALUES (?, ?, ?, ?, ?)"),
+                QStringLiteral(
+                    "INSERT INTO PlaylistItem (movieId, url, season, episode, voice) VALUES (?, ?, ?, ?, ?)"),
                 {QString::number(100000 + (i * 7) % titles), QStringLiteral("https://video.example/p/%1").arg(i),
-                 QStringLiteral("1"), QString::number(1 + i % 10), QStringLiteral("Дубляж")});
+                    QStringLiteral("1"), QString::number(1 + i % 10), QStringLiteral("Дубляж")});
         t.commit();
         std::printf("  filling (one transaction)                     %9.1f ms\n",
-                    std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count());
     }
 
     const double open = medianMs(5, [&] { AppDatabase::openAt(path); });
@@ -178,11 +179,14 @@ int main(int argc, char **argv)
     std::printf("\nSingle operations (median):\n");
     line("open (version-5 file)", open);
     int k = 0;
-    line("getMovie (full title by id)", medianMs(200, [&] { (void)db->getMovie(QString::number(100000 + (k++ * 37) % titles)); }));
-    line("getMovieByCollapseId (no index: scans)", medianMs(50, [&] { (void)db->getMovieByCollapseId(QString::number(900000 + (k++ * 37) % titles)); }));
+    line("getMovie (full title by id)",
+        medianMs(200, [&] { (void)db->getMovie(QString::number(100000 + (k++ * 37) % titles)); }));
+    line("getMovieByCollapseId (no index: scans)",
+        medianMs(50, [&] { (void)db->getMovieByCollapseId(QString::number(900000 + (k++ * 37) % titles)); }));
     line("upsertMovie (full title, own commit)", medianMs(50, [&] { db->upsertMovie(title((k++ * 13) % titles)); }));
     line("markAsWatched with an episode (transaction)", medianMs(50, [&] {
-        db->markAsWatched(QString::number(100000 + (k++ * 11) % titles), SeasonAndEpisode{QStringLiteral("2"), QStringLiteral("7")});
+        db->markAsWatched(
+            QString::number(100000 + (k++ * 11) % titles), SeasonAndEpisode {QStringLiteral("2"), QStringLiteral("7")});
     }));
     line("insertFavorite", medianMs(50, [&] {
         FavoriteDto f;
@@ -191,15 +195,16 @@ int main(int argc, char **argv)
     }));
 
     std::printf("\nStream queries, one tick each (median):\n");
-    const double bareWatched = medianMs(7, [&] {
-        bareScan(raw, "SELECT * FROM MovieDto WHERE watchedTimestamp != 0 ORDER BY watchedTimestamp DESC");
-    });
+    const double bareWatched = medianMs(
+        7, [&] { bareScan(raw, "SELECT * FROM MovieDto WHERE watchedTimestamp != 0 ORDER BY watchedTimestamp DESC"); });
     line("watchWatched: every watched title, decoded", medianMs(7, [&] { (void)db->queryWatched(); }), bareWatched);
     const double bareParts = medianMs(50, [&] { bareScan(raw, "SELECT * FROM WatchedPart WHERE movieId = '100042'"); });
-    line("watchWatchedParts (one title)", medianMs(200, [&] { (void)db->queryWatchedParts(QStringLiteral("100042")); }), bareParts);
+    line("watchWatchedParts (one title)", medianMs(200, [&] { (void)db->queryWatchedParts(QStringLiteral("100042")); }),
+        bareParts);
     const QByteArray joined = AppDatabase::playlistWithDataSql().toUtf8();
     const double barePlaylist = medianMs(7, [&] { bareScan(raw, joined.constData()); });
-    line("watchPlaylistWithData (300 entries, joined)", medianMs(7, [&] { (void)db->queryPlaylistWithData(); }), barePlaylist);
+    line("watchPlaylistWithData (300 entries, joined)", medianMs(7, [&] { (void)db->queryPlaylistWithData(); }),
+        barePlaylist);
     const double bareFavorites = medianMs(20, [&] { bareScan(raw, "SELECT * FROM favorite ORDER BY timestamp DESC"); });
     line("watchFavorites (2000)", medianMs(20, [&] { (void)db->queryFavorites(); }), bareFavorites);
     line("watchRecentHistory", medianMs(50, [&] { (void)db->queryRecentHistory(); }));

@@ -33,9 +33,11 @@ class FixedDialog : public zyn::SaveDialog
 public:
     explicit FixedDialog(QString path)
         : m_path(std::move(path))
+    { }
+    QCoro::Task<std::optional<QString>> askSavePath(QString, QString) override
     {
+        co_return std::optional<QString>(m_path);
     }
-    QCoro::Task<std::optional<QString>> askSavePath(QString, QString) override { co_return std::optional<QString>(m_path); }
 
 private:
     QString m_path;
@@ -43,7 +45,7 @@ private:
 
 double cpuSeconds(int who)
 {
-    rusage u{};
+    rusage u {};
     getrusage(who, &u);
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
@@ -69,9 +71,9 @@ std::optional<Run> runCurl(const QString &url, const QString &ca, const QString 
     const double cpu0 = cpuSeconds(RUSAGE_CHILDREN);
     QElapsedTimer t;
     t.start();
-    const int rc = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("--cacert"), ca,
-                                                              QStringLiteral("-o"), out, url});
-    Run run{.wall = t.nsecsElapsed() / 1e9, .cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0};
+    const int rc = QProcess::execute(QStringLiteral("curl"),
+        {QStringLiteral("-sS"), QStringLiteral("--cacert"), ca, QStringLiteral("-o"), out, url});
+    Run run {.wall = t.nsecsElapsed() / 1e9, .cpu = cpuSeconds(RUSAGE_CHILDREN) - cpu0};
     const bool ok = rc == 0 && QFileInfo(out).size() == size;
     QFile::remove(out);
     if (!ok) {
@@ -98,8 +100,8 @@ std::optional<Run> runManager(const QString &url, const QString &ca, const QStri
         const auto list = manager.entries();
         if (list.isEmpty())
             return;
-        if (list.first().status == zyn::DownloadStatus::downloading && lastBytes >= 0 &&
-            list.first().bytesReceived != lastBytes)
+        if (list.first().status == zyn::DownloadStatus::downloading && lastBytes >= 0
+            && list.first().bytesReceived != lastBytes)
             ++progressNotifications;
         lastBytes = list.first().bytesReceived;
     });
@@ -122,7 +124,7 @@ std::optional<Run> runManager(const QString &url, const QString &ca, const QStri
     });
     if (!ended())
         loop.exec();
-    Run run{.wall = t.nsecsElapsed() / 1e9, .cpu = cpuSeconds(RUSAGE_SELF) - cpu0};
+    Run run {.wall = t.nsecsElapsed() / 1e9, .cpu = cpuSeconds(RUSAGE_SELF) - cpu0};
     run.notificationsPerSecond = notifications / run.wall;
     run.progressPerSecond = progressNotifications / run.wall;
     const auto end = *manager.findById(entry->id);
@@ -167,8 +169,8 @@ int main(int argc, char **argv)
             if (!run)
                 return 1;
             (curlTurn ? curlRuns : managerRuns).push_back(*run);
-            std::printf("round %d %s %.2f s, %.1f MiB/s, CPU %.2f s\n", round + 1, curlTurn ? "curl:   " : "manager:",
-                        run->wall, double(mib) / run->wall, run->cpu);
+            std::printf("round %d %s %.2f s, %.1f MiB/s, CPU %.2f s\n", round + 1,
+                curlTurn ? "curl:   " : "manager:", run->wall, double(mib) / run->wall, run->cpu);
         }
     }
     service.terminate();
@@ -187,6 +189,6 @@ int main(int argc, char **argv)
     std::printf("throughput ratio (manager/curl): %.2f (goal >= 0.9)\n", (mb / wall) / (mb / curlWall));
     std::printf("CPU-time ratio (manager/curl): %.2f (goal <= 1.5)\n", cpu / curlCpu);
     std::printf("list notifications: %.2f per second (goal <= 4); of them progress refreshes: %.2f per second\n",
-                notesPerSecond, progressPerSecond);
+        notesPerSecond, progressPerSecond);
     return 0;
 }

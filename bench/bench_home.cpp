@@ -95,25 +95,28 @@ struct App
             return;
         config = *loaded;
         prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
-                                                .keyFile = dir.filePath(QStringLiteral("key")),
-                                                .useKeyring = false},
-                                               &message));
+                                                   .keyFile = dir.filePath(QStringLiteral("key")),
+                                                   .useKeyring = false},
+            &message));
         if (!prefs)
             return;
         db = AppDatabase::openAt(dir.filePath(QStringLiteral("storage105_6")));
         repository = std::make_unique<MainRepository>(db.get(), prefs.get(), &nam, config);
-        appViewModel = std::make_unique<AppViewModel>(prefs.get(), AppViewModel::Sources{});
-        zynApp = std::make_unique<ZynApp>(ZynApp::Parts{.preferences = prefs.get(),
-                                                        .repository = repository.get(),
-                                                        .appViewModel = appViewModel.get(),
-                                                        .urlLauncher = &launcher,
-                                                        .faqPageUrl = config.faqPageUrl,
-                                                        .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
-                                                        .trustedCaFile = config.trustedCaFile,
-                                                        .versionCode = config.versionCode});
+        appViewModel = std::make_unique<AppViewModel>(prefs.get(), AppViewModel::Sources {});
+        zynApp = std::make_unique<ZynApp>(ZynApp::Parts {.preferences = prefs.get(),
+            .repository = repository.get(),
+            .appViewModel = appViewModel.get(),
+            .urlLauncher = &launcher,
+            .faqPageUrl = config.faqPageUrl,
+            .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
+            .trustedCaFile = config.trustedCaFile,
+            .versionCode = config.versionCode});
     }
     [[nodiscard]] bool ok() const { return zynApp != nullptr; }
-    [[nodiscard]] QQuickItem *named(const QString &name) const { return findNamed(zynApp->window()->contentItem(), name); }
+    [[nodiscard]] QQuickItem *named(const QString &name) const
+    {
+        return findNamed(zynApp->window()->contentItem(), name);
+    }
     [[nodiscard]] HomeViewModel *vm() const
     {
         QQuickItem *screen = named(QStringLiteral("homeScreen"));
@@ -230,8 +233,8 @@ int runScroll(int argc, char **argv, const QString &configFile, int titles)
     waitUntil([] { return false; }, 200);
     for (int i = 0; i < 100000; ++i) {
         const double before = grid->property("contentY").toDouble();
-        const double end = grid->property("originY").toDouble() + grid->property("contentHeight").toDouble()
-                         - grid->height();
+        const double end
+            = grid->property("originY").toDouble() + grid->property("contentHeight").toDouble() - grid->height();
         if (before >= end - 0.5)
             break;
         swapped = false;
@@ -258,17 +261,21 @@ int runScroll(int argc, char **argv, const QString &configFile, int titles)
     malloc_trim(0);
     const double rss3 = residentKiB();
     std::sort(frames.begin(), frames.end());
-    const auto pct = [&](double p) { return frames.isEmpty() ? 0 : frames[qMin(frames.size() - 1, qsizetype(p * frames.size()))]; };
+    const auto pct = [&](double p) {
+        return frames.isEmpty() ? 0 : frames[qMin(frames.size() - 1, qsizetype(p * frames.size()))];
+    };
 
     std::printf("titles: %d loaded by paging in %.1f s (%d at the start)\n", loaded, pagingSeconds, startCount);
-    std::printf("memory: %.0f KiB at the start, %.0f KiB with all titles, %.0f KiB after scrolling\n", rss0, rss1, rss2);
-    std::printf("memory growth per title: %.2f KiB loaded, %.2f KiB after scrolling, %.2f KiB settled (goal <= 2 KiB)\n",
-                (rss1 - rss0) / (loaded - startCount), (rss2 - rss0) / (loaded - startCount),
-                (rss3 - rss0) / (loaded - startCount));
+    std::printf(
+        "memory: %.0f KiB at the start, %.0f KiB with all titles, %.0f KiB after scrolling\n", rss0, rss1, rss2);
+    std::printf(
+        "memory growth per title: %.2f KiB loaded, %.2f KiB after scrolling, %.2f KiB settled (goal <= 2 KiB)\n",
+        (rss1 - rss0) / (loaded - startCount), (rss2 - rss0) / (loaded - startCount),
+        (rss3 - rss0) / (loaded - startCount));
     std::printf("cards alive after scrolling: %d\n", cards);
     std::printf("settled-kib %.0f %d\n", rss3 - rss0, loaded - startCount);
     std::printf("frames while scrolling: %lld, median %.1f ms, p95 %.1f ms, max %.1f ms (goal p95 <= 16 ms)\n",
-                static_cast<long long>(frames.size()), pct(0.5), pct(0.95), frames.isEmpty() ? 0 : frames.last());
+        static_cast<long long>(frames.size()), pct(0.5), pct(0.95), frames.isEmpty() ? 0 : frames.last());
     return 0;
 }
 
@@ -315,8 +322,8 @@ int main(int argc, char **argv)
     const auto withStandIn = [&](int catalogue, const QString &name, const auto &work) {
         const QString config = dir.filePath(name + QStringLiteral(".json"));
         QProcess service;
-        if (!bench::startStandIn(service, dir.filePath(name), config,
-                                 {QStringLiteral("--titles"), QString::number(catalogue)})) {
+        if (!bench::startStandIn(
+                service, dir.filePath(name), config, {QStringLiteral("--titles"), QString::number(catalogue)})) {
             std::fprintf(stderr, "the stand-in service did not start\n");
             return false;
         }
@@ -363,7 +370,7 @@ int main(int argc, char **argv)
         std::printf("first frame, minimal Qt Quick window: %.1f ms (median of %d)\n", bench::median(reference), runs);
         std::printf("first catalogue page painted:         %.1f ms (median of %d)\n", bench::median(firstPage), runs);
         std::printf("ratio first page / reference:         %.2f (goal <= 1.50)\n",
-                    bench::median(firstPage) / bench::median(reference));
+            bench::median(firstPage) / bench::median(reference));
         std::printf("-- %d titles\n", titles);
         return scrollOver(config, titles, &settled1, &paged1);
     }) && withStandIn(2 * titles, QStringLiteral("second"), [&](const QString &config) {
@@ -377,6 +384,6 @@ int main(int argc, char **argv)
     const double perTitle = (settled2 - settled1) / std::max(1, paged2 - paged1);
     std::printf("settled growth: %.0f KiB for %d titles, %.0f KiB for %d: %.2f KiB per title more, %.0f KiB that "
                 "does not grow with the titles (goal <= 2 KiB per title)\n",
-                settled1, paged1, settled2, paged2, perTitle, settled1 - perTitle * paged1);
+        settled1, paged1, settled2, paged2, perTitle, settled1 - perTitle * paged1);
     return 0;
 }

@@ -33,14 +33,14 @@ inline double median(QList<double> values)
 
 // Starts build/bin/zyn-demo-service with its certificates in `certDir` and waits until it has
 // written the client configuration `configFile`. False when it did not come up in 30 s.
-inline bool startStandIn(QProcess &service, const QString &certDir, const QString &configFile,
-                         const QStringList &extraArguments = {})
+inline bool startStandIn(
+    QProcess &service, const QString &certDir, const QString &configFile, const QStringList &extraArguments = {})
 {
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     service.setStandardOutputFile(QProcess::nullDevice());
     service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zyn-demo-service"),
-                  QStringList{QStringLiteral("--cert-dir"), certDir, QStringLiteral("--config-out"), configFile}
-                      + extraArguments);
+        QStringList {QStringLiteral("--cert-dir"), certDir, QStringLiteral("--config-out"), configFile}
+            + extraArguments);
     for (int i = 0; i < 300 && !QFile::exists(configFile); ++i)
         QThread::msleep(100);
     return QFile::exists(configFile);

@@ -8,13 +8,13 @@
 // same process and library start-up. Figures are medians, of wall time and of CPU time (the latter
 // steadier on a shared machine).
 #include "app.h"
+#include "bench_support.h"
 #include "config/app_config.h"
 #include "data/db/app_database.h"
-#include "data/repository/main_repository.h"
-#include "platform/connectivity.h"
-#include "bench_support.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
+#include "platform/connectivity.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
 #include "platform/url_launcher.h"
@@ -63,7 +63,7 @@ void stage(const char *what)
 // drifts with the neighbours, the work done much less.
 long long cpuMicros()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     const auto micros = [](const timeval &t) { return static_cast<long long>(t.tv_sec) * 1000000 + t.tv_usec; };
     return micros(usage.ru_utime) + micros(usage.ru_stime);
@@ -76,7 +76,8 @@ void reportFirstFrame(QQuickWindow *window)
         window, &QQuickWindow::frameSwapped, window,
         [] {
             stage("first frame");
-            std::printf("%lld %lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000), cpuMicros() - g_cpuAtMain);
+            std::printf(
+                "%lld %lld\n", static_cast<long long>(g_clock.nsecsElapsed() / 1000), cpuMicros() - g_cpuAtMain);
             std::fflush(stdout);
             QTimer::singleShot(0, qApp, &QCoreApplication::quit);
         },
@@ -111,9 +112,9 @@ int runRootView(int argc, char **argv)
     const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : fresh.path());
     QString error;
     auto prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
-                                                 .keyFile = dir.filePath(QStringLiteral("key")),
-                                                 .useKeyring = false},
-                                                &error));
+                                                    .keyFile = dir.filePath(QStringLiteral("key")),
+                                                    .useKeyring = false},
+        &error));
     if (!prefs)
         return 1;
     stage("preferences");
@@ -135,22 +136,21 @@ int runRootView(int argc, char **argv)
     AppViewModel appViewModel(prefs.get(), AppViewModel::Sources::of(&repository));
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
-    MovieDownloadManager downloads({.saveDialog = &saveDialog,
-                                    .revealer = &revealer,
-                                    .listFile = dir.filePath(QStringLiteral("downloads.json"))});
+    MovieDownloadManager downloads(
+        {.saveDialog = &saveDialog, .revealer = &revealer, .listFile = dir.filePath(QStringLiteral("downloads.json"))});
     zyn::waitFor(downloads.ensureLoaded());
     stage("downloads");
     UrlLauncher launcher;
     Connectivity connectivity;
     ZynApp zynApp({.preferences = prefs.get(),
-                   .repository = &repository,
-                   .appViewModel = &appViewModel,
-                   .downloads = &downloads,
-                   .urlLauncher = &launcher,
-                   .connectivity = &connectivity,
-                   .faqPageUrl = config.faqPageUrl,
-                   .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
-                   .versionCode = config.versionCode});
+        .repository = &repository,
+        .appViewModel = &appViewModel,
+        .downloads = &downloads,
+        .urlLauncher = &launcher,
+        .connectivity = &connectivity,
+        .faqPageUrl = config.faqPageUrl,
+        .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
+        .versionCode = config.versionCode});
     stage("objects ready");
     if (g_stages) {
         Theme::loadFonts();
@@ -181,7 +181,7 @@ std::optional<Sample> measure(const QString &self, const QStringList &arguments)
         return std::nullopt;
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
     bool wallOk = false, cpuOk = false;
-    const Sample s{fields.value(0).toDouble(&wallOk) / 1000.0, fields.value(1).toDouble(&cpuOk) / 1000.0};
+    const Sample s {fields.value(0).toDouble(&wallOk) / 1000.0, fields.value(1).toDouble(&cpuOk) / 1000.0};
     return wallOk && cpuOk ? std::optional<Sample>(s) : std::nullopt;
 }
 
@@ -244,7 +244,7 @@ int main(int argc, char **argv)
     // also makes the credential key and the preference store) and a first reference run are not
     // part of the medians: they also pay for the page cache.
     QTemporaryDir data;
-    const QStringList rootViewArgs{QStringLiteral("--child-root-view"), data.path()};
+    const QStringList rootViewArgs {QStringLiteral("--child-root-view"), data.path()};
     const auto firstStart = measure(self, rootViewArgs);
     if (!firstStart || !measure(self, {QStringLiteral("--child-reference")})) {
         std::fprintf(stderr, "startup_bench: a measurement failed\n");
@@ -273,8 +273,8 @@ int main(int argc, char **argv)
     std::printf("first frame, ZYN root view:           %.1f ms (median of %d)\n", view, runs);
     std::printf("ratio root view / reference:          %.2f (goal <= 1.50)\n", view / ref);
     std::printf("first start in a new data folder:     %.1f ms (one run, not in the ratio)\n", firstStart->wallMs);
-    std::printf("CPU time to first frame:              %.1f ms vs %.1f ms, ratio %.2f\n", viewCpu, refCpu,
-                viewCpu / refCpu);
+    std::printf(
+        "CPU time to first frame:              %.1f ms vs %.1f ms, ratio %.2f\n", viewCpu, refCpu, viewCpu / refCpu);
 
     if (!appBinary.isEmpty()) {
         QTemporaryDir home;
@@ -294,8 +294,8 @@ int main(int argc, char **argv)
         QThread::sleep(3); // well past the first frame
         bool engineLoaded = false;
         const int processes = browserEngineProcesses(zyn.processId(), &engineLoaded);
-        std::printf("browser-engine processes before any player: %d (goal 0); engine library loaded: %s\n",
-                    processes, engineLoaded ? "yes" : "no");
+        std::printf("browser-engine processes before any player: %d (goal 0); engine library loaded: %s\n", processes,
+            engineLoaded ? "yes" : "no");
         zyn.terminate();
         zyn.waitForFinished(10000);
     }

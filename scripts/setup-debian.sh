@@ -4,7 +4,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain
-  build-essential cmake ninja-build ccache pkg-config clang git
+  build-essential cmake ninja-build ccache pkg-config clang clang-format git
   # libFuzzer and the sanitizer runtimes for clang (tests/fuzz)
   libclang-rt-14-dev
   # Qt 6 and its QML modules (Debian splits them; a missing one only shows at run time)

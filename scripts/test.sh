@@ -4,6 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
+# A formatting difference fails the run before anything is built.
+bash scripts/check-format.sh
 bash scripts/build.sh
 # The stand-in service's media (generated once, cached outside the repository); tests need them.
 ZYN_DEMO_MEDIA_DIR="$(bash scripts/demo-media.sh)"

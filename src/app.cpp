@@ -31,8 +31,7 @@ public:
     ViewNetworkAccess(QSslConfiguration tls, QObject *parent)
         : QNetworkAccessManager(parent)
         , m_tls(std::move(tls))
-    {
-    }
+    { }
 
 protected:
     QNetworkReply *createRequest(Operation op, const QNetworkRequest &request, QIODevice *data) override
@@ -54,8 +53,7 @@ public:
     ImageCacheFactory(QString dir, QString trustedCaFile)
         : m_dir(std::move(dir))
         , m_trustedCaFile(std::move(trustedCaFile))
-    {
-    }
+    { }
     QNetworkAccessManager *create(QObject *parent) override
     {
         auto *nam = new ViewNetworkAccess(tlsConfiguration(m_trustedCaFile), parent);
@@ -143,8 +141,8 @@ HomeViewModel *ZynApp::newHomeViewModel(QObject *owner)
         return nullptr;
     }
     // Without an owner it would outlive every screen; the application keeps it then.
-    auto *viewModel = new HomeViewModel(m_parts.appViewModel, m_parts.preferences, repository, m_parts.versionCode,
-                                        owner ? owner : this);
+    auto *viewModel = new HomeViewModel(
+        m_parts.appViewModel, m_parts.preferences, repository, m_parts.versionCode, owner ? owner : this);
     // Its owner deletes it, not the JavaScript collector.
     QJSEngine::setObjectOwnership(viewModel, QJSEngine::CppOwnership);
     return viewModel;

@@ -52,7 +52,7 @@ public:
         QString faqPageUrl;
         QString imageCacheDir; // network image cache; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
-        int versionCode = 0;   // the build's version code, for the update comparison
+        int versionCode = 0; // the build's version code, for the update comparison
     };
 
     explicit ZynApp(Parts parts, QObject *parent = nullptr);
@@ -84,7 +84,7 @@ public:
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
-    static inline const QUrl kMainQml{QStringLiteral("qrc:/Zyn/root/Main.qml")};
+    static inline const QUrl kMainQml {QStringLiteral("qrc:/Zyn/root/Main.qml")};
 
 private:
     Parts m_parts;

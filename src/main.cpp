@@ -8,12 +8,12 @@
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
-#include "update/run_lock.h"
+#include "platform/connectivity.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
-#include "platform/connectivity.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
+#include "update/run_lock.h"
 #include "web/desktop_web_view.h"
 #include "web/web_environment.h"
 #include "web/web_preview.h"
@@ -24,8 +24,8 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
-#include <QtQml/qqmlextensionplugin.h>
 #include <QUrl>
+#include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
 #include <qcoro/qcorotask.h>
@@ -45,18 +45,17 @@ constexpr int kExitUsage = 2;
 
 void printHelp()
 {
-    std::printf(
-        "Usage: zyn [--config FILE]\n"
-        "\n"
-        "ZYN desktop client.\n"
-        "\n"
-        "Options:\n"
-        "  --config FILE   read settings from a JSON file (also ZYN_CONFIG)\n"
-        "  --open-web URL  developer preview: show a player page or an HLS stream in the browser host\n"
-        "  --help          show this help and exit\n"
-        "  --version       print the version and exit\n"
-        "\n"
-        "Settings (file key, environment variable):\n");
+    std::printf("Usage: zyn [--config FILE]\n"
+                "\n"
+                "ZYN desktop client.\n"
+                "\n"
+                "Options:\n"
+                "  --config FILE   read settings from a JSON file (also ZYN_CONFIG)\n"
+                "  --open-web URL  developer preview: show a player page or an HLS stream in the browser host\n"
+                "  --help          show this help and exit\n"
+                "  --version       print the version and exit\n"
+                "\n"
+                "Settings (file key, environment variable):\n");
     for (const QString &name : AppConfig::settingNames())
         std::printf("  %s\n", name.toUtf8().constData());
 }
@@ -110,7 +109,8 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
 
     QString error;
-    const auto config = AppConfig::load(configFileArgument(argc, argv), QProcessEnvironment::systemEnvironment(), &error);
+    const auto config
+        = AppConfig::load(configFileArgument(argc, argv), QProcessEnvironment::systemEnvironment(), &error);
     if (!config)
         return fatal(error, kExitUsage);
     logging::addSecret(config->contentApiToken);
@@ -154,7 +154,8 @@ int main(int argc, char **argv)
     try {
         database = &AppDatabase::open();
     } catch (const DbError &e) {
-        return fatal(QStringLiteral("Не удалось открыть базу данных %1: %2").arg(AppPaths::databaseFile(), e.message()));
+        return fatal(
+            QStringLiteral("Не удалось открыть базу данных %1: %2").arg(AppPaths::databaseFile(), e.message()));
     }
 
     // 7. The repository with the two API clients.
@@ -168,24 +169,24 @@ int main(int argc, char **argv)
     DesktopSaveDialog saveDialog;
     FileRevealer revealer;
     MovieDownloadManager downloads({.saveDialog = &saveDialog,
-                                    .revealer = &revealer,
-                                    .listFile = QDir(root).filePath(QStringLiteral("downloads.json")),
-                                    .trustedCaFile = config->trustedCaFile});
+        .revealer = &revealer,
+        .listFile = QDir(root).filePath(QStringLiteral("downloads.json")),
+        .trustedCaFile = config->trustedCaFile});
     zyn::waitFor(downloads.ensureLoaded());
 
     // 10. The root view.
     UrlLauncher urlLauncher;
     Connectivity connectivity;
     ZynApp zynApp({.preferences = prefs.get(),
-                   .repository = &repository,
-                   .appViewModel = &appViewModel,
-                   .downloads = &downloads,
-                   .urlLauncher = &urlLauncher,
-                   .connectivity = &connectivity,
-                   .faqPageUrl = config->faqPageUrl,
-                   .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache")),
-                   .trustedCaFile = config->trustedCaFile,
-                   .versionCode = config->versionCode});
+        .repository = &repository,
+        .appViewModel = &appViewModel,
+        .downloads = &downloads,
+        .urlLauncher = &urlLauncher,
+        .connectivity = &connectivity,
+        .faqPageUrl = config->faqPageUrl,
+        .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache")),
+        .trustedCaFile = config->trustedCaFile,
+        .versionCode = config->versionCode});
     if (!zynApp.run())
         return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));
     return app.exec();

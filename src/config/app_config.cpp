@@ -38,43 +38,43 @@ struct Setting
 Setting textSetting(const char *name, const char *env, QString AppConfig::*field)
 {
     return {name, env,
-            [field](AppConfig &c, const nlohmann::json &j) {
-                if (!j.is_string())
-                    return false;
-                c.*field = QString::fromStdString(j.get<std::string>()).trimmed();
-                return true;
-            },
-            [field](AppConfig &c, const QString &t) {
-                c.*field = t.trimmed();
-                return true;
-            }};
+        [field](AppConfig &c, const nlohmann::json &j) {
+            if (!j.is_string())
+                return false;
+            c.*field = QString::fromStdString(j.get<std::string>()).trimmed();
+            return true;
+        },
+        [field](AppConfig &c, const QString &t) {
+            c.*field = t.trimmed();
+            return true;
+        }};
 }
 
 Setting listSetting(const char *name, const char *env, QStringList AppConfig::*field)
 {
     return {name, env,
-            [field](AppConfig &c, const nlohmann::json &j) {
-                if (j.is_string()) {
-                    c.*field = splitList(QString::fromStdString(j.get<std::string>()));
-                    return true;
-                }
-                if (!j.is_array())
+        [field](AppConfig &c, const nlohmann::json &j) {
+            if (j.is_string()) {
+                c.*field = splitList(QString::fromStdString(j.get<std::string>()));
+                return true;
+            }
+            if (!j.is_array())
+                return false;
+            QStringList out;
+            for (const auto &e : j) {
+                if (!e.is_string())
                     return false;
-                QStringList out;
-                for (const auto &e : j) {
-                    if (!e.is_string())
-                        return false;
-                    const QString t = QString::fromStdString(e.get<std::string>()).trimmed();
-                    if (!t.isEmpty())
-                        out << t;
-                }
-                c.*field = out;
-                return true;
-            },
-            [field](AppConfig &c, const QString &t) {
-                c.*field = splitList(t);
-                return true;
-            }};
+                const QString t = QString::fromStdString(e.get<std::string>()).trimmed();
+                if (!t.isEmpty())
+                    out << t;
+            }
+            c.*field = out;
+            return true;
+        },
+        [field](AppConfig &c, const QString &t) {
+            c.*field = splitList(t);
+            return true;
+        }};
 }
 
 const std::vector<Setting> &settings()
@@ -94,38 +94,38 @@ const std::vector<Setting> &settings()
         textSetting("supportEmail", "ZYN_SUPPORT_EMAIL", &AppConfig::supportEmail),
         textSetting("versionName", "ZYN_VERSION_NAME", &AppConfig::versionName),
         {"versionCode", "ZYN_VERSION_CODE",
-         [](AppConfig &c, const nlohmann::json &j) {
-             if (!j.is_number_integer())
-                 return false;
-             c.versionCode = j.get<int>();
-             return true;
-         },
-         [](AppConfig &c, const QString &t) {
-             bool ok = false;
-             const int v = t.trimmed().toInt(&ok);
-             if (ok)
-                 c.versionCode = v;
-             return ok;
-         }},
+            [](AppConfig &c, const nlohmann::json &j) {
+                if (!j.is_number_integer())
+                    return false;
+                c.versionCode = j.get<int>();
+                return true;
+            },
+            [](AppConfig &c, const QString &t) {
+                bool ok = false;
+                const int v = t.trimmed().toInt(&ok);
+                if (ok)
+                    c.versionCode = v;
+                return ok;
+            }},
         textSetting("updatePublisherKey", "ZYN_UPDATE_PUBLISHER_KEY", &AppConfig::updatePublisherKey),
         textSetting("trustedCaFile", "ZYN_TRUSTED_CA_FILE", &AppConfig::trustedCaFile),
         {"logToFile", "ZYN_LOG_TO_FILE",
-         [](AppConfig &c, const nlohmann::json &j) {
-             if (!j.is_boolean())
-                 return false;
-             c.logToFile = j.get<bool>();
-             return true;
-         },
-         [](AppConfig &c, const QString &t) {
-             const QString v = t.trimmed().toLower();
-             if (v == u"1" || v == u"true" || v == u"yes" || v == u"on")
-                 c.logToFile = true;
-             else if (v == u"0" || v == u"false" || v == u"no" || v == u"off" || v.isEmpty())
-                 c.logToFile = false;
-             else
-                 return false;
-             return true;
-         }},
+            [](AppConfig &c, const nlohmann::json &j) {
+                if (!j.is_boolean())
+                    return false;
+                c.logToFile = j.get<bool>();
+                return true;
+            },
+            [](AppConfig &c, const QString &t) {
+                const QString v = t.trimmed().toLower();
+                if (v == u"1" || v == u"true" || v == u"yes" || v == u"on")
+                    c.logToFile = true;
+                else if (v == u"0" || v == u"false" || v == u"no" || v == u"off" || v.isEmpty())
+                    c.logToFile = false;
+                else
+                    return false;
+                return true;
+            }},
     };
     return all;
 }
@@ -133,8 +133,8 @@ const std::vector<Setting> &settings()
 bool isHostSetting(const QString &v)
 {
     // A DNS name or IPv4 address, or a bracketed IPv6 address, with an optional port.
-    static const QRegularExpression re(
-        QStringLiteral(R"(^(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*|\[[0-9A-Fa-f:.]+\])(?::(\d{1,5}))?$)"));
+    static const QRegularExpression re(QStringLiteral(
+        R"(^(?:[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?(?:\.[A-Za-z0-9](?:[A-Za-z0-9-]*[A-Za-z0-9])?)*|\[[0-9A-Fa-f:.]+\])(?::(\d{1,5}))?$)"));
     const auto m = re.match(v);
     if (!m.hasMatch())
         return false;
@@ -198,9 +198,11 @@ std::optional<AppConfig> AppConfig::load(const QString &configFile, const QProce
             const auto &all = settings();
             const auto it = std::find_if(all.begin(), all.end(), [&](const Setting &s) { return key == s.name; });
             if (it == all.end())
-                return fail(QStringLiteral("Unknown setting \"%1\" in %2").arg(QString::fromStdString(key), configFile));
+                return fail(
+                    QStringLiteral("Unknown setting \"%1\" in %2").arg(QString::fromStdString(key), configFile));
             if (!it->fromJson(c, value))
-                return fail(QStringLiteral("Invalid value for setting \"%1\" in %2").arg(QString::fromStdString(key), configFile));
+                return fail(QStringLiteral("Invalid value for setting \"%1\" in %2")
+                                .arg(QString::fromStdString(key), configFile));
         }
     }
     for (const Setting &s : settings()) {

@@ -13,12 +13,12 @@ namespace zyn {
 // The demo and the tests use the overrides to point the application at the stand-in service.
 struct AppConfig
 {
-    QString serviceHost;     // host[:port] of both APIs
+    QString serviceHost; // host[:port] of both APIs
     QString contentApiToken; // bearer token of the content API, bare token of the account API
     QString playerLinksHost;
     QString faqPageUrl;
-    QString siteHost;        // sent as "host" in player addresses
-    QString guideHost;       // secondary programme guide
+    QString siteHost; // sent as "host" in player addresses
+    QString guideHost; // secondary programme guide
     QStringList playerHostFragments;
     QStringList downloadHostFragments;
     QString adApiRoot;
@@ -28,16 +28,16 @@ struct AppConfig
     QString versionName;
     int versionCode = 0;
     QString updatePublisherKey; // Ed25519 public key, 64 hex digits
-    QString trustedCaFile;      // extra PEM certificates to trust (the stand-in's); empty by default
-    bool logToFile = false;     // also write the debug log to the root folder
+    QString trustedCaFile; // extra PEM certificates to trust (the stand-in's); empty by default
+    bool logToFile = false; // also write the debug log to the root folder
 
     // The built-in defaults.
     [[nodiscard]] static AppConfig defaults();
 
     // Defaults, then the JSON file (when given), then ZYN_* environment variables.
     // Returns std::nullopt and fills `error` with a message naming the setting on invalid input.
-    [[nodiscard]] static std::optional<AppConfig> load(const QString &configFile, const QProcessEnvironment &env,
-                                                       QString *error);
+    [[nodiscard]] static std::optional<AppConfig> load(
+        const QString &configFile, const QProcessEnvironment &env, QString *error);
 
     // Checks every value; returns an empty text when valid, else a message naming the setting.
     [[nodiscard]] QString validate() const;

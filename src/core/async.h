@@ -18,8 +18,7 @@ namespace zyn {
 
 namespace detail {
 
-template<typename T>
-struct WaitState
+template<typename T> struct WaitState
 {
     QEventLoop loop;
     std::exception_ptr error;
@@ -29,8 +28,7 @@ struct WaitState
 
 // A free coroutine, not a lambda: its parameters live in its own frame, so nothing dangles
 // while it is suspended.
-template<typename T>
-QCoro::Task<> drive(QCoro::Task<T> *task, WaitState<T> *state)
+template<typename T> QCoro::Task<> drive(QCoro::Task<T> *task, WaitState<T> *state)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -50,8 +48,7 @@ QCoro::Task<> drive(QCoro::Task<T> *task, WaitState<T> *state)
 
 // Runs a task to its end in a nested event loop and returns its value or rethrows its exception.
 // (QCoro 0.8's waitFor never returns when the task throws.) For start-up and tests only.
-template<typename T>
-T waitFor(QCoro::Task<T> &&task)
+template<typename T> T waitFor(QCoro::Task<T> &&task)
 {
     detail::WaitState<T> state;
     auto driver = detail::drive(&task, &state);

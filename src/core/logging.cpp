@@ -58,8 +58,8 @@ void handler(QtMsgType type, const QMessageLogContext &context, const QString &m
         static const char *const kinds[] = {"debug", "warning", "critical", "fatal", "info"};
         const int k = type >= 0 && type <= 4 ? type : 0;
         const QByteArray stamp = QDateTime::currentDateTime().toString(Qt::ISODateWithMs).toUtf8();
-        s.file->write(stamp + ' ' + kinds[k] + ' ' + QByteArray(context.category ? context.category : "default") +
-                      ' ' + out + '\n');
+        s.file->write(stamp + ' ' + kinds[k] + ' ' + QByteArray(context.category ? context.category : "default") + ' '
+            + out + '\n');
         s.file->flush();
     }
     if (type == QtFatalMsg)

@@ -61,7 +61,7 @@ std::optional<TvEpg::Built> TvEpg::buildFromQortel(const Json &document, bool ti
     for (const Json &element : programs) {
         if (!element.is_object())
             continue;
-        WorkItem w{textOrEmpty(element, "start"), textOrEmpty(element, "stop"), textOrEmpty(element, "title"), {}, {}};
+        WorkItem w {textOrEmpty(element, "start"), textOrEmpty(element, "stop"), textOrEmpty(element, "title"), {}, {}};
         w.start = json::_parseTvDate(w.startText);
         w.stop = json::_parseTvDate(w.stopText);
         if (!w.start.isValid() || !w.stop.isValid())
@@ -70,7 +70,8 @@ std::optional<TvEpg::Built> TvEpg::buildFromQortel(const Json &document, bool ti
     }
     if (items.empty())
         return std::nullopt;
-    std::stable_sort(items.begin(), items.end(), [](const WorkItem &a, const WorkItem &b) { return a.start < b.start; });
+    std::stable_sort(
+        items.begin(), items.end(), [](const WorkItem &a, const WorkItem &b) { return a.start < b.start; });
 
     Built built;
     for (const WorkItem &w : items) {

@@ -41,7 +41,8 @@ public:
     static QCoro::Task<TvChannel> mergeBest(TvChannel channel, Env env);
     [[nodiscard]] static int _count(const TvChannel &channel);
     static QCoro::Task<std::optional<TvChannel>> _fetchQortel(TvChannel channel, Env env);
-    [[nodiscard]] static std::optional<Built> buildFromQortel(const Json &document, bool timeshift, const QDateTime &now);
+    [[nodiscard]] static std::optional<Built> buildFromQortel(
+        const Json &document, bool timeshift, const QDateTime &now);
     [[nodiscard]] static TvChannel _normalizeGuide(const TvChannel &channel);
     [[nodiscard]] static QByteArray userAgent();
 };

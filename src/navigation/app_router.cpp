@@ -194,9 +194,9 @@ std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &
         const QString &pattern = page.pattern;
         if (pattern == u"/p/c/:id") {
             page.params.insert(QStringLiteral("id"), wholeNumberOr(p.value(QStringLiteral("id"))));
-            page.params.insert(QStringLiteral("title"), query.contains(QStringLiteral("title"))
-                                                            ? query.value(QStringLiteral("title"))
-                                                            : kCollectionFallbackTitle);
+            page.params.insert(QStringLiteral("title"),
+                query.contains(QStringLiteral("title")) ? query.value(QStringLiteral("title"))
+                                                        : kCollectionFallbackTitle);
         } else if (pattern == u"/p/:id/:title") {
             const QString title = p.value(QStringLiteral("title"));
             page.params.insert(QStringLiteral("id"), wholeNumberOr(p.value(QStringLiteral("id"))));
@@ -305,25 +305,25 @@ std::optional<std::pair<QString, bool>> AppRouter::drawerDestination(int code)
 {
     switch (code) {
     case Destination::Home:
-        return std::pair{QStringLiteral("/x"), true};
+        return std::pair {QStringLiteral("/x"), true};
     case Destination::TvChannels:
-        return std::pair{QStringLiteral("/j"), true};
+        return std::pair {QStringLiteral("/j"), true};
     case Destination::Collections:
-        return std::pair{QStringLiteral("/p"), true};
+        return std::pair {QStringLiteral("/p"), true};
     case Destination::Profile:
-        return std::pair{QStringLiteral("/s"), false};
+        return std::pair {QStringLiteral("/s"), false};
     case Destination::History:
-        return std::pair{QStringLiteral("/i"), false};
+        return std::pair {QStringLiteral("/i"), false};
     case Destination::Subscriptions:
-        return std::pair{QStringLiteral("/g"), false};
+        return std::pair {QStringLiteral("/g"), false};
     case Destination::Favorites:
-        return std::pair{QStringLiteral("/z"), false};
+        return std::pair {QStringLiteral("/z"), false};
     case Destination::Downloads:
-        return std::pair{QStringLiteral("/c"), false};
+        return std::pair {QStringLiteral("/c"), false};
     case Destination::Playlist:
-        return std::pair{QStringLiteral("/d"), false};
+        return std::pair {QStringLiteral("/d"), false};
     case Destination::About:
-        return std::pair{QStringLiteral("/v"), false};
+        return std::pair {QStringLiteral("/v"), false};
     default:
         return std::nullopt;
     }
@@ -361,19 +361,18 @@ void AppRouter::install(const QString &address)
     push(QStringLiteral("/b?url=") + encodeQueryValue(address));
 }
 
-void AppRouter::openChannel(const QString &address, const QVariant &categoryId, const QVariant &channelId,
-                            const QVariant &channel)
+void AppRouter::openChannel(
+    const QString &address, const QVariant &categoryId, const QVariant &channelId, const QVariant &channel)
 {
-    push(QStringLiteral("/k"), {{QStringLiteral("u"), address},
-                                {QStringLiteral("o"), categoryId},
-                                {QStringLiteral("p"), channelId},
-                                {QStringLiteral("channel"), channel}});
+    push(QStringLiteral("/k"),
+        {{QStringLiteral("u"), address}, {QStringLiteral("o"), categoryId}, {QStringLiteral("p"), channelId},
+            {QStringLiteral("channel"), channel}});
 }
 
 void AppRouter::openCollection(const QVariant &id, const QString &title)
 {
-    push(QStringLiteral("/p/c/") + encodePathComponent(id.toString()) + QStringLiteral("?title=") +
-         encodeQueryValue(title));
+    push(QStringLiteral("/p/c/") + encodePathComponent(id.toString()) + QStringLiteral("?title=")
+        + encodeQueryValue(title));
 }
 
 void AppRouter::play(const QString &address)

@@ -29,11 +29,11 @@ struct RoutePage
     Q_PROPERTY(QStringList callbacks MEMBER callbacks)
 
 public:
-    QString location;      // as navigated to, e.g. "/p/c/7?title=Best+of"
-    QString pattern;       // the route that matched, e.g. "/p/c/:id"
-    QString screen;        // e.g. "CollectionScreen"
-    QString file;          // its QML file under src/ui/screens/, e.g. "home/HomeScreen.qml"; empty: not built
-    QVariantMap params;    // what the screen is given; an absent value has no key
+    QString location; // as navigated to, e.g. "/p/c/7?title=Best+of"
+    QString pattern; // the route that matched, e.g. "/p/c/:id"
+    QString screen; // e.g. "CollectionScreen"
+    QString file; // its QML file under src/ui/screens/, e.g. "home/HomeScreen.qml"; empty: not built
+    QVariantMap params; // what the screen is given; an absent value has no key
     int drawerCode = kNoDrawer; // the drawer's selected code on the three top-level screens
     QStringList callbacks; // the callbacks the route builds the screen with, e.g. "openMovie"
 
@@ -89,8 +89,8 @@ public:
     Q_INVOKABLE void openMovie(const QVariant &title);
     Q_INVOKABLE void openMovieById(const QString &id);
     Q_INVOKABLE void install(const QString &address);
-    Q_INVOKABLE void openChannel(const QString &address, const QVariant &categoryId, const QVariant &channelId,
-                                 const QVariant &channel);
+    Q_INVOKABLE void openChannel(
+        const QString &address, const QVariant &categoryId, const QVariant &channelId, const QVariant &channel);
     Q_INVOKABLE void openCollection(const QVariant &id, const QString &title);
     Q_INVOKABLE void play(const QString &address);
     Q_INVOKABLE void openCast(const QVariant &personId);

@@ -8,8 +8,8 @@ namespace zyn {
 
 bool Connectivity::isOffline()
 {
-    if (!QNetworkInformation::instance() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+    if (!QNetworkInformation::instance()
+        && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
         qCInfo(lcApp).noquote() << "Connectivity: no reachability backend, assuming online";
         return false;
     }

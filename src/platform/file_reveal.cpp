@@ -19,10 +19,10 @@ QCoro::Task<> FileRevealer::reveal(QString path)
     const QUrl fileUrl = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << QStringList{fileUrl.toString()} << QString();
+        QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
+            QStringLiteral("ShowItems"));
+        call << QStringList {fileUrl.toString()} << QString();
         QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
         if (!watcher.isError())

@@ -2,6 +2,9 @@
 
 namespace zyn {
 
-bool isHlsUrl(const QString &address) { return address.contains(u".m3u8", Qt::CaseInsensitive); }
+bool isHlsUrl(const QString &address)
+{
+    return address.contains(u".m3u8", Qt::CaseInsensitive);
+}
 
 } // namespace zyn

@@ -108,11 +108,11 @@ QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &lib
         libraryTag += QStringLiteral(" crossorigin=\"anonymous\"></script>");
     }
 
-    return QStringLiteral(
-               "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
-               "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
-               "<style>\nhtml, body { margin: 0; padding: 0; width: 100%; height: 100%; background: #000; overflow: hidden; }\n"
-               "video { width: 100%; height: 100%; object-fit: contain; background: #000; }\n</style>\n")
+    return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
+                          "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+                          "<style>\nhtml, body { margin: 0; padding: 0; width: 100%; height: 100%; background: #000; "
+                          "overflow: hidden; }\n"
+                          "video { width: 100%; height: 100%; object-fit: contain; background: #000; }\n</style>\n")
         + libraryTag
         + QStringLiteral("\n</head>\n<body>\n"
                          "<video id=\"player\" playsinline webkit-playsinline muted autoplay></video>\n<script>")

@@ -11,10 +11,10 @@ TvStreamSettings TvStreamSettings::fromPreferences(const Preferences &prefs)
 }
 
 QString formatTvStreamUrl(const QString &jumpto, const PlayerInfo *playerInfo, const Preferences &prefs,
-                          const QString &urlTemplate, const UserDto *user, int offsetSeconds, const UnixClock &clock)
+    const QString &urlTemplate, const UserDto *user, int offsetSeconds, const UnixClock &clock)
 {
-    return formatTvStreamUrl(jumpto, playerInfo, TvStreamSettings::fromPreferences(prefs), urlTemplate, user,
-                             offsetSeconds, clock);
+    return formatTvStreamUrl(
+        jumpto, playerInfo, TvStreamSettings::fromPreferences(prefs), urlTemplate, user, offsetSeconds, clock);
 }
 
 } // namespace zyn

@@ -12,7 +12,10 @@ namespace {
 const QString kLive = QStringLiteral("video.m3u8");
 const QString kFromMoment = QStringLiteral("video.m3u8?utc=");
 
-bool isLineBreak(QChar c) { return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029); }
+bool isLineBreak(QChar c)
+{
+    return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+}
 
 bool hasEmptyHost(const QString &a)
 {
@@ -55,7 +58,10 @@ bool hasEmptyTokenPart(const QString &a)
 
 } // namespace
 
-qint64 systemUnixSeconds() { return QDateTime::currentSecsSinceEpoch(); }
+qint64 systemUnixSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
 
 QString tvPlayDirectory(const QString &address)
 {
@@ -87,7 +93,7 @@ QString _resolvePlaylist(const QString &address, const QString &jumpto, int offs
 }
 
 QString formatTvStreamUrl(const QString &jumpto, const PlayerInfo *playerInfo, const TvStreamSettings &settings,
-                          const QString &urlTemplate, const UserDto *user, int offsetSeconds, const UnixClock &clock)
+    const QString &urlTemplate, const UserDto *user, int offsetSeconds, const UnixClock &clock)
 {
     QString server;
     if (playerInfo) {

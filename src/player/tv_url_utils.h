@@ -20,8 +20,8 @@ using UnixClock = std::function<qint64()>;
 struct TvStreamSettings
 {
     int preferredTvServerId = -1; // -1 when not chosen
-    QString tvToken;              // stored "tvToken"; null when not stored
-    QString userKey;              // stored "userKey2"; null when not stored
+    QString tvToken; // stored "tvToken"; null when not stored
+    QString userKey; // stored "userKey2"; null when not stored
 
     [[nodiscard]] static TvStreamSettings fromPreferences(const Preferences &prefs);
 };
@@ -31,17 +31,16 @@ struct TvStreamSettings
 // `playerInfo` and `user` may be null. A missing server or token leaves an empty part that
 // tvUrlHasUnresolvedPlaceholders reports.
 [[nodiscard]] QString formatTvStreamUrl(const QString &jumpto, const PlayerInfo *playerInfo, const Preferences &prefs,
-                                        const QString &urlTemplate, const UserDto *user, int offsetSeconds = 0,
-                                        const UnixClock &clock = {});
+    const QString &urlTemplate, const UserDto *user, int offsetSeconds = 0, const UnixClock &clock = {});
 [[nodiscard]] QString formatTvStreamUrl(const QString &jumpto, const PlayerInfo *playerInfo,
-                                        const TvStreamSettings &settings, const QString &urlTemplate,
-                                        const UserDto *user, int offsetSeconds = 0, const UnixClock &clock = {});
+    const TvStreamSettings &settings, const QString &urlTemplate, const UserDto *user, int offsetSeconds = 0,
+    const UnixClock &clock = {});
 
 // The address to play in the directory of `address`: the jump target when there is one, else the
 // live playlist for an offset of 0 or more, else the playlist from now + offsetSeconds.
 // An empty `clock` reads the system clock.
-[[nodiscard]] QString _resolvePlaylist(const QString &address, const QString &jumpto, int offsetSeconds,
-                                       const UnixClock &clock = {});
+[[nodiscard]] QString _resolvePlaylist(
+    const QString &address, const QString &jumpto, int offsetSeconds, const UnixClock &clock = {});
 
 // The address up to (not including) its "video.m3u8..." tail, or the address with a "/" added.
 [[nodiscard]] QString tvPlayDirectory(const QString &address);

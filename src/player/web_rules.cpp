@@ -53,8 +53,8 @@ bool isDownloadHost(const QString &address, const QStringList &downloadFragments
         || (a.contains(u"download.php") && a.contains(u"link="));
 }
 
-bool looksLikePlayerPage(const QString &address, const QStringList &playerFragments,
-                         const QStringList &downloadFragments)
+bool looksLikePlayerPage(
+    const QString &address, const QStringList &playerFragments, const QStringList &downloadFragments)
 {
     if (isDownloadHost(address, downloadFragments))
         return false;

@@ -16,8 +16,8 @@ namespace zyn::web {
 [[nodiscard]] bool isDownloadHost(const QString &address, const QStringList &downloadFragments);
 
 // A player page: never a download address; otherwise one of `playerFragments`, "/embed/" or "video.watch".
-[[nodiscard]] bool looksLikePlayerPage(const QString &address, const QStringList &playerFragments,
-                                       const QStringList &downloadFragments);
+[[nodiscard]] bool looksLikePlayerPage(
+    const QString &address, const QStringList &playerFragments, const QStringList &downloadFragments);
 
 // Authority (user info, lower-case host, non-default port) followed by the path, as compared with the
 // block list; empty when the address does not parse or has no host.

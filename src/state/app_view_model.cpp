@@ -11,7 +11,7 @@ namespace zyn {
 AppViewModel::Sources AppViewModel::Sources::of(MainRepository *repository)
 {
     return {.user = [repository](QString key) { return repository->networkManager().getUserDto(std::move(key)); },
-            .playerInfo = [repository] { return repository->getPlayerInfo(); }};
+        .playerInfo = [repository] { return repository->getPlayerInfo(); }};
 }
 
 AppViewModel::AppViewModel(Preferences *preferences, Sources sources, QObject *parent)

@@ -44,7 +44,7 @@ bool Theme::loadFonts()
         static_cast<void>(QFontDatabase::families());
         bool ok = true;
         for (const char *file : {":/assets/fonts/Poppins-Regular.ttf", ":/assets/fonts/Poppins-Medium.ttf",
-                                 ":/assets/fonts/Poppins-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"}) {
+                 ":/assets/fonts/Poppins-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"}) {
             if (addBundledFont(QString::fromLatin1(file)) < 0) {
                 qCWarning(lcUi).noquote() << "Theme: cannot load font " + QString::fromLatin1(file);
                 ok = false;

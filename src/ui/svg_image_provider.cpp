@@ -9,8 +9,7 @@ namespace zyn {
 
 SvgImageProvider::SvgImageProvider()
     : QQuickImageProvider(QQuickImageProvider::Image)
-{
-}
+{ }
 
 QString SvgImageProvider::resourcePath(const QString &id)
 {

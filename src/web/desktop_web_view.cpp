@@ -4,8 +4,8 @@
 #include "core/logging.h"
 #include "data/url_utils.h"
 #include "player/hls_utils.h"
-#include "web/web_environment.h"
 #include "player/web_rules.h"
+#include "web/web_environment.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,18 +39,18 @@ QList<QPointer<DesktopWebView>> &liveHosts()
 }
 
 // The built-in page for when the error page asset cannot be used.
-constexpr char16_t kBuiltInErrorPage[] =
-    u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Error</title></head>"
-    u"<body style=\"margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
-    u"font-family:Arial, sans-serif;background:#19222d;color:#ffffff;text-align:center;\">"
-    u"<div><h1 style=\"margin:0\">Ошибка подключения</h1>"
-    u"<p style=\"color:#cccccc;font-size:18px;margin-top:10px;\">Не удалось загрузить страницу. "
-    u"Проверьте интернет-соединение и попробуйте снова.</p></div></body></html>";
+constexpr char16_t kBuiltInErrorPage[]
+    = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Error</title></head>"
+      u"<body style=\"margin:0;height:100vh;display:flex;align-items:center;justify-content:center;"
+      u"font-family:Arial, sans-serif;background:#19222d;color:#ffffff;text-align:center;\">"
+      u"<div><h1 style=\"margin:0\">Ошибка подключения</h1>"
+      u"<p style=\"color:#cccccc;font-size:18px;margin-top:10px;\">Не удалось загрузить страницу. "
+      u"Проверьте интернет-соединение и попробуйте снова.</p></div></body></html>";
 
 // Runs the script text in the page's global scope and answers "ok" or the error it threw.
 QString guardedScript(const QString &source)
 {
-    QString literal = QString::fromUtf8(QJsonDocument(QJsonArray{source}).toJson(QJsonDocument::Compact));
+    QString literal = QString::fromUtf8(QJsonDocument(QJsonArray {source}).toJson(QJsonDocument::Compact));
     literal = literal.mid(1, literal.size() - 2);
     return QStringLiteral("(function(){try{(0,eval)(%1);return 'ok';}catch(e){return 'error: '+e;}})()").arg(literal);
 }
@@ -83,8 +83,7 @@ DesktopWebView::Options DesktopWebView::defaultOptions()
 
 DesktopWebView::DesktopWebView(QObject *parent)
     : DesktopWebView(defaults(), parent)
-{
-}
+{ }
 
 DesktopWebView::DesktopWebView(Options options, QObject *parent)
     : QObject(parent)

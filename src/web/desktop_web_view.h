@@ -34,7 +34,7 @@ public:
     QString uri;
     QString suggestedPath;
     QString cookies; // the Cookie header the download needs
-    QString state;   // "offer" when a page asks to download
+    QString state; // "offer" when a page asks to download
     [[nodiscard]] QString suggestedFileName() const;
 };
 

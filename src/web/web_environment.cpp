@@ -34,7 +34,8 @@ bool pathMatches(const QString &requestPath, const QString &cookiePath)
         return true;
     if (!requestPath.startsWith(cookiePath))
         return false;
-    return requestPath.size() == cookiePath.size() || cookiePath.endsWith(u'/') || requestPath.at(cookiePath.size()) == u'/';
+    return requestPath.size() == cookiePath.size() || cookiePath.endsWith(u'/')
+        || requestPath.at(cookiePath.size()) == u'/';
 }
 } // namespace
 
@@ -64,8 +65,7 @@ WebEnvironment::WebEnvironment(QObject *parent)
     : QObject(parent)
     , m_userDataFolder(g_userDataFolder)
     , m_trustedCas(g_trustedCas)
-{
-}
+{ }
 
 QQuickWebEngineProfile *WebEnvironment::profile()
 {
@@ -161,7 +161,7 @@ bool WebEnvironment::shouldAccept(const QWebEngineCertificateError &error) const
     const bool ok = isTrustedChain(error.certificateChain(), error.url().host());
     if (!ok)
         qCWarning(lcWeb).noquote() << "DesktopWebView: certificate refused for " + error.url().host() + ": "
-                                          + error.description();
+                + error.description();
     return ok;
 }
 

@@ -16,8 +16,7 @@ using zyn::HttpError;
 
 namespace {
 
-template<typename T>
-T wait(QCoro::Task<T> &&task)
+template<typename T> T wait(QCoro::Task<T> &&task)
 {
     return zyn::waitFor(std::move(task));
 }
@@ -56,9 +55,8 @@ private Q_SLOTS:
     void initTestCase()
     {
         auto &s = m_server.server();
-        s.Get("/api-zyn/ok", [](const httplib::Request &, httplib::Response &res) {
-            res.set_content("{\"a\":1}", "application/json");
-        });
+        s.Get("/api-zyn/ok",
+            [](const httplib::Request &, httplib::Response &res) { res.set_content("{\"a\":1}", "application/json"); });
         s.Get("/api-zyn/missing", [](const httplib::Request &, httplib::Response &res) {
             res.status = 404;
             res.set_content("<html>nope</html>", "text/html");
@@ -73,13 +71,13 @@ private Q_SLOTS:
         });
         s.Get("/api-zyn/cut", [](const httplib::Request &, httplib::Response &res) {
             // Promises 1000 bytes, sends 10, then closes.
-            res.set_content_provider(1000, "application/octet-stream",
-                                     [](size_t offset, size_t, httplib::DataSink &sink) {
-                                         if (offset > 0)
-                                             return false;
-                                         sink.write("0123456789", 10);
-                                         return true;
-                                     });
+            res.set_content_provider(
+                1000, "application/octet-stream", [](size_t offset, size_t, httplib::DataSink &sink) {
+                    if (offset > 0)
+                        return false;
+                    sink.write("0123456789", 10);
+                    return true;
+                });
         });
         m_server.start();
     }
@@ -87,7 +85,8 @@ private Q_SLOTS:
     void resolvesAndRunsTheHook()
     {
         auto c = client();
-        QCOMPARE(c.resolve(QStringLiteral("content/?x=1")).toString(), m_server.baseUrl() + QStringLiteral("/api-zyn/content/?x=1"));
+        QCOMPARE(c.resolve(QStringLiteral("content/?x=1")).toString(),
+            m_server.baseUrl() + QStringLiteral("/api-zyn/content/?x=1"));
         QCOMPARE(c.resolve(QStringLiteral("https://other.test/p")).toString(), QStringLiteral("https://other.test/p"));
         c.setRequestHook([](QNetworkRequest &r) { r.setRawHeader("X-Hook", "yes"); });
         m_server.clearRequests();
@@ -134,7 +133,7 @@ private Q_SLOTS:
         HttpClient::Options o;
         o.baseUrl = m_server.baseUrl() + QStringLiteral("/api-zyn/");
         QNetworkAccessManager fresh; // no connection left open by the trusting clients
-        HttpClient c(&fresh, o);     // system trust store only
+        HttpClient c(&fresh, o); // system trust store only
         const auto error = failure(c.get(QStringLiteral("ok")));
         QVERIFY(error);
         QCOMPARE(error->status(), 0);

@@ -1,8 +1,8 @@
 // The local database on real SQLite files: opening and upgrading old files, the storing rules of
 // titles and watched marks, the joined playlist and the polling streams.
 #include "data/db/app_database.h"
-#include "test_files.h"
 #include "test_env.h"
+#include "test_files.h"
 
 #include <QFile>
 #include <QSignalSpy>
@@ -33,15 +33,16 @@ void buildOldFile(const QString &path, int version, const QStringList &extraMovi
                 << QStringLiteral("votesTmdb TEXT") << QStringLiteral("description TEXT NOT NULL DEFAULT ''")
                 << QStringLiteral("premiereRussia TEXT NOT NULL DEFAULT ''")
                 << QStringLiteral("premiereWorld TEXT NOT NULL DEFAULT ''");
-    for (const char *c : {"actors", "actorsDubbing", "directors", "scenario", "producer", "operator", "composer",
-                             "sequels", "seasons"})
+    for (const char *c :
+        {"actors", "actorsDubbing", "directors", "scenario", "producer", "operator", "composer", "sequels", "seasons"})
         if (version >= 3)
             columns << QString::fromLatin1(c) + QStringLiteral(" TEXT NOT NULL DEFAULT '[]'");
     if (version >= 3)
         columns << QStringLiteral("canceled INTEGER NOT NULL DEFAULT 0")
                 << QStringLiteral("finished INTEGER NOT NULL DEFAULT 0")
                 << QStringLiteral("nextEpisode TEXT NOT NULL DEFAULT ''")
-                << QStringLiteral("lgbt INTEGER NOT NULL DEFAULT 0") << QStringLiteral("adver INTEGER NOT NULL DEFAULT 0");
+                << QStringLiteral("lgbt INTEGER NOT NULL DEFAULT 0")
+                << QStringLiteral("adver INTEGER NOT NULL DEFAULT 0");
     if (version >= 4)
         columns << QStringLiteral("ratingZyn TEXT") << QStringLiteral("votesZyn TEXT");
     for (const QString &c : columns + extraMovieColumns)
@@ -60,7 +61,6 @@ QStringList columnsOf(SqliteDb &db, const QString &table)
         out << row.value(QStringLiteral("name")).toString();
     return out;
 }
-
 
 MovieDto richTitle(const QString &id, qint64 watched)
 {
@@ -128,11 +128,17 @@ private Q_SLOTS:
             QStringList names;
             for (const auto &o : objects)
                 names << o.value(QStringLiteral("type")).toString() + u':' + o.value(QStringLiteral("name")).toString();
-            QCOMPARE(names, QStringList({"table:HistoryDto", "table:MovieDto", "table:PlaylistItem", "table:WatchedPart",
-                                         "table:favorite", "index:index_PlaylistItem_movieId",
-                                         "index:index_WatchedPart_movieId", "table:notification"}));
+            QCOMPARE(names,
+                QStringList(
+                    {"table:HistoryDto", "table:MovieDto", "table:PlaylistItem", "table:WatchedPart", "table:favorite",
+                        "index:index_PlaylistItem_movieId", "index:index_WatchedPart_movieId", "table:notification"}));
             QCOMPARE(columnsOf(db->connection(), QStringLiteral("MovieDto")), AppDatabase::movieColumns());
-            QCOMPARE(db->connection().query(QStringLiteral("PRAGMA foreign_keys")).first().value(QStringLiteral("foreign_keys")).toInt(), 1);
+            QCOMPARE(db->connection()
+                         .query(QStringLiteral("PRAGMA foreign_keys"))
+                         .first()
+                         .value(QStringLiteral("foreign_keys"))
+                         .toInt(),
+                1);
         }
         // A second opening changes nothing in the file.
         const QByteArray before = readFile(path);
@@ -254,9 +260,9 @@ private Q_SLOTS:
         auto db = AppDatabase::openAt(freshPath());
         const qint64 before = QDateTime::currentMSecsSinceEpoch();
         // A title that was never stored gets a bare row.
-        db->markAsWatched(QStringLiteral("501"), SeasonAndEpisode{QStringLiteral(" 1 "), QStringLiteral("2 ")});
-        db->markAsWatched(QStringLiteral("501"), SeasonAndEpisode{QStringLiteral("1"), QStringLiteral("2")});
-        db->markAsWatched(QStringLiteral("501"), SeasonAndEpisode{QStringLiteral("1"), QStringLiteral("3")});
+        db->markAsWatched(QStringLiteral("501"), SeasonAndEpisode {QStringLiteral(" 1 "), QStringLiteral("2 ")});
+        db->markAsWatched(QStringLiteral("501"), SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("2")});
+        db->markAsWatched(QStringLiteral("501"), SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("3")});
         const auto m = db->getMovie(QStringLiteral("501"));
         QVERIFY(m);
         QCOMPARE(m->title, QString(""));
@@ -327,12 +333,16 @@ private Q_SLOTS:
         auto db = AppDatabase::openAt(freshPath());
         db->upsertMovie(richTitle(QStringLiteral("1"), 0));
         db->upsertMovie(richTitle(QStringLiteral("2"), 0));
-        db->markAsWatched(QStringLiteral("1"), SeasonAndEpisode{QStringLiteral("1"), QStringLiteral("2")});
+        db->markAsWatched(QStringLiteral("1"), SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("2")});
         const qint64 partId = *db->queryWatchedParts(QStringLiteral("1")).first().id;
         SqliteDb &c = db->connection();
-        const QString insert = QStringLiteral("INSERT INTO PlaylistItem (movieId, url, season, episode, voice) VALUES (?, ?, ?, ?, ?)");
-        c.exec(insert, {QStringLiteral("1"), QStringLiteral("u1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Дубляж")});
-        c.exec(insert, {QStringLiteral("1"), QStringLiteral("u2"), QStringLiteral("1"), QStringLiteral("3"), QVariant()});
+        const QString insert
+            = QStringLiteral("INSERT INTO PlaylistItem (movieId, url, season, episode, voice) VALUES (?, ?, ?, ?, ?)");
+        c.exec(insert,
+            {QStringLiteral("1"), QStringLiteral("u1"), QStringLiteral("1"), QStringLiteral("2"),
+                QStringLiteral("Дубляж")});
+        c.exec(
+            insert, {QStringLiteral("1"), QStringLiteral("u2"), QStringLiteral("1"), QStringLiteral("3"), QVariant()});
         c.exec(insert, {QStringLiteral("2"), QStringLiteral("u3"), QVariant(), QVariant(), QVariant()});
         // An entry whose title is not stored (left by an earlier version, before foreign keys held).
         c.exec(QStringLiteral("PRAGMA foreign_keys = OFF"));

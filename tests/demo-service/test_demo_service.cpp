@@ -290,7 +290,8 @@ private Q_SLOTS:
 
         // What the client sent is on record, by host.
         const auto log = m_service->requests();
-        const auto last = std::find_if(log.rbegin(), log.rend(), [](const auto &r) { return r.path == "/api-zyn/user/"; });
+        const auto last
+            = std::find_if(log.rbegin(), log.rend(), [](const auto &r) { return r.path == "/api-zyn/user/"; });
         QVERIFY(last != log.rend());
         QCOMPARE(last->host, std::string("service"));
         QCOMPARE(last->header("USERKEY"), std::string(premium.constData()));

@@ -1,12 +1,12 @@
 // The download manager against the stand-in service over real HTTPS, with real files; its fault
 // knobs break connections, ignore Range, refuse requests and slow bodies down.
 #include "core/async.h"
-#include "test_files.h"
 #include "data/downloads/movie_download_manager.h"
 #include "platform/save_dialog.h"
+#include "test_files.h"
 
-#include "test_env.h"
 #include "demo_service.h"
+#include "test_env.h"
 
 #include <QCryptographicHash>
 #include <QSignalSpy>
@@ -50,8 +50,6 @@ QByteArray sha(const QByteArray &bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-
-
 } // namespace
 
 class TestDownloadManager : public QObject
@@ -64,8 +62,8 @@ class TestDownloadManager : public QObject
 
     QString blobUrl() const
     {
-        return QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads)) +
-               QStringLiteral("/files/blob?size=%1").arg(m_blob.size());
+        return QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads))
+            + QStringLiteral("/files/blob?size=%1").arg(m_blob.size());
     }
     void fault(FaultRule rule)
     {
@@ -82,7 +80,8 @@ class TestDownloadManager : public QObject
         return out;
     }
 
-    std::unique_ptr<MovieDownloadManager> manager(const TempHome &home, AnsweringDialog *dialog, bool trustStandIn = true)
+    std::unique_ptr<MovieDownloadManager> manager(
+        const TempHome &home, AnsweringDialog *dialog, bool trustStandIn = true)
     {
         MovieDownloadManager::Services s;
         s.saveDialog = dialog;
@@ -188,7 +187,8 @@ private Q_SLOTS:
         const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
         const auto end = waitEnd(*m, e->id);
         QCOMPARE(end.status, DownloadStatus::failed);
-        QVERIFY2(end.error.value_or(QString()).contains(QString::number(status)), qPrintable(end.error.value_or(QString())));
+        QVERIFY2(
+            end.error.value_or(QString()).contains(QString::number(status)), qPrintable(end.error.value_or(QString())));
         QCOMPARE(end.speedBps, 0.0);
         QVERIFY(!QFile::exists(end.savePath));
     }
@@ -200,11 +200,13 @@ private Q_SLOTS:
         AnsweringDialog dialog;
         dialog.answer = home.filePath(QStringLiteral("x.mp4"));
         auto m = manager(home, &dialog, false);
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MovieDownloadManager http: .*certificate")));
+        QTest::ignoreMessage(
+            QtWarningMsg, QRegularExpression(QStringLiteral("^MovieDownloadManager http: .*certificate")));
         const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
         const auto end = waitEnd(*m, e->id);
         QCOMPARE(end.status, DownloadStatus::failed);
-        QVERIFY2(end.error.value_or(QString()).contains(QStringLiteral("certificate")), qPrintable(end.error.value_or(QString())));
+        QVERIFY2(end.error.value_or(QString()).contains(QStringLiteral("certificate")),
+            qPrintable(end.error.value_or(QString())));
         QVERIFY(!QFile::exists(end.partPath()));
     }
 
@@ -225,8 +227,8 @@ private Q_SLOTS:
         dialog.answer = home.filePath(QStringLiteral("big.mp4"));
         auto m = manager(home, &dialog);
         auto r = request();
-        r.url = QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads)) +
-                QStringLiteral("/files/blob?size=%1").arg(qint64(1) << 32);
+        r.url = QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads))
+            + QStringLiteral("/files/blob?size=%1").arg(qint64(1) << 32);
         const auto e = zyn::waitFor(m->startWithSaveDialog(r));
         QTRY_VERIFY_WITH_TIMEOUT(m->findById(e->id)->bytesReceived > 0, 20000);
         QVERIFY(QFileInfo(e->partPath()).size() > 0);
@@ -268,14 +270,14 @@ private Q_SLOTS:
         // An address taken from script text, with its escapes.
         QString escaped = blobUrl();
         escaped.replace(QStringLiteral("/"), QStringLiteral("\\/"));
-        const auto e = zyn::waitFor(m->startExternalUrlWithSaveDialog(
-            QStringLiteral("sid=abc"), QStringLiteral("external"), QStringLiteral("Страница"), std::nullopt,
+        const auto e = zyn::waitFor(m->startExternalUrlWithSaveDialog(QStringLiteral("sid=abc"),
+            QStringLiteral("external"), QStringLiteral("Страница"), std::nullopt,
             QStringLiteral("https:/player.test:8443/embed/1"), std::nullopt, escaped));
         QVERIFY(e);
         QVERIFY(e->voice.startsWith(QStringLiteral("player-")));
         QCOMPARE(e->url, blobUrl());
         QCOMPARE(e->referer.value(), QStringLiteral("https://player.test:8443/embed/1"));
-        QCOMPARE(dialog.offered, QStringList{QStringLiteral("Страница_") + e->voice + QStringLiteral(".mp4|Скачать")});
+        QCOMPARE(dialog.offered, QStringList {QStringLiteral("Страница_") + e->voice + QStringLiteral(".mp4|Скачать")});
         QCOMPARE(waitEnd(*m, e->id).status, DownloadStatus::completed);
         const auto reqs = blobRequests();
         QCOMPARE(reqs.size(), size_t(1));
@@ -359,12 +361,12 @@ private Q_SLOTS:
         const QString b = home.filePath(QStringLiteral("b.mp4"));
         writeFile(a + QStringLiteral(".part"), QByteArray(5000, 'p'));
         writeFile(b, QByteArray(1234, 'f'));
-        const QString json = QStringLiteral(
-            R"([{"id":"1|v||","status":"downloading","savePath":"%1","bytesReceived":10},)"
-            R"({"id":"2|v||","status":"downloading","savePath":"%2"},)"
-            R"({"id":"3|v||","status":"downloading","savePath":"%3"},)"
-            R"({"id":"4|v||","status":"resuming","savePath":"%3"}])")
-                                 .arg(a, b, home.filePath(QStringLiteral("none.mp4")));
+        const QString json
+            = QStringLiteral(R"([{"id":"1|v||","status":"downloading","savePath":"%1","bytesReceived":10},)"
+                             R"({"id":"2|v||","status":"downloading","savePath":"%2"},)"
+                             R"({"id":"3|v||","status":"downloading","savePath":"%3"},)"
+                             R"({"id":"4|v||","status":"resuming","savePath":"%3"}])")
+                  .arg(a, b, home.filePath(QStringLiteral("none.mp4")));
         writeFile(list, json.toUtf8());
         AnsweringDialog dialog;
         auto m = manager(home, &dialog);
@@ -391,9 +393,11 @@ private Q_SLOTS:
         auto m = manager(home, &dialog);
         QVERIFY(m->entries().isEmpty());
         zyn::waitFor(m->startWithSaveDialog(request()));
-        const auto aside = QDir(home.filePath(QStringLiteral("root"))).entryList({QStringLiteral("downloads.json.unreadable-*")});
+        const auto aside
+            = QDir(home.filePath(QStringLiteral("root"))).entryList({QStringLiteral("downloads.json.unreadable-*")});
         QCOMPARE(aside.size(), 1);
-        QCOMPARE(readFile(home.filePath(QStringLiteral("root/")) + aside[0]), QByteArray("[{\"id\": \"x\", \"totalBytes\": \"lots\"}]"));
+        QCOMPARE(readFile(home.filePath(QStringLiteral("root/")) + aside[0]),
+            QByteArray("[{\"id\": \"x\", \"totalBytes\": \"lots\"}]"));
         QVERIFY(readFile(list).contains("new.mp4"));
     }
 };

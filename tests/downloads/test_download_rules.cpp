@@ -18,11 +18,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("episode");
         QTest::addColumn<QString>("voice");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("forbidden characters and spaces")
-            << "Кино: часть 1/2   что?" << "" << "" << "" << "Кино_ часть 1_2 что_.mp4";
-        QTest::newRow("season, episode, voice") << "Шоу" << "1" << "3" << "LostFilm" << "Шоу_S1_E3_LostFilm.mp4";
-        QTest::newRow("episode without season") << "Шоу" << "" << "3" << "A" << "Шоу_A.mp4";
-        QTest::newRow("control characters and quotes") << QString("a\tb\u0001\"c\"") << "" << "" << " " << "a_b__c_.mp4";
+        QTest::newRow("forbidden characters and spaces") << "Кино: часть 1/2   что?"
+                                                         << ""
+                                                         << ""
+                                                         << ""
+                                                         << "Кино_ часть 1_2 что_.mp4";
+        QTest::newRow("season, episode, voice") << "Шоу"
+                                                << "1"
+                                                << "3"
+                                                << "LostFilm"
+                                                << "Шоу_S1_E3_LostFilm.mp4";
+        QTest::newRow("episode without season") << "Шоу"
+                                                << ""
+                                                << "3"
+                                                << "A"
+                                                << "Шоу_A.mp4";
+        QTest::newRow("control characters and quotes") << QString("a\tb\u0001\"c\"") << ""
+                                                       << ""
+                                                       << " "
+                                                       << "a_b__c_.mp4";
     }
     void suggestedFileName()
     {
@@ -42,10 +56,13 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("offset");
         QTest::addColumn<int>("status");
         QTest::addColumn<qint64>("total");
-        QTest::newRow("content-range total") << QByteArray("bytes 100-999/1000") << QByteArray("900") << qint64(100) << 206 << qint64(1000);
-        QTest::newRow("206 length plus offset") << QByteArray() << QByteArray("900") << qint64(100) << 206 << qint64(1000);
+        QTest::newRow("content-range total")
+            << QByteArray("bytes 100-999/1000") << QByteArray("900") << qint64(100) << 206 << qint64(1000);
+        QTest::newRow("206 length plus offset")
+            << QByteArray() << QByteArray("900") << qint64(100) << 206 << qint64(1000);
         QTest::newRow("200 length alone") << QByteArray() << QByteArray("900") << qint64(100) << 200 << qint64(900);
-        QTest::newRow("unknown total in range") << QByteArray("bytes 0-9/*") << QByteArray("10") << qint64(0) << 200 << qint64(10);
+        QTest::newRow("unknown total in range")
+            << QByteArray("bytes 0-9/*") << QByteArray("10") << qint64(0) << 200 << qint64(10);
         QTest::newRow("neither") << QByteArray() << QByteArray() << qint64(0) << 200 << qint64(-1);
         QTest::newRow("bad length") << QByteArray() << QByteArray("abc") << qint64(5) << 206 << qint64(-1);
     }
@@ -62,17 +79,17 @@ private Q_SLOTS:
     void decodeJsUrl()
     {
         QCOMPARE(MovieDownloadManager::decodeJsUrl(QStringLiteral("https:\\/\\/h.test\\u002Fa\\u002fb?x=1\\u0026y=2")),
-                 QStringLiteral("https://h.test/a/b?x=1&y=2"));
+            QStringLiteral("https://h.test/a/b?x=1&y=2"));
     }
 
     void entryValues()
     {
         auto e = DownloadEntry::create(QStringLiteral("42"), QStringLiteral("T"), std::nullopt, QStringLiteral("V"),
-                                       QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("u"),
-                                       QStringLiteral("/tmp/x.mp4"), std::nullopt, QStringLiteral("sid=1"));
+            QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("u"), QStringLiteral("/tmp/x.mp4"), std::nullopt,
+            QStringLiteral("sid=1"));
         QCOMPARE(e.id, QStringLiteral("42|V|2|5"));
         QCOMPARE(DownloadEntry::makeId(QStringLiteral("42"), QStringLiteral("V"), std::nullopt, std::nullopt),
-                 QStringLiteral("42|V||"));
+            QStringLiteral("42|V||"));
         QCOMPARE(e.displaySubtitle(), QStringLiteral("V · S2 E5"));
         QVERIFY(!e.progress());
         e = e.copyWith({.bytesReceived = 1005, .totalBytes = 2000, .error = QStringLiteral("x")});
@@ -88,8 +105,9 @@ private Q_SLOTS:
         QStringList keys;
         for (const auto &[k, v] : json.items())
             keys << QString::fromStdString(k);
-        QCOMPARE(keys.join(u','), QStringLiteral("id,movieId,movieTitle,poster,voice,season,episode,url,savePath,referer,"
-                                                 "cookie,status,bytesReceived,totalBytes,speedBps,error,updatedAt,createdAt"));
+        QCOMPARE(keys.join(u','),
+            QStringLiteral("id,movieId,movieTitle,poster,voice,season,episode,url,savePath,referer,"
+                           "cookie,status,bytesReceived,totalBytes,speedBps,error,updatedAt,createdAt"));
         QVERIFY(json["cookie"].is_null());
         const auto back = DownloadEntry::fromJson(json);
         QCOMPARE(back.id, e.id);
@@ -100,7 +118,8 @@ private Q_SLOTS:
 
     void decodeListRules()
     {
-        const auto list = DownloadEntry::decodeList(R"([1, "x", {"id":"a","status":"paused","bytesReceived":12.9}, {"id":"b","status":"completed"}])");
+        const auto list = DownloadEntry::decodeList(
+            R"([1, "x", {"id":"a","status":"paused","bytesReceived":12.9}, {"id":"b","status":"completed"}])");
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[0].status, DownloadStatus::failed);
         QCOMPARE(list[0].bytesReceived, qint64(12));

@@ -51,16 +51,17 @@ public:
     {
         QString error;
         prefs = zyn::waitFor(zyn::Preferences::open({.storeFile = home.filePath(QStringLiteral("prefs.json")),
-                                                     .keyFile = home.filePath(QStringLiteral("key")),
-                                                     .useKeyring = false},
-                                                    &error));
+                                                        .keyFile = home.filePath(QStringLiteral("key")),
+                                                        .useKeyring = false},
+            &error));
         if (!userKey.isEmpty())
             prefs->setUserKey(userKey);
         appViewModel = std::make_unique<zyn::AppViewModel>(prefs.get(), std::move(sources));
-        app = std::make_unique<zyn::ZynApp>(zyn::ZynApp::Parts{.preferences = prefs.get(),
-                                                               .appViewModel = appViewModel.get(),
-                                                               .urlLauncher = &launcher,
-                                                               .faqPageUrl = QStringLiteral("https:/" "/help.test/faq.html")});
+        app = std::make_unique<zyn::ZynApp>(zyn::ZynApp::Parts {.preferences = prefs.get(),
+            .appViewModel = appViewModel.get(),
+            .urlLauncher = &launcher,
+            .faqPageUrl = QStringLiteral("https:/"
+                                         "/help.test/faq.html")});
     }
 
     ~UiHarness()

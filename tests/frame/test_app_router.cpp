@@ -31,7 +31,7 @@ class TestAppRouter : public QObject
 
     std::unique_ptr<AppViewModel> makeViewModel()
     {
-        return std::make_unique<AppViewModel>(m_prefs.get(), AppViewModel::Sources{});
+        return std::make_unique<AppViewModel>(m_prefs.get(), AppViewModel::Sources {});
     }
 
 private Q_SLOTS:
@@ -39,9 +39,9 @@ private Q_SLOTS:
     {
         QString error;
         m_prefs = zyn::waitFor(Preferences::open({.storeFile = m_home.filePath(QStringLiteral("prefs.json")),
-                                                  .keyFile = m_home.filePath(QStringLiteral("key")),
-                                                  .useKeyring = false},
-                                                 &error));
+                                                     .keyFile = m_home.filePath(QStringLiteral("key")),
+                                                     .useKeyring = false},
+            &error));
         QVERIFY2(m_prefs, qPrintable(error));
     }
 
@@ -52,47 +52,99 @@ private Q_SLOTS:
         QTest::addColumn<QString>("pattern");
         QTest::addColumn<QVariantMap>("expected");
 
-        QTest::newRow("home") << "/x" << "HomeScreen" << "/x" << QVariantMap();
-        QTest::newRow("tv channels") << "/j" << "TvChannelsScreen" << "/j" << QVariantMap();
-        QTest::newRow("collections") << "/p" << "CollectionsScreen" << "/p" << QVariantMap();
-        QTest::newRow("collection, words joined by +")
-            << "/p/c/17?title=Best+of+2024" << "CollectionScreen" << "/p/c/:id"
-            << params({{"id", 17}, {"title", "Best of 2024"}});
+        QTest::newRow("home") << "/x"
+                              << "HomeScreen"
+                              << "/x" << QVariantMap();
+        QTest::newRow("tv channels") << "/j"
+                                     << "TvChannelsScreen"
+                                     << "/j" << QVariantMap();
+        QTest::newRow("collections") << "/p"
+                                     << "CollectionsScreen"
+                                     << "/p" << QVariantMap();
+        QTest::newRow("collection, words joined by +") << "/p/c/17?title=Best+of+2024"
+                                                       << "CollectionScreen"
+                                                       << "/p/c/:id" << params({{"id", 17}, {"title", "Best of 2024"}});
         QTest::newRow("collection, encoded title keeps a real plus")
-            << "/p/c/3?title=C%2B%2B+%D0%BA%D0%B8%D0%BD%D0%BE" << "CollectionScreen" << "/p/c/:id"
-            << params({{"id", 3}, {"title", QStringLiteral("C++ кино")}});
-        QTest::newRow("collection without title") << "/p/c/5" << "CollectionScreen" << "/p/c/:id"
-                                                  << params({{"id", 5}, {"title", QStringLiteral("Коллекция")}});
-        QTest::newRow("collection id not a number") << "/p/c/abc?title=X" << "CollectionScreen" << "/p/c/:id"
-                                                    << params({{"id", -1}, {"title", "X"}});
-        QTest::newRow("collection by path title") << "/p/9/Hello%20World" << "CollectionScreen" << "/p/:id/:title"
-                                                  << params({{"id", 9}, {"title", "Hello World"}});
-        QTest::newRow("collection by empty path title") << "/p/9/" << "CollectionScreen" << "/p/:id/:title"
-                                                        << params({{"id", 9}, {"title", QStringLiteral("Коллекция")}});
-        QTest::newRow("person") << "/p/42" << "CastScreen" << "/p/:h" << params({{"id", 42}});
-        QTest::newRow("person id not a number") << "/p/abc" << "CastScreen" << "/p/:h" << params({{"id", -1}});
-        QTest::newRow("profile") << "/s" << "ProfileScreen" << "/s" << QVariantMap();
-        QTest::newRow("history") << "/i" << "HistoryScreen" << "/i" << QVariantMap();
-        QTest::newRow("subscriptions") << "/g" << "SubscriptionsScreen" << "/g" << QVariantMap();
-        QTest::newRow("playlist") << "/d" << "PlaylistScreen" << "/d" << QVariantMap();
-        QTest::newRow("bookmarks") << "/z" << "FavoritesScreen" << "/z" << QVariantMap();
-        QTest::newRow("downloads") << "/c" << "DownloadsScreen" << "/c" << QVariantMap();
-        QTest::newRow("about") << "/v" << "AboutScreen" << "/v" << QVariantMap();
-        QTest::newRow("details") << "/n" << "DetailsScreen" << "/n" << QVariantMap();
-        QTest::newRow("player without address") << "/u" << "PlayerScreen" << "/u" << QVariantMap();
-        QTest::newRow("player address with / and ?")
-            << "/u/" + encodePathComponent(QStringLiteral("https:/" "/h.test/e/1?voice=a b&x=1"))
-            << "PlayerScreen" << "/u/:m"
-            << params({{"address", QStringLiteral("https:/" "/h.test/e/1?voice=a b&x=1")}});
-        QTest::newRow("tv player by query") << "/k?u=rtmp%3A%2F%2Fs&o=12&p=x" << "NativePlayerScreen" << "/k"
-                                            << params({{"address", "rtmp://s"}, {"categoryId", 12}});
-        QTest::newRow("tv player without values") << "/k" << "NativePlayerScreen" << "/k" << params({{"address", ""}});
-        QTest::newRow("tv player by path") << "/k/abc%2Fdef?o=3&p=7" << "NativePlayerScreen" << "/k/:m"
-                                           << params({{"address", "abc/def"}, {"categoryId", 3}, {"channelId", 7}});
-        QTest::newRow("update with url") << "/b?url=https%3A%2F%2Fu.test%2Fp.zip" << "UpdateScreen" << "/b"
-                                         << params({{"address", QStringLiteral("https:/" "/u.test/p.zip")}});
-        QTest::newRow("update with empty url") << "/b?url=" << "UpdateScreen" << "/b" << params({{"address", ""}});
-        QTest::newRow("update child route") << "/b/a%2Fb" << "UpdateScreen" << "/b/:m" << params({{"address", "a/b"}});
+            << "/p/c/3?title=C%2B%2B+%D0%BA%D0%B8%D0%BD%D0%BE"
+            << "CollectionScreen"
+            << "/p/c/:id" << params({{"id", 3}, {"title", QStringLiteral("C++ кино")}});
+        QTest::newRow("collection without title")
+            << "/p/c/5"
+            << "CollectionScreen"
+            << "/p/c/:id" << params({{"id", 5}, {"title", QStringLiteral("Коллекция")}});
+        QTest::newRow("collection id not a number") << "/p/c/abc?title=X"
+                                                    << "CollectionScreen"
+                                                    << "/p/c/:id" << params({{"id", -1}, {"title", "X"}});
+        QTest::newRow("collection by path title") << "/p/9/Hello%20World"
+                                                  << "CollectionScreen"
+                                                  << "/p/:id/:title" << params({{"id", 9}, {"title", "Hello World"}});
+        QTest::newRow("collection by empty path title")
+            << "/p/9/"
+            << "CollectionScreen"
+            << "/p/:id/:title" << params({{"id", 9}, {"title", QStringLiteral("Коллекция")}});
+        QTest::newRow("person") << "/p/42"
+                                << "CastScreen"
+                                << "/p/:h" << params({{"id", 42}});
+        QTest::newRow("person id not a number") << "/p/abc"
+                                                << "CastScreen"
+                                                << "/p/:h" << params({{"id", -1}});
+        QTest::newRow("profile") << "/s"
+                                 << "ProfileScreen"
+                                 << "/s" << QVariantMap();
+        QTest::newRow("history") << "/i"
+                                 << "HistoryScreen"
+                                 << "/i" << QVariantMap();
+        QTest::newRow("subscriptions") << "/g"
+                                       << "SubscriptionsScreen"
+                                       << "/g" << QVariantMap();
+        QTest::newRow("playlist") << "/d"
+                                  << "PlaylistScreen"
+                                  << "/d" << QVariantMap();
+        QTest::newRow("bookmarks") << "/z"
+                                   << "FavoritesScreen"
+                                   << "/z" << QVariantMap();
+        QTest::newRow("downloads") << "/c"
+                                   << "DownloadsScreen"
+                                   << "/c" << QVariantMap();
+        QTest::newRow("about") << "/v"
+                               << "AboutScreen"
+                               << "/v" << QVariantMap();
+        QTest::newRow("details") << "/n"
+                                 << "DetailsScreen"
+                                 << "/n" << QVariantMap();
+        QTest::newRow("player without address") << "/u"
+                                                << "PlayerScreen"
+                                                << "/u" << QVariantMap();
+        QTest::newRow("player address with / and ?") << "/u/"
+                + encodePathComponent(QStringLiteral("https:/"
+                                                     "/h.test/e/1?voice=a b&x=1"))
+                                                     << "PlayerScreen"
+                                                     << "/u/:m"
+                                                     << params({{"address",
+                                                            QStringLiteral("https:/"
+                                                                           "/h.test/e/1?voice=a b&x=1")}});
+        QTest::newRow("tv player by query") << "/k?u=rtmp%3A%2F%2Fs&o=12&p=x"
+                                            << "NativePlayerScreen"
+                                            << "/k" << params({{"address", "rtmp://s"}, {"categoryId", 12}});
+        QTest::newRow("tv player without values") << "/k"
+                                                  << "NativePlayerScreen"
+                                                  << "/k" << params({{"address", ""}});
+        QTest::newRow("tv player by path")
+            << "/k/abc%2Fdef?o=3&p=7"
+            << "NativePlayerScreen"
+            << "/k/:m" << params({{"address", "abc/def"}, {"categoryId", 3}, {"channelId", 7}});
+        QTest::newRow("update with url") << "/b?url=https%3A%2F%2Fu.test%2Fp.zip"
+                                         << "UpdateScreen"
+                                         << "/b"
+                                         << params({{"address",
+                                                QStringLiteral("https:/"
+                                                               "/u.test/p.zip")}});
+        QTest::newRow("update with empty url") << "/b?url="
+                                               << "UpdateScreen"
+                                               << "/b" << params({{"address", ""}});
+        QTest::newRow("update child route") << "/b/a%2Fb"
+                                            << "UpdateScreen"
+                                            << "/b/:m" << params({{"address", "a/b"}});
     }
     void routeTable()
     {
@@ -126,14 +178,14 @@ private Q_SLOTS:
         QTest::addColumn<QVariant>("categoryId");
         QTest::addColumn<QVariant>("channelId");
 
-        QTest::newRow("o given as text 12") << "/k" << params({{"u", "s"}, {"o", "12"}, {"p", 7}}) << "s"
-                                            << QVariant(12) << QVariant(7);
-        QTest::newRow("map wins over query") << "/k?u=q&o=1&p=2" << params({{"u", "m"}, {"o", 5}, {"p", 6}}) << "m"
-                                             << QVariant(5) << QVariant(6);
+        QTest::newRow("o given as text 12")
+            << "/k" << params({{"u", "s"}, {"o", "12"}, {"p", 7}}) << "s" << QVariant(12) << QVariant(7);
+        QTest::newRow("map wins over query")
+            << "/k?u=q&o=1&p=2" << params({{"u", "m"}, {"o", 5}, {"p", 6}}) << "m" << QVariant(5) << QVariant(6);
         QTest::newRow("unparsable map values fall back to the query")
             << "/k?u=q&o=1&p=2" << params({{"o", "abc"}, {"p", 2.5}}) << "q" << QVariant(1) << QVariant(2);
-        QTest::newRow("neither gives a number") << "/k" << params({{"u", "s"}, {"o", "x"}}) << "s" << QVariant()
-                                                << QVariant();
+        QTest::newRow("neither gives a number")
+            << "/k" << params({{"u", "s"}, {"o", "x"}}) << "s" << QVariant() << QVariant();
     }
     void tvPlayerValuesFromTheNavigationWin()
     {
@@ -225,32 +277,38 @@ private Q_SLOTS:
         QCOMPARE(router.depth(), 3);
         QCOMPARE(*vm->selectedMovie(), TitleRecord::fromId(QStringLiteral("88")));
 
-        const QString address = QStringLiteral("https:/" "/video.test/embed/5?s=1&e=2/3");
+        const QString address = QStringLiteral("https:/"
+                                               "/video.test/embed/5?s=1&e=2/3");
         router.play(address);
         QCOMPARE(router.currentPage().screen, QStringLiteral("PlayerScreen"));
         QCOMPARE(router.currentPage().params.value(QStringLiteral("address")).toString(), address);
 
-        router.install(QStringLiteral("https:/" "/u.test/zyn 2.zip?a=1&b=+"));
+        router.install(QStringLiteral("https:/"
+                                      "/u.test/zyn 2.zip?a=1&b=+"));
         QCOMPARE(router.currentPage().screen, QStringLiteral("UpdateScreen"));
         QCOMPARE(router.currentPage().params.value(QStringLiteral("address")).toString(),
-                 QStringLiteral("https:/" "/u.test/zyn 2.zip?a=1&b=+"));
+            QStringLiteral("https:/"
+                           "/u.test/zyn 2.zip?a=1&b=+"));
 
         router.openCollection(12, QStringLiteral("Лучшее & новое + ещё"));
         QCOMPARE(router.currentPage().pattern, QStringLiteral("/p/c/:id"));
         QCOMPARE(router.currentPage().params.value(QStringLiteral("id")).toLongLong(), 12);
         QCOMPARE(router.currentPage().params.value(QStringLiteral("title")).toString(),
-                 QStringLiteral("Лучшее & новое + ещё"));
+            QStringLiteral("Лучшее & новое + ещё"));
 
         router.openCast(31);
         QCOMPARE(router.currentPage().screen, QStringLiteral("CastScreen"));
         QCOMPARE(router.currentPage().params.value(QStringLiteral("id")).toLongLong(), 31);
 
-        router.openChannel(QStringLiteral("https:/" "/tv.test/live.m3u8?t=1"), QStringLiteral("12"), 40, {});
+        router.openChannel(QStringLiteral("https:/"
+                                          "/tv.test/live.m3u8?t=1"),
+            QStringLiteral("12"), 40, {});
         QCOMPARE(router.currentPage().screen, QStringLiteral("NativePlayerScreen"));
         QCOMPARE(router.currentPage().params.value(QStringLiteral("categoryId")).toLongLong(), 12);
         QCOMPARE(router.currentPage().params.value(QStringLiteral("channelId")).toLongLong(), 40);
         QCOMPARE(router.currentPage().params.value(QStringLiteral("address")).toString(),
-                 QStringLiteral("https:/" "/tv.test/live.m3u8?t=1"));
+            QStringLiteral("https:/"
+                           "/tv.test/live.m3u8?t=1"));
 
         router.login();
         QCOMPARE(router.currentPage().screen, QStringLiteral("ProfileScreen"));

@@ -42,7 +42,7 @@ public:
     AppViewModel::Sources sources()
     {
         return {.user = [this](QString key) { return getUserDto(std::move(key)); },
-                .playerInfo = [this] { return getPlayerInfo(); }};
+            .playerInfo = [this] { return getPlayerInfo(); }};
     }
 };
 
@@ -71,9 +71,9 @@ private Q_SLOTS:
         m_home = std::make_unique<TempHome>();
         QString error;
         m_prefs = zyn::waitFor(Preferences::open({.storeFile = m_home->filePath(QStringLiteral("prefs.json")),
-                                                  .keyFile = m_home->filePath(QStringLiteral("key")),
-                                                  .useKeyring = false},
-                                                 &error));
+                                                     .keyFile = m_home->filePath(QStringLiteral("key")),
+                                                     .useKeyring = false},
+            &error));
         QVERIFY2(m_prefs, qPrintable(error));
     }
 
@@ -101,7 +101,7 @@ private Q_SLOTS:
         service.user = account(QStringLiteral("  tv-7  "), 2);
         AppViewModel vm(m_prefs.get(), service.sources());
         QSignalSpy changed(&vm, &AppViewModel::changed);
-        QCOMPARE(service.userRequests, QStringList{QStringLiteral("key-1")});
+        QCOMPARE(service.userRequests, QStringList {QStringLiteral("key-1")});
         QVERIFY(!vm.signedIn()); // not waited for
         QTRY_VERIFY(vm.signedIn());
         QCOMPARE(changed.size(), 1);
@@ -113,9 +113,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("recordToken");
         QTest::addColumn<QString>("stored");
-        QTest::newRow("white space only keeps the old token") << "   " << "old";
+        QTest::newRow("white space only keeps the old token") << "   "
+                                                              << "old";
         QTest::newRow("missing keeps the old token") << QString() << "old";
-        QTest::newRow("trimmed token replaces it") << "\tnew \n" << "new";
+        QTest::newRow("trimmed token replaces it") << "\tnew \n"
+                                                   << "new";
     }
     void tvTokenRule()
     {
@@ -147,7 +149,7 @@ private Q_SLOTS:
     void playerInfoRetriesUntilOneSuccess()
     {
         FakeService service;
-        service.playerInfoAnswers = {std::nullopt, PlayerInfoRecord{QStringLiteral("main.test")}};
+        service.playerInfoAnswers = {std::nullopt, PlayerInfoRecord {QStringLiteral("main.test")}};
         AppViewModel vm(m_prefs.get(), service.sources());
         QSignalSpy changed(&vm, &AppViewModel::changed);
 

@@ -20,8 +20,10 @@ using namespace zyn;
 
 namespace {
 
-const QString kHelpPage = QStringLiteral("https:/" "/help.test/faq.html");
-const QByteArray kUnreachablePoster = "http:/" "/127.0.0.1:9/poster.jpg";
+const QString kHelpPage = QStringLiteral("https:/"
+                                         "/help.test/faq.html");
+const QByteArray kUnreachablePoster = "http:/"
+                                      "/127.0.0.1:9/poster.jpg";
 
 // Records every request the QML image loader makes.
 class RecordingNam : public QNetworkAccessManager
@@ -48,7 +50,7 @@ void wheel(QQuickWindow *window, QQuickItem *over, QPoint angleDelta)
 {
     const QPointF pos = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
     QWheelEvent event(pos, window->mapToGlobal(pos.toPoint()), QPoint(), angleDelta, Qt::NoButton, Qt::NoModifier,
-                      Qt::NoScrollPhase, false);
+        Qt::NoScrollPhase, false);
     QCoreApplication::sendEvent(window, &event);
 }
 
@@ -176,10 +178,10 @@ private Q_SLOTS:
         QFETCH(int, columns);
         QFETCH(qreal, cellWidth);
         UiHarness ui;
-        QQuickItem *grid = ui.show("AppGrid { width: " + QByteArray::number(width) +
-                                   "; height: 400; itemCount: 250;"
-                                   " itemDelegate: Rectangle { property int cardIndex; objectName: 'card' + cardIndex;"
-                                   " height: 40 + (cardIndex % 3) * 10 } }");
+        QQuickItem *grid = ui.show("AppGrid { width: " + QByteArray::number(width)
+            + "; height: 400; itemCount: 250;"
+              " itemDelegate: Rectangle { property int cardIndex; objectName: 'card' + cardIndex;"
+              " height: 40 + (cardIndex % 3) * 10 } }");
         QVERIFY(grid);
         QCOMPARE(grid->property("columns").toInt(), columns);
         auto *first = findNamed(grid, QStringLiteral("card0"));
@@ -232,16 +234,15 @@ private Q_SLOTS:
                     itemDelegate: AppMovieCard { title: "T" + cardIndex; onTapped: opened = cardIndex }
                 }
             })",
-                                   {640, 600});
+            {640, 600});
         QVERIFY(root);
         auto *grid = findNamed(root, QStringLiteral("grid"));
         QCOMPARE(grid->property("columns").toInt(), 4);
         findNamed(root, QStringLiteral("before"))->forceActiveFocus();
         QTest::keyClick(ui.window.get(), Qt::Key_Tab);
         QTRY_COMPARE(grid->property("currentCard").toInt(), 0);
-        for (auto [key, expected] : {std::pair{Qt::Key_Right, 1}, {Qt::Key_Down, 5}, {Qt::Key_Down, 9},
-                                     {Qt::Key_Down, 9}, {Qt::Key_Up, 5}, {Qt::Key_Left, 4}, {Qt::Key_Tab, 5},
-                                     {Qt::Key_Backtab, 4}}) {
+        for (auto [key, expected] : {std::pair {Qt::Key_Right, 1}, {Qt::Key_Down, 5}, {Qt::Key_Down, 9},
+                 {Qt::Key_Down, 9}, {Qt::Key_Up, 5}, {Qt::Key_Left, 4}, {Qt::Key_Tab, 5}, {Qt::Key_Backtab, 4}}) {
             QTest::keyClick(ui.window.get(), key);
             QCOMPARE(grid->property("currentCard").toInt(), expected);
             QVERIFY(ui.window->activeFocusItem()->property("cardIndex").toInt() == expected);
@@ -256,17 +257,17 @@ private Q_SLOTS:
         QQmlComponent c(ui.app->engine());
         c.setData("import QtQuick\nimport Zyn\nQtObject { property bool at720: ZYNTheme.isWideMode(720);"
                   " property bool at7199: ZYNTheme.isWideMode(719.9) }",
-                  QUrl(QStringLiteral("qrc:/test/Probe.qml")));
+            QUrl(QStringLiteral("qrc:/test/Probe.qml")));
         std::unique_ptr<QObject> values(c.create());
         QVERIFY2(values, qPrintable(c.errorString()));
         QCOMPARE(values->property("at720").toBool(), true);
         QCOMPARE(values->property("at7199").toBool(), false);
 
         // The scaffold's margins follow the window: 32 by 16 when wide, 12 by 8 when not.
-        for (auto [width, margin] : {std::pair{720, 32}, {719, 12}}) {
+        for (auto [width, margin] : {std::pair {720, 32}, {719, 12}}) {
             QQuickItem *scaffold = ui.show("AppScaffold { anchors.fill: parent;"
                                            " Item { objectName: 'body'; anchors.fill: parent } }",
-                                           {width, 500});
+                {width, 500});
             QVERIFY(scaffold);
             auto *body = findNamed(scaffold, QStringLiteral("body"));
             QTRY_COMPARE(body->mapToScene({0, 0}).x(), qreal(margin));
@@ -279,7 +280,7 @@ private Q_SLOTS:
         UiHarness ui;
         QQuickItem *row = ui.show("AppTabRow { width: 300; height: 40;"
                                   " Repeater { model: 10; AppTab { width: 100; label: 'Tab ' + index } } }",
-                                  {400, 100});
+            {400, 100});
         QVERIFY(row);
         const qreal max = row->property("contentWidth").toReal() - 300;
         QVERIFY(max > 600);
@@ -330,8 +331,7 @@ private Q_SLOTS:
 
         // A click on the poster focuses the card and opens it.
         findNamed(root, QStringLiteral("before"))->forceActiveFocus();
-        QTest::mouseClick(ui.window.get(), Qt::LeftButton, Qt::NoModifier,
-                          card->mapToScene({72, 100}).toPoint());
+        QTest::mouseClick(ui.window.get(), Qt::LeftButton, Qt::NoModifier, card->mapToScene({72, 100}).toPoint());
         QCOMPARE(root->property("opened").toInt(), 5);
         QVERIFY(card->hasActiveFocus());
     }
@@ -349,8 +349,8 @@ private Q_SLOTS:
                 TextItemButton { objectName: "textItem"; text: "D" }
             })");
         QVERIFY(root);
-        for (auto [name, active] : {std::pair{"noCallback", false}, {"withCallback", true}, {"disabled", false},
-                                    {"textItem", true}}) {
+        for (auto [name, active] :
+            {std::pair {"noCallback", false}, {"withCallback", true}, {"disabled", false}, {"textItem", true}}) {
             auto *button = findNamed(root, QString::fromLatin1(name));
             QCOMPARE(button->isEnabled(), active);
             QCOMPARE(button->opacity(), active ? 1.0 : 0.5);
@@ -369,12 +369,12 @@ private Q_SLOTS:
         QTest::newRow("rating null") << QByteArray("rating: 'null'") << false << false << -1 << "";
         QTest::newRow("empty rating draws an empty circle") << QByteArray("rating: ''") << true << false << -1 << "";
         QTest::newRow("no rating") << QByteArray("") << false << false << -1 << "";
-        QTest::newRow("season without episode") << QByteArray("rating: '7.5'; season: '3'") << true << false << -1
-                                                << "";
-        QTest::newRow("season alone at the top") << QByteArray("season: '3'; episode: '9'") << false << false << 12
-                                                 << "3 / 9";
-        QTest::newRow("season under quality") << QByteArray("quality: '4K'; season: '2'; episode: '1'") << false
-                                              << true << 58 << "2 / 1";
+        QTest::newRow("season without episode")
+            << QByteArray("rating: '7.5'; season: '3'") << true << false << -1 << "";
+        QTest::newRow("season alone at the top")
+            << QByteArray("season: '3'; episode: '9'") << false << false << 12 << "3 / 9";
+        QTest::newRow("season under quality")
+            << QByteArray("quality: '4K'; season: '2'; episode: '1'") << false << true << 58 << "2 / 1";
     }
     void posterBadges()
     {
@@ -448,7 +448,7 @@ private Q_SLOTS:
         auto cancel = dialogs->showSuggestLoginDialog(QStringLiteral("ТВ-каналы"));
         auto *cancelButton = waitForButton(QStringLiteral("cancelButton"));
         QCOMPARE(findNamed(w, QStringLiteral("suggestText"))->property("text").toString(),
-                 QStringLiteral("Чтобы использовать ТВ-каналы, необходимо войти в свой аккаунт"));
+            QStringLiteral("Чтобы использовать ТВ-каналы, необходимо войти в свой аккаунт"));
         click(w, cancelButton);
         QCOMPARE(zyn::waitFor(std::move(cancel)), std::optional<bool>(false));
 
@@ -479,7 +479,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
         QTest::qWait(100);
-        QCOMPARE(dialogs->openDialogs(), QList<int>{loading});
+        QCOMPARE(dialogs->openDialogs(), QList<int> {loading});
         dialogs->closeDialog(loading);
         QTRY_VERIFY(dialogs->openDialogs().isEmpty());
     }
@@ -557,14 +557,14 @@ private Q_SLOTS:
         // The help page opens in the browser; the stack stays.
         openDrawer();
         tapEntry(8);
-        QCOMPARE(ui.launcher.opened, QList<QUrl>{QUrl(kHelpPage)});
+        QCOMPARE(ui.launcher.opened, QList<QUrl> {QUrl(kHelpPage)});
         QCOMPARE(router->location(), QStringLiteral("/x"));
 
         // "Коллекции" replaces the stack: its screen has the drawer and no way back to home.
         openDrawer();
         tapEntry(-2);
         QTRY_COMPARE(findNamed(currentPage(w), QStringLiteral("screenName"))->property("text").toString(),
-                     QStringLiteral("CollectionsScreen"));
+            QStringLiteral("CollectionsScreen"));
         QCOMPARE(router->depth(), 1);
         // Its own entry only closes the drawer.
         openDrawer();
@@ -578,13 +578,13 @@ private Q_SLOTS:
         click(w, findNamed(currentPage(w), QStringLiteral("backButton")));
         QTRY_COMPARE(router->location(), QStringLiteral("/p"));
         QTRY_COMPARE(findNamed(currentPage(w), QStringLiteral("screenName"))->property("text").toString(),
-                     QStringLiteral("CollectionsScreen"));
+            QStringLiteral("CollectionsScreen"));
     }
 
     void screenshots()
     {
-        for (auto [size, name] : {std::pair{QSize(1280, 800), QStringLiteral("wide")},
-                                  {QSize(420, 800), QStringLiteral("narrow")}}) {
+        for (auto [size, name] :
+            {std::pair {QSize(1280, 800), QStringLiteral("wide")}, {QSize(420, 800), QStringLiteral("narrow")}}) {
             UiHarness ui;
             QQuickWindow *w = ui.run(size);
             QVERIFY(w);

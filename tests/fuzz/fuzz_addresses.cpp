@@ -2,11 +2,11 @@
 // table, the stored player links, guide times, and the player-page, download and TV stream
 // address rules. None may crash; codecs must read back what they write.
 
-#include "fuzz_check.h"
 #include "data/dto/account_records.h"
 #include "data/dto/movie_dto.h"
 #include "data/dto/player_info.h"
 #include "data/dto/player_urls.h"
+#include "fuzz_check.h"
 #include "player/hls_utils.h"
 #include "player/tv_url_utils.h"
 

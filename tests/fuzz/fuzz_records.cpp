@@ -2,7 +2,6 @@
 // (except the one named failure, json::ReadError), and what a record writes must read back to the
 // same record.
 
-#include "fuzz_check.h"
 #include "data/dto/account_records.h"
 #include "data/dto/library_records.h"
 #include "data/dto/movie_dto.h"
@@ -10,6 +9,7 @@
 #include "data/dto/player_info.h"
 #include "data/dto/player_urls.h"
 #include "data/dto/tv_records.h"
+#include "fuzz_check.h"
 
 #include <cstdint>
 

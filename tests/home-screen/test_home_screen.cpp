@@ -44,17 +44,18 @@ struct HomeApp
         connectivity.offline = offline;
         db = AppDatabase::openAt(demo.home->filePath(QStringLiteral("storage105_6")));
         repository = std::make_unique<MainRepository>(db.get(), demo.preferences.get(), &nam, demo.config);
-        appViewModel = std::make_unique<AppViewModel>(demo.preferences.get(),
-                                                      AppViewModel::Sources::of(repository.get()));
-        app = std::make_unique<ZynApp>(ZynApp::Parts{.preferences = demo.preferences.get(),
-                                                     .repository = repository.get(),
-                                                     .appViewModel = appViewModel.get(),
-                                                     .urlLauncher = &launcher,
-                                                     .connectivity = &connectivity,
-                                                     .faqPageUrl = QStringLiteral("https:/" "/help.test/faq.html"),
-                                                     .imageCacheDir = demo.home->filePath(QStringLiteral("image_cache")),
-                                                     .trustedCaFile = demo.config.trustedCaFile,
-                                                     .versionCode = demo.config.versionCode});
+        appViewModel
+            = std::make_unique<AppViewModel>(demo.preferences.get(), AppViewModel::Sources::of(repository.get()));
+        app = std::make_unique<ZynApp>(ZynApp::Parts {.preferences = demo.preferences.get(),
+            .repository = repository.get(),
+            .appViewModel = appViewModel.get(),
+            .urlLauncher = &launcher,
+            .connectivity = &connectivity,
+            .faqPageUrl = QStringLiteral("https:/"
+                                         "/help.test/faq.html"),
+            .imageCacheDir = demo.home->filePath(QStringLiteral("image_cache")),
+            .trustedCaFile = demo.config.trustedCaFile,
+            .versionCode = demo.config.versionCode});
     }
 
     ~HomeApp()
@@ -110,8 +111,8 @@ void typeText(QQuickWindow *w, const QString &text)
 {
     for (const QChar c : text) {
         const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
-                          : c == u' ' ? Qt::Key_Space
-                                      : Qt::Key_unknown;
+            : c == u' '                 ? Qt::Key_Space
+                                        : Qt::Key_unknown;
         QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
     }
@@ -142,7 +143,8 @@ bool waitForCatalogue(HomeApp &h)
 int visibleTabCount(HomeApp &h)
 {
     int n = 0;
-    for (QQuickItem *child : h.named(QStringLiteral("tabRow"))->property("contentItem").value<QQuickItem *>()->childItems())
+    for (QQuickItem *child :
+        h.named(QStringLiteral("tabRow"))->property("contentItem").value<QQuickItem *>()->childItems())
         for (QQuickItem *tab : child->childItems())
             if (tab->objectName().startsWith(u"tab_"))
                 ++n;
@@ -275,16 +277,17 @@ private Q_SLOTS:
             QCOMPARE(h.vm()->searchText(), QStringLiteral("Тень")); // the dialog trims
             QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
             QCOMPARE(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipValue"))->property("text"),
-                     QStringLiteral("Тень"));
+                QStringLiteral("Тень"));
             QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
-                         QStringLiteral("Тень"));
+                QStringLiteral("Тень"));
         }
         // Written once each page is in.
-        QTRY_COMPARE(storedHistory(h), (QStringList{QStringLiteral("Тень"), QStringLiteral("Тень")}));
+        QTRY_COMPARE(storedHistory(h), (QStringList {QStringLiteral("Тень"), QStringLiteral("Тень")}));
 
         // The history keeps repeats, newest first; deleting hides the section at once.
         click(w, h.named(QStringLiteral("searchButton")));
-        QTRY_VERIFY(h.named(QStringLiteral("historySection")) && h.named(QStringLiteral("historySection"))->isVisible());
+        QTRY_VERIFY(
+            h.named(QStringLiteral("historySection")) && h.named(QStringLiteral("historySection"))->isVisible());
         QCOMPARE(h.named(QStringLiteral("historyCard0"))->property("title"), QStringLiteral("Тень"));
         QVERIFY(h.named(QStringLiteral("historyCard1")));
         UiHarness::saveArtefact(w, QStringLiteral("home_search_dialog.png"));
@@ -306,7 +309,7 @@ private Q_SLOTS:
         h.vm()->applySearch(QStringLiteral("Тень"));
         QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
         QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
-                     QStringLiteral("Тень"));
+            QStringLiteral("Тень"));
         QTest::qWait(300);
         const auto before = h.contentRequests().size();
         click(w, findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
@@ -361,7 +364,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
         QTRY_VERIFY(h.named(QStringLiteral("filterChip"))->isVisible());
         QCOMPARE(findNamed(h.named(QStringLiteral("filterChip")), QStringLiteral("chipValue"))->property("text"),
-                 QStringLiteral("по году (1999)\nпо жанрам (2 шт)\nпо рейтингу (7,5)\nне отображать TS"));
+            QStringLiteral("по году (1999)\nпо жанрам (2 шт)\nпо рейтингу (7,5)\nне отображать TS"));
         QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("year")), QStringLiteral("1999"));
         const QUrlQuery q = h.contentRequests().last();
         QCOMPARE(q.queryItemValue(QStringLiteral("genre"), QUrl::FullyDecoded), QStringLiteral("Боевик,Комедия"));
@@ -454,8 +457,8 @@ private Q_SLOTS:
 
     void screenshots()
     {
-        for (auto [size, name] : {std::pair{QSize(1280, 800), QStringLiteral("wide")},
-                                  {QSize(420, 800), QStringLiteral("narrow")}}) {
+        for (auto [size, name] :
+            {std::pair {QSize(1280, 800), QStringLiteral("wide")}, {QSize(420, 800), QStringLiteral("narrow")}}) {
             HomeApp h(QStringLiteral("premiumdemo2024key"));
             QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
             QQuickWindow *w = h.run(size);

@@ -260,8 +260,8 @@ private Q_SLOTS:
         QVERIFY(sent.size() == 1 || (sent.size() == 2 && queryItems(sent.front()).isEmpty()));
         QVERIFY(vm->movieCount() > 0);
         for (const MovieDto &m : vm->movies())
-            QVERIFY2(m.title.contains(u"ночь", Qt::CaseInsensitive)
-                         || m.titleEnglish.contains(u"ночь", Qt::CaseInsensitive),
+            QVERIFY2(
+                m.title.contains(u"ночь", Qt::CaseInsensitive) || m.titleEnglish.contains(u"ночь", Qt::CaseInsensitive),
                 qPrintable(m.title));
         QSignalSpy loaded(vm, &HomeViewModel::searchHistoryLoaded);
         vm->loadSearchHistory();
@@ -585,11 +585,11 @@ Item {
         for (int i = 0; i < home->movieCount(); ++i) {
             const MovieDto &m = home->movies().at(i);
             const QVariantMap card = home->cardAt(i);
-            const QList<std::pair<QString, QString>> fields = {
-                {QStringLiteral("title"), m.title}, {QStringLiteral("genres"), m.genres},
-                {QStringLiteral("year"), m.year}, {QStringLiteral("poster"), m.poster},
-                {QStringLiteral("rating"), m.rating}, {QStringLiteral("collapseQuality"), m.collapseQuality},
-                {QStringLiteral("season"), m.season}, {QStringLiteral("series"), m.series}};
+            const QList<std::pair<QString, QString>> fields
+                = {{QStringLiteral("title"), m.title}, {QStringLiteral("genres"), m.genres},
+                    {QStringLiteral("year"), m.year}, {QStringLiteral("poster"), m.poster},
+                    {QStringLiteral("rating"), m.rating}, {QStringLiteral("collapseQuality"), m.collapseQuality},
+                    {QStringLiteral("season"), m.season}, {QStringLiteral("series"), m.series}};
             for (const auto &[key, value] : fields) {
                 QCOMPARE(card.contains(key), !value.isNull());
                 if (!value.isNull())

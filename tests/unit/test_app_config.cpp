@@ -1,8 +1,8 @@
 #include "config/app_config.h"
 
+#include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
-#include <QFile>
 #include <QTest>
 
 using zyn::AppConfig;
@@ -36,8 +36,9 @@ private Q_SLOTS:
     void fileThenEnvironmentOverride()
     {
         QTemporaryDir dir;
-        const QString file = writeFile(dir, "{\"serviceHost\": \"127.0.0.1:8443\", \"playerHostFragments\": [\"a.test\", \"b.test\"],"
-                                        " \"guideHost\": \"guide.test\", \"logToFile\": true}");
+        const QString file = writeFile(dir,
+            "{\"serviceHost\": \"127.0.0.1:8443\", \"playerHostFragments\": [\"a.test\", \"b.test\"],"
+            " \"guideHost\": \"guide.test\", \"logToFile\": true}");
         QProcessEnvironment env;
         env.insert(QStringLiteral("ZYN_GUIDE_HOST"), QStringLiteral("env-guide.test:9000"));
         env.insert(QStringLiteral("ZYN_DOWNLOAD_HOST_FRAGMENTS"), QStringLiteral("x.test, y.test"));
@@ -57,16 +58,36 @@ private Q_SLOTS:
         QTest::addColumn<QString>("envName");
         QTest::addColumn<QString>("envValue");
         QTest::addColumn<QString>("named");
-        QTest::newRow("host with path") << QByteArray(R"({"serviceHost": "host/x"})") << "" << "" << "serviceHost";
-        QTest::newRow("port out of range") << QByteArray() << "ZYN_PLAYER_LINKS_HOST" << "h.test:70000" << "playerLinksHost";
-        QTest::newRow("short token") << QByteArray() << "ZYN_CONTENT_API_TOKEN" << "abc" << "contentApiToken";
+        QTest::newRow("host with path") << QByteArray(R"({"serviceHost": "host/x"})") << ""
+                                        << ""
+                                        << "serviceHost";
+        QTest::newRow("port out of range") << QByteArray() << "ZYN_PLAYER_LINKS_HOST"
+                                           << "h.test:70000"
+                                           << "playerLinksHost";
+        QTest::newRow("short token") << QByteArray() << "ZYN_CONTENT_API_TOKEN"
+                                     << "abc"
+                                     << "contentApiToken";
         // The address is split so that moc does not read "//" as a comment.
-        QTest::newRow("faq not http") << QByteArray("{\"faqPageUrl\": \"ftp:/" "/x.test/\"}") << "" << "" << "faqPageUrl";
-        QTest::newRow("wrong json type") << QByteArray(R"({"versionCode": "20501"})") << "" << "" << "versionCode";
-        QTest::newRow("unknown key") << QByteArray(R"({"serviceHots": "x.test"})") << "" << "" << "serviceHots";
-        QTest::newRow("bad bool env") << QByteArray() << "ZYN_LOG_TO_FILE" << "maybe" << "logToFile";
-        QTest::newRow("bad publisher key") << QByteArray() << "ZYN_UPDATE_PUBLISHER_KEY" << "abcd" << "updatePublisherKey";
-        QTest::newRow("missing CA file") << QByteArray() << "ZYN_TRUSTED_CA_FILE" << "/nonexistent/ca.pem" << "trustedCaFile";
+        QTest::newRow("faq not http") << QByteArray("{\"faqPageUrl\": \"ftp:/"
+                                                    "/x.test/\"}")
+                                      << ""
+                                      << ""
+                                      << "faqPageUrl";
+        QTest::newRow("wrong json type") << QByteArray(R"({"versionCode": "20501"})") << ""
+                                         << ""
+                                         << "versionCode";
+        QTest::newRow("unknown key") << QByteArray(R"({"serviceHots": "x.test"})") << ""
+                                     << ""
+                                     << "serviceHots";
+        QTest::newRow("bad bool env") << QByteArray() << "ZYN_LOG_TO_FILE"
+                                      << "maybe"
+                                      << "logToFile";
+        QTest::newRow("bad publisher key") << QByteArray() << "ZYN_UPDATE_PUBLISHER_KEY"
+                                           << "abcd"
+                                           << "updatePublisherKey";
+        QTest::newRow("missing CA file") << QByteArray() << "ZYN_TRUSTED_CA_FILE"
+                                         << "/nonexistent/ca.pem"
+                                         << "trustedCaFile";
     }
     void invalidSettingIsNamed()
     {
@@ -98,9 +119,12 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("setting");
         QTest::addColumn<QString>("host");
-        QTest::newRow("plain") << "api.zyn.example" << "api.zyn.example";
-        QTest::newRow("with port") << "127.0.0.1:8443" << "127.0.0.1";
-        QTest::newRow("ipv6 with port") << "[::1]:8443" << "::1";
+        QTest::newRow("plain") << "api.zyn.example"
+                               << "api.zyn.example";
+        QTest::newRow("with port") << "127.0.0.1:8443"
+                                   << "127.0.0.1";
+        QTest::newRow("ipv6 with port") << "[::1]:8443"
+                                        << "::1";
     }
     void hostPart()
     {

@@ -10,8 +10,7 @@
 
 using zyn::AppPaths;
 
-namespace {
-} // namespace
+namespace { } // namespace
 
 class TestAppPaths : public QObject
 {
@@ -47,7 +46,8 @@ private Q_SLOTS:
         writeFile(root + QStringLiteral("/storage105_6"), "current-db");
 
         const QString walTarget = root + QStringLiteral("/storage105_6-wal");
-        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("AppPaths: migrated storage105_6-wal → ") + walTarget));
+        QTest::ignoreMessage(
+            QtInfoMsg, qPrintable(QStringLiteral("AppPaths: migrated storage105_6-wal → ") + walTarget));
         AppPaths::migrateLegacyIfNeeded(root);
 
         QCOMPARE(readFile(root + QStringLiteral("/storage105_6")), QByteArray("current-db"));

@@ -12,9 +12,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-
 // The single value of {"v": <text>}, so that a fixture can be any JSON value.
-Json valueOf(const QByteArray &text) { return field(parsed("{\"v\":" + text + "}"), "v"); }
+Json valueOf(const QByteArray &text)
+{
+    return field(parsed("{\"v\":" + text + "}"), "v");
+}
 
 const QVariant kNone; // an expected "none"
 
@@ -52,8 +54,7 @@ void TestJsonRead::str_data()
     QTest::newRow("float with zero fraction") << QByteArray("7.0") << QVariant(u"7.0"_s);
     QTest::newRow("float") << QByteArray("7.5") << QVariant(u"7.5"_s);
     QTest::newRow("exponent is floating") << QByteArray("1e2") << QVariant(u"100.0"_s);
-    QTest::newRow("largest unsigned") << QByteArray("18446744073709551615")
-                                      << QVariant(u"18446744073709551615"_s);
+    QTest::newRow("largest unsigned") << QByteArray("18446744073709551615") << QVariant(u"18446744073709551615"_s);
     QTest::newRow("boolean") << QByteArray("false") << QVariant(u"false"_s);
     QTest::newRow("list") << QByteArray(R"([1, "a"])") << QVariant(uR"([1,"a"])"_s);
     QTest::newRow("object") << QByteArray(R"({"a": 7.0})") << QVariant(uR"({"a":7.0})"_s);
@@ -225,7 +226,7 @@ void TestJsonRead::pickAndMap()
 void TestJsonRead::textListElements()
 {
     QCOMPARE(textList(valueOf(R"([null, 1, "a", 7.0, true])")),
-             QStringList({u"null"_s, u"1"_s, u"a"_s, u"7.0"_s, u"true"_s}));
+        QStringList({u"null"_s, u"1"_s, u"a"_s, u"7.0"_s, u"true"_s}));
     QVERIFY(textList(valueOf(R"("a,b")")).isEmpty());
     QVERIFY(textList(valueOf(R"({"a": 1})")).isEmpty());
 }
@@ -268,9 +269,7 @@ void TestJsonRead::parseRefusesBadAndDeepText()
     QVERIFY(!parse(QString()));
     QVERIFY(*parse(u"{\"a\": [1]}"_s) == parsed("{\"a\":[1]}"));
 
-    const auto nested = [](int depth) {
-        return std::string(size_t(depth), '[') + std::string(size_t(depth), ']');
-    };
+    const auto nested = [](int depth) { return std::string(size_t(depth), '[') + std::string(size_t(depth), ']'); };
     QVERIFY(parse(nested(kMaxDepth)));
     QVERIFY(!parse(nested(kMaxDepth + 1)));
     QVERIFY(!parse(nested(200000)));
@@ -287,7 +286,8 @@ void TestJsonRead::rowsReadLikeJson()
     row[u"title"_s] = u"Фильм"_s;
     row[u"blob"_s] = QByteArray("raw");
     row[u"flag"_s] = true;
-    QCOMPARE(dump(fromRow(row)), std::string(R"({"blob":"raw","flag":true,"id":5,"rating":null,"score":7.0,"title":"Фильм"})"));
+    QCOMPARE(dump(fromRow(row)),
+        std::string(R"({"blob":"raw","flag":true,"id":5,"rating":null,"score":7.0,"title":"Фильм"})"));
     QVERIFY(_str(field(fromRow(row), "rating")).isNull());
     QCOMPARE(_str(field(fromRow(row), "score")), u"7.0"_s);
 }

@@ -1,7 +1,7 @@
 #include "core/logging.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 class TestLogging : public QObject
@@ -17,7 +17,7 @@ private Q_SLOTS:
         zyn::logging::addSecret(QStringLiteral("user-secret-key-123"));
         zyn::logging::addSecret(QStringLiteral("abc")); // too short to mask safely
         QCOMPARE(zyn::logging::mask(QStringLiteral("GET /x?userkey=user-secret-key-123&abc")),
-                 QStringLiteral("GET /x?userkey=***&abc"));
+            QStringLiteral("GET /x?userkey=***&abc"));
         qCInfo(lcApi).noquote() << "MainApi: sent user-secret-key-123 twice user-secret-key-123";
         zyn::logging::removeSecret(QStringLiteral("user-secret-key-123"));
         QCOMPARE(zyn::logging::mask(QStringLiteral("user-secret-key-123")), QStringLiteral("user-secret-key-123"));

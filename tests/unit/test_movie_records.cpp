@@ -1,6 +1,6 @@
 #include "data/dto/category.h"
-#include "json_fixture.h"
 #include "data/dto/movie_dto.h"
+#include "json_fixture.h"
 
 #include <QJSEngine>
 #include <QMetaProperty>
@@ -35,7 +35,6 @@ private Q_SLOTS:
 
 namespace {
 
-
 // A title with every field the service sends, in several of their shapes.
 const QByteArray kFullTitle = R"({
   "id": 4242, "title": "Фильм", "title_en": "Film", "year": 2021, "genres": "драма",
@@ -59,18 +58,13 @@ const QByteArray kFullTitle = R"({
 })";
 
 // The keys of MovieDto::toJson, in order.
-const QStringList kMovieKeys = {
-    u"id"_s,           u"title"_s,           u"title_en"_s,        u"year"_s,
-    u"genres"_s,       u"country"_s,         u"season"_s,          u"series"_s,
-    u"poster"_s,       u"age"_s,             u"duration"_s,        u"overl_rating"_s,
-    u"zyn_rating"_s,   u"kp_rating"_s,       u"imdb_rating"_s,     u"tmdb_rating"_s,
-    u"collapse_quality"_s, u"collapse_id"_s, u"zyn_votes"_s,       u"kinopoisk_votes"_s,
-    u"imdb_votes"_s,   u"tmdb_votes"_s,      u"description"_s,     u"premiere_russia"_s,
-    u"premiere_world"_s, u"actors"_s,        u"actors_dubl"_s,     u"directors"_s,
-    u"scenario"_s,     u"producer"_s,        u"operator"_s,        u"composer"_s,
-    u"sequels"_s,      u"canceled"_s,        u"series_canceled"_s, u"finished"_s,
-    u"series_finished"_s, u"next_episode"_s, u"lgbt"_s,            u"adver"_s,
-    u"seasons"_s};
+const QStringList kMovieKeys
+    = {u"id"_s, u"title"_s, u"title_en"_s, u"year"_s, u"genres"_s, u"country"_s, u"season"_s, u"series"_s, u"poster"_s,
+        u"age"_s, u"duration"_s, u"overl_rating"_s, u"zyn_rating"_s, u"kp_rating"_s, u"imdb_rating"_s, u"tmdb_rating"_s,
+        u"collapse_quality"_s, u"collapse_id"_s, u"zyn_votes"_s, u"kinopoisk_votes"_s, u"imdb_votes"_s, u"tmdb_votes"_s,
+        u"description"_s, u"premiere_russia"_s, u"premiere_world"_s, u"actors"_s, u"actors_dubl"_s, u"directors"_s,
+        u"scenario"_s, u"producer"_s, u"operator"_s, u"composer"_s, u"sequels"_s, u"canceled"_s, u"series_canceled"_s,
+        u"finished"_s, u"series_finished"_s, u"next_episode"_s, u"lgbt"_s, u"adver"_s, u"seasons"_s};
 
 QStringList keysOf(const Json &object)
 {
@@ -94,46 +88,41 @@ const QVariant kNullText; // expected: a null text
 
 } // namespace
 
-
 void TestMovieRecords::fields_data()
 {
     QTest::addColumn<QByteArray>("json");
     QTest::addColumn<QByteArray>("property");
     QTest::addColumn<QVariant>("expected");
     QTest::newRow("integer id as text") << QByteArray(R"({"id": 123})") << QByteArray("id") << QVariant(u"123"_s);
-    QTest::newRow("null title is empty") << QByteArray(R"({"title": null})") << QByteArray("title")
-                                         << QVariant(u""_s);
+    QTest::newRow("null title is empty") << QByteArray(R"({"title": null})") << QByteArray("title") << QVariant(u""_s);
     QTest::newRow("absent id is empty") << QByteArray("{}") << QByteArray("id") << QVariant(u""_s);
     QTest::newRow("absent optional is null") << QByteArray("{}") << QByteArray("titleEnglish") << kNullText;
-    QTest::newRow("rating integer") << QByteArray(R"({"overl_rating": 7})") << QByteArray("rating")
-                                    << QVariant(u"7"_s);
+    QTest::newRow("rating integer") << QByteArray(R"({"overl_rating": 7})") << QByteArray("rating") << QVariant(u"7"_s);
     QTest::newRow("rating float 7.0") << QByteArray(R"({"overl_rating": 7.0})") << QByteArray("rating")
                                       << QVariant(u"7.0"_s);
     QTest::newRow("rating text 7.0") << QByteArray(R"({"overl_rating": "7.0"})") << QByteArray("rating")
                                      << QVariant(u"7.0"_s);
-    QTest::newRow("boolean as text") << QByteArray(R"({"year": true})") << QByteArray("year")
-                                     << QVariant(u"true"_s);
+    QTest::newRow("boolean as text") << QByteArray(R"({"year": true})") << QByteArray("year") << QVariant(u"true"_s);
     QTest::newRow("canceled null, series_canceled true")
         << QByteArray(R"({"canceled": null, "series_canceled": true})") << QByteArray("canceled") << QVariant(true);
     QTest::newRow("canceled false wins over series_canceled")
         << QByteArray(R"({"canceled": false, "series_canceled": true})") << QByteArray("canceled") << QVariant(false);
-    QTest::newRow("series_finished as text") << QByteArray(R"({"series_finished": " ON "})")
-                                             << QByteArray("finished") << QVariant(true);
+    QTest::newRow("series_finished as text")
+        << QByteArray(R"({"series_finished": " ON "})") << QByteArray("finished") << QVariant(true);
     QTest::newRow("second quality key") << QByteArray(R"({"collapse_quality": null, "collapseQuality": "HD"})")
                                         << QByteArray("collapseQuality") << QVariant(u"HD"_s);
     QTest::newRow("first quality key wins") << QByteArray(R"({"collapse_quality": "SD", "collapseQuality": "HD"})")
                                             << QByteArray("collapseQuality") << QVariant(u"SD"_s);
-    QTest::newRow("second premiere key") << QByteArray(R"({"premiereWorld": "2020"})")
-                                         << QByteArray("premiereWorld") << QVariant(u"2020"_s);
-    QTest::newRow("second next episode key") << QByteArray(R"({"nextEpisode": 5})") << QByteArray("nextEpisode")
-                                             << QVariant(u"5"_s);
+    QTest::newRow("second premiere key") << QByteArray(R"({"premiereWorld": "2020"})") << QByteArray("premiereWorld")
+                                         << QVariant(u"2020"_s);
+    QTest::newRow("second next episode key")
+        << QByteArray(R"({"nextEpisode": 5})") << QByteArray("nextEpisode") << QVariant(u"5"_s);
     QTest::newRow("watched as text") << QByteArray(R"({"watchedTimestamp": "1700000000000"})")
                                      << QByteArray("watchedTimestamp") << QVariant(qint64(1700000000000));
     QTest::newRow("watched unreadable") << QByteArray(R"({"watchedTimestamp": "soon"})")
                                         << QByteArray("watchedTimestamp") << QVariant(qint64(0));
     QTest::newRow("flag as number") << QByteArray(R"({"adver": 2})") << QByteArray("adver") << QVariant(true);
-    QTest::newRow("not an object reads defaults") << QByteArray(R"([1, 2])") << QByteArray("title")
-                                                  << QVariant(u""_s);
+    QTest::newRow("not an object reads defaults") << QByteArray(R"([1, 2])") << QByteArray("title") << QVariant(u""_s);
 }
 
 void TestMovieRecords::fields()
@@ -162,17 +151,16 @@ void TestMovieRecords::lists_data()
     QTest::newRow("absent") << QByteArray("{}") << 0 << 0 << 0 << QString();
     QTest::newRow("actors as object") << QByteArray(R"({"actors": {"id": 1}})") << 0 << 0 << 0 << QString();
     QTest::newRow("actors as text") << QByteArray(R"({"actors": "[{\"id\": 1}]"})") << 0 << 0 << 0 << QString();
-    QTest::newRow("elements that are no objects") << QByteArray(R"({"actors": [1, null, {"id": 2}]})") << 3 << 0
-                                                  << 0 << QString();
-    QTest::newRow("second dubbing key") << QByteArray(R"({"actors_dubl": null, "actorsDubbing": [{}, {}]})") << 0
-                                        << 2 << 0 << QString();
+    QTest::newRow("elements that are no objects")
+        << QByteArray(R"({"actors": [1, null, {"id": 2}]})") << 3 << 0 << 0 << QString();
+    QTest::newRow("second dubbing key") << QByteArray(R"({"actors_dubl": null, "actorsDubbing": [{}, {}]})") << 0 << 2
+                                        << 0 << QString();
     QTest::newRow("torrents key") << QByteArray(R"({"torrents": [{"link": "m1"}]})") << 0 << 0 << 1 << u"m1"_s;
-    QTest::newRow("torrent_urls first") << QByteArray(R"({"torrent_urls": [{"link": "a"}], "torrents": [{}, {}]})")
-                                        << 0 << 0 << 1 << u"a"_s;
-    QTest::newRow("third torrent key") << QByteArray(R"({"torrent_urls": null, "torrentUrls": [{"Link": "c"}]})")
-                                       << 0 << 0 << 1 << u"c"_s;
-    QTest::newRow("torrent without link") << QByteArray(R"({"torrents": [{"name": "x"}]})") << 0 << 0 << 1
-                                          << u"???"_s;
+    QTest::newRow("torrent_urls first") << QByteArray(R"({"torrent_urls": [{"link": "a"}], "torrents": [{}, {}]})") << 0
+                                        << 0 << 1 << u"a"_s;
+    QTest::newRow("third torrent key") << QByteArray(R"({"torrent_urls": null, "torrentUrls": [{"Link": "c"}]})") << 0
+                                       << 0 << 1 << u"c"_s;
+    QTest::newRow("torrent without link") << QByteArray(R"({"torrents": [{"name": "x"}]})") << 0 << 0 << 1 << u"???"_s;
 }
 
 void TestMovieRecords::lists()
@@ -189,7 +177,7 @@ void TestMovieRecords::lists()
     if (torrents > 0)
         QCOMPARE(m.torrentUrls.first().link, firstTorrentLink);
     if (actors == 3) {
-        QCOMPARE(m.actors[0], CastBaseDto{}); // a non-object element reads as {}
+        QCOMPARE(m.actors[0], CastBaseDto {}); // a non-object element reads as {}
         QCOMPARE(m.actors[2].id, qint64(2));
     }
 }
@@ -204,15 +192,15 @@ void TestMovieRecords::playerUrls_data()
     QByteArray asText = object;
     asText.replace('"', "\\\"");
     QTest::newRow("object") << "{\"playerUrls\": " + object + "}" << true << u"https://v.example/e/1"_s
-                            << QStringList{u"A"_s, u"B"_s};
-    QTest::newRow("same object as JSON text") << "{\"playerUrls\": \"" + asText + "\"}" << true
-                                              << u"https://v.example/e/1"_s << QStringList{u"A"_s, u"B"_s};
+                            << QStringList {u"A"_s, u"B"_s};
+    QTest::newRow("same object as JSON text")
+        << "{\"playerUrls\": \"" + asText + "\"}" << true << u"https://v.example/e/1"_s << QStringList {u"A"_s, u"B"_s};
     QTest::newRow("null") << QByteArray(R"({"playerUrls": null})") << false << QString() << QStringList();
     QTest::newRow("absent") << QByteArray("{}") << false << QString() << QStringList();
-    QTest::newRow("number reads as an empty record") << QByteArray(R"({"playerUrls": 5})") << true << QString()
-                                                     << QStringList();
-    QTest::newRow("text of a list reads as an empty record") << QByteArray(R"({"playerUrls": "[1]"})") << true
-                                                             << QString() << QStringList();
+    QTest::newRow("number reads as an empty record")
+        << QByteArray(R"({"playerUrls": 5})") << true << QString() << QStringList();
+    QTest::newRow("text of a list reads as an empty record")
+        << QByteArray(R"({"playerUrls": "[1]"})") << true << QString() << QStringList();
 }
 
 void TestMovieRecords::playerUrls()
@@ -260,12 +248,12 @@ void TestMovieRecords::fullTitleReadsEveryField()
     QCOMPARE(m.votesZyn, u"10"_s);
     QCOMPARE(m.premiereRussia, u"2021-01-01"_s);
     QCOMPARE(m.actors.size(), 2);
-    QCOMPARE(m.actors[0], (CastBaseDto{1, u"Актёр"_s, u"https://img.example/a.jpg"_s}));
+    QCOMPARE(m.actors[0], (CastBaseDto {1, u"Актёр"_s, u"https://img.example/a.jpg"_s}));
     QCOMPARE(m.actorsDubbing[0].id, qint64(2));
     QCOMPARE(m.directors[0].poster, u""_s);
     QCOMPARE(m.operator_.size(), 1);
     QVERIFY(m.composer.isEmpty());
-    QCOMPARE(m.sequels[0], (SequelDto{77, u"Продолжение"_s, u"драма"_s, u"6.5"_s, u"p"_s}));
+    QCOMPARE(m.sequels[0], (SequelDto {77, u"Продолжение"_s, u"драма"_s, u"6.5"_s, u"p"_s}));
     QVERIFY(m.canceled);
     QVERIFY(!m.finished);
     QCOMPARE(m.nextEpisode, u"скоро"_s);
@@ -301,7 +289,7 @@ void TestMovieRecords::roundTripKeepsWrittenFields()
     expected.torrentUrls.clear();
     QCOMPARE(MovieDto::fromJson(written), expected);
 
-    MoviesPage page{u"https://api.example/page/2"_s, {m, MovieDto::fromId(u"5"_s)}};
+    MoviesPage page {u"https://api.example/page/2"_s, {m, MovieDto::fromId(u"5"_s)}};
     const Json pageJson = page.toJson();
     QCOMPARE(keysOf(pageJson), QStringList({u"next_page"_s, u"items"_s}));
     MoviesPage back = MoviesPage::fromJson(pageJson);
@@ -315,15 +303,14 @@ void TestMovieRecords::titleKnownOnlyById()
 {
     const MovieDto m = MovieDto::fromId(u"42"_s);
     QCOMPARE(m.id, u"42"_s);
-    for (const QString *text : {&m.title, &m.genres, &m.description, &m.premiereRussia, &m.premiereWorld,
-                                &m.nextEpisode}) {
+    for (const QString *text :
+        {&m.title, &m.genres, &m.description, &m.premiereRussia, &m.premiereWorld, &m.nextEpisode}) {
         QVERIFY(text->isEmpty());
         QVERIFY(!text->isNull());
     }
     for (const QString *text : {&m.titleEnglish, &m.year, &m.country, &m.season, &m.series, &m.poster, &m.age,
-                                &m.duration, &m.rating, &m.ratingZyn, &m.ratingKinopoisk, &m.ratingImdb,
-                                &m.ratingTmdb, &m.collapseQuality, &m.collapseId, &m.votesZyn, &m.votesKinopoisk,
-                                &m.votesImdb, &m.votesTmdb})
+             &m.duration, &m.rating, &m.ratingZyn, &m.ratingKinopoisk, &m.ratingImdb, &m.ratingTmdb, &m.collapseQuality,
+             &m.collapseId, &m.votesZyn, &m.votesKinopoisk, &m.votesImdb, &m.votesTmdb})
         QVERIFY(text->isNull());
     QVERIFY(!m.canceled && !m.finished && !m.lgbt && !m.adver);
     QVERIFY(m.actors.isEmpty() && m.sequels.isEmpty() && m.seasons.isEmpty() && m.torrentUrls.isEmpty());
@@ -332,14 +319,15 @@ void TestMovieRecords::titleKnownOnlyById()
     // It is what reading {"id": "42"} gives.
     QCOMPARE(MovieDto::fromJson(parsed(R"({"id": "42"})")), m);
 
-    const SequelDto sequel{77, u"Продолжение"_s, u"драма"_s, u"6.5"_s, u"p.jpg"_s};
+    const SequelDto sequel {77, u"Продолжение"_s, u"драма"_s, u"6.5"_s, u"p.jpg"_s};
     MovieDto expected = MovieDto::fromId(u"77"_s);
     expected.title = sequel.title;
     expected.genres = sequel.genres;
     expected.poster = sequel.poster;
     expected.rating = sequel.rating;
     QCOMPARE(sequel.mapToMovieDto(), expected);
-    QVERIFY(sequel.toJson().dump() == R"({"id":77,"title":"Продолжение","genres":"драма","overl_rating":"6.5","poster":"p.jpg"})");
+    QVERIFY(sequel.toJson().dump()
+        == R"({"id":77,"title":"Продолжение","genres":"драма","overl_rating":"6.5","poster":"p.jpg"})");
 }
 
 void TestMovieRecords::copyWithChangesOnlyGivenFields()
@@ -361,7 +349,7 @@ void TestMovieRecords::copyWithChangesOnlyGivenFields()
 
     MoviePlayerUrls urls;
     urls.iframeUrl = u"https://v.example/other"_s;
-    const MovieDto loaded = m.copyWith({.playerUrls = urls, .torrentUrls = QList<TorrentUrl>{}});
+    const MovieDto loaded = m.copyWith({.playerUrls = urls, .torrentUrls = QList<TorrentUrl> {}});
     QCOMPARE(loaded.playerUrls, std::optional(urls));
     QVERIFY(loaded.torrentUrls.isEmpty());
     QCOMPARE(loaded.ratingZyn, m.ratingZyn);
@@ -395,15 +383,15 @@ void TestMovieRecords::listCodecsWriteCompactAndReadBack()
     QCOMPARE(encodeCastList({}), u"[]"_s);
     QCOMPARE(encodeSequelList({}), u"[]"_s);
     QCOMPARE(encodeSeasonList({}), u"[]"_s);
-    const QList<CastBaseDto> cast{{1, u"Актёр"_s, u""_s}, {2, u"B"_s, u"p"_s}};
+    const QList<CastBaseDto> cast {{1, u"Актёр"_s, u""_s}, {2, u"B"_s, u"p"_s}};
     QCOMPARE(encodeCastList(cast), uR"([{"id":1,"name":"Актёр","poster":""},{"id":2,"name":"B","poster":"p"}])"_s);
     QCOMPARE(decodeCastList(encodeCastList(cast)), cast);
 
     const MovieDto m = MovieDto::fromJson(parsed(kFullTitle));
     QCOMPARE(decodeSequelList(encodeSequelList(m.sequels)), m.sequels);
     QCOMPARE(decodeSeasonList(encodeSeasonList(m.seasons)), m.seasons);
-    QCOMPARE(encodeSeasonList({MovieSeason{u"1"_s, {MovieEpisode{}}}}),
-             uR"([{"season":"1","series":[{"episode":"?","snap":null,"title":null,"descr":null,"date":null}]}])"_s);
+    QCOMPARE(encodeSeasonList({MovieSeason {u"1"_s, {MovieEpisode {}}}}),
+        uR"([{"season":"1","series":[{"episode":"?","snap":null,"title":null,"descr":null,"date":null}]}])"_s);
 }
 
 void TestMovieRecords::categories_data()
@@ -457,7 +445,7 @@ void TestMovieRecords::recordsReadableFromScript()
     QVERIFY(first.property(u"canceled"_s).toBool());
     QCOMPARE(first.property(u"actors"_s).property(0).property(u"name"_s).toString(), u"Актёр"_s);
     QCOMPARE(first.property(u"seasons"_s).property(0).property(u"series"_s).property(0).property(u"title"_s).toString(),
-             u"Пилот"_s);
+        u"Пилот"_s);
     QCOMPARE(first.property(u"playerUrls"_s).property(u"voices"_s).property(0).toString(), u"Дубляж"_s);
     QCOMPARE(engine.toScriptValue(CategoryInfo(Category::TV_SHOW)).property(u"title"_s).toString(), u"ТВ-Шоу"_s);
 }

@@ -1,7 +1,7 @@
 #include "data/dto/player_info.h"
-#include "json_fixture.h"
 #include "data/dto/player_urls.h"
 #include "data/prefs/preferences.h"
+#include "json_fixture.h"
 
 #include "test_env.h"
 
@@ -34,7 +34,6 @@ private Q_SLOTS:
 
 namespace {
 
-
 const QString kSite = u"zyn.example"_s;
 
 } // namespace
@@ -47,7 +46,8 @@ void TestPlayerInfo::appendQueryParam_data()
     QTest::newRow("first parameter") << u"https://h/p"_s << u"b"_s << u"https://h/p?k=b"_s;
     QTest::newRow("space and ampersand") << u"https://h/p?x=1"_s << u"b c&d"_s << u"https://h/p?x=1&k=b+c%26d"_s;
     QTest::newRow("question mark in a fragment") << u"https://h/p#f?"_s << u"1"_s << u"https://h/p#f?&k=1"_s;
-    QTest::newRow("UTF-8") << u"https://h/p"_s << u"Дубляж"_s << u"https://h/p?k=%D0%94%D1%83%D0%B1%D0%BB%D1%8F%D0%B6"_s;
+    QTest::newRow("UTF-8") << u"https://h/p"_s << u"Дубляж"_s
+                           << u"https://h/p?k=%D0%94%D1%83%D0%B1%D0%BB%D1%8F%D0%B6"_s;
     QTest::newRow("kept and encoded marks") << u"h"_s << u"-._~*'()!+/="_s << u"h?k=-._~%2A%27%28%29%21%2B%2F%3D"_s;
     QTest::newRow("empty value") << u"h"_s << u""_s << u"h?k="_s;
 }
@@ -71,10 +71,12 @@ void TestPlayerInfo::webViewUrl_data()
                                  << u"https://v.example/e/1?a=1&episodesOpen=false&sharing=false&host=zyn.example"_s;
     QTest::newRow("voice") << u"https://v.example/e/1"_s << u"Проф. многоголосый"_s
                            << u"https://v.example/e/1?episodesOpen=false&sharing=false"
-                              u"&oneSound=%D0%9F%D1%80%D0%BE%D1%84.+%D0%BC%D0%BD%D0%BE%D0%B3%D0%BE%D0%B3%D0%BE%D0%BB%D0%BE%D1%81%D1%8B%D0%B9"
+                              u"&oneSound=%D0%9F%D1%80%D0%BE%D1%84.+%D0%BC%D0%BD%D0%BE%D0%B3%D0%BE%D0%B3%D0%BE%D0%BB%"
+                              u"D0%BE%D1%81%D1%8B%D0%B9"
                               u"&host=zyn.example"_s;
-    QTest::newRow("host already there") << u"https://v.example/e/1?host=other"_s << u"A"_s
-                                        << u"https://v.example/e/1?host=other&episodesOpen=false&sharing=false&oneSound=A"_s;
+    QTest::newRow("host already there")
+        << u"https://v.example/e/1?host=other"_s << u"A"_s
+        << u"https://v.example/e/1?host=other&episodesOpen=false&sharing=false&oneSound=A"_s;
 }
 
 void TestPlayerInfo::webViewUrl()
@@ -117,9 +119,9 @@ void TestPlayerInfo::downloadLink_data()
         << u"Дуб ляж"_s
         << u"https://dl.example/get?link=https%3A%2F%2Fv.example%2Fe%3Fx%3D1+2%2B3"
            u"%26oneSound%3D%25D0%2594%25D1%2583%25D0%25B1%2B%25D0%25BB%25D1%258F%25D0%25B6"_s;
-    QTest::newRow("prefix without voice") << QByteArray(R"({"download_link": "https://dl.example/d/"})")
-                                          << u"https://v.example/e"_s << QString()
-                                          << u"https://dl.example/d/https%3A%2F%2Fv.example%2Fe"_s;
+    QTest::newRow("prefix without voice")
+        << QByteArray(R"({"download_link": "https://dl.example/d/"})") << u"https://v.example/e"_s << QString()
+        << u"https://dl.example/d/https%3A%2F%2Fv.example%2Fe"_s;
 }
 
 void TestPlayerInfo::downloadLink()
@@ -146,9 +148,11 @@ void TestPlayerInfo::preferredTvServer_data()
                                    << u"b"_s;
     QTest::newRow("neither: the first") << QByteArray(R"([{"id": 1, "name": "a"}, {"id": 2, "name": "b"}])") << -1
                                         << u"a"_s;
-    QTest::newRow("stored choice first")
-        << QByteArray(R"([{"id": 35, "name": "a"}, {"id": 29, "name": "b"}, {"_id": 5, "name": "c"}])") << 5 << u"c"_s;
-    QTest::newRow("first of equal ids") << QByteArray(R"([{"id": 1, "name": "a"}, {"id": 2, "name": "b"}, {"id": 2, "name": "c"}])")
+    QTest::newRow("stored choice first") << QByteArray(
+        R"([{"id": 35, "name": "a"}, {"id": 29, "name": "b"}, {"_id": 5, "name": "c"}])")
+                                         << 5 << u"c"_s;
+    QTest::newRow("first of equal ids") << QByteArray(
+        R"([{"id": 1, "name": "a"}, {"id": 2, "name": "b"}, {"id": 2, "name": "c"}])")
                                         << 2 << u"b"_s;
 }
 
@@ -203,18 +207,18 @@ void TestPlayerInfo::readsAndNormalises()
     QCOMPARE(info.watchLink, u"http://w.example"_s);
     QCOMPARE(info.blockedDomains, QStringList({u"bad.example"_s, u"null"_s}));
     QCOMPARE(info.servers.size(), 3);
-    QCOMPARE(info.servers[0], (TvServer{35, u"???"_s, u"s.example"_s}));
+    QCOMPARE(info.servers[0], (TvServer {35, u"???"_s, u"s.example"_s}));
     QCOMPARE(info.servers[1].id, qint64(2));
-    QCOMPARE(info.servers[2], TvServer{});
+    QCOMPARE(info.servers[2], TvServer {});
 
     const Json written = info.toJson();
     QCOMPARE(QByteArray::fromStdString(json::dump(written)),
-             QByteArray(R"({"main_domain":"main.example","adver_domain":"https://ad.example/page","timeout":45,)"
-                        R"("api_ccdn":"123","domain_ccdn":"","blocked_domains":["bad.example","null"],)"
-                        R"("watch_link":"http://w.example","download_link":null,"tv_alert":"https://t.example",)"
-                        R"("tv_alert_link":null,"pro_link":"https://pro.example","servers":[)"
-                        R"({"_id":35,"name":"???","domain":"s.example"},{"_id":2,"name":"???","domain":""},)"
-                        R"({"_id":0,"name":"???","domain":""}]})"));
+        QByteArray(R"({"main_domain":"main.example","adver_domain":"https://ad.example/page","timeout":45,)"
+                   R"("api_ccdn":"123","domain_ccdn":"","blocked_domains":["bad.example","null"],)"
+                   R"("watch_link":"http://w.example","download_link":null,"tv_alert":"https://t.example",)"
+                   R"("tv_alert_link":null,"pro_link":"https://pro.example","servers":[)"
+                   R"({"_id":35,"name":"???","domain":"s.example"},{"_id":2,"name":"???","domain":""},)"
+                   R"({"_id":0,"name":"???","domain":""}]})"));
     QCOMPARE(PlayerInfo::fromJson(written), info);
 }
 
@@ -240,7 +244,7 @@ void TestPlayerInfo::playerUrlsText()
     QCOMPARE(MoviePlayerUrls::fromJsonString(QString()), std::nullopt);
     QCOMPARE(MoviePlayerUrls::fromJsonString(u""_s), std::nullopt);
     QCOMPARE(MoviePlayerUrls::fromJsonString(u"{not json"_s), std::nullopt);
-    QCOMPARE(MoviePlayerUrls::fromJsonString(u"[1, 2]"_s), std::optional(MoviePlayerUrls{}));
+    QCOMPARE(MoviePlayerUrls::fromJsonString(u"[1, 2]"_s), std::optional(MoviePlayerUrls {}));
 
     const auto urls = MoviePlayerUrls::fromJsonString(uR"({
         "iframe_url": "https://v.example/e", "voices": "not a list", "voiceActing": ["x"],
@@ -260,10 +264,11 @@ void TestPlayerInfo::playerUrlsText()
     QCOMPARE(urls->seasons[0].episodes[1].episode, u"?"_s);
 
     QCOMPARE(MoviePlayerUrls::fromJsonString(urls->toJsonString()), urls);
-    QCOMPARE(e.toJson().dump(), std::string(R"({"episode":"2","iframe_poster":"p.jpg","name":null,"iframe_url":null,)"
-                                            R"("voices":["A","3"],"release_world":null,"release_ru":"2024-01-01"})"));
-    QCOMPARE(TorrentUrl{}.toJson().dump(),
-             std::string(R"({"link":"???","name":null,"format":null,"video":null,"audio":null,"size":null,"parser":null})"));
+    QCOMPARE(e.toJson().dump(),
+        std::string(R"({"episode":"2","iframe_poster":"p.jpg","name":null,"iframe_url":null,)"
+                    R"("voices":["A","3"],"release_world":null,"release_ru":"2024-01-01"})"));
+    QCOMPARE(TorrentUrl {}.toJson().dump(),
+        std::string(R"({"link":"???","name":null,"format":null,"video":null,"audio":null,"size":null,"parser":null})"));
 }
 
 QTEST_GUILESS_MAIN(TestPlayerInfo)

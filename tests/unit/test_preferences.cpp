@@ -1,6 +1,6 @@
 #include "core/async.h"
-#include "test_files.h"
 #include "data/prefs/preferences.h"
+#include "test_files.h"
 
 #include "test_env.h"
 
@@ -12,8 +12,6 @@
 using zyn::Preferences;
 
 namespace {
-
-
 
 Preferences::Options options(const TempHome &home)
 {
@@ -103,7 +101,8 @@ private Q_SLOTS:
     {
         TempHome home;
         const auto o = options(home);
-        writeFile(o.storeFile, R"({"version":1,"values":{"pinnedTvChannelIds":{"type":"list","value":["12","x","12","-3","4.5",""]}}})");
+        writeFile(o.storeFile,
+            R"({"version":1,"values":{"pinnedTvChannelIds":{"type":"list","value":["12","x","12","-3","4.5",""]}}})");
         auto p = open(o);
         QCOMPARE(p->pinnedTvChannelIds(), QList<qint64>({12, -3}));
     }
@@ -112,7 +111,8 @@ private Q_SLOTS:
     {
         TempHome home;
         const auto o = options(home);
-        writeFile(o.storeFile, R"({"version":1,"values":{"last_checked_update_version":{"type":"text","value":"20400"}}})");
+        writeFile(
+            o.storeFile, R"({"version":1,"values":{"last_checked_update_version":{"type":"text","value":"20400"}}})");
         open(o);
         QVERIFY(!readFile(o.storeFile).contains("last_checked_update_version"));
         QVERIFY(readFile(o.storeFile).contains("update_skip_session_only_v1"));

@@ -1,7 +1,7 @@
 #include "data/dto/account_records.h"
-#include "json_fixture.h"
 #include "data/dto/library_records.h"
 #include "data/dto/people_records.h"
+#include "json_fixture.h"
 
 #include <QTest>
 
@@ -27,12 +27,10 @@ private Q_SLOTS:
 
 namespace {
 
-
 // Reads a record from JSON and gives back its toJson text.
 using ReadWrite = std::function<std::string(const Json &)>;
 
-template<class T>
-ReadWrite readWrite()
+template<class T> ReadWrite readWrite()
 {
     return [](const Json &j) { return json::dump(T::fromJson(j).toJson()); };
 }
@@ -87,22 +85,24 @@ void TestServiceRecords::readAndWrite_data()
     QTest::newRow("collection items: movies wins")
         << u"CollectionItems"_s << QByteArray(R"({"movies": [], "items": [{"id": 1}]})")
         << QByteArray(R"({"movies":[]})");
-    QTest::newRow("score request is a number") << u"MovieRatingRequest"_s << QByteArray(R"({"rating": "8"})")
-                                               << QByteArray(R"({"rating":8})");
+    QTest::newRow("score request is a number")
+        << u"MovieRatingRequest"_s << QByteArray(R"({"rating": "8"})") << QByteArray(R"({"rating":8})");
     QTest::newRow("score reply") << u"MovieRatingResponse"_s
                                  << QByteArray(R"({"new_rating": {"rating": {"global": 8.0}, "vote_num": 12}})")
                                  << QByteArray(R"({"new_rating":{"rating":{"global":"8.0"},"vote_num":"12"}})");
-    QTest::newRow("score reply of the wrong shape") << u"MovieRatingResponse"_s << QByteArray(R"({"new_rating": 5})")
-                                                    << QByteArray(R"({"new_rating":{"rating":{"global":""},"vote_num":""}})");
+    QTest::newRow("score reply of the wrong shape")
+        << u"MovieRatingResponse"_s << QByteArray(R"({"new_rating": 5})")
+        << QByteArray(R"({"new_rating":{"rating":{"global":""},"vote_num":""}})");
     QTest::newRow("account")
         << u"UserDto"_s
         << QByteArray(R"({"id": "7", "name": "N", "group": "2", "mail": "m", "telegram_id": 123,)"
                       R"( "notif_email": "yes", "notif_tg": "off", "tvToken": null, "tv_token": "tt", "tvtoken": "x"})")
         << QByteArray(R"({"id":7,"name":"N","group":2,"mail":"m","telegram_id":"123","notif_email":true,)"
                       R"("notif_tg":false,"user_key":"uk","tv_token":"tt"})");
-    QTest::newRow("account without TV token") << u"UserDto"_s << QByteArray(R"({"notif_email": "maybe"})")
-                                              << QByteArray(R"({"id":0,"name":"","group":0,"mail":"","telegram_id":"",)"
-                                                            R"("notif_email":false,"notif_tg":false,"user_key":"uk","tv_token":null})");
+    QTest::newRow("account without TV token")
+        << u"UserDto"_s << QByteArray(R"({"notif_email": "maybe"})")
+        << QByteArray(R"({"id":0,"name":"","group":0,"mail":"","telegram_id":"",)"
+                      R"("notif_email":false,"notif_tg":false,"user_key":"uk","tv_token":null})");
     QTest::newRow("subscription: empty overl_rating hides rating")
         << u"NotificationDto"_s << QByteArray(R"({"id": 5, "overl_rating": "", "rating": "7.1"})")
         << QByteArray(R"({"id":"5","title":"","genres":"","rating":null,"poster":null})");
@@ -110,19 +110,23 @@ void TestServiceRecords::readAndWrite_data()
         << u"NotificationDto"_s << QByteArray(R"({"rating": 7.0})")
         << QByteArray(R"({"id":"","title":"","genres":"","rating":"7.0","poster":null})");
     QTest::newRow("bookmark: overl_rating when rating is null")
-        << u"FavoriteDto"_s << QByteArray(R"({"rating": null, "overl_rating": "7.5", "listId": "2", "timestamp": 1700000000000})")
-        << QByteArray(R"({"id":"","title":"","genres":"","rating":"7.5","poster":null,"listId":2,"timestamp":1700000000000})");
+        << u"FavoriteDto"_s
+        << QByteArray(R"({"rating": null, "overl_rating": "7.5", "listId": "2", "timestamp": 1700000000000})")
+        << QByteArray(
+               R"({"id":"","title":"","genres":"","rating":"7.5","poster":null,"listId":2,"timestamp":1700000000000})");
     QTest::newRow("bookmark: empty rating stays empty")
         << u"FavoriteDto"_s << QByteArray(R"({"rating": "", "overl_rating": "7.5"})")
         << QByteArray(R"({"id":"","title":"","genres":"","rating":"","poster":null,"listId":0,"timestamp":0})");
-    QTest::newRow("history without id writes no id") << u"HistoryDto"_s << QByteArray(R"({"id": "abc", "query": 1})")
-                                                     << QByteArray(R"({"query":"1"})");
+    QTest::newRow("history without id writes no id")
+        << u"HistoryDto"_s << QByteArray(R"({"id": "abc", "query": 1})") << QByteArray(R"({"query":"1"})");
     QTest::newRow("history with id") << u"HistoryDto"_s << QByteArray(R"({"id": "12", "query": "q"})")
                                      << QByteArray(R"({"id":12,"query":"q"})");
-    QTest::newRow("watched part without id") << u"WatchedPart"_s << QByteArray(R"({"movieId": 1, "season": 1, "episode": 2})")
-                                             << QByteArray(R"({"movieId":"1","season":"1","episode":"2"})");
-    QTest::newRow("playlist item writes its nulls") << u"PlaylistItem"_s << QByteArray(R"({"id": 3, "movieId": "1", "url": "u"})")
-                                                    << QByteArray(R"({"id":3,"movieId":"1","url":"u","season":null,"episode":null,"voice":null})");
+    QTest::newRow("watched part without id")
+        << u"WatchedPart"_s << QByteArray(R"({"movieId": 1, "season": 1, "episode": 2})")
+        << QByteArray(R"({"movieId":"1","season":"1","episode":"2"})");
+    QTest::newRow("playlist item writes its nulls")
+        << u"PlaylistItem"_s << QByteArray(R"({"id": 3, "movieId": "1", "url": "u"})")
+        << QByteArray(R"({"id":3,"movieId":"1","url":"u","season":null,"episode":null,"voice":null})");
     QTest::newRow("comment with only author") << u"CommentDto"_s << QByteArray(R"({"author": "A", "text": "t"})")
                                               << QByteArray(R"({"movie_id":"9","date":"","autor":"A","text":"t"})");
     QTest::newRow("comment: autor wins") << u"CommentDto"_s << QByteArray(R"({"autor": "B", "author": "A"})")
@@ -152,9 +156,8 @@ void TestServiceRecords::databaseRowsReadLikeJson()
 {
     // Rows as the database layer hands them over: integers as qlonglong, NULL as a null QVariant.
     const QVariant sqlNull(QMetaType::fromType<QString>());
-    json::DbRow favorite{{u"id"_s, u"42"_s},        {u"title"_s, u"T"_s},       {u"genres"_s, u"g"_s},
-                         {u"rating"_s, sqlNull},    {u"poster"_s, sqlNull},     {u"listId"_s, qlonglong(1)},
-                         {u"timestamp"_s, qlonglong(1700000000000)}};
+    json::DbRow favorite {{u"id"_s, u"42"_s}, {u"title"_s, u"T"_s}, {u"genres"_s, u"g"_s}, {u"rating"_s, sqlNull},
+        {u"poster"_s, sqlNull}, {u"listId"_s, qlonglong(1)}, {u"timestamp"_s, qlonglong(1700000000000)}};
     const FavoriteDto f = FavoriteDto::fromDb(favorite);
     QCOMPARE(f.id, u"42"_s);
     QVERIFY(f.rating.isNull());
@@ -168,25 +171,25 @@ void TestServiceRecords::databaseRowsReadLikeJson()
     QCOMPARE(h.id, std::optional<qint64>(7));
     QCOMPARE(h.query, u"матрица"_s);
 
-    const WatchedPart w = WatchedPart::fromDb({{u"id"_s, qlonglong(2)}, {u"movieId"_s, u"5"_s},
-                                               {u"season"_s, u"1"_s}, {u"episode"_s, u"3"_s}});
-    QCOMPARE(w, (WatchedPart{2, u"5"_s, u"1"_s, u"3"_s}));
+    const WatchedPart w = WatchedPart::fromDb(
+        {{u"id"_s, qlonglong(2)}, {u"movieId"_s, u"5"_s}, {u"season"_s, u"1"_s}, {u"episode"_s, u"3"_s}});
+    QCOMPARE(w, (WatchedPart {2, u"5"_s, u"1"_s, u"3"_s}));
 
     // A row written from toJson reads back to the same record.
-    const PlaylistItem p{9, u"5"_s, u"https://v.example/e"_s, u"1"_s, QString(), u"Дубляж"_s};
+    const PlaylistItem p {9, u"5"_s, u"https://v.example/e"_s, u"1"_s, QString(), u"Дубляж"_s};
     json::DbRow row;
     const Json written = p.toJson();
     for (const auto &[key, value] : written.items())
-        row[QString::fromStdString(key)] = value.is_null()           ? sqlNull
-                                         : value.is_number_integer() ? QVariant(value.get<qlonglong>())
-                                                                     : QVariant(QString::fromStdString(value.get<std::string>()));
+        row[QString::fromStdString(key)] = value.is_null() ? sqlNull
+            : value.is_number_integer()                    ? QVariant(value.get<qlonglong>())
+                                                           : QVariant(QString::fromStdString(value.get<std::string>()));
     QCOMPARE(PlaylistItem::fromDb(row), p);
 }
 
 void TestServiceRecords::collectionItemsSkipOnlyBrokenTitles()
 {
-    const CollectionItems c = CollectionItems::fromJson(parsed(
-        R"({"movies": [{"id": 1}, {"id": 2, "playerUrls": "{broken"}, 3, {"id": 4, "playerUrls": "{}"}]})"));
+    const CollectionItems c = CollectionItems::fromJson(
+        parsed(R"({"movies": [{"id": 1}, {"id": 2, "playerUrls": "{broken"}, 3, {"id": 4, "playerUrls": "{}"}]})"));
     QCOMPARE(c.movies.size(), 3);
     QCOMPARE(c.movies[0].id, u"1"_s);
     QCOMPARE(c.movies[1], MovieDto::fromId(u""_s)); // a non-object element reads as {}

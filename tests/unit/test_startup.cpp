@@ -107,8 +107,13 @@ private Q_SLOTS:
         QVERIFY2(out.contains(expected), out.constData());
         QVERIFY(p.exitCode() != 0);
         if (breakWhat == u"store")
-            QCOMPARE([&] { QFile f(home.filePath(QStringLiteral(".config/zyn/preferences.json"))); f.open(QIODevice::ReadOnly); return f.readAll(); }(),
-                     QByteArray("garbage"));
+            QCOMPARE(
+                [&] {
+                    QFile f(home.filePath(QStringLiteral(".config/zyn/preferences.json")));
+                    f.open(QIODevice::ReadOnly);
+                    return f.readAll();
+                }(),
+                QByteArray("garbage"));
         if (breakWhat == u"database") {
             QFile db(home.filePath(QStringLiteral("local/ZYN/storage105_6")));
             QVERIFY(db.open(QIODevice::ReadOnly));

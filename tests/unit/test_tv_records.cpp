@@ -1,8 +1,8 @@
 #include "data/dto/account_records.h"
-#include "json_fixture.h"
 #include "data/dto/player_info.h"
 #include "data/dto/tv_records.h"
 #include "data/prefs/preferences.h"
+#include "json_fixture.h"
 #include "player/hls_utils.h"
 #include "player/tv_url_utils.h"
 
@@ -41,15 +41,17 @@ private Q_SLOTS:
 
 namespace {
 
-
-TvChannel channel(const QByteArray &text) { return TvChannel::fromJson(parsed(text)); }
+TvChannel channel(const QByteArray &text)
+{
+    return TvChannel::fromJson(parsed(text));
+}
 
 const QString kTemplate = u"http://{server}/play/12/{user_token}/{tv_token}/video.m3u8?x=1"_s;
 
 PlayerInfo playerInfoWithServer(const QString &domain)
 {
     PlayerInfo info;
-    info.servers = {TvServer{35, u"main"_s, domain}};
+    info.servers = {TvServer {35, u"main"_s, domain}};
     return info;
 }
 
@@ -83,8 +85,8 @@ void TestTvRecords::hasTvProgram_data()
     QTest::newRow("one future programme") << QByteArray(R"({"future": [{"title": "x"}]})") << true;
     QTest::newRow("past programme") << QByteArray(R"({"tvg-id": "  ", "past": [{}]})") << true;
     QTest::newRow("current programme") << QByteArray(R"({"current": {}})") << true;
-    QTest::newRow("blank guide id, nothing else") << QByteArray(R"({"tvg-id": " \t", "past": [], "future": []})")
-                                                  << false;
+    QTest::newRow("blank guide id, nothing else")
+        << QByteArray(R"({"tvg-id": " \t", "past": [], "future": []})") << false;
     QTest::newRow("nothing") << QByteArray(R"({"current": null})") << false;
 }
 
@@ -115,7 +117,7 @@ void TestTvRecords::currentProgramme()
     const TvChannel c = channel(json);
     QCOMPARE(c.current.has_value(), present);
     if (present)
-        QCOMPARE(*c.current, TvProgram{});
+        QCOMPARE(*c.current, TvProgram {});
     QCOMPARE(c.past.size(), past);
 }
 
@@ -138,8 +140,9 @@ void TestTvRecords::channelRoundTrip()
     QStringList keys;
     for (const auto &[key, value] : written.items())
         keys << QString::fromStdString(key);
-    QCOMPARE(keys, QStringList({u"id"_s, u"name"_s, u"logo"_s, u"url"_s, u"online"_s, u"tvg-id"_s, u"timeshift"_s,
-                                u"past"_s, u"current"_s, u"future"_s}));
+    QCOMPARE(keys,
+        QStringList({u"id"_s, u"name"_s, u"logo"_s, u"url"_s, u"online"_s, u"tvg-id"_s, u"timeshift"_s, u"past"_s,
+            u"current"_s, u"future"_s}));
     QVERIFY(!written["future"][0].contains("jumpto")); // written only when present
     QCOMPARE(TvChannel::fromJson(written), c);
 
@@ -147,15 +150,15 @@ void TestTvRecords::channelRoundTrip()
     QVERIFY(bare.toJson()["current"].is_null());
     QCOMPARE(TvChannel::fromJson(bare.toJson()), bare);
     QCOMPARE(TvChannelCategory::fromJson(parsed(R"({"id": "3", "name": "Кино", "x": 1})")).toJson().dump(),
-             std::string(R"({"id":3,"name":"Кино"})"));
+        std::string(R"({"id":3,"name":"Кино"})"));
 }
 
 void TestTvRecords::copyWithRebuildsTheGuide()
 {
     const TvChannel c = channel(R"({"id": 1, "name": "A", "online": "true", "timeshift": true, "tvg-id": "old",
                                     "past": [{"title": "p"}], "current": {"title": "c"}, "future": [{"title": "f"}]})");
-    const QList<TvProgram> past{TvProgram{u"p2"_s, u""_s, u""_s, QString()}};
-    const TvProgram now{u"now"_s, u""_s, u""_s, u"video.m3u8"_s};
+    const QList<TvProgram> past {TvProgram {u"p2"_s, u""_s, u""_s, QString()}};
+    const TvProgram now {u"now"_s, u""_s, u""_s, u"video.m3u8"_s};
 
     TvChannel kept = c.copyWith(past, {});
     QCOMPARE(kept.past, past);
@@ -182,12 +185,12 @@ void TestTvRecords::programmeTimes()
 void TestTvRecords::streamAddress_data()
 {
     QTest::addColumn<QString>("urlTemplate");
-    QTest::addColumn<QString>("server");      // null: no player information
-    QTest::addColumn<QString>("storedKey");   // "userKey2"; null: not stored
-    QTest::addColumn<QString>("storedTv");    // "tvToken"; null: not stored
+    QTest::addColumn<QString>("server"); // null: no player information
+    QTest::addColumn<QString>("storedKey"); // "userKey2"; null: not stored
+    QTest::addColumn<QString>("storedTv"); // "tvToken"; null: not stored
     QTest::addColumn<bool>("signedIn");
-    QTest::addColumn<QString>("userKey");     // the account's key
-    QTest::addColumn<QString>("userTv");      // the account's TV token; null: none
+    QTest::addColumn<QString>("userKey"); // the account's key
+    QTest::addColumn<QString>("userTv"); // the account's TV token; null: none
     QTest::addColumn<QString>("jumpto");
     QTest::addColumn<int>("offset");
     QTest::addColumn<QString>("expected");
@@ -198,8 +201,8 @@ void TestTvRecords::streamAddress_data()
                           << u"https://srv1/play/12/u/t/video.m3u8"_s << false;
     QTest::newRow("no server") << kTemplate << none << u"u"_s << u"t"_s << false << none << none << none << 0
                                << u"https:///play/12/u/t/video.m3u8"_s << true;
-    QTest::newRow("empty server text") << kTemplate << u""_s << u"u"_s << u"t"_s << false << none << none << none
-                                       << 0 << u"https:///play/12/u/t/video.m3u8"_s << true;
+    QTest::newRow("empty server text") << kTemplate << u""_s << u"u"_s << u"t"_s << false << none << none << none << 0
+                                       << u"https:///play/12/u/t/video.m3u8"_s << true;
     QTest::newRow("no TV token") << kTemplate << u"srv1"_s << u"u"_s << none << false << none << none << none << 0
                                  << u"https://srv1/play/12/u//video.m3u8"_s << true;
     QTest::newRow("account TV token before stored")
@@ -212,21 +215,21 @@ void TestTvRecords::streamAddress_data()
         << kTemplate << u"srv1"_s << u" key "_s << u"t"_s << true << u"acc"_s << none << none << 0
         << u"https://srv1/play/12/key/t/video.m3u8"_s << false;
     QTest::newRow("jump target with a slash")
-        << u"http://srv/stream"_s << none << none << none << false << none << none
-        << u" /video.m3u8?utc=1709622000 "_s << 0 << u"https://srv/stream/video.m3u8?utc=1709622000"_s << false;
-    QTest::newRow("relative jump target") << kTemplate << u"s"_s << u"u"_s << u"t"_s << false << none << none
-                                          << u"archive/a.m3u8"_s << -60
-                                          << u"https://s/play/12/u/t/archive/a.m3u8"_s << false;
-    QTest::newRow("complete jump target") << u"https://a/b/video.m3u8"_s << none << none << none << false << none
-                                          << none << u"http://other.example/x.m3u8"_s << 0
-                                          << u"https://other.example/x.m3u8"_s << false;
+        << u"http://srv/stream"_s << none << none << none << false << none << none << u" /video.m3u8?utc=1709622000 "_s
+        << 0 << u"https://srv/stream/video.m3u8?utc=1709622000"_s << false;
+    QTest::newRow("relative jump target")
+        << kTemplate << u"s"_s << u"u"_s << u"t"_s << false << none << none << u"archive/a.m3u8"_s << -60
+        << u"https://s/play/12/u/t/archive/a.m3u8"_s << false;
+    QTest::newRow("complete jump target")
+        << u"https://a/b/video.m3u8"_s << none << none << none << false << none << none
+        << u"http://other.example/x.m3u8"_s << 0 << u"https://other.example/x.m3u8"_s << false;
     QTest::newRow("past moment") << kTemplate << u"s"_s << u"u"_s << u"t"_s << false << none << none << none << -20
                                  << u"https://s/play/12/u/t/video.m3u8?utc=1699999980"_s << false;
     QTest::newRow("future offset is live") << kTemplate << u"s"_s << u"u"_s << u"t"_s << false << none << none
                                            << u"  "_s << 30 << u"https://s/play/12/u/t/video.m3u8"_s << false;
-    QTest::newRow("start is never filled") << u" https://{server}/p/{start}/index.m3u8 "_s << u"s"_s << none << none
-                                           << false << none << none << none << 0
-                                           << u"https://s/p/{start}/index.m3u8/video.m3u8"_s << true;
+    QTest::newRow("start is never filled")
+        << u" https://{server}/p/{start}/index.m3u8 "_s << u"s"_s << none << none << false << none << none << none << 0
+        << u"https://s/p/{start}/index.m3u8/video.m3u8"_s << true;
     QTest::newRow("upper-case playlist name") << u"HTTP://s/live/VIDEO.M3U8?t=1"_s << none << none << none << false
                                               << none << none << none << 0 << u"HTTP://s/live/video.m3u8"_s << false;
 }
@@ -249,9 +252,9 @@ void TestTvRecords::streamAddress()
     UserDto user;
     user.userKey = userKey;
     user.tvToken = userTv;
-    const TvStreamSettings settings{.preferredTvServerId = -1, .tvToken = storedTv, .userKey = storedKey};
+    const TvStreamSettings settings {.preferredTvServerId = -1, .tvToken = storedTv, .userKey = storedKey};
     const QString address = formatTvStreamUrl(jumpto, server.isNull() ? nullptr : &info, settings, urlTemplate,
-                                              signedIn ? &user : nullptr, offset, [] { return qint64(1700000000); });
+        signedIn ? &user : nullptr, offset, [] { return qint64(1700000000); });
     QCOMPARE(address, expected);
     QCOMPARE(tvUrlHasUnresolvedPlaceholders(address), unresolved);
 }
@@ -287,14 +290,14 @@ void TestTvRecords::streamAddressFromStoredPreferences()
     prefs->setTvToken(u"stored-tv"_s);
     prefs->setPreferredTvServerId(8);
     PlayerInfo info;
-    info.servers = {TvServer{35, u"a"_s, u"s35"_s}, TvServer{8, u"b"_s, u"s8"_s}};
+    info.servers = {TvServer {35, u"a"_s, u"s35"_s}, TvServer {8, u"b"_s, u"s8"_s}};
     UserDto user;
     user.userKey = u"account-key"_s;
     QCOMPARE(formatTvStreamUrl(QString(), &info, *prefs, kTemplate, &user),
-             u"https://s8/play/12/stored-key/stored-tv/video.m3u8"_s);
+        u"https://s8/play/12/stored-key/stored-tv/video.m3u8"_s);
     prefs->setUserKey(QString());
     QCOMPARE(formatTvStreamUrl(QString(), &info, *prefs, kTemplate, &user),
-             u"https://s8/play/12/account-key/stored-tv/video.m3u8"_s);
+        u"https://s8/play/12/account-key/stored-tv/video.m3u8"_s);
 }
 
 void TestTvRecords::playDirectory_data()

@@ -1,7 +1,7 @@
 // The installer's checks of the package, its unpacking and the update log, with real files.
 #include "data/app_paths.h"
-#include "update/update_log.h"
 #include "data/installer/zyn_package_installer.h"
+#include "update/update_log.h"
 
 #include "test_env.h"
 #include "update_test_support.h"

@@ -1,7 +1,7 @@
 // The hand-over to the update helper: which helper is started, with what, and the publisher's
 // signatures that must be in place before anything is started.
-#include "update/package_signature.h"
 #include "data/installer/zyn_package_installer.h"
+#include "update/package_signature.h"
 
 #include "test_env.h"
 #include "update_test_support.h"

@@ -15,11 +15,11 @@
 #include <QImage>
 #include <QJsonDocument>
 #include <QPointer>
-#include <QSet>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -168,8 +168,9 @@ private:
                 for (const auto &e : season.episodes)
                     if (e.hasPage && e.number > 1) {
                         const QString s = QString::number(season.number), n = QString::number(e.number);
-                        return {base(Role::VideoHost) + QStringLiteral("/embed/serial/%1/%2/%3").arg(qs(t.collapseId), s, n),
-                                qs(t.collapseId), s, n};
+                        return {base(Role::VideoHost)
+                                + QStringLiteral("/embed/serial/%1/%2/%3").arg(qs(t.collapseId), s, n),
+                            qs(t.collapseId), s, n};
                     }
         }
         return {};
@@ -179,27 +180,27 @@ private:
     {
         for (const auto &ch : m_service->catalogue().channels)
             if (ch.online.value_or("true") != "false")
-                return base(Role::TvMain) + QStringLiteral("/play/%1/premiumdemo2024key/tvprem7k2x9q/video.m3u8").arg(ch.id);
+                return base(Role::TvMain)
+                    + QStringLiteral("/play/%1/premiumdemo2024key/tvprem7k2x9q/video.m3u8").arg(ch.id);
         return {};
     }
 
     // A host item as a screen writes it, with `screen` as further QML inside the item.
-    std::unique_ptr<Host> makeHost(bool bridge, const QString &url, const QStringList &blockList = {},
-                                   const QByteArray &screen = {})
+    std::unique_ptr<Host> makeHost(
+        bool bridge, const QString &url, const QStringList &blockList = {}, const QByteArray &screen = {})
     {
         auto host = std::make_unique<Host>();
         host->window = std::make_unique<QQuickWindow>();
         host->window->resize(640, 360);
         QQmlComponent component(&m_engine);
         component.setData("import QtQuick\nimport Zyn.Web\nDesktopWebViewItem {\n" + screen + "\n}\n",
-                          QUrl(QStringLiteral("qrc:/test/Screen.qml")));
+            QUrl(QStringLiteral("qrc:/test/Screen.qml")));
         if (!component.isReady()) {
             qWarning().noquote() << component.errorString();
             return nullptr;
         }
         QObject *obj = component.createWithInitialProperties({{QStringLiteral("url"), url},
-                                                              {QStringLiteral("blockList"), blockList},
-                                                              {QStringLiteral("injectFullscreenBridge"), bridge}});
+            {QStringLiteral("blockList"), blockList}, {QStringLiteral("injectFullscreenBridge"), bridge}});
         if (!obj) {
             qWarning().noquote() << component.errorString();
             return nullptr;
@@ -225,14 +226,16 @@ private:
     {
         const QString id = QString::number(QDateTime::currentMSecsSinceEpoch());
         host.eval(QStringLiteral("window.chrome.webview.postMessage({zyn: 'marker', id: '%1'})").arg(id));
-        return QTest::qWaitFor([&] {
-            for (const auto &args : messages) {
-                const auto m = args.at(0).toJsonObject();
-                if (m.value(u"zyn").toString() == u"marker" && m.value(u"id").toString() == id)
-                    return true;
-            }
-            return false;
-        }, 10000);
+        return QTest::qWaitFor(
+            [&] {
+                for (const auto &args : messages) {
+                    const auto m = args.at(0).toJsonObject();
+                    if (m.value(u"zyn").toString() == u"marker" && m.value(u"id").toString() == id)
+                        return true;
+                }
+                return false;
+            },
+            10000);
     }
 
 private Q_SLOTS:
@@ -246,9 +249,9 @@ private Q_SLOTS:
         QVERIFY2(m_service->start(&error), error.c_str());
         m_config = m_service->clientConfig();
         QString configureError;
-        QVERIFY2(WebEnvironment::configure(m_dir.filePath(QStringLiteral("webview")), qs(m_service->caCertPath()),
-                                           &configureError),
-                 qPrintable(configureError));
+        QVERIFY2(WebEnvironment::configure(
+                     m_dir.filePath(QStringLiteral("webview")), qs(m_service->caCertPath()), &configureError),
+            qPrintable(configureError));
         // Hosts made from QML take the stand-in's host fragments and hls.js, as start-up gives them the run's.
         DesktopWebView::Options defaults;
         defaults.playerHostFragments = textList(m_config["playerHostFragments"]);
@@ -276,10 +279,11 @@ private Q_SLOTS:
         QVERIFY(host->controller->playerReached());
         // The bridge also ran at document creation, before the page's own scripts.
         QCOMPARE(host->eval(QStringLiteral("window.__zynInjected.join(',')")).toString(),
-                 QStringLiteral("bridge,bridge,common,movie"));
+            QStringLiteral("bridge,bridge,common,movie"));
 
         // playPause toggles the page's video.
-        QTRY_VERIFY_WITH_TIMEOUT(!host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(distinctColours(host->window->grabWindow()) > 8, 15000);
         saveArtefact(host->window.get(), QStringLiteral("web_player_page.png"));
         host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
@@ -313,12 +317,12 @@ private Q_SLOTS:
         const Episode episode = episodePage();
         QVERIFY(!episode.page.isEmpty());
         auto host = makeHost(true, episode.page, {},
-                             "property string watchedLog: \"\"\n"
-                             "property int escapes: 0\n"
-                             "onControllerReady: function (c) {\n"
-                             "    c.watched.connect(function (m) { watchedLog += JSON.stringify(m) + \"\\n\"; });\n"
-                             "    c.escapePressed.connect(function () { escapes += 1; });\n"
-                             "}\n");
+            "property string watchedLog: \"\"\n"
+            "property int escapes: 0\n"
+            "onControllerReady: function (c) {\n"
+            "    c.watched.connect(function (m) { watchedLog += JSON.stringify(m) + \"\\n\"; });\n"
+            "    c.escapePressed.connect(function () { escapes += 1; });\n"
+            "}\n");
         QVERIFY(host);
         const auto log = [&] { return host->item->property("watchedLog").toString().split(u'\n', Qt::SkipEmptyParts); };
 
@@ -331,13 +335,13 @@ private Q_SLOTS:
         QCOMPARE(first.value(u"episode").toString(), episode.episode);
 
         // The page posts as an object, as text of text (understood) and text of text of text (not).
-        host->eval(QStringLiteral(
-            "var o = function (id) { return {zyn: 'watched', collapseId: id, season: 2, episode: 5}; };"
-            "var post = window.chrome.webview.postMessage;"
-            "post(o(77));"
-            "post(JSON.stringify(JSON.stringify(JSON.stringify(o(79)))));"
-            "post(JSON.stringify(JSON.stringify(o(78))));"
-            "post(JSON.stringify({zyn: 'escape'}));"));
+        host->eval(
+            QStringLiteral("var o = function (id) { return {zyn: 'watched', collapseId: id, season: 2, episode: 5}; };"
+                           "var post = window.chrome.webview.postMessage;"
+                           "post(o(77));"
+                           "post(JSON.stringify(JSON.stringify(JSON.stringify(o(79)))));"
+                           "post(JSON.stringify(JSON.stringify(o(78))));"
+                           "post(JSON.stringify({zyn: 'escape'}));"));
         QTRY_COMPARE_WITH_TIMEOUT(host->item->property("escapes").toInt(), 1, 10000);
         const QStringList entries = log();
         QVERIFY2(entries.size() == 3, qPrintable(entries.join(u" | ")));
@@ -361,8 +365,8 @@ private Q_SLOTS:
     {
         QFETCH(bool, bridge);
         auto host = makeHost(bridge, moviePage(), {},
-                             "property string fullscreenLog: \"\"\n"
-                             "onHtmlFullscreenChanged: function (value) { fullscreenLog += (value ? \"on;\" : \"off;\"); }\n");
+            "property string fullscreenLog: \"\"\n"
+            "onHtmlFullscreenChanged: function (value) { fullscreenLog += (value ? \"on;\" : \"off;\"); }\n");
         QVERIFY(host);
         QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
         QVERIFY(waitForInjection(*host, injected, bridge ? 3 : 2));
@@ -390,7 +394,7 @@ private Q_SLOTS:
     void blockedNavigationRefused()
     {
         const QString page = moviePage();
-        const QStringList blockList{qs(m_service->hosts().hostPort(Role::VideoHost)) + QStringLiteral("/blocked/")};
+        const QStringList blockList {qs(m_service->hosts().hostPort(Role::VideoHost)) + QStringLiteral("/blocked/")};
         auto host = makeHost(false, page, blockList);
         QVERIFY(host);
         QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
@@ -409,8 +413,8 @@ private Q_SLOTS:
     {
         const QString page = moviePage();
         auto host = makeHost(true, page, {},
-                             "property string offer: \"\"\n"
-                             "onDownloadOffer: function (e) { offer = e.uri + \"|\" + e.suggestedFileName + \"|\" + e.cookies; }\n");
+            "property string offer: \"\"\n"
+            "onDownloadOffer: function (e) { offer = e.uri + \"|\" + e.suggestedFileName + \"|\" + e.cookies; }\n");
         QVERIFY(host);
         QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
         QVERIFY(waitForInjection(*host, injected, 3));
@@ -424,7 +428,7 @@ private Q_SLOTS:
         QVERIFY2(event.cookies.contains(QStringLiteral("zyn_dl=")), qPrintable(event.cookies));
         // The screen's handler reads the same event.
         QCOMPARE(host->item->property("offer").toString(),
-                 event.uri + u'|' + event.suggestedFileName() + u'|' + event.cookies);
+            event.uri + u'|' + event.suggestedFileName() + u'|' + event.cookies);
         // The player page is loaded again and stays.
         QVERIFY(waitForInjection(*host, injected, 3));
         QCOMPARE(host->controller->currentUrl(), page);
@@ -437,8 +441,11 @@ private Q_SLOTS:
         QVERIFY(fresh);
         QSignalSpy shown(fresh->controller, &DesktopWebView::loadHtmlRequested);
         QTRY_COMPARE_WITH_TIMEOUT(shown.count(), 1, kLoadTimeoutMs);
-        QTRY_COMPARE_WITH_TIMEOUT(fresh->eval(QStringLiteral("document.title")).toString(), QStringLiteral("Error"), 15000);
-        QVERIFY(fresh->eval(QStringLiteral("document.body.innerText")).toString().contains(QStringLiteral("Ошибка подключения")));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            fresh->eval(QStringLiteral("document.title")).toString(), QStringLiteral("Error"), 15000);
+        QVERIFY(fresh->eval(QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .contains(QStringLiteral("Ошибка подключения")));
         // The page's own background with its text on it.
         QTRY_VERIFY_WITH_TIMEOUT(distinctColours(fresh->window->grabWindow()) > 2, 15000);
         const QImage errorPage = saveArtefact(fresh->window.get(), QStringLiteral("web_error_page.png"));
@@ -465,15 +472,16 @@ private Q_SLOTS:
         clock.start();
         auto host = makeHost(false, address);
         QVERIFY(host);
-        QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString()
-                                     == QStringLiteral("hls"),
-                                 kLoadTimeoutMs);
-        QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble() > 0.0,
-                                 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString()
+                == QStringLiteral("hls"),
+            kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble() > 0.0, 60000);
         qInfo("stream page: first frame after %lld ms", static_cast<long long>(clock.elapsed()));
         const double t0 = host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble();
-        QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble() > t0 + 1.0,
-                                 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble() > t0 + 1.0, 20000);
         QCOMPARE(host->eval(QStringLiteral("window.__zynStream.fallbacks")).toInt(), 0);
         QVERIFY(!saveArtefact(host->window.get(), QStringLiteral("web_stream_page.png")).isNull());
     }
@@ -488,13 +496,14 @@ private Q_SLOTS:
         auto host = makeHost(false, streamAddress());
         DesktopWebView::setDefaultOptions(saved);
         QVERIFY(host);
-        QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString()
-                                     == QStringLiteral("native"),
-                                 kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString()
+                == QStringLiteral("native"),
+            kLoadTimeoutMs);
         QCOMPARE(host->eval(QStringLiteral("typeof Hls")).toString(), QStringLiteral("undefined"));
         QVERIFY(!host->eval(QStringLiteral("window.__zynStream.hlsRan")).toBool());
         QCOMPARE(host->eval(QStringLiteral("document.getElementById('player').getAttribute('src')")).toString(),
-                 streamAddress());
+            streamAddress());
     }
 };
 

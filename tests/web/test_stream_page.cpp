@@ -11,8 +11,9 @@ using namespace zyn;
 namespace {
 
 const QString kH = QStringLiteral("https:/") + QStringLiteral("/h");
-const HlsLibrary kLibrary{QStringLiteral("https:/") + QStringLiteral("/127.0.0.7:8443/npm/hls.js@1.5.18/dist/hls.min.js"),
-                          QStringLiteral("sha384-abc+/def")};
+const HlsLibrary kLibrary {
+    QStringLiteral("https:/") + QStringLiteral("/127.0.0.7:8443/npm/hls.js@1.5.18/dist/hls.min.js"),
+    QStringLiteral("sha384-abc+/def")};
 
 QString inlineScript(const QString &html)
 {
@@ -22,29 +23,30 @@ QString inlineScript(const QString &html)
 }
 
 // Just enough of a page for the script: a video, a document, and optionally hls.js.
-const char *kFakePage = "\n"
-"var window = this;\n"
-"var posted = [];\n"
-"var listeners = {};\n"
-"var video = {\n"
-"  src: '', muted: false, plays: 0,\n"
-"  play: function () { this.plays++; return undefined; },\n"
-"  addEventListener: function (n, f) { listeners['video:' + n] = f; },\n"
-"  canPlayType: function () { return ''; }\n"
-"};\n"
-"var document = {\n"
-"  getElementById: function (id) { return id === 'player' ? video : null; },\n"
-"  addEventListener: function (n, f, capture) { listeners['doc:' + n] = f; listeners.capture = capture; }\n"
-"};\n"
-"var hlsLoaded = null;\n"
-"function FakeHls(config) { this.config = config; }\n"
-"FakeHls.isSupported = function () { return true; };\n"
-"FakeHls.Events = { MANIFEST_PARSED: 'parsed', ERROR: 'error' };\n"
-"FakeHls.prototype.loadSource = function (s) { hlsLoaded = s; };\n"
-"FakeHls.prototype.attachMedia = function () {};\n"
-"FakeHls.prototype.on = function (n, f) { listeners['hls:' + n] = f; };\n"
-"FakeHls.prototype.destroy = function () {};\n"
-"";
+const char *kFakePage
+    = "\n"
+      "var window = this;\n"
+      "var posted = [];\n"
+      "var listeners = {};\n"
+      "var video = {\n"
+      "  src: '', muted: false, plays: 0,\n"
+      "  play: function () { this.plays++; return undefined; },\n"
+      "  addEventListener: function (n, f) { listeners['video:' + n] = f; },\n"
+      "  canPlayType: function () { return ''; }\n"
+      "};\n"
+      "var document = {\n"
+      "  getElementById: function (id) { return id === 'player' ? video : null; },\n"
+      "  addEventListener: function (n, f, capture) { listeners['doc:' + n] = f; listeners.capture = capture; }\n"
+      "};\n"
+      "var hlsLoaded = null;\n"
+      "function FakeHls(config) { this.config = config; }\n"
+      "FakeHls.isSupported = function () { return true; };\n"
+      "FakeHls.Events = { MANIFEST_PARSED: 'parsed', ERROR: 'error' };\n"
+      "FakeHls.prototype.loadSource = function (s) { hlsLoaded = s; };\n"
+      "FakeHls.prototype.attachMedia = function () {};\n"
+      "FakeHls.prototype.on = function (n, f) { listeners['hls:' + n] = f; };\n"
+      "FakeHls.prototype.destroy = function () {};\n"
+      "";
 
 } // namespace
 
@@ -58,10 +60,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("escaped");
         QTest::newRow("plain") << kH + "/x.m3u8" << kH + "/x.m3u8";
-        QTest::newRow("backslash first") << "a\\\"b" << "a\\\\\\\"b";
-        QTest::newRow("single quote") << "a'b" << "a\\'b";
-        QTest::newRow("line breaks removed") << "a\r\nb\nc" << "abc";
-        QTest::newRow("nothing else touched") << "a<b>&é\t" << "a<b>&é\t";
+        QTest::newRow("backslash first") << "a\\\"b"
+                                         << "a\\\\\\\"b";
+        QTest::newRow("single quote") << "a'b"
+                                      << "a\\'b";
+        QTest::newRow("line breaks removed") << "a\r\nb\nc"
+                                             << "abc";
+        QTest::newRow("nothing else touched") << "a<b>&é\t"
+                                              << "a<b>&é\t";
     }
     void escaping()
     {
@@ -97,7 +103,7 @@ private Q_SLOTS:
     {
         const QString html = buildInAppStreamPlayerHtml(kH + "/v.m3u8", kLibrary);
         QVERIFY(html.contains(QStringLiteral("<script src=\"") + kLibrary.url
-                              + QStringLiteral("\" integrity=\"sha384-abc+/def\" crossorigin=\"anonymous\"></script>")));
+            + QStringLiteral("\" integrity=\"sha384-abc+/def\" crossorigin=\"anonymous\"></script>")));
         QVERIFY(html.contains(QStringLiteral("<video id=\"player\" playsinline webkit-playsinline muted autoplay>")));
         QVERIFY(html.contains(QStringLiteral("object-fit: contain")));
     }
@@ -141,15 +147,15 @@ private Q_SLOTS:
     {
         QJSEngine js;
         js.evaluate(QString::fromUtf8(kFakePage));
-        js.evaluate(QStringLiteral(
-            "window.chrome = {webview: {postMessage: function (m) { posted.push(m); }}};"));
+        js.evaluate(QStringLiteral("window.chrome = {webview: {postMessage: function (m) { posted.push(m); }}};"));
         js.evaluate(inlineScript(buildInAppStreamPlayerHtml(kH + "/v.m3u8", kLibrary)));
         QVERIFY(js.evaluate(QStringLiteral("listeners.capture")).toBool());
-        js.evaluate(QStringLiteral("var stopped = 0; listeners['doc:keydown']({key: 'Escape', keyCode: 27,"
-                                   " preventDefault: function () { stopped++; }, stopPropagation: function () { stopped++; }});"
-                                   "listeners['doc:keydown']({key: 'a', keyCode: 65});"));
+        js.evaluate(
+            QStringLiteral("var stopped = 0; listeners['doc:keydown']({key: 'Escape', keyCode: 27,"
+                           " preventDefault: function () { stopped++; }, stopPropagation: function () { stopped++; }});"
+                           "listeners['doc:keydown']({key: 'a', keyCode: 65});"));
         QCOMPARE(js.evaluate(QStringLiteral("JSON.stringify(posted)")).toString(),
-                 QStringLiteral("[\"{\\\"zyn\\\":\\\"escape\\\"}\"]"));
+            QStringLiteral("[\"{\\\"zyn\\\":\\\"escape\\\"}\"]"));
         QCOMPARE(js.evaluate(QStringLiteral("stopped")).toInt(), 2);
     }
 };

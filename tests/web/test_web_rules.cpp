@@ -52,8 +52,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QStringList>("list");
         QTest::addColumn<bool>("blocked");
-        const QStringList hostEntry{QStringLiteral("ads.example")};
-        const QStringList pathEntry{QStringLiteral("127.0.0.5:8443/blocked/")};
+        const QStringList hostEntry {QStringLiteral("ads.example")};
+        const QStringList pathEntry {QStringLiteral("127.0.0.5:8443/blocked/")};
         QTest::newRow("empty list") << kHttps + "ads.example/x" << QStringList() << false;
         QTest::newRow("about:blank has no host") << QStringLiteral("about:blank") << hostEntry << false;
         QTest::newRow("not an address") << QStringLiteral("::not a url") << hostEntry << false;
@@ -65,15 +65,15 @@ private Q_SLOTS:
         QTest::newRow("same host, other path") << kHttps + "127.0.0.5:8443/embed/movie/1" << pathEntry << false;
         QTest::newRow("other port") << kHttps + "127.0.0.5:9443/blocked/promo" << pathEntry << false;
         QTest::newRow("default https port dropped")
-            << kHttps + "ads.example:443/x" << QStringList{QStringLiteral("ads.example/")} << true;
+            << kHttps + "ads.example:443/x" << QStringList {QStringLiteral("ads.example/")} << true;
         QTest::newRow("default http port dropped")
-            << QStringLiteral("http:/") + "/ads.example:80/x" << QStringList{QStringLiteral("ads.example/x")} << true;
+            << QStringLiteral("http:/") + "/ads.example:80/x" << QStringList {QStringLiteral("ads.example/x")} << true;
         QTest::newRow("non-default port kept")
-            << kHttps + "ads.example:80/x" << QStringList{QStringLiteral("ads.example/")} << false;
+            << kHttps + "ads.example:80/x" << QStringList {QStringLiteral("ads.example/")} << false;
         QTest::newRow("user information kept")
-            << kHttps + "u:p@ads.example/" << QStringList{QStringLiteral("u:p@ads.example")} << true;
+            << kHttps + "u:p@ads.example/" << QStringList {QStringLiteral("u:p@ads.example")} << true;
         QTest::newRow("entry compared as written")
-            << kHttps + "ads.example/" << QStringList{QStringLiteral("ADS.example")} << false;
+            << kHttps + "ads.example/" << QStringList {QStringLiteral("ADS.example")} << false;
     }
     void blockList()
     {
@@ -87,12 +87,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("name");
-        QTest::newRow("unix path") << "/home/u/Downloads/zyn_12_S1_E2.mp4" << "zyn_12_S1_E2.mp4";
-        QTest::newRow("windows path") << "C:\\Users\\u\\Downloads\\film.mp4" << "film.mp4";
-        QTest::newRow("mixed separators") << "C:\\a/b\\c.mkv" << "c.mkv";
-        QTest::newRow("bare name") << "clip.mp4" << "clip.mp4";
-        QTest::newRow("empty") << "" << "video.mp4";
-        QTest::newRow("ends in separator") << "C:\\Downloads\\" << "video.mp4";
+        QTest::newRow("unix path") << "/home/u/Downloads/zyn_12_S1_E2.mp4"
+                                   << "zyn_12_S1_E2.mp4";
+        QTest::newRow("windows path") << "C:\\Users\\u\\Downloads\\film.mp4"
+                                      << "film.mp4";
+        QTest::newRow("mixed separators") << "C:\\a/b\\c.mkv"
+                                          << "c.mkv";
+        QTest::newRow("bare name") << "clip.mp4"
+                                   << "clip.mp4";
+        QTest::newRow("empty") << ""
+                               << "video.mp4";
+        QTest::newRow("ends in separator") << "C:\\Downloads\\"
+                                           << "video.mp4";
     }
     void fileNames()
     {
@@ -105,7 +111,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QVariant>("message");
         QTest::addColumn<QString>("name"); // empty: ignored
-        QVariantMap object{{QStringLiteral("zyn"), QStringLiteral("escape")}};
+        QVariantMap object {{QStringLiteral("zyn"), QStringLiteral("escape")}};
         const QString once = QStringLiteral("{\"zyn\":\"escape\"}");
         const QString twice = QStringLiteral("\"{\\\"zyn\\\":\\\"watched\\\",\\\"season\\\":1}\"");
         const QString thrice = QStringLiteral("\"\\\"{\\\\\\\"zyn\\\\\\\":\\\\\\\"escape\\\\\\\"}\\\"\"");
@@ -123,11 +129,10 @@ private Q_SLOTS:
         QTest::newRow("trailing comma") << QVariant(QStringLiteral("{\"zyn\":\"escape\"},")) << "";
         // A page can post any text: nesting deep enough to exhaust the stack of a recursive reader.
         QTest::newRow("nested values") << QVariant(QStringLiteral("{\"zyn\":\"escape\",\"x\":") + QString(50, u'[')
-                                                   + QString(50, u']') + u'}')
-                                       << "escape";
+            + QString(50, u']') + u'}') << "escape";
         const int depth = 200000;
-        QTest::newRow("deeply nested") << QVariant(QStringLiteral("{\"zyn\":\"escape\",\"x\":") + QString(depth, u'[')
-                                                   + QString(depth, u']') + u'}')
+        QTest::newRow("deeply nested") << QVariant(
+            QStringLiteral("{\"zyn\":\"escape\",\"x\":") + QString(depth, u'[') + QString(depth, u']') + u'}')
                                        << "";
     }
     void messages()

@@ -35,7 +35,7 @@ struct Options
     std::string hlsJsPath; // hls.min.js served at the CDN address; empty: the vendored copy
     uint16_t port = 0; // 0: a free port (the same one on every address)
     uint64_t seed = 20501; // catalogue seed
-    int titleCount = 320;  // titles in the catalogue
+    int titleCount = 320; // titles in the catalogue
     std::string contentApiToken = kDefaultContentApiToken;
     UpdateOffer update;
 };

@@ -20,8 +20,7 @@ HttpError::HttpError(const QString &message, int status, QByteArray body, QNetwo
     , m_status(status)
     , m_body(std::move(body))
     , m_networkError(networkError)
-{
-}
+{ }
 
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
@@ -58,7 +57,8 @@ HttpClient::HttpClient(QNetworkAccessManager *nam, Options options)
     // The TLS backend and the system's certificates take tens of milliseconds to load: a worker
     // does it while the start-up goes on, and the first request takes the result (or waits for it).
     // A configured certificate file that cannot be read is still reported at start-up.
-    QThreadPool::globalInstance()->start([file = m_options.trustedCaFile] { static_cast<void>(tlsConfiguration(file)); });
+    QThreadPool::globalInstance()->start(
+        [file = m_options.trustedCaFile] { static_cast<void>(tlsConfiguration(file)); });
 }
 
 QUrl HttpClient::resolve(const QString &pathOrUrl) const
@@ -104,13 +104,13 @@ QNetworkReply *HttpClient::start(QByteArray method, const QUrl &url, const Heade
     return reply;
 }
 
-QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HeaderList headers, QByteArray body,
-                                           StatusFilter accept)
+QCoro::Task<HttpResponse> HttpClient::send(
+    QByteArray method, QUrl url, HeaderList headers, QByteArray body, StatusFilter accept)
 {
     if (!m_nam)
         throw HttpError(QStringLiteral("the network is not available"));
-    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(start(method, url, headers, body),
-                                                                   [](QNetworkReply *r) { r->deleteLater(); });
+    std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
+        start(method, url, headers, body), [](QNetworkReply *r) { r->deleteLater(); });
     co_await reply.get();
 
     HttpResponse response;
@@ -124,14 +124,16 @@ QCoro::Task<HttpResponse> HttpClient::send(QByteArray method, QUrl url, HeaderLi
     const auto error = reply->error();
     if (reply->property("zynConnectTimedOut").toBool())
         throw HttpError(QStringLiteral("connect time-out: %1").arg(url.toDisplayString(QUrl::RemoveQuery)), 0, {},
-                        QNetworkReply::TimeoutError);
+            QNetworkReply::TimeoutError);
     // No HTTP answer at all: a transport failure, whatever the filter says.
     if (response.status == 0)
-        throw HttpError(reply->errorString(), 0, {}, error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : error);
+        throw HttpError(
+            reply->errorString(), 0, {}, error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : error);
     const bool accepted = accept ? accept(response.status) : isSuccess(response.status);
     if (!accepted)
-        throw HttpError(QStringLiteral("HTTP %1 from %2").arg(response.status).arg(url.toDisplayString(QUrl::RemoveQuery)),
-                        response.status, response.body, error);
+        throw HttpError(
+            QStringLiteral("HTTP %1 from %2").arg(response.status).arg(url.toDisplayString(QUrl::RemoveQuery)),
+            response.status, response.body, error);
     // An answer whose body broke off mid-way is a failure too, even with an accepted status.
     if (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
         throw HttpError(reply->errorString(), response.status, response.body, error);

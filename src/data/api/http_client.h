@@ -29,7 +29,7 @@ class HttpError : public std::runtime_error
 {
 public:
     HttpError(const QString &message, int status = 0, QByteArray body = {},
-              QNetworkReply::NetworkError networkError = QNetworkReply::NoError);
+        QNetworkReply::NetworkError networkError = QNetworkReply::NoError);
 
     [[nodiscard]] int status() const { return m_status; }
     [[nodiscard]] const QByteArray &body() const { return m_body; }
@@ -64,8 +64,8 @@ public:
     struct Options
     {
         QString baseUrl; // relative paths are appended to it
-        std::chrono::milliseconds connectTimeout{15000};
-        std::chrono::milliseconds receiveTimeout{30000}; // longest silence while receiving
+        std::chrono::milliseconds connectTimeout {15000};
+        std::chrono::milliseconds receiveTimeout {30000}; // longest silence while receiving
         int maxRedirects = 10;
         QString trustedCaFile;
     };
@@ -83,14 +83,14 @@ public:
 
     // Sends the request and reads the whole body. Raises HttpError on transport failures, time-outs
     // and statuses that `accept` refuses (2xx by default).
-    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HeaderList headers = {}, QByteArray body = {},
-                                   StatusFilter accept = {});
+    QCoro::Task<HttpResponse> send(
+        QByteArray method, QUrl url, HeaderList headers = {}, QByteArray body = {}, StatusFilter accept = {});
     QCoro::Task<HttpResponse> get(const QString &pathOrUrl, HeaderList headers = {}, StatusFilter accept = {});
 
     // Starts a request and hands back the live reply for streaming readers (downloads). The connect
     // time-out is armed on it; the caller reads, and owns the reply.
-    [[nodiscard]] QNetworkReply *start(QByteArray method, const QUrl &url, const HeaderList &headers,
-                                       const QByteArray &body = {});
+    [[nodiscard]] QNetworkReply *start(
+        QByteArray method, const QUrl &url, const HeaderList &headers, const QByteArray &body = {});
 
     static bool isSuccess(int status) { return status >= 200 && status < 300; }
 

@@ -28,8 +28,7 @@ HttpError shapeError(const QString &what, const HttpResponse &response)
     return HttpError(what, response.status, response.body);
 }
 
-template<typename T>
-QList<T> readList(const Json &list)
+template<typename T> QList<T> readList(const Json &list)
 {
     QList<T> out;
     for (const Json &element : list) {
@@ -42,8 +41,8 @@ QList<T> readList(const Json &list)
 
 } // namespace
 
-HttpClient::Options serviceClientOptions(const AppConfig &config, std::chrono::seconds connectTimeout,
-                                         std::chrono::seconds receiveTimeout)
+HttpClient::Options serviceClientOptions(
+    const AppConfig &config, std::chrono::seconds connectTimeout, std::chrono::seconds receiveTimeout)
 {
     HttpClient::Options o;
     o.baseUrl = QStringLiteral("https://") + config.serviceHost + QStringLiteral("/api-zyn/");
@@ -158,8 +157,8 @@ QCoro::Task<MoviesPage> MainApi::getContentNextPage(Category category, ContentFi
 
 QCoro::Task<MovieDto> MainApi::getMovie(QString id)
 {
-    co_return MovieDto::fromJson(co_await getObject(m_http.resolve(QStringLiteral("content/") + id + u'/'),
-                                                    categoryHeader("all")));
+    co_return MovieDto::fromJson(
+        co_await getObject(m_http.resolve(QStringLiteral("content/") + id + u'/'), categoryHeader("all")));
 }
 
 QCoro::Task<MovieRatingResponse> MainApi::rateMovie(QString id, qint64 value)
@@ -169,9 +168,9 @@ QCoro::Task<MovieRatingResponse> MainApi::rateMovie(QString id, qint64 value)
     const std::string body = json::dump(request.toJson());
     HeaderList headers = categoryHeader("all");
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    const HttpResponse response = co_await m_http.send(
-        "POST", m_http.resolve(QStringLiteral("content/") + id + QStringLiteral("/rating")), headers,
-        QByteArray::fromStdString(body));
+    const HttpResponse response
+        = co_await m_http.send("POST", m_http.resolve(QStringLiteral("content/") + id + QStringLiteral("/rating")),
+            headers, QByteArray::fromStdString(body));
     Json decoded = decodeJsonBody(response);
     if (decoded.is_null())
         decoded = Json::object();
@@ -182,8 +181,7 @@ QCoro::Task<MovieRatingResponse> MainApi::rateMovie(QString id, qint64 value)
 
 QCoro::Task<CastFullDto> MainApi::getCast(qint64 personId)
 {
-    co_return CastFullDto::fromJson(
-        co_await getObject(m_http.resolve(QStringLiteral("cast/%1/").arg(personId))));
+    co_return CastFullDto::fromJson(co_await getObject(m_http.resolve(QStringLiteral("cast/%1/").arg(personId))));
 }
 
 QCoro::Task<CollectionsRoot> MainApi::getCollections()
@@ -210,24 +208,27 @@ QCoro::Task<RegistrationInfo> MainApi::getRegKey()
 QCoro::Task<UpdateCheckResult> MainApi::checkVersion()
 {
     // Every answer below 500 is read: a missing endpoint must say so, not look like a lost connection.
-    const HttpResponse response =
-        co_await m_http.send("GET", m_http.resolve(QStringLiteral("pcversion/")), {}, {}, [](int s) { return s < 500; });
+    const HttpResponse response = co_await m_http.send(
+        "GET", m_http.resolve(QStringLiteral("pcversion/")), {}, {}, [](int s) { return s < 500; });
     const auto decoded = response.body.trimmed().isEmpty()
-                             ? std::optional<Json>()
-                             : json::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
+        ? std::optional<Json>()
+        : json::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
     const QString data = decoded ? json::dumpText(*decoded) : QString::fromUtf8(response.body);
-    qCInfo(lcApi).noquote() << QStringLiteral("MainApi.pcversion status=%1 data=%2").arg(response.status).arg(data.isEmpty() ? QStringLiteral("null") : data);
+    qCInfo(lcApi).noquote() << QStringLiteral("MainApi.pcversion status=%1 data=%2")
+                                   .arg(response.status)
+                                   .arg(data.isEmpty() ? QStringLiteral("null") : data);
     if (decoded && decoded->is_object()) {
         const Json &version = json::field(*decoded, "version");
         const Json &url = json::field(*decoded, "url");
         if (!version.is_null() && !url.is_null())
             co_return UpdateCheckResult::fromJson(*decoded);
         throw HttpError(QStringLiteral("pcversion/ JSON missing version or url: ") + json::dumpText(*decoded),
-                        response.status, response.body);
+            response.status, response.body);
     }
-    throw HttpError(QStringLiteral("pcversion/ returned empty or non-JSON body (status=%1). Deploy the pcversion case on the API.")
-                        .arg(response.status),
-                    response.status, response.body);
+    throw HttpError(
+        QStringLiteral("pcversion/ returned empty or non-JSON body (status=%1). Deploy the pcversion case on the API.")
+            .arg(response.status),
+        response.status, response.body);
 }
 
 QCoro::Task<QList<TvChannelCategory>> MainApi::getChannels()
@@ -257,7 +258,8 @@ QCoro::Task<MoviePlayerUrls> MainApi::getPlayerUrls(QString collapseId, std::opt
 
 QCoro::Task<QList<TorrentUrl>> MainApi::getTorrentUrls(QString torrentHost, QString id)
 {
-    const QUrl url(QStringLiteral("https://") + torrentHost + QStringLiteral("/t/data/") + id + QStringLiteral(".json"));
+    const QUrl url(
+        QStringLiteral("https://") + torrentHost + QStringLiteral("/t/data/") + id + QStringLiteral(".json"));
     co_return readList<TorrentUrl>(co_await getList(url));
 }
 

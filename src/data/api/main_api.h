@@ -74,7 +74,11 @@ public:
     [[nodiscard]] HttpClient &http() { return m_http; }
 
 private:
-    enum class Shape { Object, List };
+    enum class Shape
+    {
+        Object,
+        List
+    };
     // GET and decode as JSON; a null body reads as `nullValue`; another shape than `shape` is a failure.
     QCoro::Task<Json> getJson(QUrl url, HeaderList headers, Json nullValue, Shape shape);
     QCoro::Task<Json> getObject(QUrl url, HeaderList headers = {});
@@ -86,8 +90,8 @@ private:
 };
 
 // Client settings for the service's two APIs: one host and base path, each API its own time-outs.
-[[nodiscard]] HttpClient::Options serviceClientOptions(const AppConfig &config, std::chrono::seconds connectTimeout,
-                                                       std::chrono::seconds receiveTimeout);
+[[nodiscard]] HttpClient::Options serviceClientOptions(
+    const AppConfig &config, std::chrono::seconds connectTimeout, std::chrono::seconds receiveTimeout);
 
 // Decodes a reply body; raises HttpError (with the status) when it is not JSON.
 [[nodiscard]] Json decodeJsonBody(const HttpResponse &response);

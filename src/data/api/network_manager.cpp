@@ -10,8 +10,7 @@ namespace {
 
 // Reads each object element with `read`; an element that is not an object or cannot be read is
 // skipped. Anything but a list gives an empty list.
-template<typename T, typename Read>
-QList<T> readElements(const Json &list, Read read)
+template<typename T, typename Read> QList<T> readElements(const Json &list, Read read)
 {
     QList<T> out;
     if (!list.is_array())
@@ -33,8 +32,7 @@ QList<T> readElements(const Json &list, Read read)
 NetworkManager::NetworkManager(QNetworkAccessManager *nam, const AppConfig &config)
     : m_http(nam, serviceClientOptions(config, std::chrono::seconds(10), std::chrono::seconds(30)))
     , m_token(config.contentApiToken)
-{
-}
+{ }
 
 QString NetworkManager::encodeQueryValue(const QString &text)
 {
@@ -43,7 +41,7 @@ QString NetworkManager::encodeQueryValue(const QString &text)
 
 HeaderList NetworkManager::_options(const std::optional<QString> &userKey) const
 {
-    HeaderList headers{{"Authorization", m_token.toUtf8()}};
+    HeaderList headers {{"Authorization", m_token.toUtf8()}};
     if (userKey && !userKey->isEmpty()) {
         headers.append(std::pair<QByteArray, QByteArray>("userkey", userKey->toUtf8()));
         headers.append(std::pair<QByteArray, QByteArray>("Device-Id", DeviceId::getId().toUtf8()));
@@ -55,12 +53,13 @@ HeaderList NetworkManager::_options(const std::optional<QString> &userKey) const
 QCoro::Task<QString> NetworkManager::_getBody(QString path, std::optional<QString> userKey)
 {
     try {
-        const HttpResponse r = co_await m_http.send("GET", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode),
-                                                    _options(userKey));
+        const HttpResponse r
+            = co_await m_http.send("GET", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode), _options(userKey));
         co_return QString::fromUtf8(r.body);
     } catch (const std::exception &e) {
         // Only the path: the query may carry the user's own text.
-        qCDebug(lcApi).noquote() << "NetworkManager: GET " + path.section(u'?', 0, 0) + " failed: " + QString::fromUtf8(e.what());
+        qCDebug(lcApi).noquote() << "NetworkManager: GET " + path.section(u'?', 0, 0)
+                + " failed: " + QString::fromUtf8(e.what());
         co_return QString();
     }
 }
@@ -70,12 +69,13 @@ QCoro::Task<QString> NetworkManager::_postBody(QString path, std::optional<QStri
     try {
         HeaderList headers = _options(userKey);
         headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "text/plain"));
-        const HttpResponse r = co_await m_http.send("POST", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode),
-                                                    headers, QByteArray(""));
+        const HttpResponse r = co_await m_http.send(
+            "POST", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode), headers, QByteArray(""));
         co_return QString::fromUtf8(r.body);
     } catch (const std::exception &e) {
         // Only the path: the query may carry the user's own text.
-        qCDebug(lcApi).noquote() << "NetworkManager: POST " + path.section(u'?', 0, 0) + " failed: " + QString::fromUtf8(e.what());
+        qCDebug(lcApi).noquote() << "NetworkManager: POST " + path.section(u'?', 0, 0)
+                + " failed: " + QString::fromUtf8(e.what());
         co_return QString();
     }
 }
@@ -120,8 +120,8 @@ QCoro::Task<QList<NotificationDto>> NetworkManager::getListNotification(QString 
     const auto doc = json::parse(body);
     if (!doc || !doc->is_object())
         co_return QList<NotificationDto>();
-    co_return readElements<NotificationDto>(json::field(*doc, "notif_list"),
-                                            [](const Json &e) { return NotificationDto::fromJson(e); });
+    co_return readElements<NotificationDto>(
+        json::field(*doc, "notif_list"), [](const Json &e) { return NotificationDto::fromJson(e); });
 }
 
 QCoro::Task<> NetworkManager::addNotification(QString userKey, NotificationDto n)
@@ -163,12 +163,13 @@ QCoro::Task<QList<CommentDto>> NetworkManager::getComments(QString movieId)
     if (!body.contains(QStringLiteral("text")))
         co_return QList<CommentDto>();
     const auto doc = json::parse(body);
-    co_return doc ? readElements<CommentDto>(*doc, [&movieId](const Json &e) { return CommentDto::fromJson(e, movieId); })
-                  : QList<CommentDto>();
+    co_return doc
+        ? readElements<CommentDto>(*doc, [&movieId](const Json &e) { return CommentDto::fromJson(e, movieId); })
+        : QList<CommentDto>();
 }
 
-QCoro::Task<std::optional<QString>> NetworkManager::addComment(QString movieId, QString text,
-                                                               std::optional<QString> userKey)
+QCoro::Task<std::optional<QString>> NetworkManager::addComment(
+    QString movieId, QString text, std::optional<QString> userKey)
 {
     co_return _parseSuccess(co_await _postBody(
         QStringLiteral("comments/") + movieId + QStringLiteral("/?add=") + encodeQueryValue(text), userKey));

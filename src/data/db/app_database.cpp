@@ -58,7 +58,10 @@ QString textOrNull(const QVariant &v)
 }
 
 // A non-null text for the NOT NULL columns.
-QString nonNull(const QString &s) { return s.isNull() ? QStringLiteral("") : s; }
+QString nonNull(const QString &s)
+{
+    return s.isNull() ? QStringLiteral("") : s;
+}
 
 std::optional<qint64> intOrNull(const QVariant &v)
 {
@@ -82,8 +85,7 @@ QVariant variantOfJson(const Json &v)
     return QVariant(json::dumpText(v));
 }
 
-template<class T>
-QList<T> readRows(SqliteDb &db, const QString &sql, const QVariantList &args = {})
+template<class T> QList<T> readRows(SqliteDb &db, const QString &sql, const QVariantList &args = {})
 {
     QList<T> out;
     const QList<json::DbRow> rows = db.query(sql, args);
@@ -93,8 +95,7 @@ QList<T> readRows(SqliteDb &db, const QString &sql, const QVariantList &args = {
     return out;
 }
 
-template<class T>
-std::optional<T> readOne(SqliteDb &db, const QString &sql, const QVariantList &args)
+template<class T> std::optional<T> readOne(SqliteDb &db, const QString &sql, const QVariantList &args)
 {
     const QList<json::DbRow> rows = db.query(sql, args);
     if (rows.isEmpty())
@@ -136,30 +137,36 @@ qint64 _dbInt(const QVariant &value)
 const QStringList &AppDatabase::schemaStatements()
 {
     static const QStringList statements = {
-        QStringLiteral("CREATE TABLE IF NOT EXISTS HistoryDto ( id INTEGER PRIMARY KEY AUTOINCREMENT, query TEXT NOT NULL )"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS HistoryDto ( id INTEGER PRIMARY KEY AUTOINCREMENT, query TEXT NOT NULL )"),
         QStringLiteral(
             "CREATE TABLE IF NOT EXISTS MovieDto ( id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL DEFAULT '', "
             "titleEnglish TEXT, year TEXT, genres TEXT NOT NULL DEFAULT '', country TEXT, season TEXT, series TEXT, "
             "poster TEXT, age TEXT, duration TEXT, rating TEXT, ratingZyn TEXT, ratingKinopoisk TEXT, ratingImdb TEXT, "
-            "ratingTmdb TEXT, collapseQuality TEXT, collapseId TEXT, votesZyn TEXT, votesKinopoisk TEXT, votesImdb TEXT, "
+            "ratingTmdb TEXT, collapseQuality TEXT, collapseId TEXT, votesZyn TEXT, votesKinopoisk TEXT, votesImdb "
+            "TEXT, "
             "votesTmdb TEXT, description TEXT NOT NULL DEFAULT '', premiereRussia TEXT NOT NULL DEFAULT '', "
             "premiereWorld TEXT NOT NULL DEFAULT '', actors TEXT NOT NULL DEFAULT '[]', actorsDubbing TEXT NOT NULL "
-            "DEFAULT '[]', directors TEXT NOT NULL DEFAULT '[]', scenario TEXT NOT NULL DEFAULT '[]', producer TEXT NOT "
+            "DEFAULT '[]', directors TEXT NOT NULL DEFAULT '[]', scenario TEXT NOT NULL DEFAULT '[]', producer TEXT "
+            "NOT "
             "NULL DEFAULT '[]', operator TEXT NOT NULL DEFAULT '[]', composer TEXT NOT NULL DEFAULT '[]', sequels TEXT "
             "NOT NULL DEFAULT '[]', canceled INTEGER NOT NULL DEFAULT 0, finished INTEGER NOT NULL DEFAULT 0, "
             "nextEpisode TEXT NOT NULL DEFAULT '', lgbt INTEGER NOT NULL DEFAULT 0, adver INTEGER NOT NULL DEFAULT 0, "
             "seasons TEXT NOT NULL DEFAULT '[]', watchedTimestamp INTEGER NOT NULL DEFAULT 0, playerUrls TEXT )"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS WatchedPart ( id INTEGER PRIMARY KEY AUTOINCREMENT, movieId TEXT NOT "
-                       "NULL, season TEXT NOT NULL, episode TEXT NOT NULL, FOREIGN KEY(movieId) REFERENCES MovieDto(id) "
-                       "ON DELETE CASCADE )"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS WatchedPart ( id INTEGER PRIMARY KEY AUTOINCREMENT, movieId TEXT NOT "
+            "NULL, season TEXT NOT NULL, episode TEXT NOT NULL, FOREIGN KEY(movieId) REFERENCES MovieDto(id) "
+            "ON DELETE CASCADE )"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS index_WatchedPart_movieId ON WatchedPart(movieId)"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS favorite ( id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL, genres "
-                       "TEXT NOT NULL, rating TEXT, poster TEXT, listId INTEGER NOT NULL, timestamp INTEGER NOT NULL )"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS favorite ( id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL, genres "
+            "TEXT NOT NULL, rating TEXT, poster TEXT, listId INTEGER NOT NULL, timestamp INTEGER NOT NULL )"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS notification ( id TEXT PRIMARY KEY NOT NULL, title TEXT NOT NULL, "
                        "genres TEXT NOT NULL, rating TEXT, poster TEXT )"),
-        QStringLiteral("CREATE TABLE IF NOT EXISTS PlaylistItem ( id INTEGER PRIMARY KEY AUTOINCREMENT, movieId TEXT NOT "
-                       "NULL, url TEXT NOT NULL, season TEXT, episode TEXT, voice TEXT, FOREIGN KEY(movieId) REFERENCES "
-                       "MovieDto(id) ON DELETE CASCADE )"),
+        QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS PlaylistItem ( id INTEGER PRIMARY KEY AUTOINCREMENT, movieId TEXT NOT "
+            "NULL, url TEXT NOT NULL, season TEXT, episode TEXT, voice TEXT, FOREIGN KEY(movieId) REFERENCES "
+            "MovieDto(id) ON DELETE CASCADE )"),
         QStringLiteral("CREATE INDEX IF NOT EXISTS index_PlaylistItem_movieId ON PlaylistItem(movieId)"),
     };
     return statements;
@@ -168,20 +175,47 @@ const QStringList &AppDatabase::schemaStatements()
 const QStringList &AppDatabase::movieColumns()
 {
     static const QStringList columns = {
-        QStringLiteral("id"),           QStringLiteral("title"),           QStringLiteral("titleEnglish"),
-        QStringLiteral("year"),         QStringLiteral("genres"),          QStringLiteral("country"),
-        QStringLiteral("season"),       QStringLiteral("series"),          QStringLiteral("poster"),
-        QStringLiteral("age"),          QStringLiteral("duration"),        QStringLiteral("rating"),
-        QStringLiteral("ratingZyn"),    QStringLiteral("ratingKinopoisk"), QStringLiteral("ratingImdb"),
-        QStringLiteral("ratingTmdb"),   QStringLiteral("collapseQuality"), QStringLiteral("collapseId"),
-        QStringLiteral("votesZyn"),     QStringLiteral("votesKinopoisk"),  QStringLiteral("votesImdb"),
-        QStringLiteral("votesTmdb"),    QStringLiteral("description"),     QStringLiteral("premiereRussia"),
-        QStringLiteral("premiereWorld"), QStringLiteral("actors"),         QStringLiteral("actorsDubbing"),
-        QStringLiteral("directors"),    QStringLiteral("scenario"),        QStringLiteral("producer"),
-        QStringLiteral("operator"),     QStringLiteral("composer"),        QStringLiteral("sequels"),
-        QStringLiteral("canceled"),     QStringLiteral("finished"),        QStringLiteral("nextEpisode"),
-        QStringLiteral("lgbt"),         QStringLiteral("adver"),           QStringLiteral("seasons"),
-        QStringLiteral("watchedTimestamp"), QStringLiteral("playerUrls"),
+        QStringLiteral("id"),
+        QStringLiteral("title"),
+        QStringLiteral("titleEnglish"),
+        QStringLiteral("year"),
+        QStringLiteral("genres"),
+        QStringLiteral("country"),
+        QStringLiteral("season"),
+        QStringLiteral("series"),
+        QStringLiteral("poster"),
+        QStringLiteral("age"),
+        QStringLiteral("duration"),
+        QStringLiteral("rating"),
+        QStringLiteral("ratingZyn"),
+        QStringLiteral("ratingKinopoisk"),
+        QStringLiteral("ratingImdb"),
+        QStringLiteral("ratingTmdb"),
+        QStringLiteral("collapseQuality"),
+        QStringLiteral("collapseId"),
+        QStringLiteral("votesZyn"),
+        QStringLiteral("votesKinopoisk"),
+        QStringLiteral("votesImdb"),
+        QStringLiteral("votesTmdb"),
+        QStringLiteral("description"),
+        QStringLiteral("premiereRussia"),
+        QStringLiteral("premiereWorld"),
+        QStringLiteral("actors"),
+        QStringLiteral("actorsDubbing"),
+        QStringLiteral("directors"),
+        QStringLiteral("scenario"),
+        QStringLiteral("producer"),
+        QStringLiteral("operator"),
+        QStringLiteral("composer"),
+        QStringLiteral("sequels"),
+        QStringLiteral("canceled"),
+        QStringLiteral("finished"),
+        QStringLiteral("nextEpisode"),
+        QStringLiteral("lgbt"),
+        QStringLiteral("adver"),
+        QStringLiteral("seasons"),
+        QStringLiteral("watchedTimestamp"),
+        QStringLiteral("playerUrls"),
     };
     return columns;
 }
@@ -202,9 +236,9 @@ const QString &AppDatabase::upsertMovieSql()
             else
                 assignments.append(column + QStringLiteral(" = excluded.") + column);
         }
-        return QStringLiteral("INSERT INTO MovieDto (") + columns.join(QStringLiteral(", ")) +
-               QStringLiteral(") VALUES (") + marks.join(QLatin1Char(',')) +
-               QStringLiteral(") ON CONFLICT(id) DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
+        return QStringLiteral("INSERT INTO MovieDto (") + columns.join(QStringLiteral(", "))
+            + QStringLiteral(") VALUES (") + marks.join(QLatin1Char(','))
+            + QStringLiteral(") ON CONFLICT(id) DO UPDATE SET ") + assignments.join(QStringLiteral(", "));
     }();
     return sql;
 }
@@ -325,7 +359,10 @@ AppDatabase::AppDatabase(QString path, std::unique_ptr<SqliteDb> db)
     m_readerPool.setExpiryTimeout(-1); // the thread keeps its connection
 }
 
-AppDatabase::~AppDatabase() { m_readerPool.waitForDone(); }
+AppDatabase::~AppDatabase()
+{
+    m_readerPool.waitForDone();
+}
 
 SqliteDb &AppDatabase::reader(const QString &path)
 {
@@ -340,8 +377,7 @@ SqliteDb &AppDatabase::reader(const QString &path)
     return *connection;
 }
 
-template<class T>
-DbStreamPtr<T> AppDatabase::stream(std::function<QList<T>(SqliteDb &)> query)
+template<class T> DbStreamPtr<T> AppDatabase::stream(std::function<QList<T>(SqliteDb &)> query)
 {
     const QString path = m_path;
     return std::make_unique<DbStream<T>>([path, query] { return query(reader(path)); }, &m_readerPool);
@@ -379,7 +415,8 @@ void AppDatabase::openSteps()
     }
     if (version > kVersion) {
         // Written by a later release: its tables are kept as they are and only the number is lowered.
-        qCWarning(lcDb).noquote() << QStringLiteral("AppDatabase: stored version %1 is newer than %2").arg(version).arg(kVersion);
+        qCWarning(lcDb).noquote()
+            << QStringLiteral("AppDatabase: stored version %1 is newer than %2").arg(version).arg(kVersion);
         db.setUserVersion(kVersion);
         useWal();
         return;
@@ -404,7 +441,8 @@ void AppDatabase::openSteps()
             tolerant(kUpgradeTo3);
         if (version < 4)
             tolerant(kUpgradeTo4);
-        qCInfo(lcDb).noquote() << QStringLiteral("AppDatabase: upgraded from version %1 to %2").arg(version).arg(kVersion);
+        qCInfo(lcDb).noquote()
+            << QStringLiteral("AppDatabase: upgraded from version %1 to %2").arg(version).arg(kVersion);
     }
     db.setUserVersion(kVersion);
     transaction.commit();
@@ -455,10 +493,13 @@ void AppDatabase::insertRecord(const char *table, const Json &record)
     }
     m_db->exec(QStringLiteral("INSERT OR REPLACE INTO %1 (%2) VALUES (%3)")
                    .arg(QString::fromLatin1(table), names.join(QStringLiteral(", ")), marks.join(QLatin1Char(','))),
-               values);
+        values);
 }
 
-void AppDatabase::upsertMovie(const MovieDto &movie) { m_db->exec(upsertMovieSql(), movieColumnValues(movie)); }
+void AppDatabase::upsertMovie(const MovieDto &movie)
+{
+    m_db->exec(upsertMovieSql(), movieColumnValues(movie));
+}
 
 void AppDatabase::markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode)
 {
@@ -467,7 +508,8 @@ void AppDatabase::markAsWatched(const QString &movieId, const std::optional<Seas
     const QString update = QStringLiteral("UPDATE MovieDto SET watchedTimestamp = ? WHERE id = ?");
     m_db->exec(update, {mark, movieId});
     if (m_db->changes() == 0) {
-        m_db->exec(QStringLiteral("INSERT OR IGNORE INTO MovieDto (id, watchedTimestamp) VALUES (?, ?)"), {movieId, mark});
+        m_db->exec(
+            QStringLiteral("INSERT OR IGNORE INTO MovieDto (id, watchedTimestamp) VALUES (?, ?)"), {movieId, mark});
         m_db->exec(update, {mark, movieId});
     }
     if (seasonAndEpisode) {
@@ -478,19 +520,25 @@ void AppDatabase::markAsWatched(const QString &movieId, const std::optional<Seas
             {movieId, nonNull(season), nonNull(episode)});
         if (found.isEmpty())
             m_db->exec(QStringLiteral("INSERT INTO WatchedPart (movieId, season, episode) VALUES (?, ?, ?)"),
-                       {movieId, nonNull(season), nonNull(episode)});
+                {movieId, nonNull(season), nonNull(episode)});
     }
     transaction.commit();
 }
 
-void AppDatabase::insertFavorite(const FavoriteDto &favorite) { insertRecord("favorite", favorite.toJson()); }
+void AppDatabase::insertFavorite(const FavoriteDto &favorite)
+{
+    insertRecord("favorite", favorite.toJson());
+}
 
 void AppDatabase::removeFavoriteById(const QString &id)
 {
     m_db->exec(QStringLiteral("DELETE FROM favorite WHERE id = ?"), {id});
 }
 
-void AppDatabase::clearFavorites() { m_db->exec(QStringLiteral("DELETE FROM favorite")); }
+void AppDatabase::clearFavorites()
+{
+    m_db->exec(QStringLiteral("DELETE FROM favorite"));
+}
 
 void AppDatabase::insertNotification(const NotificationDto &notification)
 {
@@ -510,20 +558,35 @@ void AppDatabase::removeNotificationById(const QString &id)
     m_db->exec(QStringLiteral("DELETE FROM notification WHERE id = ?"), {id});
 }
 
-void AppDatabase::upsertHistory(const HistoryDto &entry) { insertRecord("HistoryDto", entry.toJson()); }
+void AppDatabase::upsertHistory(const HistoryDto &entry)
+{
+    insertRecord("HistoryDto", entry.toJson());
+}
 
-void AppDatabase::clearHistory() { m_db->exec(QStringLiteral("DELETE FROM HistoryDto")); }
+void AppDatabase::clearHistory()
+{
+    m_db->exec(QStringLiteral("DELETE FROM HistoryDto"));
+}
 
 void AppDatabase::deletePlaylistById(qint64 id)
 {
     m_db->exec(QStringLiteral("DELETE FROM PlaylistItem WHERE id = ?"), {id});
 }
 
-void AppDatabase::clearPlaylist() { m_db->exec(QStringLiteral("DELETE FROM PlaylistItem")); }
+void AppDatabase::clearPlaylist()
+{
+    m_db->exec(QStringLiteral("DELETE FROM PlaylistItem"));
+}
 
-void AppDatabase::clearWatchedTimestamps() { m_db->exec(QStringLiteral("UPDATE MovieDto SET watchedTimestamp = 0")); }
+void AppDatabase::clearWatchedTimestamps()
+{
+    m_db->exec(QStringLiteral("UPDATE MovieDto SET watchedTimestamp = 0"));
+}
 
-void AppDatabase::clearWatchedParts() { m_db->exec(QStringLiteral("DELETE FROM WatchedPart")); }
+void AppDatabase::clearWatchedParts()
+{
+    m_db->exec(QStringLiteral("DELETE FROM WatchedPart"));
+}
 
 void AppDatabase::clearAllWatched()
 {
@@ -551,8 +614,8 @@ QList<NotificationDto> AppDatabase::notificationsOf(SqliteDb &db)
 QList<MovieDto> AppDatabase::watchedOf(SqliteDb &db)
 {
     QList<MovieDto> out;
-    const auto rows = db.query(
-        QStringLiteral("SELECT * FROM MovieDto WHERE watchedTimestamp != 0 ORDER BY watchedTimestamp DESC"));
+    const auto rows
+        = db.query(QStringLiteral("SELECT * FROM MovieDto WHERE watchedTimestamp != 0 ORDER BY watchedTimestamp DESC"));
     out.reserve(rows.size());
     for (const auto &row : rows)
         out.append(movieFromRow(row));
@@ -595,18 +658,30 @@ DbStreamPtr<WatchedPart> AppDatabase::watchWatchedParts(const QString &movieId)
     return stream<WatchedPart>([movieId](SqliteDb &db) { return watchedPartsOf(db, movieId); });
 }
 
-DbStreamPtr<PlaylistItem> AppDatabase::watchPlaylist() { return stream<PlaylistItem>(&AppDatabase::playlistOf); }
+DbStreamPtr<PlaylistItem> AppDatabase::watchPlaylist()
+{
+    return stream<PlaylistItem>(&AppDatabase::playlistOf);
+}
 
 DbStreamPtr<NotificationDto> AppDatabase::watchNotifications()
 {
     return stream<NotificationDto>(&AppDatabase::notificationsOf);
 }
 
-DbStreamPtr<MovieDto> AppDatabase::watchWatched() { return stream<MovieDto>(&AppDatabase::watchedOf); }
+DbStreamPtr<MovieDto> AppDatabase::watchWatched()
+{
+    return stream<MovieDto>(&AppDatabase::watchedOf);
+}
 
-DbStreamPtr<FavoriteDto> AppDatabase::watchFavorites() { return stream<FavoriteDto>(&AppDatabase::favoritesOf); }
+DbStreamPtr<FavoriteDto> AppDatabase::watchFavorites()
+{
+    return stream<FavoriteDto>(&AppDatabase::favoritesOf);
+}
 
-DbStreamPtr<HistoryDto> AppDatabase::watchRecentHistory() { return stream<HistoryDto>(&AppDatabase::recentHistoryOf); }
+DbStreamPtr<HistoryDto> AppDatabase::watchRecentHistory()
+{
+    return stream<HistoryDto>(&AppDatabase::recentHistoryOf);
+}
 
 DbStreamPtr<PlaylistItemWithData> AppDatabase::watchPlaylistWithData()
 {

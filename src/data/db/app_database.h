@@ -16,8 +16,7 @@ namespace zyn {
 
 using SeasonAndEpisode = std::pair<QString, QString>;
 
-template<class T>
-using DbStreamPtr = std::unique_ptr<DbStream<T>>;
+template<class T> using DbStreamPtr = std::unique_ptr<DbStream<T>>;
 
 // The local database: cached titles with their player links, watched marks, bookmarks,
 // subscriptions, search history and the playlist. Lookups and writes run on the calling (UI)
@@ -75,7 +74,10 @@ public:
     [[nodiscard]] DbStreamPtr<PlaylistItemWithData> watchPlaylistWithData();
 
     // The queries behind the streams, for callers that want one reading.
-    [[nodiscard]] QList<WatchedPart> queryWatchedParts(const QString &movieId) { return watchedPartsOf(*m_db, movieId); }
+    [[nodiscard]] QList<WatchedPart> queryWatchedParts(const QString &movieId)
+    {
+        return watchedPartsOf(*m_db, movieId);
+    }
     [[nodiscard]] QList<PlaylistItem> queryPlaylist() { return playlistOf(*m_db); }
     [[nodiscard]] QList<NotificationDto> queryNotifications() { return notificationsOf(*m_db); }
     [[nodiscard]] QList<MovieDto> queryWatched() { return watchedOf(*m_db); }
@@ -105,8 +107,7 @@ private:
     static QList<PlaylistItemWithData> playlistWithDataOf(SqliteDb &db);
     // The reader thread's own connection to `path`, opened on first use.
     static SqliteDb &reader(const QString &path);
-    template<class T>
-    DbStreamPtr<T> stream(std::function<QList<T>(SqliteDb &)> query);
+    template<class T> DbStreamPtr<T> stream(std::function<QList<T>(SqliteDb &)> query);
 
     void openSteps();
     void insertRecord(const char *table, const Json &record);

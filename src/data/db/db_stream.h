@@ -25,7 +25,7 @@ class DbStreamBase : public QObject
     Q_OBJECT
 
 public:
-    static constexpr std::chrono::milliseconds kInterval{2000};
+    static constexpr std::chrono::milliseconds kInterval {2000};
 
     explicit DbStreamBase(QObject *parent = nullptr);
 
@@ -46,8 +46,7 @@ private:
     int m_deliveries = 0;
 };
 
-template<class T>
-class DbStream final : public DbStreamBase
+template<class T> class DbStream final : public DbStreamBase
 {
 public:
     using Query = std::function<QList<T>()>;
@@ -56,8 +55,7 @@ public:
         : DbStreamBase(parent)
         , m_query(std::move(query))
         , m_pool(pool)
-    {
-    }
+    { }
 
     // The latest delivered list (empty before the first delivery).
     [[nodiscard]] const QList<T> &value() const { return m_value; }
@@ -84,8 +82,7 @@ private:
         watcher->setFuture(QtConcurrent::run(m_pool, m_query));
     }
 
-    template<class Get>
-    void take(Get &&get)
+    template<class Get> void take(Get &&get)
     {
         // A failing query delivers nothing for this tick; the next tick tries again.
         try {

@@ -9,8 +9,7 @@ namespace zyn {
 DbError::DbError(const QString &message, int code)
     : std::runtime_error(message.toStdString())
     , m_code(code)
-{
-}
+{ }
 
 namespace {
 
@@ -42,7 +41,10 @@ SqliteStatement::SqliteStatement(SqliteDb &db, const QString &sql)
     }
 }
 
-SqliteStatement::~SqliteStatement() { sqlite3_finalize(m_stmt); }
+SqliteStatement::~SqliteStatement()
+{
+    sqlite3_finalize(m_stmt);
+}
 
 void SqliteStatement::bind(int index, const QVariant &value)
 {
@@ -78,8 +80,8 @@ void SqliteStatement::bind(int index, const QVariant &value)
             rc = sqlite3_bind_null(m_stmt, index);
         } else {
             const QByteArray utf8 = s.toUtf8();
-            rc = sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
-                                     SQLITE_UTF8);
+            rc = sqlite3_bind_text64(
+                m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT, SQLITE_UTF8);
         }
         break;
     }
@@ -163,14 +165,16 @@ SqliteDb::SqliteDb(const QString &path)
     sqlite3_extended_result_codes(m_db, 1);
 }
 
-SqliteDb::~SqliteDb() { sqlite3_close_v2(m_db); }
+SqliteDb::~SqliteDb()
+{
+    sqlite3_close_v2(m_db);
+}
 
 void SqliteDb::exec(const QString &sql, const QVariantList &args)
 {
     SqliteStatement statement(*this, sql);
     statement.bindAll(args);
-    while (statement.step()) {
-    }
+    while (statement.step()) { }
 }
 
 QList<json::DbRow> SqliteDb::query(const QString &sql, const QVariantList &args)
@@ -183,9 +187,15 @@ QList<json::DbRow> SqliteDb::query(const QString &sql, const QVariantList &args)
     return rows;
 }
 
-qint64 SqliteDb::changes() const { return sqlite3_changes64(m_db); }
+qint64 SqliteDb::changes() const
+{
+    return sqlite3_changes64(m_db);
+}
 
-void SqliteDb::setBusyTimeout(int milliseconds) { sqlite3_busy_timeout(m_db, milliseconds); }
+void SqliteDb::setBusyTimeout(int milliseconds)
+{
+    sqlite3_busy_timeout(m_db, milliseconds);
+}
 
 qint64 SqliteDb::userVersion()
 {
@@ -199,7 +209,10 @@ void SqliteDb::setUserVersion(qint64 version)
     exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
 }
 
-QString SqliteDb::lastError() const { return QString::fromUtf8(sqlite3_errmsg(m_db)); }
+QString SqliteDb::lastError() const
+{
+    return QString::fromUtf8(sqlite3_errmsg(m_db));
+}
 
 SqliteTransaction::SqliteTransaction(SqliteDb &db, bool exclusive)
     : m_db(db)

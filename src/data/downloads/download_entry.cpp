@@ -75,8 +75,8 @@ QString DownloadEntry::statusName(DownloadStatus status)
 }
 
 DownloadEntry DownloadEntry::create(QString movieId, QString movieTitle, std::optional<QString> poster, QString voice,
-                                    std::optional<QString> season, std::optional<QString> episode, QString url,
-                                    QString savePath, std::optional<QString> referer, std::optional<QString> cookie)
+    std::optional<QString> season, std::optional<QString> episode, QString url, QString savePath,
+    std::optional<QString> referer, std::optional<QString> cookie)
 {
     DownloadEntry e;
     e.id = makeId(movieId, voice, season, episode);
@@ -95,7 +95,7 @@ DownloadEntry DownloadEntry::create(QString movieId, QString movieTitle, std::op
 }
 
 QString DownloadEntry::makeId(const QString &movieId, const QString &voice, const std::optional<QString> &season,
-                              const std::optional<QString> &episode)
+    const std::optional<QString> &episode)
 {
     return movieId + u'|' + voice + u'|' + season.value_or(QString()) + u'|' + episode.value_or(QString());
 }

@@ -15,7 +15,13 @@ namespace zyn {
 
 Q_NAMESPACE
 
-enum class DownloadStatus { downloading, completed, failed, canceled };
+enum class DownloadStatus
+{
+    downloading,
+    completed,
+    failed,
+    canceled
+};
 Q_ENUM_NS(DownloadStatus)
 
 // One download: what is fetched, where it goes, and how far it got. Immutable; changed by copyWith.
@@ -60,11 +66,11 @@ public:
 
     // A fresh entry: downloading, nothing received, both times now.
     static DownloadEntry create(QString movieId, QString movieTitle, std::optional<QString> poster, QString voice,
-                                std::optional<QString> season, std::optional<QString> episode, QString url,
-                                QString savePath, std::optional<QString> referer, std::optional<QString> cookie);
+        std::optional<QString> season, std::optional<QString> episode, QString url, QString savePath,
+        std::optional<QString> referer, std::optional<QString> cookie);
 
     static QString makeId(const QString &movieId, const QString &voice, const std::optional<QString> &season,
-                          const std::optional<QString> &episode);
+        const std::optional<QString> &episode);
 
     struct Changes
     {

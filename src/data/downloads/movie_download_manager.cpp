@@ -51,8 +51,7 @@ struct MovieDownloadManager::Transfer
 MovieDownloadManager::MovieDownloadManager(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-{
-}
+{ }
 
 MovieDownloadManager::~MovieDownloadManager()
 {
@@ -91,7 +90,7 @@ QString MovieDownloadManager::sanitize(const QString &text)
 }
 
 QString MovieDownloadManager::suggestedFileName(const QString &title, const std::optional<QString> &season,
-                                                const std::optional<QString> &episode, const QString &voice)
+    const std::optional<QString> &episode, const QString &voice)
 {
     QString name = sanitize(title);
     if (season && episode)
@@ -102,8 +101,8 @@ QString MovieDownloadManager::suggestedFileName(const QString &title, const std:
     return name + QStringLiteral(".mp4");
 }
 
-qint64 MovieDownloadManager::parseTotalBytes(const QByteArray &contentRange, const QByteArray &contentLength,
-                                             qint64 offset, int status)
+qint64 MovieDownloadManager::parseTotalBytes(
+    const QByteArray &contentRange, const QByteArray &contentLength, qint64 offset, int status)
 {
     if (!contentRange.isEmpty()) {
         const QList<QByteArray> parts = contentRange.split('/');
@@ -147,8 +146,7 @@ std::optional<DownloadEntry> MovieDownloadManager::findById(const QString &id) c
 }
 
 std::optional<DownloadEntry> MovieDownloadManager::find(const QString &movieId, const QString &voice,
-                                                        const std::optional<QString> &season,
-                                                        const std::optional<QString> &episode) const
+    const std::optional<QString> &season, const std::optional<QString> &episode) const
 {
     return findById(DownloadEntry::makeId(movieId, voice, season, episode));
 }
@@ -183,8 +181,8 @@ void MovieDownloadManager::persist()
     m_persisting = true;
     const QString path = m_services.listFile;
     if (m_keepAsideUnreadable && QFile::exists(path)) {
-        const QString aside =
-            path + QStringLiteral(".unreadable-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        const QString aside = path + QStringLiteral(".unreadable-")
+            + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
         if (QFile::rename(path, aside))
             qCWarning(lcDownloads).noquote() << "MovieDownloadManager: kept the unreadable list as " + aside;
         m_keepAsideUnreadable = false;
@@ -192,8 +190,8 @@ void MovieDownloadManager::persist()
     const std::string text = DownloadEntry::encodeList(m_entries);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size()) ||
-        !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size())
+        || !out.commit())
         qCWarning(lcDownloads).noquote() << "MovieDownloadManager persist: " + out.errorString();
     m_persisting = false;
 }
@@ -220,11 +218,16 @@ QCoro::Task<> MovieDownloadManager::ensureLoaded()
                     continue;
                 if (QFileInfo(e.savePath).isFile()) {
                     const qint64 size = QFileInfo(e.savePath).size();
-                    e = e.copyWith({.status = DownloadStatus::completed, .bytesReceived = size, .totalBytes = size,
-                                    .speedBps = 0, .clearError = true});
+                    e = e.copyWith({.status = DownloadStatus::completed,
+                        .bytesReceived = size,
+                        .totalBytes = size,
+                        .speedBps = 0,
+                        .clearError = true});
                 } else if (QFileInfo(e.partPath()).isFile()) {
-                    e = e.copyWith({.status = DownloadStatus::canceled, .bytesReceived = QFileInfo(e.partPath()).size(),
-                                    .speedBps = 0, .error = kInterruptedText});
+                    e = e.copyWith({.status = DownloadStatus::canceled,
+                        .bytesReceived = QFileInfo(e.partPath()).size(),
+                        .speedBps = 0,
+                        .error = kInterruptedText});
                 } else {
                     e = e.copyWith({.status = DownloadStatus::canceled, .speedBps = 0, .error = kInterruptedText});
                 }
@@ -249,8 +252,8 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startWithSaveDia
             co_return existing;
     }
     const QString offered = r.suggestedFileName && !r.suggestedFileName->isEmpty()
-                                ? *r.suggestedFileName
-                                : suggestedFileName(r.movieTitle, r.season, r.episode, r.voice);
+        ? *r.suggestedFileName
+        : suggestedFileName(r.movieTitle, r.season, r.episode, r.voice);
     if (!m_services.saveDialog)
         co_return std::nullopt;
     const std::optional<QString> path = co_await m_services.saveDialog->askSavePath(offered, QStringLiteral("Скачать"));
@@ -263,9 +266,8 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startWithSaveDia
     std::optional<QString> referer = nonEmpty(r.referer);
     if (referer)
         referer = normalizeHttpUrl(*referer);
-    const DownloadEntry entry =
-        DownloadEntry::create(r.movieId, r.movieTitle, r.poster, r.voice, r.season, r.episode,
-                              normalizeHttpUrl(decodeJsUrl(r.url)), *path, referer, nonEmpty(r.cookie));
+    const DownloadEntry entry = DownloadEntry::create(r.movieId, r.movieTitle, r.poster, r.voice, r.season, r.episode,
+        normalizeHttpUrl(decodeJsUrl(r.url)), *path, referer, nonEmpty(r.cookie));
     upsert(entry);
     runDownload(entry.id); // runs on by itself
     co_return entry;
@@ -311,8 +313,12 @@ void MovieDownloadManager::runDownload(const QString &id)
 
     if (QFileInfo(start.savePath).isFile()) {
         const qint64 size = QFileInfo(start.savePath).size();
-        update(id, start.copyWith({.status = DownloadStatus::completed, .bytesReceived = size, .totalBytes = size,
-                                   .speedBps = 0, .clearError = true}));
+        update(id,
+            start.copyWith({.status = DownloadStatus::completed,
+                .bytesReceived = size,
+                .totalBytes = size,
+                .speedBps = 0,
+                .clearError = true}));
         if (m_transfers.value(id) == t)
             m_transfers.remove(id);
         return;
@@ -321,9 +327,8 @@ void MovieDownloadManager::runDownload(const QString &id)
     QDir().mkpath(QFileInfo(start.savePath).absolutePath());
     const qint64 offset = QFileInfo(start.partPath()).isFile() ? QFileInfo(start.partPath()).size() : 0;
 
-    HeaderList headers{{"User-Agent", kUserAgent},
-                       {"Accept", "*/*"},
-                       {"Accept-Language", "ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7"}};
+    HeaderList headers {
+        {"User-Agent", kUserAgent}, {"Accept", "*/*"}, {"Accept-Language", "ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7"}};
     if (start.referer && !start.referer->isEmpty()) {
         headers.append({"Referer", start.referer->toUtf8()});
         const QString origin = originOf(*start.referer);
@@ -354,19 +359,21 @@ void MovieDownloadManager::runDownload(const QString &id)
         if (t->canceled)
             return;
         if (const auto current = findById(id))
-            update(id, current->copyWith({.status = DownloadStatus::downloading, .bytesReceived = a.received,
-                                          .totalBytes = a.total >= 1 ? a.total : current->totalBytes,
-                                          .clearError = true}));
+            update(id,
+                current->copyWith({.status = DownloadStatus::downloading,
+                    .bytesReceived = a.received,
+                    .totalBytes = a.total >= 1 ? a.total : current->totalBytes,
+                    .clearError = true}));
     });
     connect(job, &CurlTransfer::progressed, this, [this, id, t](const CurlTransfer::Progress &p) {
         if (t->canceled)
             return;
         if (const auto current = findById(id))
             update(id,
-                   current->copyWith({.bytesReceived = p.received,
-                                      .totalBytes = p.total >= 1 ? p.total : p.received,
-                                      .speedBps = p.bytesPerSecond}),
-                   false);
+                current->copyWith({.bytesReceived = p.received,
+                    .totalBytes = p.total >= 1 ? p.total : p.received,
+                    .speedBps = p.bytesPerSecond}),
+                false);
     });
     connect(job, &CurlTransfer::finished, this, [this, id, t](const CurlTransfer::Outcome &outcome) {
         m_running.removeOne(t);
@@ -377,8 +384,8 @@ void MovieDownloadManager::runDownload(const QString &id)
     job->start();
 }
 
-void MovieDownloadManager::finishTransfer(const QString &id, const std::shared_ptr<Transfer> &t,
-                                          const CurlTransfer::Outcome &outcome)
+void MovieDownloadManager::finishTransfer(
+    const QString &id, const std::shared_ptr<Transfer> &t, const CurlTransfer::Outcome &outcome)
 {
     const auto current = findById(id);
     const auto registered = m_transfers.value(id);
@@ -392,8 +399,11 @@ void MovieDownloadManager::finishTransfer(const QString &id, const std::shared_p
     if (t->canceled) {
         // Before the answer arrived nothing was counted; the entry's own count still holds then.
         const qint64 received = outcome.started ? outcome.received : current->bytesReceived;
-        update(id, current->copyWith({.status = DownloadStatus::canceled, .bytesReceived = received,
-                                      .speedBps = 0, .error = kCanceledText}));
+        update(id,
+            current->copyWith({.status = DownloadStatus::canceled,
+                .bytesReceived = received,
+                .speedBps = 0,
+                .error = kCanceledText}));
         return;
     }
     if (!outcome.httpError.isEmpty()) {
@@ -421,8 +431,12 @@ void MovieDownloadManager::finishTransfer(const QString &id, const std::shared_p
         update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = why}));
         return;
     }
-    update(id, current->copyWith({.status = DownloadStatus::completed, .bytesReceived = outcome.received,
-                                  .totalBytes = outcome.received, .speedBps = 0, .clearError = true}));
+    update(id,
+        current->copyWith({.status = DownloadStatus::completed,
+            .bytesReceived = outcome.received,
+            .totalBytes = outcome.received,
+            .speedBps = 0,
+            .clearError = true}));
 }
 
 QCoro::Task<> MovieDownloadManager::cancel(QString id)

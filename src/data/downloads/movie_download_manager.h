@@ -54,16 +54,15 @@ public:
     QCoro::Task<> ensureLoaded();
 
     [[nodiscard]] std::optional<DownloadEntry> find(const QString &movieId, const QString &voice,
-                                                    const std::optional<QString> &season,
-                                                    const std::optional<QString> &episode) const;
+        const std::optional<QString> &season, const std::optional<QString> &episode) const;
     [[nodiscard]] std::optional<DownloadEntry> findById(const QString &id) const;
 
     // The entry that represents the download, or nothing when the user cancelled the dialog.
     QCoro::Task<std::optional<DownloadEntry>> startWithSaveDialog(StartRequest request);
     // A download offered by a player page; each address gets its own entry.
-    QCoro::Task<std::optional<DownloadEntry>> startExternalUrlWithSaveDialog(
-        std::optional<QString> cookie, QString movieId, QString movieTitle, std::optional<QString> poster,
-        std::optional<QString> referer, std::optional<QString> suggestedFileName, QString url);
+    QCoro::Task<std::optional<DownloadEntry>> startExternalUrlWithSaveDialog(std::optional<QString> cookie,
+        QString movieId, QString movieTitle, std::optional<QString> poster, std::optional<QString> referer,
+        std::optional<QString> suggestedFileName, QString url);
 
     QCoro::Task<> cancel(QString id);
     QCoro::Task<> remove(QString id);
@@ -73,14 +72,14 @@ public:
     static QString decodeJsUrl(const QString &address);
     static QString sanitize(const QString &text);
     static QString suggestedFileName(const QString &title, const std::optional<QString> &season,
-                                     const std::optional<QString> &episode, const QString &voice);
-    static qint64 parseTotalBytes(const QByteArray &contentRange, const QByteArray &contentLength, qint64 offset,
-                                  int status);
+        const std::optional<QString> &episode, const QString &voice);
+    static qint64 parseTotalBytes(
+        const QByteArray &contentRange, const QByteArray &contentLength, qint64 offset, int status);
     static quint32 addressHash(const QString &text);
 
-    static constexpr const char *kUserAgent =
-        "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
-        "Safari/537.36";
+    static constexpr const char *kUserAgent
+        = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/120.0.0.0 "
+          "Safari/537.36";
 
 Q_SIGNALS:
     void changed();
@@ -89,8 +88,8 @@ private:
     struct Transfer;
 
     void runDownload(const QString &id);
-    void finishTransfer(const QString &id, const std::shared_ptr<Transfer> &transfer,
-                        const CurlTransfer::Outcome &outcome);
+    void finishTransfer(
+        const QString &id, const std::shared_ptr<Transfer> &transfer, const CurlTransfer::Outcome &outcome);
     void waitUntilStopped(const QString &id);
     [[nodiscard]] int indexOf(const QString &id) const;
     void update(const QString &id, const DownloadEntry &entry, bool persist = true);

@@ -122,7 +122,10 @@ Json MovieRatingRequest::toJson() const
     return j;
 }
 
-MovieRatingGlobal MovieRatingGlobal::fromJson(const Json &json) { return {.global = _strOr(field(json, "global"))}; }
+MovieRatingGlobal MovieRatingGlobal::fromJson(const Json &json)
+{
+    return {.global = _strOr(field(json, "global"))};
+}
 
 Json MovieRatingGlobal::toJson() const
 {
@@ -133,8 +136,8 @@ Json MovieRatingGlobal::toJson() const
 
 MovieRatingNewRating MovieRatingNewRating::fromJson(const Json &json)
 {
-    return {.rating = MovieRatingGlobal::fromJson(_map(field(json, "rating"))),
-            .voteNum = _strOr(field(json, "vote_num"))};
+    return {
+        .rating = MovieRatingGlobal::fromJson(_map(field(json, "rating"))), .voteNum = _strOr(field(json, "vote_num"))};
 }
 
 Json MovieRatingNewRating::toJson() const

@@ -29,7 +29,7 @@ public:
     bool notifEmail = false;
     bool notifTg = false;
     QString userKey = QStringLiteral(""); // a credential: never logged, not exposed to QML
-    QString tvToken;                      // a credential for TV streams; null when absent
+    QString tvToken; // a credential for TV streams; null when absent
 
     [[nodiscard]] static UserDto fromJson(const Json &json, const QString &userKey);
     [[nodiscard]] Json toJson() const;
@@ -86,7 +86,7 @@ struct RegistrationInfo
     Q_PROPERTY(QString qrlink MEMBER qrlink)
 
 public:
-    QString qrpic = QStringLiteral("");  // address of the QR picture
+    QString qrpic = QStringLiteral(""); // address of the QR picture
     QString qrlink = QStringLiteral(""); // the registration address it encodes
 
     [[nodiscard]] static RegistrationInfo fromJson(const Json &json);
@@ -103,7 +103,7 @@ struct UpdateCheckResult
 
 public:
     qint64 version = 0; // build number of the newest release
-    QString changelog;  // null when absent
+    QString changelog; // null when absent
     QString url = QStringLiteral("");
 
     [[nodiscard]] static UpdateCheckResult fromJson(const Json &json);

@@ -22,6 +22,9 @@ Json CastBaseDto::toJson() const
     return j;
 }
 
-QList<CastBaseDto> castList(const Json &value) { return listField<CastBaseDto>(value); }
+QList<CastBaseDto> castList(const Json &value)
+{
+    return listField<CastBaseDto>(value);
+}
 
 } // namespace zyn

@@ -24,19 +24,28 @@ constexpr Row kRows[] = {
     {u"Для взрослых", u"adult"},
 };
 
-const Row &row(Category c) { return kRows[int(c)]; }
+const Row &row(Category c)
+{
+    return kRows[int(c)];
+}
 
 } // namespace
 
 const QList<Category> &allCategories()
 {
-    static const QList<Category> all = {Category::ALL,   Category::MOVIES,      Category::SERIES,  Category::TOONS,
-                                        Category::ANIME, Category::DOCUMENTARY, Category::TV_SHOW, Category::ADULT};
+    static const QList<Category> all = {Category::ALL, Category::MOVIES, Category::SERIES, Category::TOONS,
+        Category::ANIME, Category::DOCUMENTARY, Category::TV_SHOW, Category::ADULT};
     return all;
 }
 
-QString categoryTitle(Category c) { return QString::fromUtf16(row(c).title); }
-QString categoryApiName(Category c) { return QString::fromUtf16(row(c).apiName); }
+QString categoryTitle(Category c)
+{
+    return QString::fromUtf16(row(c).title);
+}
+QString categoryApiName(Category c)
+{
+    return QString::fromUtf16(row(c).apiName);
+}
 
 std::optional<Category> categoryFromName(const QString &name)
 {
@@ -52,7 +61,13 @@ QString CategoryInfo::name() const
     return QString::fromLatin1(QMetaEnum::fromType<Category>().valueToKey(int(m_value)));
 }
 
-QString CategoryInfo::title() const { return categoryTitle(m_value); }
-QString CategoryInfo::apiName() const { return categoryApiName(m_value); }
+QString CategoryInfo::title() const
+{
+    return categoryTitle(m_value);
+}
+QString CategoryInfo::apiName() const
+{
+    return categoryApiName(m_value);
+}
 
 } // namespace zyn

@@ -20,19 +20,28 @@ class CategoryInfo
 
 public:
     // In the order of the home screen's tabs; the value is the position.
-    enum class Category { ALL, MOVIES, SERIES, TOONS, ANIME, DOCUMENTARY, TV_SHOW, ADULT };
+    enum class Category
+    {
+        ALL,
+        MOVIES,
+        SERIES,
+        TOONS,
+        ANIME,
+        DOCUMENTARY,
+        TV_SHOW,
+        ADULT
+    };
     Q_ENUM(Category)
 
     CategoryInfo() = default;
     explicit CategoryInfo(Category value)
         : m_value(value)
-    {
-    }
+    { }
 
     [[nodiscard]] Category value() const { return m_value; }
     [[nodiscard]] int position() const { return int(m_value); }
-    [[nodiscard]] QString name() const;    // "ALL", "MOVIES", ...
-    [[nodiscard]] QString title() const;   // Russian tab title
+    [[nodiscard]] QString name() const; // "ALL", "MOVIES", ...
+    [[nodiscard]] QString title() const; // Russian tab title
     [[nodiscard]] QString apiName() const; // request header value
     [[nodiscard]] bool isAdult() const { return m_value == Category::ADULT; }
 
@@ -48,7 +57,10 @@ using Category = CategoryInfo::Category;
 [[nodiscard]] const QList<Category> &allCategories();
 [[nodiscard]] QString categoryTitle(Category c);
 [[nodiscard]] QString categoryApiName(Category c);
-[[nodiscard]] inline bool categoryIsAdult(Category c) { return c == Category::ADULT; }
+[[nodiscard]] inline bool categoryIsAdult(Category c)
+{
+    return c == Category::ADULT;
+}
 // The section with that enum name ("SERIES"); none for anything else.
 [[nodiscard]] std::optional<Category> categoryFromName(const QString &name);
 

@@ -150,7 +150,10 @@ std::string dump(const Json &value)
     return value.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-QString dumpText(const Json &value) { return fromUtf8(dump(value)); }
+QString dumpText(const Json &value)
+{
+    return fromUtf8(dump(value));
+}
 
 const Json &field(const Json &object, std::string_view key)
 {
@@ -221,7 +224,10 @@ std::optional<qint64> _int(const Json &v)
     }
 }
 
-qint64 _intOr(const Json &v, qint64 def) { return _int(v).value_or(def); }
+qint64 _intOr(const Json &v, qint64 def)
+{
+    return _int(v).value_or(def);
+}
 
 bool _bool(const Json &v)
 {
@@ -250,7 +256,10 @@ bool _bool(const Json &v)
     return false;
 }
 
-const Json &_map(const Json &v) { return v.is_object() ? v : emptyObject(); }
+const Json &_map(const Json &v)
+{
+    return v.is_object() ? v : emptyObject();
+}
 
 const Json &_pick(const Json &object, std::initializer_list<std::string_view> keys)
 {

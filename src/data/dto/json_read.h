@@ -81,8 +81,7 @@ inline constexpr int kMaxDepth = 256;
 [[nodiscard]] QString doubleText(double value);
 
 // A list field: a list gives its elements, each through _map and `read`; anything else an empty list.
-template<class T, class Reader>
-[[nodiscard]] QList<T> listOf(const Json &v, Reader &&read)
+template<class T, class Reader> [[nodiscard]] QList<T> listOf(const Json &v, Reader &&read)
 {
     QList<T> out;
     if (!v.is_array())
@@ -93,8 +92,7 @@ template<class T, class Reader>
     return out;
 }
 
-template<class T>
-[[nodiscard]] QList<T> listField(const Json &v)
+template<class T> [[nodiscard]] QList<T> listField(const Json &v)
 {
     return listOf<T>(v, [](const Json &o) { return T::fromJson(o); });
 }
@@ -109,8 +107,7 @@ template<class T>
 [[nodiscard]] Json textArray(const QStringList &list);
 [[nodiscard]] Json optionalInt(const std::optional<qint64> &v);
 
-template<class T>
-[[nodiscard]] Json array(const QList<T> &list)
+template<class T> [[nodiscard]] Json array(const QList<T> &list)
 {
     Json out = Json::array();
     for (const T &element : list)
@@ -133,8 +130,7 @@ using DbRow = QVariantMap;
 // --- QML ---
 
 // A list of records as a QVariantList of gadgets, for list properties that QML reads.
-template<class T>
-[[nodiscard]] QVariantList variantList(const QList<T> &list)
+template<class T> [[nodiscard]] QVariantList variantList(const QList<T> &list)
 {
     QVariantList out;
     out.reserve(list.size());

@@ -17,7 +17,10 @@ NotificationDto NotificationDto::fromJson(const Json &json)
     return n;
 }
 
-NotificationDto NotificationDto::fromDb(const DbRow &row) { return fromJson(fromRow(row)); }
+NotificationDto NotificationDto::fromDb(const DbRow &row)
+{
+    return fromJson(fromRow(row));
+}
 
 Json NotificationDto::toJson() const
 {
@@ -43,7 +46,10 @@ FavoriteDto FavoriteDto::fromJson(const Json &json)
     return f;
 }
 
-FavoriteDto FavoriteDto::fromDb(const DbRow &row) { return fromJson(fromRow(row)); }
+FavoriteDto FavoriteDto::fromDb(const DbRow &row)
+{
+    return fromJson(fromRow(row));
+}
 
 Json FavoriteDto::toJson() const
 {
@@ -66,7 +72,10 @@ HistoryDto HistoryDto::fromJson(const Json &json)
     return h;
 }
 
-HistoryDto HistoryDto::fromDb(const DbRow &row) { return fromJson(fromRow(row)); }
+HistoryDto HistoryDto::fromDb(const DbRow &row)
+{
+    return fromJson(fromRow(row));
+}
 
 Json HistoryDto::toJson() const
 {
@@ -87,7 +96,10 @@ WatchedPart WatchedPart::fromJson(const Json &json)
     return w;
 }
 
-WatchedPart WatchedPart::fromDb(const DbRow &row) { return fromJson(fromRow(row)); }
+WatchedPart WatchedPart::fromDb(const DbRow &row)
+{
+    return fromJson(fromRow(row));
+}
 
 Json WatchedPart::toJson() const
 {
@@ -112,7 +124,10 @@ PlaylistItem PlaylistItem::fromJson(const Json &json)
     return p;
 }
 
-PlaylistItem PlaylistItem::fromDb(const DbRow &row) { return fromJson(fromRow(row)); }
+PlaylistItem PlaylistItem::fromDb(const DbRow &row)
+{
+    return fromJson(fromRow(row));
+}
 
 Json PlaylistItem::toJson() const
 {

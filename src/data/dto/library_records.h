@@ -121,9 +121,9 @@ public:
     std::optional<qint64> id; // assigned by the database
     QString movieId = QStringLiteral("");
     QString url = QStringLiteral(""); // the address to play
-    QString season;                   // null when absent
-    QString episode;                  // null when absent
-    QString voice;                    // dubbing voice; null when absent
+    QString season; // null when absent
+    QString episode; // null when absent
+    QString voice; // dubbing voice; null when absent
 
     [[nodiscard]] static PlaylistItem fromJson(const Json &json);
     [[nodiscard]] static PlaylistItem fromDb(const json::DbRow &row);

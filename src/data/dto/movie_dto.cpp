@@ -221,8 +221,7 @@ Json MoviesPage::toJson() const
 
 namespace {
 
-template<class T>
-QList<T> decodeList(const QString &text)
+template<class T> QList<T> decodeList(const QString &text)
 {
     if (text.isEmpty())
         return {};
@@ -232,19 +231,36 @@ QList<T> decodeList(const QString &text)
     return listField<T>(*decoded);
 }
 
-template<class T>
-QString encodeList(const QList<T> &list)
+template<class T> QString encodeList(const QList<T> &list)
 {
     return dumpText(array(list));
 }
 
 } // namespace
 
-QList<CastBaseDto> decodeCastList(const QString &text) { return decodeList<CastBaseDto>(text); }
-QList<SequelDto> decodeSequelList(const QString &text) { return decodeList<SequelDto>(text); }
-QList<MovieSeason> decodeSeasonList(const QString &text) { return decodeList<MovieSeason>(text); }
-QString encodeCastList(const QList<CastBaseDto> &list) { return encodeList(list); }
-QString encodeSequelList(const QList<SequelDto> &list) { return encodeList(list); }
-QString encodeSeasonList(const QList<MovieSeason> &list) { return encodeList(list); }
+QList<CastBaseDto> decodeCastList(const QString &text)
+{
+    return decodeList<CastBaseDto>(text);
+}
+QList<SequelDto> decodeSequelList(const QString &text)
+{
+    return decodeList<SequelDto>(text);
+}
+QList<MovieSeason> decodeSeasonList(const QString &text)
+{
+    return decodeList<MovieSeason>(text);
+}
+QString encodeCastList(const QList<CastBaseDto> &list)
+{
+    return encodeList(list);
+}
+QString encodeSequelList(const QList<SequelDto> &list)
+{
+    return encodeList(list);
+}
+QString encodeSeasonList(const QList<MovieSeason> &list)
+{
+    return encodeList(list);
+}
 
 } // namespace zyn

@@ -24,10 +24,10 @@ struct MovieEpisode
 
 public:
     QString episode = QStringLiteral("?");
-    QString snap;  // still image address; null when absent
+    QString snap; // still image address; null when absent
     QString title; // null when absent
     QString descr; // description; null when absent
-    QString date;  // air date, unparsed; null when absent
+    QString date; // air date, unparsed; null when absent
 
     [[nodiscard]] static MovieEpisode fromJson(const Json &json);
     [[nodiscard]] Json toJson() const;
@@ -184,7 +184,7 @@ public:
         std::optional<QList<TorrentUrl>> torrentUrls = std::nullopt;
         std::optional<qint64> watchedTimestamp = std::nullopt;
         QString ratingZyn = QString(); // null keeps
-        QString votesZyn = QString();  // null keeps
+        QString votesZyn = QString(); // null keeps
     };
     [[nodiscard]] MovieDto copyWith(const Changes &changes) const;
 

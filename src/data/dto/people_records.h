@@ -30,8 +30,8 @@ struct CastFullDto
 
 public:
     QString title = QStringLiteral(""); // the person's name
-    QString titleOrig;                  // the name in its own language; null when absent
-    QString poster;                     // photo address; null when absent
+    QString titleOrig; // the name in its own language; null when absent
+    QString poster; // photo address; null when absent
     QString description;
     QString height;
     QString dateofbirth;

@@ -10,7 +10,10 @@ namespace {
 
 constexpr char kHex[] = "0123456789ABCDEF";
 
-bool isAsciiAlnum(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); }
+bool isAsciiAlnum(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
 
 // Percent-encodes the UTF-8 bytes of `text`, keeping ASCII letters, digits and `keep`.
 QString percentEncode(const QString &text, std::string_view keep, bool spaceAsPlus)

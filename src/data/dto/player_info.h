@@ -41,17 +41,17 @@ struct PlayerInfo
     Q_PROPERTY(QVariantList servers READ serversList)
 
 public:
-    QString mainDomain;   // host of the main site
-    QString adverDomain;  // advertisement page, normalised
-    qint64 timeout = 30;  // kept and written back only
-    QString apiCcdn;      // token of the player-links service
-    QString domainCcdn;   // normalised; kept and written back only
+    QString mainDomain; // host of the main site
+    QString adverDomain; // advertisement page, normalised
+    qint64 timeout = 30; // kept and written back only
+    QString apiCcdn; // token of the player-links service
+    QString domainCcdn; // normalised; kept and written back only
     QStringList blockedDomains;
-    QString watchLink;    // normalised; kept and written back only
+    QString watchLink; // normalised; kept and written back only
     QString downloadLink; // prefix of download addresses, normalised
-    QString tvAlert;      // normalised; kept and written back only
-    QString tvAlertLink;  // normalised; kept and written back only
-    QString proLink;      // normalised; kept and written back only
+    QString tvAlert; // normalised; kept and written back only
+    QString tvAlertLink; // normalised; kept and written back only
+    QString proLink; // normalised; kept and written back only
     QList<TvServer> servers;
 
     [[nodiscard]] static PlayerInfo fromJson(const Json &json);

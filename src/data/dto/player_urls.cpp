@@ -6,7 +6,10 @@ using namespace json;
 
 namespace {
 // "voices", with "voiceActing" as the older name; a value that is not a list gives none.
-QStringList voicesOf(const Json &json) { return textList(_pick(json, {"voices", "voiceActing"})); }
+QStringList voicesOf(const Json &json)
+{
+    return textList(_pick(json, {"voices", "voiceActing"}));
+}
 } // namespace
 
 PlayerTrailer PlayerTrailer::fromJson(const Json &json)
@@ -89,7 +92,10 @@ Json MoviePlayerUrls::toJson() const
     return j;
 }
 
-QString MoviePlayerUrls::toJsonString() const { return dumpText(toJson()); }
+QString MoviePlayerUrls::toJsonString() const
+{
+    return dumpText(toJson());
+}
 
 std::optional<MoviePlayerUrls> MoviePlayerUrls::fromJsonString(const QString &text)
 {

@@ -19,9 +19,9 @@ struct PlayerTrailer
     Q_PROPERTY(QString season MEMBER season)
 
 public:
-    QString name;      // null when absent
+    QString name; // null when absent
     QString iframeUrl; // null when absent
-    QString season;    // null when absent
+    QString season; // null when absent
 
     [[nodiscard]] static PlayerTrailer fromJson(const Json &json);
     [[nodiscard]] Json toJson() const;
@@ -43,11 +43,11 @@ struct PlayerEpisode
 public:
     QString episode = QStringLiteral("?");
     QString iframePoster; // still image; null when absent
-    QString name;         // null when absent
-    QString iframeUrl;    // the episode's player page; null when absent
+    QString name; // null when absent
+    QString iframeUrl; // the episode's player page; null when absent
     QStringList voices;
     QString releaseWorld; // kept as received; null when absent
-    QString releaseRu;    // kept as received; null when absent
+    QString releaseRu; // kept as received; null when absent
 
     [[nodiscard]] static PlayerEpisode fromJson(const Json &json);
     [[nodiscard]] Json toJson() const;
@@ -111,11 +111,11 @@ struct TorrentUrl
 
 public:
     QString link = QStringLiteral("???");
-    QString name;   // null when absent
+    QString name; // null when absent
     QString format; // null when absent
-    QString video;  // null when absent
-    QString audio;  // null when absent
-    QString size;   // null when absent
+    QString video; // null when absent
+    QString audio; // null when absent
+    QString size; // null when absent
     QString parser; // null when absent
 
     [[nodiscard]] static TorrentUrl fromJson(const Json &json);

@@ -75,7 +75,10 @@ Json TvChannel::toJson() const
     return j;
 }
 
-bool TvChannel::isOnline() const { return online == u"true" || online == u"append"; }
+bool TvChannel::isOnline() const
+{
+    return online == u"true" || online == u"append";
+}
 
 bool TvChannel::hasTvProgram() const
 {
@@ -85,8 +88,7 @@ bool TvChannel::hasTvProgram() const
 }
 
 TvChannel TvChannel::copyWith(const QList<TvProgram> &past, const QList<TvProgram> &future,
-                              const std::optional<TvProgram> &current, bool clearCurrent,
-                              const QString &rawTvProgramString) const
+    const std::optional<TvProgram> &current, bool clearCurrent, const QString &rawTvProgramString) const
 {
     TvChannel c = *this;
     c.past = past;

@@ -76,9 +76,9 @@ public:
     QString name = QStringLiteral("");
     QString logo = QStringLiteral("");
     QString url = QStringLiteral(""); // address template with {server}, {user_token}, {tv_token}
-    QString online;                   // null when absent
-    QString rawTvProgramString;       // "tvg-id": the channel at the secondary guide; null when absent
-    bool timeshift = false;           // can be played from a past moment
+    QString online; // null when absent
+    QString rawTvProgramString; // "tvg-id": the channel at the secondary guide; null when absent
+    bool timeshift = false; // can be played from a past moment
     QList<TvProgram> past;
     std::optional<TvProgram> current;
     QList<TvProgram> future;
@@ -94,8 +94,8 @@ public:
     // The channel with a rebuilt guide. `current` replaces the old one unless `clearCurrent` drops
     // it; a null `rawTvProgramString` keeps the old one.
     [[nodiscard]] TvChannel copyWith(const QList<TvProgram> &past, const QList<TvProgram> &future,
-                                     const std::optional<TvProgram> &current = std::nullopt, bool clearCurrent = false,
-                                     const QString &rawTvProgramString = QString()) const;
+        const std::optional<TvProgram> &current = std::nullopt, bool clearCurrent = false,
+        const QString &rawTvProgramString = QString()) const;
 
     [[nodiscard]] QVariantList pastList() const { return json::variantList(past); }
     [[nodiscard]] QVariantList futureList() const { return json::variantList(future); }

@@ -11,7 +11,6 @@
 #include <qt6keychain/keychain.h>
 #include <sodium.h>
 
-
 namespace zyn {
 
 namespace {
@@ -78,11 +77,10 @@ QCoro::Task<QKeychain::Error> runJob(Job *job, std::chrono::milliseconds timeout
 
 CredentialBox::CredentialBox(QByteArray key)
     : m_key(std::move(key))
-{
-}
+{ }
 
-QCoro::Task<std::optional<CredentialBox>> CredentialBox::open(QString keyFile, bool useKeyring,
-                                                              std::chrono::milliseconds keyringTimeout, QString *error)
+QCoro::Task<std::optional<CredentialBox>> CredentialBox::open(
+    QString keyFile, bool useKeyring, std::chrono::milliseconds keyringTimeout, QString *error)
 {
     if (sodium_init() < 0) {
         *error = QStringLiteral("libsodium could not be initialised");
@@ -91,7 +89,8 @@ QCoro::Task<std::optional<CredentialBox>> CredentialBox::open(QString keyFile, b
     if (QFileInfo::exists(keyFile)) {
         if (auto key = readKeyFile(keyFile))
             co_return CredentialBox(*key);
-        qCWarning(lcPrefs).noquote() << "Preferences: the credential key file is damaged; stored credentials cannot be read";
+        qCWarning(lcPrefs).noquote()
+            << "Preferences: the credential key file is damaged; stored credentials cannot be read";
         // Keep the damaged file aside rather than overwrite something we do not understand.
         QFile::rename(keyFile, keyFile + QStringLiteral(".damaged"));
     }
@@ -100,9 +99,8 @@ QCoro::Task<std::optional<CredentialBox>> CredentialBox::open(QString keyFile, b
         QByteArray key;
         auto *read = new QKeychain::ReadPasswordJob(kKeyringService);
         read->setKey(kKeyringEntry);
-        const QKeychain::Error readError = co_await runJob(read, keyringTimeout, [&key](QKeychain::ReadPasswordJob &job) {
-            key = QByteArray::fromBase64(job.textData().toLatin1());
-        });
+        const QKeychain::Error readError = co_await runJob(read, keyringTimeout,
+            [&key](QKeychain::ReadPasswordJob &job) { key = QByteArray::fromBase64(job.textData().toLatin1()); });
         if (readError == QKeychain::NoError && key.size() == crypto_secretbox_KEYBYTES)
             co_return CredentialBox(key);
         // Only a keyring that answered "no such entry" gets a new key; an absent keyring does not.
@@ -136,9 +134,9 @@ QString CredentialBox::protect(const QString &plain) const
     QByteArray sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + message.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(sealed.data());
     randombytes_buf(nonce, crypto_secretbox_NONCEBYTES);
-    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES, reinterpret_cast<const unsigned char *>(message.constData()),
-                          static_cast<unsigned long long>(message.size()), nonce,
-                          reinterpret_cast<const unsigned char *>(m_key.constData()));
+    crypto_secretbox_easy(nonce + crypto_secretbox_NONCEBYTES,
+        reinterpret_cast<const unsigned char *>(message.constData()), static_cast<unsigned long long>(message.size()),
+        nonce, reinterpret_cast<const unsigned char *>(m_key.constData()));
     return QLatin1String(kPrefix) + QString::fromLatin1(sealed.toBase64());
 }
 
@@ -153,8 +151,9 @@ std::optional<QString> CredentialBox::unprotect(const QString &stored) const
     const qsizetype cipherLen = sealed.size() - crypto_secretbox_NONCEBYTES;
     QByteArray plain(cipherLen - crypto_secretbox_MACBYTES, Qt::Uninitialized);
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + crypto_secretbox_NONCEBYTES,
-                                   static_cast<unsigned long long>(cipherLen), nonce,
-                                   reinterpret_cast<const unsigned char *>(m_key.constData())) != 0)
+            static_cast<unsigned long long>(cipherLen), nonce,
+            reinterpret_cast<const unsigned char *>(m_key.constData()))
+        != 0)
         return std::nullopt;
     return QString::fromUtf8(plain);
 }

@@ -23,8 +23,8 @@ public:
     // Finds or creates the key. An existing key file wins (so the key never changes under a value);
     // otherwise the keyring is asked within `keyringTimeout`; failing that a key file is created.
     // `useKeyring` false skips the keyring entirely. Returns std::nullopt with `error` on failure.
-    static QCoro::Task<std::optional<CredentialBox>> open(QString keyFile, bool useKeyring,
-                                                          std::chrono::milliseconds keyringTimeout, QString *error);
+    static QCoro::Task<std::optional<CredentialBox>> open(
+        QString keyFile, bool useKeyring, std::chrono::milliseconds keyringTimeout, QString *error);
 
     [[nodiscard]] static bool isProtected(const QString &stored);
     [[nodiscard]] QString protect(const QString &plain) const;

@@ -44,8 +44,7 @@ Preferences::Options Preferences::defaultOptions(const QString &rootDir)
 Preferences::Preferences(TypedStore store, CredentialBox box)
     : m_store(std::move(store))
     , m_box(std::move(box))
-{
-}
+{ }
 
 QCoro::Task<std::unique_ptr<Preferences>> Preferences::open(Options options, QString *error)
 {
@@ -53,12 +52,12 @@ QCoro::Task<std::unique_ptr<Preferences>> Preferences::open(Options options, QSt
     QString why;
     if (!store.load(&why)) {
         *error = QStringLiteral("The preference store cannot be opened: %1").arg(why);
-        co_return std::unique_ptr<Preferences>{};
+        co_return std::unique_ptr<Preferences> {};
     }
     auto box = co_await CredentialBox::open(options.keyFile, options.useKeyring, options.keyringTimeout, &why);
     if (!box) {
         *error = QStringLiteral("The credential key cannot be had: %1").arg(why);
-        co_return std::unique_ptr<Preferences>{};
+        co_return std::unique_ptr<Preferences> {};
     }
     std::unique_ptr<Preferences> prefs(new Preferences(std::move(store), std::move(*box)));
 
@@ -130,17 +129,47 @@ void Preferences::write(const QString &key, TypedStore::Value value)
     Q_EMIT changed();
 }
 
-QString Preferences::userKey() const { return readSecret(kUserKey); }
-void Preferences::setUserKey(const QString &value) { writeSecret(kUserKey, value); }
-QString Preferences::tvToken() const { return readSecret(kTvToken); }
-void Preferences::setTvToken(const QString &value) { writeSecret(kTvToken, value); }
+QString Preferences::userKey() const
+{
+    return readSecret(kUserKey);
+}
+void Preferences::setUserKey(const QString &value)
+{
+    writeSecret(kUserKey, value);
+}
+QString Preferences::tvToken() const
+{
+    return readSecret(kTvToken);
+}
+void Preferences::setTvToken(const QString &value)
+{
+    writeSecret(kTvToken, value);
+}
 
-int Preferences::preferredTvServerId() const { return int(readInt(kPreferredTvServerId)); }
-void Preferences::setPreferredTvServerId(int id) { write(kPreferredTvServerId, qint64(id)); }
-bool Preferences::hideFunDubbing() const { return readBool(kHideFunDubbing); }
-void Preferences::setHideFunDubbing(bool value) { write(kHideFunDubbing, value); }
-bool Preferences::hideTelesync() const { return readBool(kHideTelesync); }
-void Preferences::setHideTelesync(bool value) { write(kHideTelesync, value); }
+int Preferences::preferredTvServerId() const
+{
+    return int(readInt(kPreferredTvServerId));
+}
+void Preferences::setPreferredTvServerId(int id)
+{
+    write(kPreferredTvServerId, qint64(id));
+}
+bool Preferences::hideFunDubbing() const
+{
+    return readBool(kHideFunDubbing);
+}
+void Preferences::setHideFunDubbing(bool value)
+{
+    write(kHideFunDubbing, value);
+}
+bool Preferences::hideTelesync() const
+{
+    return readBool(kHideTelesync);
+}
+void Preferences::setHideTelesync(bool value)
+{
+    write(kHideTelesync, value);
+}
 
 double Preferences::minRating() const
 {
@@ -152,7 +181,10 @@ double Preferences::minRating() const
     return std::nan("");
 }
 
-void Preferences::setMinRating(double value) { write(kMinRating, value); }
+void Preferences::setMinRating(double value)
+{
+    write(kMinRating, value);
+}
 
 QString Preferences::getMinRatingString() const
 {
@@ -162,13 +194,34 @@ QString Preferences::getMinRatingString() const
     return json::doubleText(v);
 }
 
-int Preferences::minYear() const { return int(readInt(kMinYear)); }
-void Preferences::setMinYear(int value) { write(kMinYear, qint64(value)); }
-bool Preferences::hideNSFW() const { return readBool(kHideNSFW); }
-void Preferences::setHideNSFW(bool value) { write(kHideNSFW, value); }
-bool Preferences::torrentMainSwitchEnabled() const { return readBool(kTorrentMainSwitch); }
-bool Preferences::externalTvPlayerForAll() const { return readBool(kExternalTvPlayer); }
-void Preferences::setExternalTvPlayerForAll(bool value) { write(kExternalTvPlayer, value); }
+int Preferences::minYear() const
+{
+    return int(readInt(kMinYear));
+}
+void Preferences::setMinYear(int value)
+{
+    write(kMinYear, qint64(value));
+}
+bool Preferences::hideNSFW() const
+{
+    return readBool(kHideNSFW);
+}
+void Preferences::setHideNSFW(bool value)
+{
+    write(kHideNSFW, value);
+}
+bool Preferences::torrentMainSwitchEnabled() const
+{
+    return readBool(kTorrentMainSwitch);
+}
+bool Preferences::externalTvPlayerForAll() const
+{
+    return readBool(kExternalTvPlayer);
+}
+void Preferences::setExternalTvPlayerForAll(bool value)
+{
+    write(kExternalTvPlayer, value);
+}
 
 QList<qint64> Preferences::pinnedTvChannelIds() const
 {
@@ -201,6 +254,9 @@ void Preferences::setPinnedTvChannelIds(const QList<qint64> &ids)
     write(kPinnedTvChannelIds, texts);
 }
 
-void Preferences::setPlaylistIdsInOrder(const QString &value) { write(kPlaylistIdsInOrder, value); }
+void Preferences::setPlaylistIdsInOrder(const QString &value)
+{
+    write(kPlaylistIdsInOrder, value);
+}
 
 } // namespace zyn

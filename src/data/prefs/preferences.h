@@ -22,10 +22,10 @@ class Preferences : public QObject
 public:
     struct Options
     {
-        QString storeFile;  // the preference store's file
-        QString keyFile;    // the credential key file used when no keyring answers
+        QString storeFile; // the preference store's file
+        QString keyFile; // the credential key file used when no keyring answers
         bool useKeyring = true;
-        std::chrono::milliseconds keyringTimeout{3000};
+        std::chrono::milliseconds keyringTimeout {3000};
     };
 
     // Default locations: the store in the platform's configuration folder, the key file in `rootDir`.

@@ -52,8 +52,7 @@ QString qs(const std::string &s)
 
 TypedStore::TypedStore(QString path)
     : m_path(std::move(path))
-{
-}
+{ }
 
 bool TypedStore::load(QString *error)
 {
@@ -153,8 +152,8 @@ bool TypedStore::save()
 
     QDir().mkpath(QFileInfo(m_path).absolutePath());
     QSaveFile out(m_path);
-    m_lastWriteOk = out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
-                    out.commit();
+    m_lastWriteOk = out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size())
+        && out.commit();
     if (m_lastWriteOk)
         QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     else

@@ -12,7 +12,8 @@ namespace detail {
 void logRequestFailure(const char *what, const QString &message)
 {
     qCDebug(lcRepo).noquote() << QStringLiteral("MainRepository.processRequest %1: %2")
-                                     .arg(QString::fromLatin1(what), message.isEmpty() ? QStringLiteral("null") : message);
+                                     .arg(QString::fromLatin1(what),
+                                         message.isEmpty() ? QStringLiteral("null") : message);
 }
 
 void clearUserKey(Preferences *preferences)
@@ -24,7 +25,7 @@ void clearUserKey(Preferences *preferences)
 } // namespace detail
 
 MainRepository::MainRepository(AppDatabase *database, Preferences *preferences, QNetworkAccessManager *nam,
-                               const AppConfig &config, QObject *parent)
+    const AppConfig &config, QObject *parent)
     : QObject(parent)
     , m_database(database)
     , m_preferences(preferences)
@@ -42,9 +43,8 @@ MainRepository::~MainRepository() = default;
 
 QCoro::Task<> MainRepository::request(Category category, ContentFilters filters)
 {
-    std::function<QCoro::Task<MoviesPage>()> action = [this, category, filters] {
-        return m_api.getContent(category, filters);
-    };
+    std::function<QCoro::Task<MoviesPage>()> action
+        = [this, category, filters] { return m_api.getContent(category, filters); };
     co_await _loadMovies(category, std::move(action));
 }
 
@@ -54,9 +54,8 @@ QCoro::Task<> MainRepository::requestNextPage(Category category, ContentFilters 
     if (!next || next->isEmpty())
         co_return;
     const QString address = *next;
-    std::function<QCoro::Task<MoviesPage>()> action = [this, category, filters, address] {
-        return m_api.getContentNextPage(category, filters, address);
-    };
+    std::function<QCoro::Task<MoviesPage>()> action
+        = [this, category, filters, address] { return m_api.getContentNextPage(category, filters, address); };
     co_await _loadMovies(category, std::move(action));
 }
 
@@ -82,7 +81,7 @@ QCoro::Task<> MainRepository::_loadMovies(Category category, std::function<QCoro
             if (!handedOver)
                 set.remove(category);
         }
-    } unmark{m_loading, category};
+    } unmark {m_loading, category};
 
     const std::optional<MoviesPage> page = co_await processRequest<MoviesPage>(std::move(action));
     MoviesEvent event;
@@ -115,15 +114,14 @@ QCoro::Task<std::optional<MovieDto>> MainRepository::getFullMovie(QString id)
     co_return m_database->getMovie(id);
 }
 
-QCoro::Task<MovieDto> MainRepository::reloadPlayerUrls(std::optional<QString> apiCcdn, MovieDto movie,
-                                                       std::optional<QString> mainDomain)
+QCoro::Task<MovieDto> MainRepository::reloadPlayerUrls(
+    std::optional<QString> apiCcdn, MovieDto movie, std::optional<QString> mainDomain)
 {
     std::optional<MoviePlayerUrls> links;
     if (!movie.collapseId.isEmpty()) {
         const QString collapseId = movie.collapseId;
-        std::function<QCoro::Task<MoviePlayerUrls>()> action = [this, collapseId, apiCcdn] {
-            return m_api.getPlayerUrls(collapseId, apiCcdn);
-        };
+        std::function<QCoro::Task<MoviePlayerUrls>()> action
+            = [this, collapseId, apiCcdn] { return m_api.getPlayerUrls(collapseId, apiCcdn); };
         links = co_await processRequest<MoviePlayerUrls>(std::move(action));
     }
     const std::optional<QList<TorrentUrl>> torrents = co_await getTorrentUrls(movie.id, mainDomain);
@@ -133,8 +131,8 @@ QCoro::Task<MovieDto> MainRepository::reloadPlayerUrls(std::optional<QString> ap
     co_return movie.copyWith(changes);
 }
 
-QCoro::Task<std::optional<QList<TorrentUrl>>> MainRepository::getTorrentUrls(QString movieId,
-                                                                              std::optional<QString> mainDomain)
+QCoro::Task<std::optional<QList<TorrentUrl>>> MainRepository::getTorrentUrls(
+    QString movieId, std::optional<QString> mainDomain)
 {
     QString domain;
     if (mainDomain) {
@@ -146,21 +144,23 @@ QCoro::Task<std::optional<QList<TorrentUrl>>> MainRepository::getTorrentUrls(QSt
     }
     if (domain.isEmpty())
         co_return std::nullopt;
-    std::function<QCoro::Task<QList<TorrentUrl>>()> action = [this, domain, movieId] {
-        return m_api.getTorrentUrls(domain, movieId);
-    };
+    std::function<QCoro::Task<QList<TorrentUrl>>()> action
+        = [this, domain, movieId] { return m_api.getTorrentUrls(domain, movieId); };
     co_return co_await processRequest<QList<TorrentUrl>>(std::move(action));
 }
 
-void MainRepository::cacheMovie(const MovieDto &movie) { m_database->upsertMovie(movie); }
+void MainRepository::cacheMovie(const MovieDto &movie)
+{
+    m_database->upsertMovie(movie);
+}
 
 void MainRepository::markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode)
 {
     m_database->markAsWatched(movieId, seasonAndEpisode);
 }
 
-void MainRepository::markAsWatchedByCollapseId(const QString &collapseId,
-                                               const std::optional<SeasonAndEpisode> &seasonAndEpisode)
+void MainRepository::markAsWatchedByCollapseId(
+    const QString &collapseId, const std::optional<SeasonAndEpisode> &seasonAndEpisode)
 {
     const std::optional<MovieDto> movie = m_database->getMovieByCollapseId(collapseId);
     if (movie)
@@ -169,9 +169,8 @@ void MainRepository::markAsWatchedByCollapseId(const QString &collapseId,
 
 QCoro::Task<std::optional<MovieRatingResponse>> MainRepository::rateMovie(QString movieId, qint64 rating)
 {
-    std::function<QCoro::Task<MovieRatingResponse>()> action = [this, movieId, rating] {
-        return m_api.rateMovie(movieId, rating);
-    };
+    std::function<QCoro::Task<MovieRatingResponse>()> action
+        = [this, movieId, rating] { return m_api.rateMovie(movieId, rating); };
     co_return co_await processRequest<MovieRatingResponse>(std::move(action));
 }
 
@@ -221,9 +220,8 @@ QCoro::Task<std::optional<QList<TvChannelCategory>>> MainRepository::getTvChanne
 
 QCoro::Task<std::optional<QList<TvChannel>>> MainRepository::getTvChannels(qint64 categoryId)
 {
-    std::function<QCoro::Task<QList<TvChannel>>()> action = [this, categoryId] {
-        return m_api.getChannelsByCategory(categoryId);
-    };
+    std::function<QCoro::Task<QList<TvChannel>>()> action
+        = [this, categoryId] { return m_api.getChannelsByCategory(categoryId); };
     co_return co_await processRequest<QList<TvChannel>>(std::move(action));
 }
 
@@ -252,40 +250,91 @@ QCoro::Task<std::optional<TvChannel>> MainRepository::getFullTvChannel(qint64 ca
 
 // --- Local lists ---
 
-DbStreamPtr<FavoriteDto> MainRepository::flowListFavorite() { return m_database->watchFavorites(); }
-void MainRepository::insertFavorite(const FavoriteDto &favorite) { m_database->insertFavorite(favorite); }
-void MainRepository::removeFavoriteById(const QString &id) { m_database->removeFavoriteById(id); }
-std::optional<FavoriteDto> MainRepository::getFavoriteById(const QString &id) { return m_database->getFavoriteById(id); }
-void MainRepository::clearFavorites() { m_database->clearFavorites(); }
-DbStreamPtr<NotificationDto> MainRepository::flowListNotification() { return m_database->watchNotifications(); }
-void MainRepository::insertNotification(const NotificationDto &n) { m_database->insertNotification(n); }
-void MainRepository::removeNotificationById(const QString &id) { m_database->removeNotificationById(id); }
+DbStreamPtr<FavoriteDto> MainRepository::flowListFavorite()
+{
+    return m_database->watchFavorites();
+}
+void MainRepository::insertFavorite(const FavoriteDto &favorite)
+{
+    m_database->insertFavorite(favorite);
+}
+void MainRepository::removeFavoriteById(const QString &id)
+{
+    m_database->removeFavoriteById(id);
+}
+std::optional<FavoriteDto> MainRepository::getFavoriteById(const QString &id)
+{
+    return m_database->getFavoriteById(id);
+}
+void MainRepository::clearFavorites()
+{
+    m_database->clearFavorites();
+}
+DbStreamPtr<NotificationDto> MainRepository::flowListNotification()
+{
+    return m_database->watchNotifications();
+}
+void MainRepository::insertNotification(const NotificationDto &n)
+{
+    m_database->insertNotification(n);
+}
+void MainRepository::removeNotificationById(const QString &id)
+{
+    m_database->removeNotificationById(id);
+}
 std::optional<NotificationDto> MainRepository::getNotificationById(const QString &id)
 {
     return m_database->getNotificationById(id);
 }
-QList<NotificationDto> MainRepository::getListNotificationLocal() { return m_database->getListNotification(); }
+QList<NotificationDto> MainRepository::getListNotificationLocal()
+{
+    return m_database->getListNotification();
+}
 void MainRepository::insertListNotification(const QList<NotificationDto> &list)
 {
     m_database->insertListNotification(list);
 }
-DbStreamPtr<PlaylistItem> MainRepository::flowPlaylist() { return m_database->watchPlaylist(); }
-DbStreamPtr<PlaylistItemWithData> MainRepository::flowPlaylistWithData() { return m_database->watchPlaylistWithData(); }
-void MainRepository::removeFromPlaylistById(qint64 id) { m_database->deletePlaylistById(id); }
-void MainRepository::clearPlaylist() { m_database->clearPlaylist(); }
+DbStreamPtr<PlaylistItem> MainRepository::flowPlaylist()
+{
+    return m_database->watchPlaylist();
+}
+DbStreamPtr<PlaylistItemWithData> MainRepository::flowPlaylistWithData()
+{
+    return m_database->watchPlaylistWithData();
+}
+void MainRepository::removeFromPlaylistById(qint64 id)
+{
+    m_database->deletePlaylistById(id);
+}
+void MainRepository::clearPlaylist()
+{
+    m_database->clearPlaylist();
+}
 void MainRepository::addSearchHistory(const QString &query)
 {
     HistoryDto entry;
     entry.query = query;
     m_database->upsertHistory(entry);
 }
-DbStreamPtr<HistoryDto> MainRepository::getSearchHistory() { return m_database->watchRecentHistory(); }
-void MainRepository::clearSearchHistory() { m_database->clearHistory(); }
-DbStreamPtr<MovieDto> MainRepository::getWatched() { return m_database->watchWatched(); }
+DbStreamPtr<HistoryDto> MainRepository::getSearchHistory()
+{
+    return m_database->watchRecentHistory();
+}
+void MainRepository::clearSearchHistory()
+{
+    m_database->clearHistory();
+}
+DbStreamPtr<MovieDto> MainRepository::getWatched()
+{
+    return m_database->watchWatched();
+}
 DbStreamPtr<WatchedPart> MainRepository::getWatchedParts(const QString &movieId)
 {
     return m_database->watchWatchedParts(movieId);
 }
-void MainRepository::clearWatched() { m_database->clearAllWatched(); }
+void MainRepository::clearWatched()
+{
+    m_database->clearAllWatched();
+}
 
 } // namespace zyn

@@ -43,8 +43,8 @@ class MainRepository : public QObject
     Q_OBJECT
 
 public:
-    MainRepository(AppDatabase *database, Preferences *preferences, QNetworkAccessManager *nam,
-                   const AppConfig &config, QObject *parent = nullptr);
+    MainRepository(AppDatabase *database, Preferences *preferences, QNetworkAccessManager *nam, const AppConfig &config,
+        QObject *parent = nullptr);
     ~MainRepository() override;
 
     [[nodiscard]] Preferences *preferences() const { return m_preferences; }
@@ -53,8 +53,7 @@ public:
     [[nodiscard]] NetworkManager &networkManager() { return m_networkManager; }
 
     // Runs a service call; its result, or none on failure (see the class comment for 401).
-    template<class T>
-    QCoro::Task<std::optional<T>> processRequest(std::function<QCoro::Task<T>()> action);
+    template<class T> QCoro::Task<std::optional<T>> processRequest(std::function<QCoro::Task<T>()> action);
 
     // Catalogue pages, delivered on moviesStream.
     QCoro::Task<> request(Category category, ContentFilters filters);
@@ -64,8 +63,8 @@ public:
 
     // Titles.
     QCoro::Task<std::optional<MovieDto>> getFullMovie(QString id);
-    QCoro::Task<MovieDto> reloadPlayerUrls(std::optional<QString> apiCcdn, MovieDto movie,
-                                           std::optional<QString> mainDomain);
+    QCoro::Task<MovieDto> reloadPlayerUrls(
+        std::optional<QString> apiCcdn, MovieDto movie, std::optional<QString> mainDomain);
     QCoro::Task<std::optional<QList<TorrentUrl>>> getTorrentUrls(QString movieId, std::optional<QString> mainDomain);
     void cacheMovie(const MovieDto &movie);
     void markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode);
@@ -130,8 +129,7 @@ void logRequestFailure(const char *what, const QString &message);
 void clearUserKey(Preferences *preferences);
 } // namespace detail
 
-template<class T>
-QCoro::Task<std::optional<T>> MainRepository::processRequest(std::function<QCoro::Task<T>()> action)
+template<class T> QCoro::Task<std::optional<T>> MainRepository::processRequest(std::function<QCoro::Task<T>()> action)
 {
     bool unauthorized = false;
     try {

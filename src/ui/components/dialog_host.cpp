@@ -8,8 +8,7 @@ namespace zyn {
 
 DialogHost::DialogHost(QObject *parent)
     : QObject(parent)
-{
-}
+{ }
 
 int DialogHost::request(Kind kind, const QVariantMap &args)
 {
@@ -74,10 +73,10 @@ QCoro::Task<std::optional<bool>> DialogHost::showSuggestLoginDialog(QString feat
     co_return asChoice(value);
 }
 
-QCoro::Task<std::optional<bool>> DialogHost::showUpdateDialog(std::optional<QString> changelog,
-                                                              std::function<void()> onSkip)
+QCoro::Task<std::optional<bool>> DialogHost::showUpdateDialog(
+    std::optional<QString> changelog, std::function<void()> onSkip)
 {
-    QVariantMap args{{QStringLiteral("canSkip"), bool(onSkip)}};
+    QVariantMap args {{QStringLiteral("canSkip"), bool(onSkip)}};
     if (changelog)
         args.insert(QStringLiteral("changelog"), *changelog);
     const int id = request(Update, args);

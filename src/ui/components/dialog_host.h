@@ -47,8 +47,8 @@ public:
     QCoro::Task<std::optional<bool>> showSuggestLoginDialog(QString featureWord = QStringLiteral("подписки"));
     // true for "Установить", false for "Отмена" or "Пропустить" (which then runs onSkip), nothing
     // when dismissed. "Пропустить" is offered only with an onSkip.
-    QCoro::Task<std::optional<bool>> showUpdateDialog(std::optional<QString> changelog,
-                                                      std::function<void()> onSkip = {});
+    QCoro::Task<std::optional<bool>> showUpdateDialog(
+        std::optional<QString> changelog, std::function<void()> onSkip = {});
 
     // How a shown dialog closed: true, false, "skip", or undefined for a dismissal.
     Q_INVOKABLE void finish(int id, const QVariant &result);
