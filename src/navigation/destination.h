@@ -6,25 +6,26 @@ namespace zyn {
 
 // The drawer's destinations, one code each: the router, the drawer and the screens share them.
 // Codes above 0 push their screen, 0 and below replace the page stack.
-namespace Destination {
-Q_NAMESPACE
-
-enum Code : int
+struct Destination
 {
-    Collections = -2,
-    TvChannels = -1,
-    Home = 0,
-    Profile = 1,
-    History = 2,
-    Subscriptions = 3,
-    Favorites = 4,
-    Downloads = 5,
-    Playlist = 6,
-    Help = 8,
-    About = 10,
-};
-Q_ENUM_NS(Code)
+    Q_GADGET
 
-} // namespace Destination
+public:
+    enum Code : int
+    {
+        Collections = -2,
+        TvChannels = -1,
+        Home = 0,
+        Profile = 1,
+        History = 2,
+        Subscriptions = 3,
+        Favorites = 4,
+        Downloads = 5,
+        Playlist = 6,
+        Help = 8,
+        About = 10,
+    };
+    Q_ENUM(Code)
+};
 
 } // namespace zyn

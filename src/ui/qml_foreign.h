@@ -21,11 +21,13 @@ struct AppViewModelForeign
     QML_UNCREATABLE("Held by ZynApp")
 };
 
-namespace DestinationForeign {
-Q_NAMESPACE
-QML_FOREIGN_NAMESPACE(zyn::Destination)
-QML_NAMED_ELEMENT(Destination)
-} // namespace DestinationForeign
+struct DestinationForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::Destination)
+    QML_NAMED_ELEMENT(Destination)
+    QML_UNCREATABLE("Only its codes are used")
+};
 
 struct AppRouterForeign
 {
