@@ -83,21 +83,21 @@ Rectangle {
             spacing: 12
             AppLogo { logoHeight: 36 }
             AppLogo { logoHeight: 36; premium: true }
-            AppButtonPrimary { label: "Войти"; callback: function() {} }
-            AppButtonSecondary { callback: function() {}; AppText { text: "Фильтр" } }
-            AppTextButton { label: "Понятно"; callback: function() {} }
-            AppIconButton { iconName: "search"; tooltip: "Поиск"; callback: function() {} }
+            AppButtonPrimary { label: "Войти" }
+            AppButtonSecondary { AppText { text: "Фильтр" } }
+            AppTextButton { label: "Понятно" }
+            AppIconButton { iconName: "search"; tooltip: "Поиск" }
         }
         AppTabRow {
             width: parent.width
             height: 40
-            AppTab { label: "Все"; selected: true; callback: function() {} }
-            AppTab { label: "Фильмы"; callback: function() {} }
-            AppTab { label: "Сериалы"; callback: function() {} }
-            AppTab { label: "Мультфильмы"; callback: function() {} }
+            AppTab { label: "Все"; selected: true }
+            AppTab { label: "Фильмы" }
+            AppTab { label: "Сериалы" }
+            AppTab { label: "Мультфильмы" }
             AppTab { label: "Аниме"; enabledFlag: false }
         }
-        AppWideButton { title: "Сервер ТВ: 35"; callback: function() {} }
+        AppWideButton { title: "Сервер ТВ: 35" }
         AppGrid {
             width: parent.width
             height: 520
@@ -228,7 +228,7 @@ private Q_SLOTS:
             Column {
                 property int opened: -1
                 width: 620; height: 600
-                AppButtonPrimary { objectName: "before"; label: "x"; callback: function() {} }
+                AppButtonPrimary { objectName: "before"; label: "x" }
                 AppGrid {
                     objectName: "grid"; width: 620; height: 500; itemCount: 10
                     itemDelegate: AppMovieCard { title: "T" + cardIndex; onTapped: opened = cardIndex }
@@ -306,7 +306,7 @@ private Q_SLOTS:
                 width: 400; height: 500
                 Keys.onPressed: (event) => { passedOn++ }
                 Column {
-                    AppButtonPrimary { objectName: "before"; label: "x"; callback: function() {} }
+                    AppButtonPrimary { objectName: "before"; label: "x" }
                     AppMovieCard { objectName: "card"; width: 144; title: "Дюна"; onTapped: opened++ }
                 }
             })");
@@ -336,27 +336,42 @@ private Q_SLOTS:
         QVERIFY(card->hasActiveFocus());
     }
 
-    void wideButtonIsActiveOnlyWithACallback()
+    // A wide button is active unless its flag says otherwise: inactive it is disabled, drawn at half
+    // opacity and emits nothing. Enter clicks a focused one; a long press is not a click.
+    void wideButtonIsActiveUnlessTurnedOff()
     {
         UiHarness ui;
         QQuickItem *root = ui.show(R"(
             Column {
                 property int taps: 0
+                property int holds: 0
                 width: 400
-                AppWideButton { objectName: "noCallback"; title: "A" }
-                AppWideButton { objectName: "withCallback"; title: "B"; callback: function() { taps++ } }
-                AppWideButton { objectName: "disabled"; title: "C"; enabledFlag: false; callback: function() { taps++ } }
-                TextItemButton { objectName: "textItem"; text: "D" }
+                AppWideButton { objectName: "noHandler"; title: "A" }
+                AppWideButton { objectName: "withHandler"; title: "B"; onClicked: taps++; onLongPressed: holds++ }
+                AppWideButton { objectName: "disabled"; title: "C"; enabledFlag: false; onClicked: taps++ }
+                TextItemButton { objectName: "textItem"; text: "D"; onClicked: taps++ }
+                TextItemButton { objectName: "textItemOff"; text: "E"; itemEnabled: false; onClicked: taps++ }
             })");
         QVERIFY(root);
-        for (auto [name, active] :
-            {std::pair {"noCallback", false}, {"withCallback", true}, {"disabled", false}, {"textItem", true}}) {
+        for (auto [name, active] : {std::pair {"noHandler", true}, {"withHandler", true}, {"disabled", false},
+                 {"textItem", true}, {"textItemOff", false}}) {
             auto *button = findNamed(root, QString::fromLatin1(name));
             QCOMPARE(button->isEnabled(), active);
             QCOMPARE(button->opacity(), active ? 1.0 : 0.5);
             click(ui.window.get(), button);
         }
-        QCOMPARE(root->property("taps").toInt(), 1);
+        QCOMPARE(root->property("taps").toInt(), 2);
+
+        auto *button = findNamed(root, QStringLiteral("withHandler"));
+        button->forceActiveFocus();
+        QTest::keyClick(ui.window.get(), Qt::Key_Return);
+        QTest::keyClick(ui.window.get(), Qt::Key_Space);
+        QCOMPARE(root->property("taps").toInt(), 4);
+
+        QTest::mousePress(ui.window.get(), Qt::LeftButton, Qt::NoModifier, centerOf(button));
+        QTRY_COMPARE(root->property("holds").toInt(), 1);
+        QTest::mouseRelease(ui.window.get(), Qt::LeftButton, Qt::NoModifier, centerOf(button));
+        QCOMPARE(root->property("taps").toInt(), 4);
     }
 
     void posterBadges_data()

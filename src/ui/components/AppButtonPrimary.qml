@@ -2,16 +2,13 @@ import QtQuick
 import QtQuick.Templates as T
 import Zyn
 
-// Filled button in the accent colour; disabled without a callback.
+// Filled button in the accent colour; drawn at half opacity when disabled.
 T.AbstractButton {
     id: control
 
     property string label
-    property var callback: null
     property bool fullWidth: false
 
-    enabled: typeof callback === "function"
-    onClicked: callback()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

@@ -2,15 +2,13 @@ import QtQuick
 import QtQuick.Templates as T
 import Zyn
 
-// Filled button in the surface colour around the caller's content; disabled without a callback.
+// Filled button in the surface colour around the caller's content; drawn at half opacity when
+// disabled.
 T.AbstractButton {
     id: control
 
-    property var callback: null
     default property alias content: holder.data
 
-    enabled: typeof callback === "function"
-    onClicked: callback()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

@@ -6,14 +6,11 @@ import Zyn
 T.AbstractButton {
     id: control
 
-    property var callback: null
     property string iconName
     property string tooltip
     property real iconSize: 24
     property color iconColor: ZYNTheme.onSurface
 
-    enabled: typeof callback === "function"
-    onClicked: callback()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
     Accessible.name: tooltip

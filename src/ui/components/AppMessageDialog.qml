@@ -25,7 +25,7 @@ AppDialogFrame {
             AppTextButton {
                 objectName: "okButton"
                 label: "Понятно"
-                callback: function() { dialog.closeWith(undefined) }
+                onClicked: dialog.closeWith(undefined)
             }
         }
     }

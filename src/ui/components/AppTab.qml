@@ -3,20 +3,15 @@ import QtQuick.Templates as T
 import Zyn
 
 // A rounded tab. Selected: highest surface; unselected: background; disabled: surface at half
-// opacity and no callback.
+// opacity, and it does not emit clicked().
 T.AbstractButton {
     id: control
 
     property bool enabledFlag: true
     property bool selected: false
-    property var callback: null
     property string label
 
     enabled: enabledFlag
-    onClicked: {
-        if (typeof callback === "function")
-            callback()
-    }
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

@@ -7,7 +7,6 @@ T.AbstractButton {
     id: control
 
     property string label
-    property var callback: null
     property bool white: false
     // Set once the button is first hovered, pressed or focused; never reset.
     property bool touched: false
@@ -16,8 +15,6 @@ T.AbstractButton {
     onPressedChanged: touched = true
     onVisualFocusChanged: touched = true
 
-    enabled: typeof callback === "function"
-    onClicked: callback()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

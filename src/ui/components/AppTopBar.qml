@@ -22,7 +22,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         iconName: "arrow_back"
         tooltip: "Назад"
-        callback: function() {
+        onClicked: {
             if (ZynApp.router.canPop)
                 ZynApp.router.pop()
         }

@@ -2,25 +2,22 @@ import QtQuick
 import QtQuick.Templates as T
 import Zyn
 
-// Full-width row button. Active only when enabled and given a callback; inactive it ignores taps
-// and is drawn at half opacity. A border marks keyboard focus.
+// Full-width row button. Inactive (enabledFlag false) it ignores taps and is drawn at half opacity.
+// A border marks keyboard focus. A long press emits longPressed() and never ends in clicked().
 T.AbstractButton {
     id: control
 
-    property var callback: null
-    property var longPressCallback: null
     property bool enabledFlag: true
     property string title
     default property alias content: row.data
 
-    readonly property bool active: enabledFlag && typeof callback === "function"
+    readonly property bool active: enabledFlag
+
+    signal longPressed()
 
     enabled: active
-    onClicked: callback()
-    onPressAndHold: {
-        if (typeof longPressCallback === "function")
-            longPressCallback()
-    }
+    // Handled here, so the button's release after a hold is not taken for a click.
+    onPressAndHold: control.longPressed()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
 

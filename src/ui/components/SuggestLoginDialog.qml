@@ -28,12 +28,12 @@ AppDialogFrame {
             AppTextButton {
                 objectName: "cancelButton"
                 label: "Отмена"
-                callback: function() { dialog.closeWith(false) }
+                onClicked: dialog.closeWith(false)
             }
             AppTextButton {
                 objectName: "loginButton"
                 label: "Войти"
-                callback: function() { dialog.closeWith(true) }
+                onClicked: dialog.closeWith(true)
             }
         }
     }

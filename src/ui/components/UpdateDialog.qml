@@ -30,18 +30,18 @@ AppDialogFrame {
             AppTextButton {
                 objectName: "cancelButton"
                 label: "Отмена"
-                callback: function() { dialog.closeWith(false) }
+                onClicked: dialog.closeWith(false)
             }
             AppTextButton {
                 objectName: "skipButton"
                 visible: dialog.canSkip
                 label: "Пропустить"
-                callback: function() { dialog.closeWith("skip") }
+                onClicked: dialog.closeWith("skip")
             }
             AppTextButton {
                 objectName: "installButton"
                 label: "Установить"
-                callback: function() { dialog.closeWith(true) }
+                onClicked: dialog.closeWith(true)
             }
         }
     }

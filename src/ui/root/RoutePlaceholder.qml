@@ -25,7 +25,7 @@ AppScaffold {
                 objectName: "menuButton"
                 iconName: "menu"
                 tooltip: "Меню"
-                callback: function() { screen.openDrawer() }
+                onClicked: screen.openDrawer()
             }
             AppText {
                 objectName: "screenName"

@@ -7,7 +7,8 @@ Rectangle {
 
     property string label
     property string value
-    property var onClose: null
+
+    signal closeClicked()
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(texts.implicitHeight, closeButton.height) + 16
@@ -46,7 +47,7 @@ Rectangle {
         iconName: "close"
         iconSize: 20
         tooltip: "Закрыть"
-        callback: chip.onClose
+        onClicked: chip.closeClicked()
         background: Rectangle {
             radius: ZYNTheme.shapeSmall
             // The theme's secondary colour (its surface), lighter under the pointer or focus.

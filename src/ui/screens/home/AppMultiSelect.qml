@@ -18,7 +18,7 @@ AppTextButton {
 
     label: title + " (" + checkedCount + ")"
     white: true
-    callback: function() { open() }
+    onClicked: open()
 
     function open() {
         const dialog = pickerComponent.createObject(dialogParent, {

@@ -133,7 +133,7 @@ Rectangle {
                 objectName: "applyFilter"
                 fullWidth: true
                 label: "Применить"
-                callback: function() { dialog.apply() }
+                onClicked: dialog.apply()
             }
         }
     }

@@ -27,7 +27,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "menu"
                 tooltip: "Меню"
-                callback: function() { screen.openDrawer() }
+                onClicked: screen.openDrawer()
             }
             // Loaded only where shown: the picture brings the image plugins with it.
             Loader {
@@ -55,7 +55,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "filter_list"
                 tooltip: "Фильтр"
-                callback: function() { screen.openFilter() }
+                onClicked: screen.openFilter()
             }
             AppIconButton {
                 id: searchButton
@@ -64,7 +64,7 @@ Item {
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "search"
                 tooltip: "Поиск"
-                callback: function() { screen.openSearch() }
+                onClicked: screen.openSearch()
             }
         }
 
@@ -94,7 +94,7 @@ Item {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     label: "Открыть загрузки"
-                    callback: function() { screen.navigate(Destination.Downloads) }
+                    onClicked: screen.navigate(Destination.Downloads)
                 }
             }
         }
@@ -104,7 +104,7 @@ Item {
             visible: screen.vm !== null && screen.vm.hasActiveSearch
             label: "Поиск"
             value: screen.vm ? screen.vm.searchText : ""
-            onClose: function() { screen.vm.clearSearch() }
+            onCloseClicked: screen.vm.clearSearch()
         }
 
         ActiveValueChip {
@@ -112,7 +112,7 @@ Item {
             visible: screen.vm !== null && screen.vm.filterSummaryLines.length > 0
             label: "Фильтр"
             value: screen.vm ? screen.vm.filterSummaryLines.join("\n") : ""
-            onClose: function() { screen.vm.clearFilter() }
+            onCloseClicked: screen.vm.clearFilter()
         }
     }
 
@@ -135,7 +135,7 @@ Item {
                 objectName: "tab_" + modelData.name
                 label: modelData.title
                 selected: screen.vm !== null && index === screen.vm.currentTab
-                callback: function() { screen.vm.setCurrentTab(index) }
+                onClicked: screen.vm.setCurrentTab(index)
             }
         }
     }

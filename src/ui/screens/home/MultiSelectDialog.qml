@@ -91,12 +91,12 @@ AppDialogFrame {
             AppTextButton {
                 objectName: "pickerClear"
                 label: "Очистить"
-                callback: function() { dialog.closeWith(dialog.items.map(() => false)) }
+                onClicked: dialog.closeWith(dialog.items.map(() => false))
             }
             AppTextButton {
                 objectName: "pickerOk"
                 label: "Ок"
-                callback: function() { dialog.closeWith(dialog.checked.slice()) }
+                onClicked: dialog.closeWith(dialog.checked.slice())
             }
         }
     }

@@ -61,7 +61,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     iconName: "mic"
                     tooltip: "Голосовой ввод"
-                    callback: function() { dialog.notice("Голосовй ввод недоступен", 4000) }
+                    onClicked: dialog.notice("Голосовй ввод недоступен", 4000)
                 }
                 AppIconButton {
                     id: searchButton
@@ -69,7 +69,7 @@ Rectangle {
                     anchors.verticalCenter: parent.verticalCenter
                     iconName: "search"
                     tooltip: "Искать"
-                    callback: function() { dialog.submit() }
+                    onClicked: dialog.submit()
                 }
             }
 
@@ -96,7 +96,7 @@ Rectangle {
                         anchors.right: parent.right
                         iconName: "delete"
                         tooltip: "Очистить"
-                        callback: function() {
+                        onClicked: {
                             dialog.clearHistoryRequested()
                             dialog.historyCleared = true
                         }
@@ -111,7 +111,7 @@ Rectangle {
                         objectName: "historyCard" + index
                         width: parent.width
                         title: modelData
-                        callback: function() { dialog.submitted(modelData) }
+                        onClicked: dialog.submitted(modelData)
                     }
                 }
             }
