@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -419,6 +420,55 @@ private Q_SLOTS:
             QCOMPARE(seasonBadge->x() + seasonBadge->width(), 200.0 - 12);
             QCOMPARE(seasonBadge->property("text").toString(), seasonText);
         }
+    }
+
+    // A poster's rounded corners show the surface under it, whatever its colour (a list row, a
+    // dialog), and the picture, or the box without one, reaches the edges between them.
+    void posterCornersShowTheSurfaceUnderIt_data()
+    {
+        QTest::addColumn<QColor>("surface");
+        QTest::addColumn<bool>("picture");
+        QTest::newRow("red, picture") << QColor(Qt::red) << true;
+        QTest::newRow("white, picture") << QColor(Qt::white) << true;
+        QTest::newRow("highest surface, picture") << Theme::surfaceHighest() << true;
+        QTest::newRow("red, not a picture") << QColor(Qt::red) << false;
+    }
+    void posterCornersShowTheSurfaceUnderIt()
+    {
+        QFETCH(QColor, surface);
+        QFETCH(bool, picture);
+        const QColor blue(0, 0, 255);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("poster.png"));
+        if (picture) {
+            // Wider than 2:3, so the picture is cropped to the box.
+            QImage image(500, 450, QImage::Format_RGB32);
+            image.fill(blue);
+            QVERIFY(image.save(file));
+        } else {
+            QFile text(file);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("not a picture");
+        }
+        UiHarness ui;
+        QQuickItem *root = ui.show("Rectangle { width: 200; height: 260; color: '" + surface.name().toLatin1()
+                + "'\n MoviePoster { x: 20; y: 20; width: 144; posterUrl: '" + QUrl::fromLocalFile(file).toEncoded()
+                + "' } }",
+            {200, 260});
+        QVERIFY(root);
+        QQuickItem *image = findNamed(root, QStringLiteral("posterImage"));
+        QTRY_COMPARE(image->property("status").toInt(), picture ? 1 : 3); // Image.Ready : Image.Error
+        QTest::qWait(50);
+        const QImage shot = ui.window->grabWindow();
+        UiHarness::saveArtefact(ui.window.get(),
+            QStringLiteral("poster_corners_%1.png")
+                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')));
+        const QColor inside = picture ? blue : Theme::surface();
+        // The poster covers x 20..163, y 20..235.
+        for (QPoint corner : {QPoint(20, 20), QPoint(21, 21), QPoint(163, 20), QPoint(20, 235), QPoint(163, 235)})
+            QCOMPARE(shot.pixelColor(corner), surface);
+        for (QPoint edge : {QPoint(92, 20), QPoint(20, 128), QPoint(163, 128), QPoint(92, 235), QPoint(92, 128)})
+            QCOMPARE(shot.pixelColor(edge), inside);
     }
 
     void posterWithoutAddressRequestsNothing()

@@ -13,8 +13,6 @@ Item {
     property var quality
     property var season
     property var episode
-    // The colour around the poster, which its rounded corners show.
-    property color cornerColor: ZYNTheme.background
 
     readonly property bool hasRating: rating !== undefined && rating !== null && String(rating) !== "null"
     readonly property bool hasQuality: quality !== undefined && quality !== null
@@ -24,34 +22,23 @@ Item {
     implicitWidth: 144
     implicitHeight: width * 3 / 2
 
+    // The box before (or without) the picture, rounded like it.
     Rectangle {
         anchors.fill: parent
+        radius: ZYNTheme.shapeMedium
         color: ZYNTheme.surface
+        visible: picture.status !== PosterPicture.Ready
     }
 
-    Image {
+    // Its corners are cut out of the picture itself, so whatever surface lies under the poster
+    // shows through them. Decoded posters live with their cards: a long grid scrolled through would
+    // otherwise hold thousands of them; scrolling back decodes again from the disk cache.
+    PosterPicture {
         id: picture
         objectName: "posterImage"
         anchors.fill: parent
-        source: poster.posterUrl.length > 0 ? poster.posterUrl : ""
-        fillMode: Image.PreserveAspectCrop
-        asynchronous: true
-        // Decoded posters live with their cards: a long grid scrolled through would otherwise hold
-        // thousands of them. Scrolling back decodes again from the disk cache.
-        cache: false
-        visible: status === Image.Ready
-        sourceSize.width: Math.ceil(poster.width * Screen.devicePixelRatio)
-        sourceSize.height: Math.ceil(poster.height * Screen.devicePixelRatio)
-    }
-
-    // Rounds the corners: the inner edge of this frame is a rectangle with the medium radius.
-    Rectangle {
-        anchors.fill: parent
-        anchors.margins: -ZYNTheme.shapeMedium
-        radius: 2 * ZYNTheme.shapeMedium
-        color: "transparent"
-        border.width: ZYNTheme.shapeMedium
-        border.color: poster.cornerColor
+        source: poster.posterUrl
+        radius: ZYNTheme.shapeMedium
     }
 
     Rectangle {
