@@ -4,6 +4,9 @@
 
 #include <QFontDatabase>
 #include <QResource>
+#include <QStringView>
+
+#include <algorithm>
 
 namespace zyn {
 
@@ -28,6 +31,22 @@ Theme::Theme(QObject *parent)
     loadFonts();
 }
 
+QFont Theme::fontFor(const QFont &font, const QString &text)
+{
+    if (!hasCyrillic(text))
+        return font;
+    QFont cyrillic(font);
+    cyrillic.setFamilies({cyrillicFontFamily()});
+    return cyrillic;
+}
+
+bool Theme::hasCyrillic(QStringView text)
+{
+    // The Cyrillic block and its supplement.
+    return std::any_of(
+        text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x0400 && c.unicode() <= 0x052F; });
+}
+
 TextStyle Theme::style(int pixelSize, int weight, int lineHeight)
 {
     QFont font(fontFamily());
@@ -44,12 +63,17 @@ bool Theme::loadFonts()
         static_cast<void>(QFontDatabase::families());
         bool ok = true;
         for (const char *file : {":/assets/fonts/Poppins-Regular.ttf", ":/assets/fonts/Poppins-Medium.ttf",
-                 ":/assets/fonts/Poppins-Bold.ttf", ":/assets/fonts/MaterialIcons-Regular.ttf"}) {
+                 ":/assets/fonts/Poppins-Bold.ttf", ":/assets/fonts/Manrope-Regular.ttf",
+                 ":/assets/fonts/Manrope-Medium.ttf", ":/assets/fonts/Manrope-Bold.ttf",
+                 ":/assets/fonts/MaterialIcons-Regular.ttf"}) {
             if (addBundledFont(QString::fromLatin1(file)) < 0) {
                 qCWarning(lcUi).noquote() << "Theme: cannot load font " + QString::fromLatin1(file);
                 ok = false;
             }
         }
+        // Text in Poppins that fontFor() did not see (the styled controls' own) takes its Cyrillic
+        // letters from the companion rather than from whatever sans-serif face the system has.
+        QFont::insertSubstitution(fontFamily(), cyrillicFontFamily());
         return ok;
     }();
     return loaded;

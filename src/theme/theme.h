@@ -38,6 +38,7 @@ class Theme : public QObject
     Q_PROPERTY(int shapeMedium READ shapeMedium CONSTANT)
     Q_PROPERTY(int shapeSmall READ shapeSmall CONSTANT)
     Q_PROPERTY(QString fontFamily READ fontFamily CONSTANT)
+    Q_PROPERTY(QString cyrillicFontFamily READ cyrillicFontFamily CONSTANT)
     Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
     Q_PROPERTY(qreal wideModeMinWidth READ wideModeMinWidth CONSTANT)
 
@@ -67,6 +68,9 @@ public:
     [[nodiscard]] static int shapeMedium() { return 8; }
     [[nodiscard]] static int shapeSmall() { return 6; }
     [[nodiscard]] static QString fontFamily() { return QStringLiteral("Poppins"); }
+    // Poppins has no Cyrillic letters: a line with any of them is set wholly in this geometric face
+    // of close proportions, so its Latin letters and digits do not stay in Poppins beside them.
+    [[nodiscard]] static QString cyrillicFontFamily() { return QStringLiteral("Manrope"); }
     [[nodiscard]] static QString iconFontFamily() { return QStringLiteral("Material Icons"); }
     [[nodiscard]] static qreal wideModeMinWidth() { return 720; }
 
@@ -80,11 +84,17 @@ public:
     [[nodiscard]] static TextStyle labelMedium() { return style(12, 400, 14); }
     [[nodiscard]] static TextStyle labelSmall() { return style(10, 400, 12); }
 
+    // The style's font for one line of text: in the Cyrillic face when the text has a Cyrillic
+    // letter, else the style's own.
+    Q_INVOKABLE static QFont fontFor(const QFont &font, const QString &text);
+    [[nodiscard]] static bool hasCyrillic(QStringView text);
+
     // A window at least 720 logical pixels wide gets the wide layout.
     Q_INVOKABLE static bool isWideMode(qreal windowWidth) { return windowWidth >= wideModeMinWidth(); }
 
-    // Registers the bundled fonts (Poppins, the icon font) once per process. Returns false when
-    // one could not be loaded; text then falls back to the system's sans-serif font.
+    // Registers the bundled fonts (Poppins, its Cyrillic companion, the icon font) once per process,
+    // and makes the companion the first fallback of Poppins, for text set without fontFor(). Returns
+    // false when one could not be loaded; text then falls back to the system's sans-serif font.
     static bool loadFonts();
 
 private:

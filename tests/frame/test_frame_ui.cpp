@@ -7,11 +7,13 @@
 #include "ui/components/dialog_host.h"
 #include "ui/svg_image_provider.h"
 
+#include <QGlyphRun>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlNetworkAccessManagerFactory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextLayout>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -550,7 +552,7 @@ private Q_SLOTS:
     }
 
     // The bundled fonts are registered in place from the resources; text then gets them, not the
-    // system's fallback.
+    // system's fallback: Poppins for the theme's styles, its companion for Cyrillic lines.
     void bundledFontsAreUsed()
     {
         QVERIFY(Theme::loadFonts());
@@ -558,7 +560,57 @@ private Q_SLOTS:
             const QFontInfo info(style.font);
             QCOMPARE(info.family(), Theme::fontFamily());
             QCOMPARE(info.weight(), style.font.weight());
+            const QFontInfo cyrillic(Theme::fontFor(style.font, QStringLiteral("Сад")));
+            QCOMPARE(cyrillic.family(), Theme::cyrillicFontFamily());
+            QCOMPARE(cyrillic.weight(), style.font.weight());
         }
+    }
+
+    // A line of text is drawn in one face: with a Cyrillic letter in it, its Latin letters, digits
+    // and signs are in the Cyrillic face too; without, all is Poppins. Text in Poppins set by other
+    // means (the styled controls) takes its Cyrillic letters from the companion.
+    void eachLineIsDrawnInOneFace_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("appText");
+        QTest::addColumn<QStringList>("families");
+        const QStringList cyrillic {Theme::cyrillicFontFamily()};
+        const QStringList latin {Theme::fontFamily()};
+        QTest::newRow("title with a digit") << QStringLiteral("Сад камней 2") << true << cyrillic;
+        QTest::newRow("Russian with a Latin word") << QStringLiteral("Строка playerUrls") << true << cyrillic;
+        QTest::newRow("signs and capitals") << QStringLiteral("Дюна: Часть вторая (2024) — 8.4") << true << cyrillic;
+        QTest::newRow("Latin title") << QStringLiteral("Oppenheimer 2023") << true << latin;
+        QTest::newRow("digits only") << QStringLiteral("1080p 8.4") << true << latin;
+        QTest::newRow("Poppins without the theme")
+            << QStringLiteral("Сад камней") << false << QStringList {Theme::fontFamily(), Theme::cyrillicFontFamily()};
+    }
+    void eachLineIsDrawnInOneFace()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, appText);
+        QFETCH(QStringList, families);
+        UiHarness ui;
+        QFont font = Theme::bodyMedium().font;
+        if (appText) {
+            QQuickItem *item = ui.show("AppText { textStyle: ZYNTheme.bodyMedium }");
+            QVERIFY(item);
+            item->setProperty("text", text);
+            font = item->property("font").value<QFont>();
+        } else {
+            QVERIFY(Theme::loadFonts());
+        }
+        QTextLayout layout(text, font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList used;
+        for (const QGlyphRun &run : layout.glyphRuns()) {
+            if (!used.contains(run.rawFont().familyName()))
+                used.append(run.rawFont().familyName());
+        }
+        used.sort();
+        families.sort();
+        QCOMPARE(used, families);
     }
 
     // The root window no longer imports the style; every styled control (dialogs, tooltips, the

@@ -1,11 +1,12 @@
 import QtQuick
 import Zyn
 
-// Text in one of the theme's styles, in the on-surface colour.
+// Text in one of the theme's styles, in the on-surface colour; a line with Cyrillic letters is set
+// wholly in the theme's Cyrillic face.
 Text {
     property var textStyle: ZYNTheme.bodyMedium
 
-    font: textStyle.font
+    font: ZYNTheme.fontFor(textStyle.font, text)
     lineHeightMode: Text.FixedHeight
     lineHeight: textStyle.lineHeight
     color: ZYNTheme.onSurface

@@ -18,7 +18,8 @@ T.TextField {
     selectionColor: ZYNTheme.primary
     selectedTextColor: ZYNTheme.onSurface
     placeholderTextColor: Qt.rgba(1, 1, 1, 0.5)
-    font: ZYNTheme.bodyLarge.font
+    // One face for the whole line: what is typed, or the placeholder while it is empty.
+    font: ZYNTheme.fontFor(ZYNTheme.bodyLarge.font, text.length > 0 ? text : placeholderText)
     verticalAlignment: TextInput.AlignVCenter
     selectByMouse: true
     Accessible.name: label
