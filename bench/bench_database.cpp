@@ -6,6 +6,7 @@
 //
 //   build/bench/bench_database [titles] [watchedParts]
 
+#include "data/app_paths.h"
 #include "data/db/app_database.h"
 
 #include <QCoreApplication>
@@ -130,7 +131,7 @@ int main(int argc, char **argv)
     const int titles = argc > 1 ? std::atoi(argv[1]) : 5000;
     const int parts = argc > 2 ? std::atoi(argv[2]) : 30000;
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("storage105_6"));
+    const QString path = AppPaths::databaseFile(dir.path());
 
     std::printf("Library: %d titles (all cached with player links, half series), %d watched episodes,\n"
                 "2000 bookmarks, 300 playlist entries\n",

@@ -7,13 +7,12 @@
 //
 //   bench_home [--runs N] [--titles N]
 #include "app.h"
+#include "app_composition.h"
 #include "bench_support.h"
 #include "config/app_config.h"
-#include "core/async.h"
-#include "data/db/app_database.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
-#include "platform/url_launcher.h"
+#include "platform/connectivity.h"
 #include "state/app_view_model.h"
 #include "ui/screens/home/home_view_model.h"
 
@@ -23,7 +22,6 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
@@ -84,33 +82,39 @@ QQuickItem *findNamed(QQuickItem *root, const QString &name)
     return nullptr;
 }
 
-// The application's composition over the stand-in whose client configuration is `configFile`.
+// Never offline: the figures are the catalogue's, not the system's network service's.
+class Online : public Connectivity
+{
+public:
+    bool isOffline() override { return false; }
+};
+
+// The application's composition over the stand-in whose client configuration is `configFile`:
+// the catalogue alone (no account or player information loads, no download list).
 struct App
 {
     explicit App(const QString &configFile)
     {
         QString message;
-        const auto loaded = AppConfig::load(configFile, QProcessEnvironment(), &message);
-        if (!loaded)
+        const auto config = AppConfig::load(configFile, QProcessEnvironment(), &message);
+        if (config)
+            composition = AppComposition::create(
+                {.config = *config,
+                    .rootDir = dir.path(),
+                    .preferences = Preferences::Options {.storeFile = dir.filePath(QStringLiteral("prefs.json")),
+                        .keyFile = dir.filePath(QStringLiteral("key")),
+                        .useKeyring = false},
+                    .edges = {.connectivity = &online},
+                    .downloads = false,
+                    .sources = AppViewModel::Sources {}},
+                &message);
+        if (!composition) {
+            std::fprintf(stderr, "bench_home: %s\n", qPrintable(message));
             return;
-        config = *loaded;
-        prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
-                                                   .keyFile = dir.filePath(QStringLiteral("key")),
-                                                   .useKeyring = false},
-            &message));
-        if (!prefs)
-            return;
-        db = AppDatabase::openAt(dir.filePath(QStringLiteral("storage105_6")));
-        repository = std::make_unique<MainRepository>(db.get(), prefs.get(), &nam, config);
-        appViewModel = std::make_unique<AppViewModel>(prefs.get(), AppViewModel::Sources {});
-        zynApp = std::make_unique<ZynApp>(ZynApp::Parts {.preferences = prefs.get(),
-            .repository = repository.get(),
-            .appViewModel = appViewModel.get(),
-            .urlLauncher = &launcher,
-            .faqPageUrl = config.faqPageUrl,
-            .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
-            .trustedCaFile = config.trustedCaFile,
-            .versionCode = config.versionCode});
+        }
+        repository = composition->repository();
+        appViewModel = composition->appViewModel();
+        zynApp = composition->app();
     }
     [[nodiscard]] bool ok() const { return zynApp != nullptr; }
     [[nodiscard]] QQuickItem *named(const QString &name) const
@@ -124,14 +128,11 @@ struct App
     }
 
     QTemporaryDir dir;
-    AppConfig config;
-    QNetworkAccessManager nam;
-    UrlLauncher launcher;
-    std::unique_ptr<Preferences> prefs;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<MainRepository> repository;
-    std::unique_ptr<AppViewModel> appViewModel;
-    std::unique_ptr<ZynApp> zynApp;
+    Online online;
+    std::unique_ptr<AppComposition> composition;
+    MainRepository *repository = nullptr;
+    AppViewModel *appViewModel = nullptr;
+    ZynApp *zynApp = nullptr;
 };
 
 void printElapsedAndQuit()
@@ -169,7 +170,7 @@ int runFirstPage(int argc, char **argv, const QString &configFile)
     stage("objects ready");
     if (!a.ok())
         return 1;
-    QObject::connect(a.repository.get(), &MainRepository::moviesStream, [&] { stage("first page in"); });
+    QObject::connect(a.repository, &MainRepository::moviesStream, [&] { stage("first page in"); });
     if (!a.zynApp->run())
         return 1;
     stage("root view built");

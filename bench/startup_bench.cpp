@@ -8,24 +8,16 @@
 // same process and library start-up. Figures are medians, of wall time and of CPU time (the latter
 // steadier on a shared machine).
 #include "app.h"
+#include "app_composition.h"
 #include "bench_support.h"
 #include "config/app_config.h"
-#include "data/db/app_database.h"
-#include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
-#include "data/repository/main_repository.h"
-#include "platform/connectivity.h"
-#include "platform/file_reveal.h"
-#include "platform/save_dialog.h"
-#include "platform/url_launcher.h"
-#include "state/app_view_model.h"
 #include "theme/theme.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
-#include <QNetworkAccessManager>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQuickWindow>
@@ -33,8 +25,6 @@
 #include <QThread>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
-
-#include <core/async.h>
 
 #include <sys/resource.h>
 
@@ -101,56 +91,36 @@ int runReference(int argc, char **argv)
     return app.exec();
 }
 
-// The same composition as the application's start-up, from preferences to the root view (whose
-// first frame is the home screen under its splash), over the data folder given after the mode (a
-// fresh one when none is).
+// The application's own composition, from the SQLite library to the root view (whose first frame is
+// the home screen under its splash), over the data folder given after the mode (a fresh one when
+// none is).
 int runRootView(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     stage("application");
     QTemporaryDir fresh;
     const QDir dir(argc > 2 ? QString::fromLocal8Bit(argv[2]) : fresh.path());
-    QString error;
-    auto prefs = zyn::waitFor(Preferences::open({.storeFile = dir.filePath(QStringLiteral("prefs.json")),
-                                                    .keyFile = dir.filePath(QStringLiteral("key")),
-                                                    .useKeyring = false},
-        &error));
-    if (!prefs)
-        return 1;
-    stage("preferences");
     // The database and the repository as a user's start has them; the service is a loopback port
     // where nothing listens, so the first page's request fails after the first frame without
     // leaving the machine.
     AppConfig config = AppConfig::defaults();
     config.serviceHost = QStringLiteral("127.0.0.1:9");
-    std::unique_ptr<AppDatabase> database;
-    try {
-        database = AppDatabase::openAt(dir.filePath(QStringLiteral("storage105_6")));
-    } catch (const DbError &e) {
-        std::fprintf(stderr, "startup_bench: %s\n", qPrintable(e.message()));
+    AppComposition composition({.config = config,
+        .rootDir = dir.path(),
+        .preferences = Preferences::Options {.storeFile = dir.filePath(QStringLiteral("prefs.json")),
+            .keyFile = dir.filePath(QStringLiteral("key")),
+            .useKeyring = false},
+        .stepDone = stage});
+    QString error;
+    if (!composition.prepare(&error)) {
+        std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
         return 1;
     }
-    QNetworkAccessManager network;
-    MainRepository repository(database.get(), prefs.get(), &network, config);
-    stage("database, repository");
-    AppViewModel appViewModel(prefs.get(), AppViewModel::Sources::of(&repository));
-    DesktopSaveDialog saveDialog;
-    FileRevealer revealer;
-    MovieDownloadManager downloads(
-        {.saveDialog = &saveDialog, .revealer = &revealer, .listFile = dir.filePath(QStringLiteral("downloads.json"))});
-    zyn::waitFor(downloads.ensureLoaded());
-    stage("downloads");
-    UrlLauncher launcher;
-    Connectivity connectivity;
-    ZynApp zynApp({.preferences = prefs.get(),
-        .repository = &repository,
-        .appViewModel = &appViewModel,
-        .downloads = &downloads,
-        .urlLauncher = &launcher,
-        .connectivity = &connectivity,
-        .faqPageUrl = config.faqPageUrl,
-        .imageCacheDir = dir.filePath(QStringLiteral("image_cache")),
-        .versionCode = config.versionCode});
+    if (!composition.build(&error)) {
+        std::fprintf(stderr, "startup_bench: %s\n", qPrintable(error));
+        return 1;
+    }
+    ZynApp &zynApp = *composition.app();
     stage("objects ready");
     if (g_stages) {
         Theme::loadFonts();

@@ -5,7 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
-bash scripts/build.sh
+# Only what runs here: the application, its update helper and the stand-in service.
+bash scripts/build.sh zyn zyn-update-helper zyn-demo-service
 media="$(bash scripts/demo-media.sh)"
 
 state="${XDG_STATE_HOME:-$HOME/.local/state}/zyn-demo-service"

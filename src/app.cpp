@@ -109,6 +109,8 @@ QQmlEngine *ZynApp::engine()
         if (!m_parts.imageCacheDir.isEmpty() || !m_parts.trustedCaFile.isEmpty())
             engine->setNetworkAccessManagerFactory(new ImageCacheFactory(m_parts.imageCacheDir, m_parts.trustedCaFile));
         m_engine = engine;
+        if (m_parts.engineMade)
+            m_parts.engineMade(engine);
     }
     return m_engine;
 }
@@ -135,7 +137,7 @@ bool ZynApp::openHelpPage()
 
 HomeViewModel *ZynApp::newHomeViewModel(QObject *owner)
 {
-    auto *repository = qobject_cast<MainRepository *>(m_parts.repository);
+    MainRepository *repository = m_parts.repository;
     if (!repository || !m_parts.preferences) {
         qCWarning(lcUi).noquote() << "ZynApp: no repository for the home view model";
         return nullptr;

@@ -14,6 +14,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
 #include <memory>
 
 class QJSEngine;
@@ -22,11 +23,12 @@ class QQmlEngine;
 namespace zyn {
 
 class Connectivity;
+class MainRepository;
 class UrlLauncher;
 
-// The root view and composition root: holds the long-lived objects for the whole run, makes them
-// reachable by type from every QML file (as the singleton ZynApp of its own engine), and shows the
-// window with the theme and the router.
+// The root view: makes the long-lived objects (built and owned by AppComposition) reachable by
+// type from every QML file (as the singleton ZynApp of its own engine), and shows the window with
+// the theme and the router.
 class ZynApp : public QObject
 {
     Q_OBJECT
@@ -34,7 +36,8 @@ class ZynApp : public QObject
     QML_SINGLETON
     Q_PROPERTY(QString title READ title CONSTANT)
     Q_PROPERTY(zyn::Preferences *preferences READ preferences CONSTANT)
-    Q_PROPERTY(QObject *repository READ repository CONSTANT)
+    Q_PROPERTY(zyn::MainRepository *repository READ repository CONSTANT)
+    Q_MOC_INCLUDE("data/repository/main_repository.h")
     Q_PROPERTY(zyn::AppViewModel *appViewModel READ appViewModel CONSTANT)
     Q_PROPERTY(zyn::MovieDownloadManager *downloads READ downloads CONSTANT)
     Q_PROPERTY(zyn::AppRouter *router READ router CONSTANT)
@@ -44,7 +47,7 @@ public:
     struct Parts
     {
         Preferences *preferences = nullptr;
-        QObject *repository = nullptr; // MainRepository, once it exists
+        MainRepository *repository = nullptr; // none: no screen that needs the service can be made
         AppViewModel *appViewModel = nullptr;
         MovieDownloadManager *downloads = nullptr;
         UrlLauncher *urlLauncher = nullptr;
@@ -53,6 +56,9 @@ public:
         QString imageCacheDir; // network image cache; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
         int versionCode = 0; // the build's version code, for the update comparison
+        // Called once with the engine when it is made, before anything is loaded in it (the
+        // composition hands the engine's views their browser environment this way).
+        std::function<void(QQmlEngine *)> engineMade;
     };
 
     explicit ZynApp(Parts parts, QObject *parent = nullptr);
@@ -60,7 +66,7 @@ public:
 
     [[nodiscard]] static QString title() { return QStringLiteral("ZYN"); }
     [[nodiscard]] Preferences *preferences() const { return m_parts.preferences; }
-    [[nodiscard]] QObject *repository() const { return m_parts.repository; }
+    [[nodiscard]] MainRepository *repository() const { return m_parts.repository; }
     [[nodiscard]] AppViewModel *appViewModel() const { return m_parts.appViewModel; }
     [[nodiscard]] MovieDownloadManager *downloads() const { return m_parts.downloads; }
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }

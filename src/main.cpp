@@ -1,34 +1,18 @@
 // Process entry: brings the application up in a fixed order, each step finished before the next.
 #include "app.h"
+#include "app_composition.h"
 #include "config/app_config.h"
-#include "core/async.h"
 #include "core/logging.h"
 #include "data/app_paths.h"
-#include "data/db/app_database.h"
-#include "data/downloads/movie_download_manager.h"
-#include "data/prefs/preferences.h"
-#include "data/repository/main_repository.h"
-#include "platform/connectivity.h"
-#include "platform/file_reveal.h"
-#include "platform/save_dialog.h"
-#include "platform/url_launcher.h"
-#include "state/app_view_model.h"
 #include "update/run_lock.h"
-#include "web/desktop_web_view.h"
-#include "web/web_environment.h"
 #include "web/web_preview.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
 #include <QMessageBox>
-#include <QNetworkAccessManager>
 #include <QProcessEnvironment>
-#include <QUrl>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
-
-#include <qcoro/qcorotask.h>
 
 #include <cstdio>
 #include <cstring>
@@ -115,20 +99,7 @@ int main(int argc, char **argv)
         return fatal(error, kExitUsage);
     logging::addSecret(config->contentApiToken);
 
-    // 2. The SQLite library. 3. The window needs no separate set-up here.
-    try {
-        SqliteDb::initializeLibrary();
-    } catch (const DbError &e) {
-        return fatal(QStringLiteral("Не удалось подготовить базу данных: %1").arg(e.message()));
-    }
-
-    // 4. The browser engine's user-data folder (the first call also settles the root folder).
-    QString webviewError;
-    const QString webviewFolder = AppPaths::webviewUserData(&webviewError);
-    if (webviewFolder.isEmpty() || !WebEnvironment::configure(webviewFolder, config->trustedCaFile, &webviewError))
-        qCWarning(lcWeb).noquote() << "WebView environment init: " + webviewError;
-    // Browser hosts that screens create pick up this run's host fragments and hls.js settings.
-    DesktopWebView::setDefaultOptions(DesktopWebView::Options::fromConfig(*config));
+    // 2. The root folder, held for the whole run.
     const QString root = AppPaths::root(&error);
     if (root.isEmpty())
         return fatal(QStringLiteral("Не удалось создать папку приложения: %1").arg(error));
@@ -138,56 +109,21 @@ int main(int argc, char **argv)
     if (config->logToFile && !logging::setLogFile(QDir(root).filePath(QStringLiteral("zyn.log"))))
         qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
 
+    // 3. The SQLite library and the browser environment. The window needs no separate set-up.
+    AppComposition composition({.config = *config, .rootDir = root});
+    if (!composition.prepare(&error))
+        return fatal(error);
+
     // Developer preview of the browser host, until the player screens exist.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--open-web") == 0)
-            return runWebPreview(*config, QString::fromLocal8Bit(argv[i + 1]));
+            return runWebPreview(*composition.web(), QString::fromLocal8Bit(argv[i + 1]));
     }
 
-    // 5. Preferences.
-    auto prefs = zyn::waitFor(Preferences::open(Preferences::defaultOptions(root), &error));
-    if (!prefs)
-        return fatal(QStringLiteral("Не удалось открыть настройки: %1").arg(error));
-
-    // 6. The database. A file that cannot be opened is left exactly as it is.
-    AppDatabase *database = nullptr;
-    try {
-        database = &AppDatabase::open();
-    } catch (const DbError &e) {
-        return fatal(
-            QStringLiteral("Не удалось открыть базу данных %1: %2").arg(AppPaths::databaseFile(), e.message()));
-    }
-
-    // 7. The repository with the two API clients.
-    QNetworkAccessManager network;
-    MainRepository repository(database, prefs.get(), &network, *config);
-
-    // 8. The application state, fed by the repository and its account client.
-    AppViewModel appViewModel(prefs.get(), AppViewModel::Sources::of(&repository));
-
-    // 9. The download manager and its list.
-    DesktopSaveDialog saveDialog;
-    FileRevealer revealer;
-    MovieDownloadManager downloads({.saveDialog = &saveDialog,
-        .revealer = &revealer,
-        .listFile = QDir(root).filePath(QStringLiteral("downloads.json")),
-        .trustedCaFile = config->trustedCaFile});
-    zyn::waitFor(downloads.ensureLoaded());
-
-    // 10. The root view.
-    UrlLauncher urlLauncher;
-    Connectivity connectivity;
-    ZynApp zynApp({.preferences = prefs.get(),
-        .repository = &repository,
-        .appViewModel = &appViewModel,
-        .downloads = &downloads,
-        .urlLauncher = &urlLauncher,
-        .connectivity = &connectivity,
-        .faqPageUrl = config->faqPageUrl,
-        .imageCacheDir = QDir(root).filePath(QStringLiteral("image_cache")),
-        .trustedCaFile = config->trustedCaFile,
-        .versionCode = config->versionCode});
-    if (!zynApp.run())
+    // 4. Preferences, database, repository, application state, downloads and the root view.
+    if (!composition.build(&error))
+        return fatal(error);
+    if (!composition.app()->run())
         return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));
     return app.exec();
 }

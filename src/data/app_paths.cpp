@@ -54,17 +54,19 @@ QString AppPaths::root(QString *error)
     return g_root;
 }
 
-QString AppPaths::databaseFile()
+QString AppPaths::databaseFile(const QString &rootDir)
 {
-    return QDir(root()).filePath(QString::fromLatin1(kDatabaseName));
+    return QDir(rootDir).filePath(QString::fromLatin1(kDatabaseName));
 }
 
-QString AppPaths::webviewUserData(QString *error)
+QString AppPaths::webviewUserData(const QString &rootDir, QString *error)
 {
-    const QString base = root(error);
-    if (base.isEmpty())
+    if (rootDir.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no root folder");
         return {};
-    const QString dir = QDir(base).filePath(QStringLiteral("webview"));
+    }
+    const QString dir = QDir(rootDir).filePath(QStringLiteral("webview"));
     if (!QDir().mkpath(dir)) {
         if (error)
             *error = QStringLiteral("cannot create the folder %1").arg(dir);

@@ -14,9 +14,11 @@ public:
     // The root folder, created when missing; the first successful call runs the legacy migration.
     // Returns an empty text (and fills `error`) when the folder cannot be created.
     static QString root(QString *error = nullptr);
-    static QString databaseFile();
-    // The browser engine's user-data folder, created when missing. Empty (and `error`) on failure.
-    static QString webviewUserData(QString *error = nullptr);
+    // The database file in `rootDir`.
+    static QString databaseFile(const QString &rootDir);
+    // The browser engine's user-data folder in `rootDir`, created when missing. Empty (and `error`)
+    // on failure.
+    static QString webviewUserData(const QString &rootDir, QString *error = nullptr);
 
     // The platform's application-support folder for this application (the legacy parent).
     static QString applicationSupportDir();

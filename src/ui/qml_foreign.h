@@ -4,6 +4,7 @@
 
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
 #include "state/app_records.h"
@@ -42,6 +43,14 @@ struct MovieDownloadManagerForeign
     Q_GADGET
     QML_FOREIGN(zyn::MovieDownloadManager)
     QML_NAMED_ELEMENT(MovieDownloadManager)
+    QML_UNCREATABLE("Held by ZynApp")
+};
+
+struct MainRepositoryForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::MainRepository)
+    QML_NAMED_ELEMENT(MainRepository)
     QML_UNCREATABLE("Held by ZynApp")
 };
 

@@ -25,19 +25,6 @@ constexpr int kLoadSucceeded = 2;
 constexpr int kLoadFailed = 3;
 constexpr int kOfferWindowMs = 2000;
 
-DesktopWebView::Options &defaults()
-{
-    static DesktopWebView::Options options = DesktopWebView::Options::fromConfig(AppConfig::defaults());
-    return options;
-}
-
-// Hosts alive now, newest last: a page's download goes to the newest (the screen on top).
-QList<QPointer<DesktopWebView>> &liveHosts()
-{
-    static QList<QPointer<DesktopWebView>> hosts;
-    return hosts;
-}
-
 // The built-in page for when the error page asset cannot be used.
 constexpr char16_t kBuiltInErrorPage[]
     = u"<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>Error</title></head>"
@@ -71,21 +58,11 @@ DesktopWebView::Options DesktopWebView::Options::fromConfig(const AppConfig &con
     return o;
 }
 
-void DesktopWebView::setDefaultOptions(const Options &options)
-{
-    defaults() = options;
-}
-
-DesktopWebView::Options DesktopWebView::defaultOptions()
-{
-    return defaults();
-}
-
 DesktopWebView::DesktopWebView(QObject *parent)
-    : DesktopWebView(defaults(), parent)
+    : DesktopWebView(Options::fromConfig(AppConfig::defaults()), nullptr, parent)
 { }
 
-DesktopWebView::DesktopWebView(Options options, QObject *parent)
+DesktopWebView::DesktopWebView(Options options, WebEnvironment *environment, QObject *parent)
     : QObject(parent)
     , m_options(std::move(options))
 {
@@ -93,12 +70,47 @@ DesktopWebView::DesktopWebView(Options options, QObject *parent)
     m_offerWindow.setSingleShot(true);
     m_offerWindow.setInterval(kOfferWindowMs);
     connect(&m_offerWindow, &QTimer::timeout, this, [this] { m_downloadOfferActive = false; });
-    liveHosts().append(this);
+    useEnvironment(environment);
 }
 
 DesktopWebView::~DesktopWebView()
 {
-    liveHosts().removeIf([this](const QPointer<DesktopWebView> &p) { return p.isNull() || p == this; });
+    if (m_environment)
+        m_environment->removeHost(this);
+}
+
+void DesktopWebView::classBegin()
+{
+    // Built by an engine: its environment is known now, before any property of the item is set.
+    WebEnvironment *environment = WebEnvironment::of(this);
+    if (!environment)
+        return;
+    const bool bridge = m_options.injectFullscreenBridge;
+    m_options = environment->hostDefaults();
+    m_options.injectFullscreenBridge = bridge;
+    useEnvironment(environment);
+}
+
+void DesktopWebView::useEnvironment(WebEnvironment *environment)
+{
+    if (!environment || environment == m_environment)
+        return;
+    if (m_environment)
+        m_environment->removeHost(this);
+    m_environment = environment;
+    m_environment->addHost(this);
+}
+
+WebEnvironment &DesktopWebView::environment()
+{
+    if (!m_environment) {
+        qCWarning(lcWeb).noquote() << "DesktopWebView: no browser environment for this host; using a private one";
+        auto *own = new WebEnvironment(this);
+        own->setOffTheRecord(true);
+        own->setHostDefaults(m_options);
+        useEnvironment(own);
+    }
+    return *m_environment;
 }
 
 QString DesktopWebView::loadAsset(const QString &name, bool logFailure)
@@ -151,9 +163,9 @@ void DesktopWebView::setInjectFullscreenBridge(bool on)
     Q_EMIT injectFullscreenBridgeChanged();
 }
 
-QObject *DesktopWebView::profile() const
+QObject *DesktopWebView::profile()
 {
-    return WebEnvironment::instance()->profile();
+    return environment().profile();
 }
 
 void DesktopWebView::setUrl(const QString &url)
@@ -334,21 +346,15 @@ void DesktopWebView::handleDownloadRequested(QObject *download)
     auto *request = qobject_cast<QWebEngineDownloadRequest *>(download);
     if (!request)
         return;
-    // One profile serves every host; the newest host is the one on screen.
-    const auto &hosts = liveHosts();
-    for (auto it = hosts.crbegin(); it != hosts.crend(); ++it) {
-        if (!it->isNull()) {
-            if (it->data() != this)
-                return;
-            break;
-        }
-    }
+    // One profile serves every host of the environment; the newest host is the one on screen.
+    if (!environment().isNewestHost(this))
+        return;
     if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
     DownloadOfferEvent event;
     event.uri = request->url().toString();
     event.suggestedPath = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
-    event.cookies = WebEnvironment::instance()->cookieHeaderFor(request->url());
+    event.cookies = environment().cookieHeaderFor(request->url());
     event.state = QStringLiteral("offer");
     // The download manager fetches the file itself; the engine's own download stops here.
     request->cancel();
@@ -430,13 +436,13 @@ void DesktopWebView::handleScriptResult(int id, const QVariant &result)
         done(result);
 }
 
-bool DesktopWebView::acceptCertificate(const QVariant &certificateError) const
+bool DesktopWebView::acceptCertificate(const QVariant &certificateError)
 {
     // The error type has no default constructor, so it is read in place rather than through value<>().
     if (certificateError.metaType() != QMetaType::fromType<QWebEngineCertificateError>())
         return false;
     const auto *error = static_cast<const QWebEngineCertificateError *>(certificateError.constData());
-    return WebEnvironment::instance()->shouldAccept(*error);
+    return environment().shouldAccept(*error);
 }
 
 } // namespace zyn

@@ -6,6 +6,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QQmlParserStatus>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -18,6 +19,7 @@
 namespace zyn {
 
 struct AppConfig;
+class WebEnvironment;
 
 // A page's request to download a file, as the host hands it to its screen.
 struct DownloadOfferEvent
@@ -41,10 +43,12 @@ public:
 // The logic of the embedded browser host. The QML item DesktopWebViewItem (module Zyn.Web) makes
 // one of these, forwards the engine view's events to the handle* slots and carries out the
 // *Requested signals; everything that decides lives here. One controller per host item: a screen
-// that wants a fresh control creates a new item (and so a new controller).
-class DesktopWebView : public QObject
+// that wants a fresh control creates a new item (and so a new controller). A host made from QML
+// takes its settings, profile and trusted CA from the WebEnvironment attached to its engine.
+class DesktopWebView : public QObject, public QQmlParserStatus
 {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY urlChanged)
     Q_PROPERTY(QStringList blockList READ blockList WRITE setBlockList NOTIFY blockListChanged)
@@ -69,14 +73,14 @@ public:
         [[nodiscard]] static Options fromConfig(const AppConfig &config);
     };
 
-    // A host made from QML starts from these: the build's configuration until start-up sets the
-    // run's own (and tests point them at the stand-in).
-    static void setDefaultOptions(const Options &options);
-    [[nodiscard]] static Options defaultOptions();
-
+    // From QML: the options are the environment's host defaults, taken when the engine builds it.
     explicit DesktopWebView(QObject *parent = nullptr);
-    explicit DesktopWebView(Options options, QObject *parent = nullptr);
+    // From C++, in `environment` (none: a private one, off the record).
+    DesktopWebView(Options options, WebEnvironment *environment, QObject *parent = nullptr);
     ~DesktopWebView() override;
+
+    void classBegin() override;
+    void componentComplete() override { }
 
     [[nodiscard]] QString url() const { return m_url; }
     void setUrl(const QString &url);
@@ -87,7 +91,7 @@ public:
     [[nodiscard]] bool initialized() const { return m_initialized; }
     [[nodiscard]] QString bridgeScript();
     [[nodiscard]] QString shimScript();
-    [[nodiscard]] QObject *profile() const;
+    [[nodiscard]] QObject *profile();
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
     [[nodiscard]] QString lastPlayerUrl() const { return m_lastPlayerUrl; }
     [[nodiscard]] bool playerReached() const { return m_playerReached; }
@@ -112,7 +116,7 @@ public:
     Q_INVOKABLE void handleWebMessage(const QVariant &message);
     Q_INVOKABLE void handleScriptResult(int id, const QVariant &result);
     Q_INVOKABLE void handleDownloadRequested(QObject *download);
-    Q_INVOKABLE bool acceptCertificate(const QVariant &certificateError) const;
+    Q_INVOKABLE bool acceptCertificate(const QVariant &certificateError);
     // Carries out a download offer (also used by tests without the engine's download object).
     void _onDownloadOffer(const DownloadOfferEvent &event);
 
@@ -153,8 +157,12 @@ private:
     QString loadAsset(const QString &name, bool logFailure);
     // The script assets, read once, when the item first asks for them or at initialisation.
     void loadScripts();
+    void useEnvironment(WebEnvironment *environment);
+    // The host's environment; a private one (with a warning) when it was given none.
+    WebEnvironment &environment();
 
     Options m_options;
+    QPointer<WebEnvironment> m_environment;
     QString m_url;
     QStringList m_blockList;
     QString m_commonScript;

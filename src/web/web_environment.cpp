@@ -1,10 +1,11 @@
 #include "web/web_environment.h"
 
+#include "config/app_config.h"
 #include "core/logging.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QQmlEngine>
 #include <QQuickWebEngineProfile>
 #include <QSslConfiguration>
 #include <QWebEngineCertificateError>
@@ -13,9 +14,27 @@
 namespace zyn {
 
 namespace {
-WebEnvironment *g_instance = nullptr;
-QString g_userDataFolder;
-QList<QSslCertificate> g_trustedCas;
+
+// Marks an engine with the environment of the hosts built in it; dies with the engine.
+class EngineLink : public QObject
+{
+public:
+    EngineLink(WebEnvironment *environment, QObject *engine)
+        : QObject(engine)
+        , environment(environment)
+    {
+        setObjectName(QStringLiteral("zynWebEnvironment"));
+    }
+    QPointer<WebEnvironment> environment;
+};
+
+EngineLink *linkOf(const QObject *engine)
+{
+    for (QObject *child : engine->children())
+        if (auto *link = dynamic_cast<EngineLink *>(child))
+            return link;
+    return nullptr;
+}
 
 bool domainMatches(const QString &host, const QString &cookieDomain)
 {
@@ -39,14 +58,21 @@ bool pathMatches(const QString &requestPath, const QString &cookiePath)
 }
 } // namespace
 
+WebEnvironment::WebEnvironment(QObject *parent)
+    : QObject(parent)
+    , m_hostDefaults(DesktopWebView::Options::fromConfig(AppConfig::defaults()))
+{ }
+
+WebEnvironment::~WebEnvironment() = default;
+
 bool WebEnvironment::configure(const QString &userDataFolder, const QString &trustedCaFile, QString *error)
 {
-    g_userDataFolder = userDataFolder;
-    g_trustedCas.clear();
+    m_userDataFolder = userDataFolder;
+    m_trustedCas.clear();
     if (trustedCaFile.isEmpty())
         return true;
-    g_trustedCas = QSslCertificate::fromPath(trustedCaFile, QSsl::Pem);
-    if (g_trustedCas.isEmpty()) {
+    m_trustedCas = QSslCertificate::fromPath(trustedCaFile, QSsl::Pem);
+    if (m_trustedCas.isEmpty()) {
         if (error)
             *error = QStringLiteral("no certificate in ") + trustedCaFile;
         return false;
@@ -54,27 +80,53 @@ bool WebEnvironment::configure(const QString &userDataFolder, const QString &tru
     return true;
 }
 
-WebEnvironment *WebEnvironment::instance()
+void WebEnvironment::attachTo(QQmlEngine *engine)
 {
-    if (!g_instance)
-        g_instance = new WebEnvironment(QCoreApplication::instance());
-    return g_instance;
+    if (!engine)
+        return;
+    if (EngineLink *link = linkOf(engine))
+        link->environment = this;
+    else
+        new EngineLink(this, engine);
 }
 
-WebEnvironment::WebEnvironment(QObject *parent)
-    : QObject(parent)
-    , m_userDataFolder(g_userDataFolder)
-    , m_trustedCas(g_trustedCas)
-{ }
+WebEnvironment *WebEnvironment::of(const QObject *object)
+{
+    const QQmlEngine *engine = object ? qmlEngine(object) : nullptr;
+    const EngineLink *link = engine ? linkOf(engine) : nullptr;
+    return link ? link->environment.data() : nullptr;
+}
+
+void WebEnvironment::addHost(DesktopWebView *host)
+{
+    m_hosts.append(host);
+}
+
+void WebEnvironment::removeHost(DesktopWebView *host)
+{
+    m_hosts.removeIf([host](const QPointer<DesktopWebView> &p) { return p.isNull() || p == host; });
+}
+
+bool WebEnvironment::isNewestHost(const DesktopWebView *host) const
+{
+    for (auto it = m_hosts.crbegin(); it != m_hosts.crend(); ++it)
+        if (!it->isNull())
+            return it->data() == host;
+    return false;
+}
 
 QQuickWebEngineProfile *WebEnvironment::profile()
 {
     if (m_profile)
         return m_profile;
     m_profile = new QQuickWebEngineProfile(this);
-    m_profile->setStorageName(QStringLiteral("zyn"));
-    m_profile->setOffTheRecord(false);
-    if (!m_userDataFolder.isEmpty()) {
+    if (m_offTheRecord) {
+        m_profile->setOffTheRecord(true);
+    } else {
+        m_profile->setStorageName(QStringLiteral("zyn"));
+        m_profile->setOffTheRecord(false);
+    }
+    if (!m_offTheRecord && !m_userDataFolder.isEmpty()) {
         m_profile->setPersistentStoragePath(m_userDataFolder);
         m_profile->setCachePath(QDir(m_userDataFolder).filePath(QStringLiteral("cache")));
     }

@@ -1,8 +1,8 @@
 #include "web/web_preview.h"
 
-#include "config/app_config.h"
 #include "core/logging.h"
 #include "web/desktop_web_view.h"
+#include "web/web_environment.h"
 
 #include <QCoreApplication>
 #include <QQmlComponent>
@@ -12,11 +12,10 @@
 
 namespace zyn {
 
-int runWebPreview(const AppConfig &config, const QString &address)
+int runWebPreview(WebEnvironment &environment, const QString &address)
 {
-    DesktopWebView::setDefaultOptions(DesktopWebView::Options::fromConfig(config));
-
     QQmlEngine engine;
+    environment.attachTo(&engine);
     // The module's qmldir lives at qrc:/Zyn/Web.
     engine.addImportPath(QStringLiteral("qrc:/"));
     QQuickWindow window;

@@ -35,13 +35,17 @@ public:
             return configError;
         config = *loaded;
         home = std::make_unique<TempHome>();
-        zyn::Preferences::Options p;
-        p.storeFile = home->filePath(QStringLiteral("config/preferences.json"));
-        p.keyFile = home->filePath(QStringLiteral("root/credentials.key"));
-        p.useKeyring = false;
         QString prefsError;
-        preferences = zyn::waitFor(zyn::Preferences::open(p, &prefsError));
+        preferences = zyn::waitFor(zyn::Preferences::open(preferencesOptions(), &prefsError));
         return preferences ? QString() : prefsError;
+    }
+
+    // Where the private home keeps the preference store and the credential key.
+    [[nodiscard]] zyn::Preferences::Options preferencesOptions() const
+    {
+        return {.storeFile = home->filePath(QStringLiteral("config/preferences.json")),
+            .keyFile = home->filePath(QStringLiteral("root/credentials.key")),
+            .useKeyring = false};
     }
 
     // The requests that reached one component, in arrival order.

@@ -2,6 +2,7 @@
 // preference store: page paging per category, the failure rule with its 401 retry, and the
 // cached fallback of a title.
 #include "core/async.h"
+#include "data/app_paths.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "demo_service.h"
@@ -83,7 +84,7 @@ private Q_SLOTS:
         po.useKeyring = false;
         m_prefs = zyn::waitFor(Preferences::open(po, &message));
         QVERIFY2(m_prefs, qPrintable(message));
-        m_db = AppDatabase::openAt(m_home->filePath(QStringLiteral("storage105_6")));
+        m_db = AppDatabase::openAt(AppPaths::databaseFile(m_home->path()));
         m_nam = std::make_unique<QNetworkAccessManager>();
         m_repo = std::make_unique<MainRepository>(m_db.get(), m_prefs.get(), m_nam.get(), *config);
     }

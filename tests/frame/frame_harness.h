@@ -1,11 +1,14 @@
 #pragma once
 
-// The frame's real QML with real objects, for the UI tests: a ZynApp over fresh preferences and
-// application state, a recording URL launcher, components built in ZynApp's engine inside a window,
-// key and mouse helpers, and screenshots kept as test artefacts.
+// The frame's real QML with real objects, for the UI tests: the application's composition without
+// the service (a ZynApp over fresh preferences and application state), a recording URL launcher,
+// components built in ZynApp's engine inside a window, key and mouse helpers, and screenshots kept
+// as test artefacts.
 
 #include "app.h"
+#include "app_composition.h"
 #include "data/prefs/preferences.h"
+#include "platform/connectivity.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
 #include "test_env.h"
@@ -32,6 +35,14 @@ public:
     }
 };
 
+// A fixed answer to "is the computer offline?".
+class FixedConnectivity : public zyn::Connectivity
+{
+public:
+    bool offline = false;
+    bool isOffline() override { return offline; }
+};
+
 // Builds the application's root view in a window of `size` and waits until it is on screen.
 inline QQuickWindow *runRootView(zyn::ZynApp &app, QSize size)
 {
@@ -49,25 +60,38 @@ class UiHarness
 public:
     explicit UiHarness(zyn::AppViewModel::Sources sources = {}, const QString &userKey = {})
     {
+        const zyn::Preferences::Options store {.storeFile = home.filePath(QStringLiteral("prefs.json")),
+            .keyFile = home.filePath(QStringLiteral("key")),
+            .useKeyring = false};
         QString error;
-        prefs = zyn::waitFor(zyn::Preferences::open({.storeFile = home.filePath(QStringLiteral("prefs.json")),
-                                                        .keyFile = home.filePath(QStringLiteral("key")),
-                                                        .useKeyring = false},
-            &error));
-        if (!userKey.isEmpty())
-            prefs->setUserKey(userKey);
-        appViewModel = std::make_unique<zyn::AppViewModel>(prefs.get(), std::move(sources));
-        app = std::make_unique<zyn::ZynApp>(zyn::ZynApp::Parts {.preferences = prefs.get(),
-            .appViewModel = appViewModel.get(),
-            .urlLauncher = &launcher,
-            .faqPageUrl = QStringLiteral("https:/"
-                                         "/help.test/faq.html")});
+        // A key stored before the start, as a returning user has it.
+        if (!userKey.isEmpty()) {
+            auto seed = zyn::waitFor(zyn::Preferences::open(store, &error));
+            QVERIFY2(seed, qPrintable(error));
+            seed->setUserKey(userKey);
+        }
+        zyn::AppConfig config = zyn::AppConfig::defaults();
+        config.faqPageUrl = QStringLiteral("https:/"
+                                           "/help.test/faq.html");
+        composition
+            = zyn::AppComposition::create({.config = config,
+                                              .rootDir = home.path(),
+                                              .preferences = store,
+                                              .edges = {.urlLauncher = &launcher, .connectivity = &connectivity},
+                                              .repository = false,
+                                              .downloads = false,
+                                              .sources = std::move(sources)},
+                &error);
+        QVERIFY2(composition, qPrintable(error));
+        prefs = composition->preferences();
+        appViewModel = composition->appViewModel();
+        app = composition->app();
     }
 
     ~UiHarness()
     {
         window.reset();
-        app.reset();
+        composition.reset();
     }
 
     // A component from QML text, shown in a plain window of the given size.
@@ -103,9 +127,11 @@ public:
 
     TempHome home;
     RecordingLauncher launcher;
-    std::unique_ptr<zyn::Preferences> prefs;
-    std::unique_ptr<zyn::AppViewModel> appViewModel;
-    std::unique_ptr<zyn::ZynApp> app;
+    FixedConnectivity connectivity; // online, whatever this machine's network
+    std::unique_ptr<zyn::AppComposition> composition;
+    zyn::Preferences *prefs = nullptr;
+    zyn::AppViewModel *appViewModel = nullptr;
+    zyn::ZynApp *app = nullptr;
     std::unique_ptr<QQuickWindow> window;
 };
 

@@ -5,14 +5,12 @@
 #include "../frame/frame_harness.h"
 
 #include "app.h"
-#include "data/db/app_database.h"
+#include "app_composition.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
-#include "platform/connectivity.h"
 #include "state/app_view_model.h"
 #include "ui/screens/home/home_view_model.h"
 
-#include <QNetworkAccessManager>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -24,14 +22,7 @@ using namespace zyn;
 
 namespace {
 
-class FixedConnectivity : public Connectivity
-{
-public:
-    bool offline = false;
-    bool isOffline() override { return offline; }
-};
-
-// Everything the running application has, built over the stand-in.
+// The application as it runs, built by its composition over the stand-in.
 struct HomeApp
 {
     explicit HomeApp(const QString &userKey = {}, bool offline = false)
@@ -39,30 +30,26 @@ struct HomeApp
         error = demo.start();
         if (!error.isEmpty())
             return;
+        // A key stored before the start, as a returning user has it; the application then opens
+        // the store itself.
         if (!userKey.isEmpty())
             demo.preferences->setUserKey(userKey);
+        demo.preferences.reset();
         connectivity.offline = offline;
-        db = AppDatabase::openAt(demo.home->filePath(QStringLiteral("storage105_6")));
-        repository = std::make_unique<MainRepository>(db.get(), demo.preferences.get(), &nam, demo.config);
-        appViewModel
-            = std::make_unique<AppViewModel>(demo.preferences.get(), AppViewModel::Sources::of(repository.get()));
-        app = std::make_unique<ZynApp>(ZynApp::Parts {.preferences = demo.preferences.get(),
-            .repository = repository.get(),
-            .appViewModel = appViewModel.get(),
-            .urlLauncher = &launcher,
-            .connectivity = &connectivity,
-            .faqPageUrl = QStringLiteral("https:/"
-                                         "/help.test/faq.html"),
-            .imageCacheDir = demo.home->filePath(QStringLiteral("image_cache")),
-            .trustedCaFile = demo.config.trustedCaFile,
-            .versionCode = demo.config.versionCode});
-    }
-
-    ~HomeApp()
-    {
-        app.reset();
-        appViewModel.reset();
-        repository.reset();
+        AppConfig config = demo.config;
+        config.faqPageUrl = QStringLiteral("https:/"
+                                           "/help.test/faq.html");
+        composition = AppComposition::create({.config = config,
+                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
+                                                 .preferences = demo.preferencesOptions(),
+                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
+            &error);
+        if (!composition)
+            return;
+        preferences = composition->preferences();
+        repository = composition->repository();
+        appViewModel = composition->appViewModel();
+        app = composition->app();
     }
 
     QQuickWindow *run(QSize size = {1280, 800}) { return runRootView(*app, size); }
@@ -92,11 +79,11 @@ struct HomeApp
     QString error;
     FixedConnectivity connectivity;
     RecordingLauncher launcher;
-    QNetworkAccessManager nam;
-    std::unique_ptr<AppDatabase> db;
-    std::unique_ptr<MainRepository> repository;
-    std::unique_ptr<AppViewModel> appViewModel;
-    std::unique_ptr<ZynApp> app;
+    std::unique_ptr<AppComposition> composition;
+    Preferences *preferences = nullptr;
+    MainRepository *repository = nullptr;
+    AppViewModel *appViewModel = nullptr;
+    ZynApp *app = nullptr;
 };
 
 void click(QQuickWindow *w, QQuickItem *item)
@@ -177,7 +164,7 @@ private Q_SLOTS:
         QFETCH(int, tabs);
         HomeApp h(userKey);
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
-        h.demo.preferences->setHideNSFW(hideNSFW);
+        h.preferences->setHideNSFW(hideNSFW);
         QVERIFY(h.run());
         QVERIFY(waitForCatalogue(h));
         if (!userKey.isEmpty())

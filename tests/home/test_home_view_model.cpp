@@ -4,6 +4,7 @@
 #include "../api/demo_env.h"
 #include "app.h"
 #include "core/async.h"
+#include "data/app_paths.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "demo_service.h"
@@ -129,7 +130,7 @@ private Q_SLOTS:
         m_prefs = m_demo.preferences.get();
         m_config = m_demo.config;
         QCOMPARE(m_config.versionCode, 20501);
-        m_db = AppDatabase::openAt(m_demo.home->filePath(QStringLiteral("storage105_6")));
+        m_db = AppDatabase::openAt(AppPaths::databaseFile(m_demo.home->path()));
         m_nam = std::make_unique<QNetworkAccessManager>();
     }
 

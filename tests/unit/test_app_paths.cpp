@@ -76,8 +76,8 @@ private Q_SLOTS:
         QCOMPARE(root, first + QStringLiteral("/ZYN"));
         qputenv("LOCALAPPDATA", home.filePath(QStringLiteral("second")).toUtf8());
         QCOMPARE(AppPaths::root(), root);
-        QCOMPARE(AppPaths::databaseFile(), root + QStringLiteral("/storage105_6"));
-        QCOMPARE(AppPaths::webviewUserData(), root + QStringLiteral("/webview"));
+        QCOMPARE(AppPaths::databaseFile(root), root + QStringLiteral("/storage105_6"));
+        QCOMPARE(AppPaths::webviewUserData(root), root + QStringLiteral("/webview"));
         QVERIFY(QFileInfo(root + QStringLiteral("/webview")).isDir());
         QVERIFY(!QFileInfo::exists(home.filePath(QStringLiteral("second"))));
     }

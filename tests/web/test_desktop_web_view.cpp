@@ -140,6 +140,8 @@ class TestDesktopWebView : public QObject
 private:
     QTemporaryDir m_dir;
     std::unique_ptr<zyn::demo::DemoService> m_service;
+    // The application's browser environment, reached by the hosts through the engine they are built in.
+    WebEnvironment m_web;
     QQmlEngine m_engine;
     nlohmann::ordered_json m_config;
 
@@ -249,15 +251,16 @@ private Q_SLOTS:
         QVERIFY2(m_service->start(&error), error.c_str());
         m_config = m_service->clientConfig();
         QString configureError;
-        QVERIFY2(WebEnvironment::configure(
-                     m_dir.filePath(QStringLiteral("webview")), qs(m_service->caCertPath()), &configureError),
+        QVERIFY2(
+            m_web.configure(m_dir.filePath(QStringLiteral("webview")), qs(m_service->caCertPath()), &configureError),
             qPrintable(configureError));
         // Hosts made from QML take the stand-in's host fragments and hls.js, as start-up gives them the run's.
         DesktopWebView::Options defaults;
         defaults.playerHostFragments = textList(m_config["playerHostFragments"]);
         defaults.downloadHostFragments = textList(m_config["downloadHostFragments"]);
         defaults.hlsLibrary = {qs(m_config.value("hlsJsUrl", "")), qs(m_config.value("hlsJsSri", ""))};
-        DesktopWebView::setDefaultOptions(defaults);
+        m_web.setHostDefaults(defaults);
+        m_web.attachTo(&m_engine);
         m_engine.addImportPath(QStringLiteral("qrc:/"));
         // The engine is initialised, the application runs, but no page exists yet.
         QCOMPARE(engineProcessCount(), 0);
@@ -489,12 +492,12 @@ private Q_SLOTS:
     void tamperedLibraryIsRefused()
     {
         // The file at the CDN is not the one whose hash the build carries: the browser refuses it.
-        const DesktopWebView::Options saved = DesktopWebView::defaultOptions();
+        const DesktopWebView::Options saved = m_web.hostDefaults();
         DesktopWebView::Options tampered = saved;
         tampered.hlsLibrary.sri = QStringLiteral("sha384-") + QString(64, u'A');
-        DesktopWebView::setDefaultOptions(tampered);
+        m_web.setHostDefaults(tampered);
         auto host = makeHost(false, streamAddress());
-        DesktopWebView::setDefaultOptions(saved);
+        m_web.setHostDefaults(saved);
         QVERIFY(host);
         QTRY_VERIFY_WITH_TIMEOUT(
             host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString()

@@ -1,7 +1,6 @@
 #include "data/db/app_database.h"
 
 #include "core/logging.h"
-#include "data/app_paths.h"
 
 #include <QDateTime>
 
@@ -381,16 +380,6 @@ template<class T> DbStreamPtr<T> AppDatabase::stream(std::function<QList<T>(Sqli
 {
     const QString path = m_path;
     return std::make_unique<DbStream<T>>([path, query] { return query(reader(path)); }, &m_readerPool);
-}
-
-AppDatabase &AppDatabase::open()
-{
-    static std::unique_ptr<AppDatabase> instance;
-    if (!instance) {
-        SqliteDb::initializeLibrary();
-        instance = openAt(AppPaths::databaseFile());
-    }
-    return *instance;
 }
 
 std::unique_ptr<AppDatabase> AppDatabase::openAt(const QString &path)

@@ -29,11 +29,9 @@ class AppDatabase
 public:
     static constexpr qint64 kVersion = 5;
 
-    // The process's database at AppPaths::databaseFile, opened on the first call; later calls
-    // return the same instance. Raises DbError when the file cannot be opened or upgraded; the
+    // The database at `path` (the application's is AppPaths::databaseFile of its root folder),
+    // created or upgraded as needed. Raises DbError when the file cannot be opened or upgraded; the
     // file is then left as it was.
-    static AppDatabase &open();
-    // A database at `path`, independent of the process's one (tests and benchmarks).
     static std::unique_ptr<AppDatabase> openAt(const QString &path);
 
     ~AppDatabase();
