@@ -170,10 +170,15 @@ int runFirstPage(int argc, char **argv, const QString &configFile)
     stage("objects ready");
     if (!a.ok())
         return 1;
-    QObject::connect(a.repository, &MainRepository::moviesStream, [&] { stage("first page in"); });
     if (!a.zynApp->run())
         return 1;
     stage("root view built");
+    // The home screen (and its view model) is built with the root view; its first page comes later.
+    if (a.vm()) {
+        QObject::connect(
+            a.vm()->titles(), &QAbstractItemModel::rowsInserted, a.vm(), [&] { stage("first page in"); },
+            Qt::SingleShotConnection);
+    }
     QQuickWindow *w = a.zynApp->window();
     QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { stage("frame"); });
     bool reported = false;

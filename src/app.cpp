@@ -143,8 +143,8 @@ HomeViewModel *ZynApp::newHomeViewModel(QObject *owner)
         return nullptr;
     }
     // Without an owner it would outlive every screen; the application keeps it then.
-    auto *viewModel = new HomeViewModel(
-        m_parts.appViewModel, m_parts.preferences, repository, m_parts.versionCode, owner ? owner : this);
+    auto *viewModel = new HomeViewModel(m_parts.appViewModel, m_parts.preferences, repository, m_parts.versionCode,
+        m_dialogs.get(), owner ? owner : this);
     // Its owner deletes it, not the JavaScript collector.
     QJSEngine::setObjectOwnership(viewModel, QJSEngine::CppOwnership);
     return viewModel;

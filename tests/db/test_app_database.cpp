@@ -400,11 +400,70 @@ private Q_SLOTS:
             return {HistoryDto()};
         });
         QSignalSpy flakySpy(&flaky, &DbStreamBase::updated);
+        QSignalSpy flakyErrors(&flaky, &DbStreamBase::error);
         QTest::qWait(100);
         QCOMPARE(flakySpy.size(), 0);
+        QCOMPARE(flakyErrors.size(), 1);
+        QCOMPARE(flakyErrors.at(0).at(0).toString(), QStringLiteral("busy"));
+        QCOMPARE(flaky.errorText(), QStringLiteral("busy"));
         fail = false;
         QVERIFY(flakySpy.wait(3000));
         QCOMPARE(flaky.value().size(), 1);
+        QCOMPARE(flaky.errorText(), QString());
+    }
+
+    // A list whose query fails on the file itself tells its listener why, keeps polling, and
+    // delivers again once the file is whole.
+    void streamErrorsReachTheListener_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("breakIt");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("table dropped") << "history" << QStringList {QStringLiteral("DROP TABLE HistoryDto")}
+                                       << "no such table";
+        QTest::newRow("table without its columns")
+            << "watched"
+            << QStringList {QStringLiteral("ALTER TABLE MovieDto RENAME TO MovieDtoKept"),
+                   QStringLiteral("CREATE TABLE MovieDto (id TEXT)")}
+            << "no such column";
+        QTest::newRow("file that is no database") << "favorites" << QStringList {} << "not a database";
+    }
+    void streamErrorsReachTheListener()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, breakIt);
+        QFETCH(QString, error);
+        const QString path = freshPath();
+        auto db = AppDatabase::openAt(path);
+        for (const QString &statement : breakIt)
+            db->connection().exec(statement);
+        if (breakIt.isEmpty()) {
+            // Garbage over the file before the stream's reader first opens it.
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(8192, 'x'));
+        }
+        std::unique_ptr<DbStreamBase> stream;
+        if (list == u"history")
+            stream = db->watchRecentHistory();
+        else if (list == u"watched")
+            stream = db->watchWatched();
+        else
+            stream = db->watchFavorites();
+        QSignalSpy updates(stream.get(), &DbStreamBase::updated);
+        QSignalSpy errors(stream.get(), &DbStreamBase::error);
+        QVERIFY(errors.wait(3000));
+        QCOMPARE(updates.size(), 0);
+        QVERIFY2(errors.at(0).at(0).toString().contains(error), qPrintable(errors.at(0).at(0).toString()));
+        QCOMPARE(stream->errorText(), errors.at(0).at(0).toString());
+        QVERIFY(!stream->hasValue());
+        // Still polling: the next tick fails again.
+        QVERIFY(errors.wait(int(DbStreamBase::kInterval.count()) + 1000));
+        if (list == u"history") {
+            db->connection().exec(AppDatabase::schemaStatements().at(0));
+            QVERIFY(updates.wait(int(DbStreamBase::kInterval.count()) + 1000));
+            QCOMPARE(stream->errorText(), QString());
+        }
     }
 };
 

@@ -1,5 +1,5 @@
 // The repository against the stand-in service over real HTTPS, with a real database file and
-// preference store: page paging per category, the failure rule with its 401 retry, and the
+// preference store: pages to their caller and a list's pager over them, the failure rule with its 401 retry, and the
 // cached fallback of a title.
 #include "core/async.h"
 #include "data/app_paths.h"
@@ -7,6 +7,7 @@
 #include "data/repository/main_repository.h"
 #include "demo_service.h"
 #include "test_env.h"
+#include "ui/components/title_pager.h"
 
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
@@ -95,71 +96,75 @@ private Q_SLOTS:
         m_service->clearRequests();
     }
 
-    void twoRequestsForOneCategoryMakeOneRequestAndOneEmission()
+    void eachCallerGetsItsOwnPage()
     {
-        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
+        // Nothing is shared between callers: two asking at once each get their page.
         auto first = m_repo->request(Category::MOVIES, {});
         auto second = m_repo->request(Category::MOVIES, {});
-        QVERIFY(m_repo->isLoading(Category::MOVIES));
-        zyn::waitFor(std::move(first));
-        zyn::waitFor(std::move(second));
-        QTRY_COMPARE(spy.size(), 1);
-        QTest::qWait(300);
-        QCOMPARE(spy.size(), 1);
-        QCOMPARE(countRequests(*m_service, kContentPath), 1);
-        QVERIFY(!m_repo->isLoading(Category::MOVIES));
+        const std::optional<MoviesPage> a = zyn::waitFor(std::move(first));
+        const std::optional<MoviesPage> b = zyn::waitFor(std::move(second));
+        QCOMPARE(countRequests(*m_service, kContentPath), 2);
+        for (const auto &page : {a, b}) {
+            QVERIFY(page);
+            QCOMPARE(page->items.size(), 20);
+            QVERIFY(page->nextPage.contains(QStringLiteral("page=2")));
+        }
+        QCOMPARE(a->items.front().id, b->items.front().id);
 
-        const auto event = spy.at(0).at(0).value<MoviesEvent>();
-        QCOMPARE(event.category, Category::MOVIES);
-        QVERIFY(event.items);
-        QCOMPARE(event.items->size(), 20);
-        QVERIFY(m_repo->nextPageOf(Category::MOVIES).value_or(QString()).contains(QStringLiteral("page=2")));
+        const auto second2 = zyn::waitFor(m_repo->requestNextPage(Category::MOVIES, {}, a->nextPage));
+        QVERIFY(second2);
+        QCOMPARE(second2->items.size(), 20);
+        QVERIFY(second2->items.front().id != a->items.front().id);
+        QVERIFY(second2->nextPage.contains(QStringLiteral("page=3")));
     }
 
-    void aCategoryLoadsUntilItsPageIsDelivered()
+    void aListLoadsUntilItsTitlesAreIn()
     {
-        // A request made after the answer is in but before its page is delivered must still be
-        // dropped, or the page would be taken for that request's answer.
-        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
-        std::optional<bool> loadingWhenAnswered;
-        std::optional<bool> loadingWhenDelivered;
-        const auto connection = connect(m_repo.get(), &MainRepository::moviesStream, this,
-            [&] { loadingWhenDelivered = m_repo->isLoading(Category::TOONS); });
-        zyn::waitFor(m_repo->request(Category::TOONS, {}).then([&] {
-            loadingWhenAnswered = m_repo->isLoading(Category::TOONS);
-            QCOMPARE(spy.size(), 0);
-        }));
-        QTRY_COMPARE(spy.size(), 1);
-        disconnect(connection);
-        QCOMPARE(loadingWhenAnswered, std::optional<bool>(true));
-        QCOMPARE(loadingWhenDelivered, std::optional<bool>(false));
+        // Whoever sees loading end sees the page's titles already there.
+        TitlePager pager;
+        std::optional<int> countWhenDone;
+        connect(&pager, &TitlePager::loadingChanged, this, [&] {
+            if (!pager.isLoading())
+                countWhenDone = pager.titles()->count();
+        });
+        MainRepository *repo = m_repo.get();
+        auto reload = pager.reload(int(Category::TOONS), [repo] { return repo->request(Category::TOONS, {}); });
+        QVERIFY(pager.isLoading());
+        QVERIFY(pager.hasRequestOnItsWay());
+        QCOMPARE(zyn::waitFor(std::move(reload)), TitlePager::Outcome::Shown);
+        QCOMPARE(countWhenDone, std::optional<int>(20));
+        QVERIFY(!pager.hasRequestOnItsWay());
     }
 
-    void failedPageEmitsNothingAndKeepsTheNextPage()
+    void failedPageIsToldAndKeepsTheNextPage()
     {
-        QSignalSpy spy(m_repo.get(), &MainRepository::moviesStream);
-        zyn::waitFor(m_repo->request(Category::SERIES, {}));
-        QTRY_COMPARE(spy.size(), 1);
-        const auto next = m_repo->nextPageOf(Category::SERIES);
-        QVERIFY(next && !next->isEmpty());
+        TitlePager pager;
+        MainRepository *repo = m_repo.get();
+        const auto next = [repo](QString address) { return repo->requestNextPage(Category::SERIES, {}, address); };
+        QCOMPARE(
+            zyn::waitFor(pager.reload(int(Category::SERIES), [repo] { return repo->request(Category::SERIES, {}); })),
+            TitlePager::Outcome::Shown);
+        const auto nextPage = pager.nextPage();
+        QVERIFY(nextPage && !nextPage->isEmpty());
 
         m_service->addFault(fault(kContentPath, 500, 1));
-        zyn::waitFor(m_repo->requestNextPage(Category::SERIES, {}));
-        QTRY_COMPARE(spy.size(), 2);
-        const auto failed = spy.at(1).at(0).value<MoviesEvent>();
-        QCOMPARE(failed.category, Category::SERIES);
-        QVERIFY(!failed.items);
-        QCOMPARE(m_repo->nextPageOf(Category::SERIES), next);
+        QCOMPARE(zyn::waitFor(pager.loadMore(next)), TitlePager::Outcome::Failed);
+        QCOMPARE(pager.titles()->count(), 20);
+        QVERIFY(!pager.isLoading());
+        QCOMPARE(pager.nextPage(), nextPage);
 
         // The same page is asked for again and the paging moves on.
-        zyn::waitFor(m_repo->requestNextPage(Category::SERIES, {}));
-        QTRY_COMPARE(spy.size(), 3);
-        QVERIFY(spy.at(2).at(0).value<MoviesEvent>().items);
+        QCOMPARE(zyn::waitFor(pager.loadMore(next)), TitlePager::Outcome::Shown);
+        QCOMPARE(pager.titles()->count(), 40);
         const auto pages = requestsTo(*m_service, kContentPath);
         QVERIFY(pages.size() >= 3);
         QCOMPARE(pages.at(pages.size() - 2).target, pages.back().target);
         QVERIFY(QString::fromStdString(pages.back().target).contains(QStringLiteral("page=2")));
-        QVERIFY(m_repo->nextPageOf(Category::SERIES).value_or(QString()).contains(QStringLiteral("page=3")));
+        QVERIFY(pager.nextPage().value_or(QString()).contains(QStringLiteral("page=3")));
+
+        // A failed request is none to its caller.
+        m_service->addFault(fault(kContentPath, 500, 1));
+        QVERIFY(!zyn::waitFor(m_repo->request(Category::SERIES, {})));
     }
 
     void rejectedUserKeyIsRemovedAndTheCallRepeatedOnce()

@@ -5,17 +5,21 @@
 #include "navigation/app_router.h"
 #include "theme/theme.h"
 #include "ui/components/dialog_host.h"
+#include "ui/components/title_list_model.h"
 #include "ui/svg_image_provider.h"
 
 #include <QGlyphRun>
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QQmlNetworkAccessManagerFactory>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTextLayout>
 #include <QWheelEvent>
 #include <QtQml/qqmlextensionplugin.h>
+
+#include <functional>
 
 Q_IMPORT_QML_PLUGIN(ZynPlugin)
 
@@ -222,6 +226,114 @@ private Q_SLOTS:
         const qreal y = grid->property("contentY").toReal();
         grid->setProperty("itemCount", 6000);
         QCOMPARE(grid->property("contentY").toReal(), y);
+    }
+
+    // Cards bound to a title model follow their own row: a page appended builds the new cards and
+    // leaves the others alone, a new list rebinds all, rows reused while scrolling show their new
+    // titles, and a value the service left out reaches the card as undefined.
+    void gridCardsFollowTheirOwnTitle()
+    {
+        const auto page = [](int from, int n) {
+            QList<MovieDto> out;
+            for (int i = from; i < from + n; ++i) {
+                MovieDto m;
+                m.id = QString::number(i);
+                m.title = QStringLiteral("Фильм %1").arg(i);
+                m.genres = QString(""); // empty, not absent
+                if (i % 2 == 0)
+                    m.year = QStringLiteral("20%1").arg(i % 100, 2, 10, QLatin1Char('0'));
+                out.append(m);
+            }
+            return out;
+        };
+        TitleListModel titles;
+        titles.reset(page(0, 10));
+        UiHarness ui;
+        QQuickItem *root = ui.show(R"(
+            Item {
+                property alias grid: grid
+                property var opened
+                width: 620; height: 600
+                AppGrid {
+                    id: grid
+                    objectName: "grid"; anchors.fill: parent
+                    itemDelegate: AppMovieCard {
+                        required property var model
+                        // How often this card took a title: once, unless its own row changed.
+                        readonly property var counter: ({ n: 0 })
+                        function bindings() { return counter.n }
+                        objectName: "card" + cardIndex
+                        title: { counter.n++; return model.title ?? "" }
+                        genres: model.genres ?? "-"
+                        year: model.year
+                        onTapped: opened = model.movie
+                    }
+                }
+            })",
+            {640, 600});
+        QVERIFY(root);
+        auto *grid = findNamed(root, QStringLiteral("grid"));
+        grid->setProperty("itemModel", QVariant::fromValue<QObject *>(&titles));
+        QTRY_COMPARE(grid->property("itemCount").toInt(), 10);
+        const auto card = [&](int i) { return findNamed(grid, QStringLiteral("card%1").arg(i)); };
+        QTRY_VERIFY(card(9));
+        QCOMPARE(card(9)->property("title").toString(), QStringLiteral("Фильм 9"));
+        QCOMPARE(card(0)->property("genres").toString(), QString()); // empty stays empty
+        QCOMPARE(card(0)->property("year").toString(), QStringLiteral("2000"));
+        QVERIFY(card(1)->property("year").isNull() || !card(1)->property("year").isValid()); // absent
+        const auto bindings = [](QQuickItem *item) {
+            QVariant n;
+            QMetaObject::invokeMethod(item, "bindings", Q_RETURN_ARG(QVariant, n));
+            return n.toInt();
+        };
+        QPointer<QQuickItem> first = card(0), lastOfPartialRow = card(9);
+        QCOMPARE(bindings(first), 1);
+
+        // A page appended: 4 columns, so the third row (8, 9) fills up and more rows come.
+        titles.append(page(10, 10));
+        QTRY_VERIFY(card(11));
+        QCOMPARE(card(10)->property("title").toString(), QStringLiteral("Фильм 10"));
+        QCOMPARE(card(11)->property("title").toString(), QStringLiteral("Фильм 11"));
+        QVERIFY(first && lastOfPartialRow);
+        QCOMPARE(card(0), first.data());
+        QCOMPARE(card(9), lastOfPartialRow.data());
+        for (int i = 0; i < 12; ++i)
+            QCOMPARE(bindings(card(i)), 1);
+
+        // A new list: every card shows its new title.
+        titles.reset(page(100, 3));
+        QTRY_COMPARE(grid->property("itemCount").toInt(), 3);
+        QTRY_VERIFY(!card(3));
+        QTRY_COMPARE(card(2)->property("title").toString(), QStringLiteral("Фильм 102"));
+        QCOMPARE(card(0)->property("title").toString(), QStringLiteral("Фильм 100"));
+
+        // A tap hands over the whole record.
+        QMetaObject::invokeMethod(card(1), "activate");
+        QCOMPARE(root->property("opened").value<MovieDto>().id, QStringLiteral("101"));
+
+        // Scrolled far down, the reused rows' cards show the titles at their places.
+        titles.reset(page(0, 2000));
+        QTRY_COMPARE(grid->property("itemCount").toInt(), 2000);
+        grid->setProperty("contentY", 40000);
+        QTRY_VERIFY(grid->property("contentY").toReal() > 30000);
+        QTest::qWait(50);
+        QList<QQuickItem *> items;
+        const std::function<void(QQuickItem *)> walk = [&](QQuickItem *item) {
+            items.append(item);
+            for (QQuickItem *child : item->childItems())
+                walk(child);
+        };
+        walk(grid);
+        const QRegularExpression cardName(QStringLiteral("^card\\d+$"));
+        int checked = 0;
+        for (QQuickItem *item : std::as_const(items)) {
+            if (!cardName.match(item->objectName()).hasMatch() || !item->isVisible())
+                continue;
+            QCOMPARE(item->property("title").toString(),
+                QStringLiteral("Фильм %1").arg(item->property("cardIndex").toInt()));
+            ++checked;
+        }
+        QVERIFY(checked > 8);
     }
 
     void gridMovesFocusWithArrowsAndTab()

@@ -152,16 +152,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("userKey");
         QTest::addColumn<bool>("hideNSFW");
         QTest::addColumn<int>("tabs");
-        QTest::newRow("premium") << "premiumdemo2024key" << false << 8;
-        QTest::newRow("premium hiding adult titles") << "premiumdemo2024key" << true << 7;
-        QTest::newRow("ordinary") << "regulardemo2024key" << false << 7;
-        QTest::newRow("signed out") << "" << false << 7;
+        QTest::addColumn<int>("tabsAfterFlip"); // once "hideNSFW" flips while the screen is up
+        QTest::newRow("premium") << "premiumdemo2024key" << false << 8 << 7;
+        QTest::newRow("premium hiding adult titles") << "premiumdemo2024key" << true << 7 << 8;
+        QTest::newRow("ordinary") << "regulardemo2024key" << false << 7 << 7;
+        QTest::newRow("signed out") << "" << false << 7 << 7;
     }
     void tabsFollowTheAccountAndTheAdultPreference()
     {
         QFETCH(QString, userKey);
         QFETCH(bool, hideNSFW);
         QFETCH(int, tabs);
+        QFETCH(int, tabsAfterFlip);
         HomeApp h(userKey);
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         h.preferences->setHideNSFW(hideNSFW);
@@ -172,6 +174,10 @@ private Q_SLOTS:
         QTRY_COMPARE(visibleTabCount(h), tabs);
         QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabs == 8);
         QCOMPARE(h.named(QStringLiteral("tab_ALL"))->property("label"), QStringLiteral("Главная"));
+
+        h.demo.preferences->setHideNSFW(!hideNSFW);
+        QTRY_COMPARE(visibleTabCount(h), tabsAfterFlip);
+        QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabsAfterFlip == 8);
     }
 
     // The first frame is the splash alone; the catalogue is built once it is out, and is ready

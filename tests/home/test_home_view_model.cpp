@@ -10,6 +10,7 @@
 #include "demo_service.h"
 #include "state/app_view_model.h"
 #include "test_env.h"
+#include "ui/components/dialog_host.h"
 #include "ui/screens/home/home_view_model.h"
 
 #include <QNetworkAccessManager>
@@ -103,10 +104,18 @@ class TestHomeViewModel : public QObject
     std::unique_ptr<AppViewModel> m_app;
     std::unique_ptr<HomeViewModel> m_vm;
 
-    HomeViewModel *makeViewModel()
+    HomeViewModel *makeViewModel(DialogHost *dialogs = nullptr)
     {
-        m_vm = std::make_unique<HomeViewModel>(m_app.get(), m_prefs, m_repo.get(), m_config.versionCode);
+        m_vm = std::make_unique<HomeViewModel>(m_app.get(), m_prefs, m_repo.get(), m_config.versionCode, dialogs);
         return m_vm.get();
+    }
+
+    [[nodiscard]] static QStringList tabNames(const HomeViewModel *vm)
+    {
+        QStringList out;
+        for (const QVariant &tab : vm->property("visibleTabs").toList())
+            out.append(tab.toMap().value(QStringLiteral("name")).toString());
+        return out;
     }
 
     // Waits until the pending page (or its failure) has arrived.
@@ -141,6 +150,7 @@ private Q_SLOTS:
         m_prefs->setHideTelesync(false);
         m_prefs->setHideFunDubbing(false);
         m_prefs->setHideNSFW(false);
+        m_prefs->setUserKey(QString());
         m_db->clearHistory();
         m_service->clearFaults();
         m_service->setUpdateOffer({});
@@ -152,12 +162,7 @@ private Q_SLOTS:
     void cleanup()
     {
         // Let a page still on its way land before its repository goes.
-        const auto idle = [this] {
-            for (Category c : allCategories())
-                if (m_repo->isLoading(c))
-                    return false;
-            return true;
-        };
+        const auto idle = [this] { return !m_vm || !m_vm->pager().hasRequestOnItsWay(); };
         QTRY_VERIFY_WITH_TIMEOUT(idle(), kPageTimeout);
         m_vm.reset();
         m_app.reset();
@@ -183,7 +188,7 @@ private Q_SLOTS:
         HomeViewModel *vm = makeViewModel();
         QVERIFY(settle(vm));
         QCOMPARE(vm->movieCount(), 20);
-        QSignalSpy pages(m_repo.get(), &MainRepository::moviesStream);
+        m_service->clearRequests();
 
         m_service->addFault(fault(kContentPath, 0, 2500, 1));
         vm->setCurrentTab(1); // MOVIES, held back by the service
@@ -193,8 +198,10 @@ private Q_SLOTS:
         QCOMPARE(vm->currentCategory(), Category::SERIES);
         QCOMPARE(vm->movieCount(), 0);
 
-        QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 2, kPageTimeout);
-        QCOMPARE(pages.at(1).at(0).value<MoviesEvent>().category, Category::MOVIES);
+        // Both answered (the service logs a request when it answers it), MOVIES last.
+        QTRY_COMPARE_WITH_TIMEOUT(contentRequests(*m_service).size(), size_t(2), kPageTimeout);
+        QCOMPARE(contentRequests(*m_service).at(1).header("Category"), std::string("movies"));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->pager().hasRequestOnItsWay(), kPageTimeout);
         QCOMPARE(vm->movieCount(), 20);
         for (const MovieDto &m : vm->movies())
             QVERIFY2(isSeries(m.id), qPrintable(m.id));
@@ -240,9 +247,9 @@ private Q_SLOTS:
 
     void searchWhileTheNextPageLoadsIsSentWhenItArrives()
     {
-        // The repository drops a request for a tab that is still loading; a search typed while the
-        // next page of the unfiltered list is on its way must still be searched, and that page
-        // must not land under the search's chip.
+        // A search typed while the next page of the unfiltered list is on its way must still be
+        // searched (after that page, which is dropped), and that page must not land under the
+        // search's chip.
         HomeViewModel *vm = makeViewModel();
         QVERIFY(settle(vm));
         m_service->addFault(fault(kContentPath, 0, 1500, 1));
@@ -486,6 +493,180 @@ private Q_SLOTS:
         QCOMPARE(vm->messages().size(), 1);
     }
 
+    void pagesGrowTheTitleListRowByRow()
+    {
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        TitleListModel *titles = vm->titles();
+        QCOMPARE(titles->count(), 20);
+        const QList<MovieDto> before = vm->movies();
+        QSignalSpy inserted(titles, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changed(titles, &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(titles, &QAbstractItemModel::modelReset);
+        QSignalSpy removed(titles, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy layout(titles, &QAbstractItemModel::layoutChanged);
+
+        // The next page: rows inserted after the others, which stay as they were.
+        vm->requestNextPage();
+        QVERIFY(settle(vm));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.at(0).at(1).toInt(), 20);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 39);
+        QCOMPARE(changed.size() + reset.size() + removed.size() + layout.size(), 0);
+        QCOMPARE(vm->movies().mid(0, 20), before);
+
+        // Another tab: a new list.
+        inserted.clear();
+        vm->setCurrentTab(2);
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(titles->count(), 0);
+        QVERIFY(settle(vm));
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.at(0).at(2).toInt(), 19);
+        QVERIFY(isSeries(titles->get(0).value<MovieDto>().id));
+    }
+
+    void adultTabFollowsTheAccountAndThePreference()
+    {
+        const QStringList seven = {QStringLiteral("ALL"), QStringLiteral("MOVIES"), QStringLiteral("SERIES"),
+            QStringLiteral("TOONS"), QStringLiteral("ANIME"), QStringLiteral("DOCUMENTARY"), QStringLiteral("TV_SHOW")};
+        const QStringList eight = seven + QStringList {QStringLiteral("ADULT")};
+        m_prefs->setUserKey(QStringLiteral("premiumdemo2024key"));
+        m_app = std::make_unique<AppViewModel>(m_prefs, AppViewModel::Sources::of(m_repo.get()));
+        HomeViewModel *vm = makeViewModel();
+        QSignalSpy tabsChanged(vm, &HomeViewModel::visibleTabsChanged);
+        QCOMPARE(tabNames(vm), seven); // the account is not in yet
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->premium(), kPageTimeout);
+        QCOMPARE(tabNames(vm), eight);
+        QCOMPARE(tabsChanged.size(), 1);
+        QVERIFY(settle(vm));
+
+        // Other preferences leave the tabs alone.
+        m_prefs->setHideTelesync(true);
+        QCOMPARE(tabsChanged.size(), 1);
+
+        // Hidden while the screen is up, and left when it was the one selected.
+        vm->setCurrentTab(7);
+        QVERIFY(settle(vm));
+        m_service->clearRequests();
+        m_prefs->setHideNSFW(true);
+        QCOMPARE(tabsChanged.size(), 2);
+        QCOMPARE(tabNames(vm), seven);
+        QCOMPARE(vm->currentTab(), 0);
+        QVERIFY(settle(vm));
+        QCOMPARE(contentRequests(*m_service).back().header("Category"), std::string("all"));
+
+        m_prefs->setHideNSFW(false);
+        QCOMPARE(tabNames(vm), eight);
+        QCOMPARE(vm->currentTab(), 0);
+        // Signed out: gone again.
+        m_prefs->setUserKey(QString());
+        m_app->setUserDto();
+        QCOMPARE(tabNames(vm), seven);
+        QCOMPARE(tabsChanged.size(), 4);
+    }
+
+    void searchHistoryThatCannotBeReadIsReported()
+    {
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(settle(vm));
+        m_repo->addSearchHistory(QStringLiteral("ночь"));
+        // The table goes away under the list (put back whatever happens).
+        m_db->connection().exec(QStringLiteral("ALTER TABLE HistoryDto RENAME TO HistoryDtoAway"));
+        struct PutBack
+        {
+            AppDatabase *db;
+            ~PutBack() { db->connection().exec(QStringLiteral("ALTER TABLE HistoryDtoAway RENAME TO HistoryDto")); }
+        } putBack {m_db.get()};
+        QSignalSpy notices(vm, &HomeViewModel::messageAdded);
+        QSignalSpy loaded(vm, &HomeViewModel::searchHistoryLoaded);
+        vm->loadSearchHistory();
+        QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 5000);
+        QCOMPARE(loaded.at(0).at(0).toStringList(), QStringList {});
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices.at(0).at(0).toString(), kFailed);
+        QCOMPARE(vm->messages(), QStringList {kFailed});
+        // Once only: the failed list is not followed any further.
+        QTest::qWait(int(DbStreamBase::kInterval.count()) + 500);
+        QCOMPARE(loaded.size(), 1);
+        QCOMPARE(notices.size(), 1);
+    }
+
+    // The update prompt, decided here and answered through the dialog host (the test answers for
+    // the user): after the splash, once per screen, never after the screen is gone.
+    void updatePromptComesOnceAfterTheSplash_data()
+    {
+        QTest::addColumn<QVariant>("answer");
+        QTest::addColumn<bool>("install");
+        QTest::newRow("install") << QVariant(true) << true;
+        QTest::newRow("cancel") << QVariant(false) << false;
+        QTest::newRow("skip") << QVariant(QStringLiteral("skip")) << false;
+        QTest::newRow("dismissed") << QVariant() << false;
+    }
+    void updatePromptComesOnceAfterTheSplash()
+    {
+        QFETCH(QVariant, answer);
+        QFETCH(bool, install);
+        m_service->setUpdateOffer({.version = 20600, .changelog = "Новое", .packagePath = {}});
+        DialogHost dialogs;
+        QList<std::pair<int, QVariantMap>> asked;
+        connect(
+            &dialogs, &DialogHost::dialogRequested, this, [&](int id, DialogHost::Kind kind, const QVariantMap &args) {
+                QCOMPARE(kind, DialogHost::Update);
+                asked.append({id, args});
+            });
+        HomeViewModel *vm = makeViewModel(&dialogs);
+        QSignalSpy installs(vm, &HomeViewModel::installRequested);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->updateIsNewer(), kPageTimeout);
+        if (!m_app->splashShown())
+            QVERIFY(asked.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(m_app->splashShown(), 5000);
+        QTRY_COMPARE(asked.size(), 1);
+        QCOMPARE(asked.at(0).second.value(QStringLiteral("changelog")).toString(), QStringLiteral("Новое"));
+        QCOMPARE(asked.at(0).second.value(QStringLiteral("canSkip")).toBool(), true);
+
+        dialogs.finish(asked.at(0).first, answer);
+        QTRY_VERIFY(!vm->updateResult());
+        QCOMPARE(installs.size(), install ? 1 : 0);
+        if (install)
+            QVERIFY(installs.at(0).at(0).toString().endsWith(QStringLiteral("/updates/ZYN_20600.exe")));
+        // Not again on this screen, whatever changes.
+        static_cast<void>(vm->_checkUpdate());
+        QTRY_VERIFY_WITH_TIMEOUT(vm->updateResult(), kPageTimeout);
+        m_app->setUserDto();
+        vm->setCurrentTab(1);
+        QVERIFY(settle(vm));
+        QTest::qWait(200);
+        QCOMPARE(asked.size(), 1);
+    }
+
+    void updatePromptGoesWithTheScreen()
+    {
+        m_service->setUpdateOffer({.version = 20600, .changelog = std::nullopt, .packagePath = {}});
+        DialogHost dialogs;
+        QList<int> asked;
+        connect(&dialogs, &DialogHost::dialogRequested, this, [&](int id) { asked.append(id); });
+        QSignalSpy closes(&dialogs, &DialogHost::closeRequested);
+
+        // Gone before the splash is: never shown.
+        HomeViewModel *vm = makeViewModel(&dialogs);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->updateIsNewer(), kPageTimeout);
+        vm->dispose();
+        m_app->setSplashShown(true);
+        QTest::qWait(200);
+        QVERIFY(asked.isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->pager().hasRequestOnItsWay(), kPageTimeout);
+
+        // Gone while it shows: the prompt is closed with it.
+        vm = makeViewModel(&dialogs);
+        QTRY_COMPARE_WITH_TIMEOUT(asked.size(), 1, kPageTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->pager().hasRequestOnItsWay(), kPageTimeout);
+        m_vm.reset();
+        QCOMPARE(closes.size(), 1);
+        QCOMPARE(closes.at(0).at(0).toInt(), asked.at(0));
+        dialogs.finish(asked.at(0), QVariant());
+    }
+
     void updateCheck_data()
     {
         QTest::addColumn<int>("offered"); // 0: the check fails
@@ -538,11 +719,12 @@ private Q_SLOTS:
 
         // A disposed view model neither lets the splash go nor takes pages any more.
         m_app = std::make_unique<AppViewModel>(m_prefs, AppViewModel::Sources {});
+        m_service->clearRequests();
         vm = makeViewModel();
         QVERIFY(vm->isLoading());
         vm->dispose();
-        QSignalSpy pages(m_repo.get(), &MainRepository::moviesStream);
-        QTRY_COMPARE_WITH_TIMEOUT(pages.size(), 1, kPageTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(contentRequests(*m_service).size(), size_t(1), kPageTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->pager().hasRequestOnItsWay(), kPageTimeout);
         QTest::qWait(1500);
         QVERIFY(!m_app->splashShown());
         QVERIFY(vm->isLoading());
@@ -580,26 +762,31 @@ Item {
             item->property("firstTitle").toString(), qobject_cast<HomeViewModel *>(vm.data())->movies().front().title);
         QTRY_COMPARE_WITH_TIMEOUT(item->property("update").toInt(), 20501, kPageTimeout);
 
-        // The card view of each title: what the service left out is absent, the rest as sent.
+        // The card view of each title, by the list model's roles: what the service left out is
+        // absent, the rest as sent, and the whole record for opening it.
         auto *home = qobject_cast<HomeViewModel *>(vm.data());
+        TitleListModel *titles = home->titles();
+        QCOMPARE(titles->rowCount(), home->movieCount());
+        const QHash<int, QByteArray> roles = titles->roleNames();
         int absent = 0;
         for (int i = 0; i < home->movieCount(); ++i) {
             const MovieDto &m = home->movies().at(i);
-            const QVariantMap card = home->cardAt(i);
-            const QList<std::pair<QString, QString>> fields
-                = {{QStringLiteral("title"), m.title}, {QStringLiteral("genres"), m.genres},
-                    {QStringLiteral("year"), m.year}, {QStringLiteral("poster"), m.poster},
-                    {QStringLiteral("rating"), m.rating}, {QStringLiteral("collapseQuality"), m.collapseQuality},
-                    {QStringLiteral("season"), m.season}, {QStringLiteral("series"), m.series}};
+            const QModelIndex row = titles->index(i);
+            const QList<std::pair<QByteArray, QString>> fields = {{"title", m.title}, {"genres", m.genres},
+                {"year", m.year}, {"poster", m.poster}, {"rating", m.rating}, {"collapseQuality", m.collapseQuality},
+                {"season", m.season}, {"series", m.series}};
             for (const auto &[key, value] : fields) {
-                QCOMPARE(card.contains(key), !value.isNull());
+                const QVariant shown = titles->data(row, roles.key(key));
+                QCOMPARE(shown.isValid(), !value.isNull());
                 if (!value.isNull())
-                    QCOMPARE(card.value(key).toString(), value);
+                    QCOMPARE(shown.toString(), value);
                 absent += value.isNull() ? 1 : 0;
             }
+            QCOMPARE(titles->data(row, roles.key("movie")).value<MovieDto>().id, m.id);
         }
         QVERIFY(absent > 0); // films have no season: the page shows both cases
-        QVERIFY(home->cardAt(home->movieCount()).isEmpty());
+        QVERIFY(!titles->data(titles->index(home->movieCount()), roles.key("title")).isValid());
+        QVERIFY(!titles->get(home->movieCount()).isValid());
 
         // It goes with its screen.
         item.reset();

@@ -5,6 +5,7 @@
 #include <QFutureWatcher>
 #include <QList>
 #include <QObject>
+#include <QString>
 #include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
@@ -12,13 +13,15 @@
 #include <chrono>
 #include <exception>
 #include <functional>
+#include <optional>
 
 namespace zyn {
 
 // A list that screens follow: the query runs as soon as the stream exists (on the next turn of the
 // event loop, so the listener can connect first) and again at every tick; each result is delivered
-// whole, changed or not, on the stream's own thread. Given a pool, the query runs there (the
-// database's reader thread), so a long list never stalls the UI. Destroying the stream stops it;
+// whole, changed or not, on the stream's own thread. A failing query delivers its error instead
+// (error(), errorText()); the stream keeps polling, and the last good list stays in value(). Given a pool, the query
+// runs there (the database's reader thread), so a long list never stalls the UI. Destroying the stream stops it;
 // nothing is delivered afterwards, also not the result of a query still running.
 class DbStreamBase : public QObject
 {
@@ -31,19 +34,25 @@ public:
 
     [[nodiscard]] bool hasValue() const { return m_hasValue; }
     [[nodiscard]] int deliveries() const { return m_deliveries; }
+    // Why the latest query failed; empty once one succeeds again.
+    [[nodiscard]] const QString &errorText() const { return m_errorText; }
 
 Q_SIGNALS:
     void updated();
+    // A query failed; `message` is the database's own text.
+    void error(const QString &message);
 
 protected:
     virtual void poll() = 0;
     void delivered();
+    void failed(const QString &message);
 
     bool m_hasValue = false;
 
 private:
     QTimer m_timer;
     int m_deliveries = 0;
+    QString m_errorText;
 };
 
 template<class T> class DbStream final : public DbStreamBase
@@ -73,25 +82,45 @@ private:
             return;
         m_running = true;
         // The watcher belongs to the stream: destroying the stream drops a result still on its way.
-        auto *watcher = new QFutureWatcher<QList<T>>(this);
+        // The query's error is caught on the reader thread: a future keeps only Qt's own exceptions
+        // and would hand over a bare std::exception without its text.
+        auto *watcher = new QFutureWatcher<Outcome>(this);
         connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
             watcher->deleteLater();
             m_running = false;
-            take([watcher] { return watcher->future().result(); });
+            const Outcome outcome = watcher->future().result();
+            if (outcome.error)
+                failed(*outcome.error);
+            else
+                take([&outcome] { return outcome.value; });
         });
-        watcher->setFuture(QtConcurrent::run(m_pool, m_query));
+        watcher->setFuture(QtConcurrent::run(m_pool, [query = m_query]() -> Outcome {
+            try {
+                return {query(), std::nullopt};
+            } catch (const std::exception &e) {
+                return {{}, QString::fromUtf8(e.what())};
+            } catch (...) {
+                return {{}, QString()};
+            }
+        }));
     }
+
+    struct Outcome
+    {
+        QList<T> value;
+        std::optional<QString> error; // empty text: not a std::exception
+    };
 
     template<class Get> void take(Get &&get)
     {
-        // A failing query delivers nothing for this tick; the next tick tries again.
+        // A failing query delivers its error for this tick; the next tick tries again.
         try {
             m_value = get();
         } catch (const std::exception &e) {
-            qCWarning(lcDb).noquote() << "AppDatabase: stream query failed: " + QString::fromUtf8(e.what());
+            failed(QString::fromUtf8(e.what()));
             return;
         } catch (...) {
-            qCWarning(lcDb).noquote() << "AppDatabase: stream query failed";
+            failed(QString());
             return;
         }
         m_hasValue = true;

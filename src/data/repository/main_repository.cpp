@@ -3,8 +3,6 @@
 #include "data/prefs/preferences.h"
 #include "data/tv_epg.h"
 
-#include <QMetaObject>
-
 namespace zyn {
 
 namespace detail {
@@ -33,74 +31,25 @@ MainRepository::MainRepository(AppDatabase *database, Preferences *preferences, 
     , m_config(config)
     , m_api(nam, config, preferences)
     , m_networkManager(nam, config)
-{
-    qRegisterMetaType<MoviesEvent>();
-}
+{ }
 
 MainRepository::~MainRepository() = default;
 
 // --- Catalogue pages ---
 
-QCoro::Task<> MainRepository::request(Category category, ContentFilters filters)
+QCoro::Task<std::optional<MoviesPage>> MainRepository::request(Category category, ContentFilters filters)
 {
     std::function<QCoro::Task<MoviesPage>()> action
         = [this, category, filters] { return m_api.getContent(category, filters); };
-    co_await _loadMovies(category, std::move(action));
+    co_return co_await processRequest<MoviesPage>(std::move(action));
 }
 
-QCoro::Task<> MainRepository::requestNextPage(Category category, ContentFilters filters)
+QCoro::Task<std::optional<MoviesPage>> MainRepository::requestNextPage(
+    Category category, ContentFilters filters, QString address)
 {
-    const std::optional<QString> next = nextPageOf(category);
-    if (!next || next->isEmpty())
-        co_return;
-    const QString address = *next;
     std::function<QCoro::Task<MoviesPage>()> action
         = [this, category, filters, address] { return m_api.getContentNextPage(category, filters, address); };
-    co_await _loadMovies(category, std::move(action));
-}
-
-std::optional<QString> MainRepository::nextPageOf(Category category) const
-{
-    const auto it = m_nextPages.constFind(category);
-    return it == m_nextPages.constEnd() ? std::nullopt : *it;
-}
-
-QCoro::Task<> MainRepository::_loadMovies(Category category, std::function<QCoro::Task<MoviesPage>()> action)
-{
-    // A second request for a category that is still loading is dropped, not queued.
-    if (m_loading.contains(category))
-        co_return;
-    m_loading.insert(category);
-    struct Unmark
-    {
-        QSet<Category> &set;
-        Category category;
-        bool handedOver = false;
-        ~Unmark()
-        {
-            if (!handedOver)
-                set.remove(category);
-        }
-    } unmark {m_loading, category};
-
-    const std::optional<MoviesPage> page = co_await processRequest<MoviesPage>(std::move(action));
-    MoviesEvent event;
-    event.category = category;
-    if (page) {
-        m_nextPages.insert(category, page->nextPage.isNull() ? std::nullopt : std::optional<QString>(page->nextPage));
-        event.items = page->items;
-    }
-    // Delivered through the event loop, so a listener never runs inside the caller's step. The
-    // category counts as loading until then: a request made in between would otherwise go out
-    // while this page is still to land, and the page would be taken for its answer.
-    unmark.handedOver = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this, event] {
-            m_loading.remove(event.category);
-            Q_EMIT moviesStream(event);
-        },
-        Qt::QueuedConnection);
+    co_return co_await processRequest<MoviesPage>(std::move(action));
 }
 
 // --- Titles ---

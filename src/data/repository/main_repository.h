@@ -9,11 +9,8 @@
 #include "data/dto/category.h"
 #include "data/dto/movie_dto.h"
 
-#include <QHash>
 #include <QList>
-#include <QMetaType>
 #include <QObject>
-#include <QSet>
 #include <QString>
 
 #include <qcoro/qcorotask.h>
@@ -27,13 +24,6 @@ class QNetworkAccessManager;
 namespace zyn {
 
 class Preferences;
-
-// One loaded catalogue page: the category asked for and its titles, or none when the request failed.
-struct MoviesEvent
-{
-    Category category = Category::ALL;
-    std::optional<QList<MovieDto>> items;
-};
 
 // The one entry point to the service and the database for view models and screens. Service
 // failures become absent results; a 401 from the service removes the stored user key and the call
@@ -55,11 +45,11 @@ public:
     // Runs a service call; its result, or none on failure (see the class comment for 401).
     template<class T> QCoro::Task<std::optional<T>> processRequest(std::function<QCoro::Task<T>()> action);
 
-    // Catalogue pages, delivered on moviesStream.
-    QCoro::Task<> request(Category category, ContentFilters filters);
-    QCoro::Task<> requestNextPage(Category category, ContentFilters filters);
-    [[nodiscard]] std::optional<QString> nextPageOf(Category category) const;
-    [[nodiscard]] bool isLoading(Category category) const { return m_loading.contains(category); }
+    // Catalogue pages, to the caller that asks (none on failure): the first page of `category`,
+    // or the page at `address` (the nextPage of the one before). Where a list is and whether it is
+    // loading is its pager's business (TitlePager), not the repository's.
+    QCoro::Task<std::optional<MoviesPage>> request(Category category, ContentFilters filters);
+    QCoro::Task<std::optional<MoviesPage>> requestNextPage(Category category, ContentFilters filters, QString address);
 
     // Titles.
     QCoro::Task<std::optional<MovieDto>> getFullMovie(QString id);
@@ -105,17 +95,8 @@ public:
     [[nodiscard]] DbStreamPtr<WatchedPart> getWatchedParts(const QString &movieId);
     void clearWatched();
 
-Q_SIGNALS:
-    // Every loaded page, delivered through the event loop: listeners connected when the page
-    // arrives see it, later ones do not.
-    void moviesStream(const zyn::MoviesEvent &event);
-
 private:
-    QCoro::Task<> _loadMovies(Category category, std::function<QCoro::Task<MoviesPage>()> action);
-
     // Declared in the order they are set up.
-    QHash<Category, std::optional<QString>> m_nextPages;
-    QSet<Category> m_loading;
     AppDatabase *m_database;
     Preferences *m_preferences;
     QNetworkAccessManager *m_nam;
@@ -158,5 +139,3 @@ template<class T> QCoro::Task<std::optional<T>> MainRepository::processRequest(s
 }
 
 } // namespace zyn
-
-Q_DECLARE_METATYPE(zyn::MoviesEvent)

@@ -5,11 +5,16 @@ import Zyn
 // its tallest card. Only the rows near the viewport are built, so thousands of titles cost no more
 // than a screenful. The arrow keys and Tab move the keyboard focus from card to card.
 //
+// itemModel: the titles (a list model with a `count`, e.g. a view model's TitleListModel); each card
+// is a delegate of its row, so it binds to its own title's roles (`required property var model`,
+// then `model.title`, ...) and a page appended leaves the cards already built alone. Without a
+// model, itemCount alone says how many cards there are.
 // itemDelegate: a Component whose root declares `property int cardIndex` (set by the grid).
 ListView {
     id: grid
 
-    property int itemCount: 0
+    property QtObject itemModel: null
+    property int itemCount: itemModel ? itemModel.count : 0
     property Component itemDelegate
     readonly property int columns: AppGridRule.columns(width)
     readonly property real cellWidth: AppGridRule.cellWidth(width)
@@ -20,8 +25,7 @@ ListView {
         const row = itemAtIndex(Math.floor(cardIndex / columns))
         if (!row)
             return null
-        const cell = row.cells.itemAt(cardIndex % columns)
-        return cell ? cell.item : null
+        return row.cells.itemAt(cardIndex % columns)
     }
 
     function focusCard(cardIndex) {
@@ -86,24 +90,25 @@ ListView {
 
         spacing: AppGridRule.horizontalGap
 
+        GridRowItems {
+            id: rowItems
+            sourceModel: grid.itemModel
+            first: rowItem.rowStart
+            count: rowItem.cardsInRow
+        }
+
         Repeater {
             id: cellRepeater
-            model: rowItem.cardsInRow
-            delegate: Loader {
-                id: cell
-                required property int index
-                readonly property int cardIndex: rowItem.rowStart + index
-
-                width: grid.cellWidth
-                sourceComponent: grid.itemDelegate
-                onLoaded: {
-                    item.cardIndex = Qt.binding(() => cell.cardIndex)
-                    item.activeFocusOnTab = false
-                    item.activeFocusChanged.connect(() => {
-                        if (cell.item && cell.item.activeFocus)
-                            grid.currentCard = cell.cardIndex
-                    })
-                }
+            model: rowItems
+            delegate: grid.itemDelegate
+            onItemAdded: (index, item) => {
+                item.width = Qt.binding(() => grid.cellWidth)
+                item.cardIndex = Qt.binding(() => rowItem.rowStart + index)
+                item.activeFocusOnTab = false
+                item.activeFocusChanged.connect(() => {
+                    if (item.activeFocus)
+                        grid.currentCard = item.cardIndex
+                })
             }
         }
     }

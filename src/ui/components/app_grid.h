@@ -28,6 +28,7 @@ public:
 } // namespace zyn
 
 #include <QAbstractListModel>
+#include <QPointer>
 
 namespace zyn {
 
@@ -67,6 +68,47 @@ private:
 
     int m_itemCount = 0;
     int m_columns = 1;
+};
+
+// The cards of one grid row: rows `first` .. `first + count - 1` of the grid's item model, with
+// its roles, so each card binds to its own title. A title that changes changes only its card; a
+// reused row moving to other titles refreshes its cards in place. Without a model the rows carry
+// no roles (cards then go by their index).
+class GridRowItems : public QAbstractListModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QAbstractItemModel *sourceModel READ sourceModel WRITE setSourceModel NOTIFY sourceModelChanged)
+    Q_PROPERTY(int first READ first WRITE setFirst NOTIFY firstChanged)
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
+
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    [[nodiscard]] QAbstractItemModel *sourceModel() const { return m_source; }
+    void setSourceModel(QAbstractItemModel *model);
+    [[nodiscard]] int first() const { return m_first; }
+    void setFirst(int first);
+    [[nodiscard]] int count() const { return m_count; }
+    void setCount(int count);
+
+    [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
+    [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
+
+Q_SIGNALS:
+    void sourceModelChanged();
+    void firstChanged();
+    void countChanged();
+
+private:
+    // Source rows from `from` on moved or changed: the cards showing them rebind.
+    void refreshFrom(int from, const QList<int> &roles = {});
+
+    QPointer<QAbstractItemModel> m_source;
+    QList<QMetaObject::Connection> m_connections;
+    int m_first = 0;
+    int m_count = 0;
 };
 
 } // namespace zyn

@@ -74,13 +74,19 @@ QCoro::Task<std::optional<bool>> DialogHost::showSuggestLoginDialog(QString feat
 }
 
 QCoro::Task<std::optional<bool>> DialogHost::showUpdateDialog(
-    std::optional<QString> changelog, std::function<void()> onSkip)
+    std::optional<QString> changelog, std::function<void()> onSkip, QObject *owner)
 {
     QVariantMap args {{QStringLiteral("canSkip"), bool(onSkip)}};
     if (changelog)
         args.insert(QStringLiteral("changelog"), *changelog);
     const int id = request(Update, args);
+    QMetaObject::Connection ownerGone;
+    if (owner)
+        ownerGone = connect(owner, &QObject::destroyed, this, [this, id] { closeDialog(id); });
+    QPointer<DialogHost> self(this);
     const QVariant value = co_await result(id);
+    if (self)
+        disconnect(ownerGone);
     if (value.metaType().id() == QMetaType::QString && value.toString() == QLatin1String(kSkipResult)) {
         if (onSkip)
             onSkip();

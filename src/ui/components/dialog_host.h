@@ -46,9 +46,10 @@ public:
     // true for "Войти", false for "Отмена", nothing when dismissed.
     QCoro::Task<std::optional<bool>> showSuggestLoginDialog(QString featureWord = QStringLiteral("подписки"));
     // true for "Установить", false for "Отмена" or "Пропустить" (which then runs onSkip), nothing
-    // when dismissed. "Пропустить" is offered only with an onSkip.
+    // when dismissed. "Пропустить" is offered only with an onSkip. With an `owner` (the asking
+    // screen's view model), the prompt closes when the owner goes, as a dismissal.
     QCoro::Task<std::optional<bool>> showUpdateDialog(
-        std::optional<QString> changelog, std::function<void()> onSkip = {});
+        std::optional<QString> changelog, std::function<void()> onSkip = {}, QObject *owner = nullptr);
 
     // How a shown dialog closed: true, false, "skip", or undefined for a dismissal.
     Q_INVOKABLE void finish(int id, const QVariant &result);

@@ -128,7 +128,7 @@ Item {
         y: 0
 
         Repeater {
-            model: screen.visibleTabs
+            model: screen.vm ? screen.vm.visibleTabs : []
             delegate: AppTab {
                 required property var modelData
                 required property int index
@@ -149,24 +149,20 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         visible: !spinner.visible
-        itemCount: screen.vm ? screen.vm.movieCount : 0
+        itemModel: screen.vm ? screen.vm.titles : null
         itemDelegate: Component {
+            // Bound to its own title's roles: a page appended leaves this card alone.
             AppMovieCard {
-                // movieCount makes the binding follow every change of the list.
-                readonly property var card: screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount
-                                            ? screen.vm.cardAt(cardIndex) : ({})
-                title: card.title !== undefined ? card.title : ""
-                genres: card.genres !== undefined ? card.genres : ""
-                year: card.year
-                poster: card.poster !== undefined ? card.poster : ""
-                rating: card.rating
-                collapseQuality: card.collapseQuality
-                season: card.season
-                series: card.series
-                onTapped: {
-                    if (screen.vm && cardIndex >= 0 && cardIndex < screen.vm.movieCount)
-                        screen.openMovie(screen.vm.movieAt(cardIndex))
-                }
+                required property var model
+                title: model.title ?? ""
+                genres: model.genres ?? ""
+                year: model.year
+                poster: model.poster ?? ""
+                rating: model.rating
+                collapseQuality: model.collapseQuality
+                season: model.season
+                series: model.series
+                onTapped: screen.openMovie(model.movie)
             }
         }
         onContentYChanged: screen.onScrolled(grid)

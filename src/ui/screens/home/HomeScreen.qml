@@ -2,8 +2,8 @@ import QtQuick
 import Zyn
 
 // The catalogue: category tabs over a grid of cards that pages itself while scrolling, search and
-// filter with chips for what is active, the offline banner, the start-up splash and the update
-// offer. The state lives in its HomeViewModel, made when the screen starts and gone with it.
+// filter with chips for what is active, the offline banner and the start-up splash. The state (and
+// the update offer) lives in its HomeViewModel, made when the screen starts and gone with it.
 AppScaffold {
     id: screen
     objectName: "homeScreen"
@@ -21,20 +21,10 @@ AppScaffold {
     // "", "search" or "filter".
     property string openDialog: ""
     property var searchHistory: []
-    property bool isUpdateShowing: false
-    property bool isUpdateRefused: false
     property bool closed: false
     readonly property bool splashUp: vm !== null && appState !== null && !appState.splashShown
     // Set after the first frame; never reset.
     property bool bodyWanted: false
-    // The tabs on show: the adult one only for a premium account that does not hide it. It is the
-    // last tab, so the others keep their positions.
-    readonly property var visibleTabs: {
-        premium // re-evaluated when the account changes
-        const all = vm ? vm.tabs : []
-        const showAdult = premium && !ZynApp.preferences.hideNSFW()
-        return all.filter((tab) => showAdult || !tab.isAdult)
-    }
 
     function openSearch() {
         if (vm)
@@ -68,38 +58,6 @@ AppScaffold {
             vm.requestNextPage()
     }
 
-    function maybeShowUpdate() {
-        if (closed || !appState || !appState.splashShown || isUpdateShowing || isUpdateRefused || !vm
-                || !vm.updateIsNewer)
-            return
-        isUpdateShowing = true
-        const result = vm.updateResult
-        Qt.callLater(() => {
-            if (screen.closed) {
-                screen.isUpdateShowing = false
-                return
-            }
-            const component = Qt.createComponent(Qt.resolvedUrl("../../components/UpdateDialog.qml"))
-            const dialog = component.createObject(screen, {
-                changelog: result.changelog ? result.changelog : undefined, canSkip: true
-            })
-            dialog.done.connect((answer) => {
-                dialog.destroy()
-                if (screen.closed) {
-                    screen.isUpdateShowing = false
-                    return
-                }
-                if (answer === true)
-                    screen.install(result.url)
-                else
-                    screen.isUpdateRefused = true
-                screen.vm.dismissUpdate()
-                screen.isUpdateShowing = false
-            })
-            dialog.open()
-        })
-    }
-
     hasDrawer: true
     drawerCode: Destination.Home
     onDrawerNavigate: (code) => screen.navigate(code)
@@ -108,14 +66,13 @@ AppScaffold {
         if (appState)
             appState.requestPlayerInfo()
     }
-    // After the first frame: the catalogue under the splash, the connectivity service (it takes a
-    // while to load), and the update offer, which waits for a drawn screen.
+    // After the first frame: the catalogue under the splash, and the connectivity service (it
+    // takes a while to load).
     onFirstFrameShown: {
         if (closed)
             return
         bodyWanted = true
         isOffline = ZynApp.checkOffline()
-        maybeShowUpdate()
     }
     Component.onDestruction: {
         closed = true
@@ -125,20 +82,14 @@ AppScaffold {
 
     Connections {
         target: screen.vm
-        function onChanged() { screen.maybeShowUpdate() }
         function onMessageAdded(text) { screen.notify(text) }
+        // The view model offers the update (through the dialog host) and says when to install.
+        function onInstallRequested(address) { screen.install(address) }
         function onSearchHistoryLoaded(queries) {
             screen.searchHistory = queries
             screen.showDialog("search", "SearchDialog.qml", {
                 objectName: "searchDialog", query: screen.vm.searchText, history: queries
             })
-        }
-    }
-    Connections {
-        target: screen.appState
-        function onChanged() {
-            if (screen.appState.splashShown)
-                screen.maybeShowUpdate()
         }
     }
 

@@ -4,6 +4,7 @@
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "state/app_view_model.h"
+#include "ui/components/dialog_host.h"
 
 #include <QVariantMap>
 
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
+#include <functional>
 #include <typeinfo>
 
 namespace zyn {
@@ -56,18 +58,30 @@ QString describeType(const std::type_info &type)
 
 } // namespace
 
-HomeViewModel::HomeViewModel(
-    AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository, int versionCode, QObject *parent)
+HomeViewModel::HomeViewModel(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository,
+    int versionCode, DialogHost *dialogs, QObject *parent)
     : QObject(parent)
     , m_appViewModel(appViewModel)
     , m_preferences(preferences)
     , m_repository(repository)
     , m_versionCode(versionCode)
+    , m_dialogs(dialogs)
     , m_tabs(allCategories())
+    , m_pager(this)
     , m_checkedCountries(countryNames().size(), false)
     , m_checkedGenres(genreNames().size(), false)
 {
-    m_moviesSubscription = connect(m_repository, &MainRepository::moviesStream, this, &HomeViewModel::_onMovies);
+    connect(&m_pager, &TitlePager::loadingChanged, this, &HomeViewModel::changed);
+    connect(m_pager.titles(), &TitleListModel::countChanged, this, &HomeViewModel::changed);
+    // The adult tab follows the account and the preference while the screen is up.
+    m_showAdult = m_appViewModel && m_appViewModel->premium() && !m_preferences->hideNSFW();
+    connect(m_preferences, &Preferences::changed, this, &HomeViewModel::_followAdultTab);
+    if (m_appViewModel) {
+        connect(m_appViewModel, &AppViewModel::changed, this, [this] {
+            _followAdultTab();
+            _maybeShowUpdate();
+        });
+    }
     // Neither is awaited: a dropped task runs to its end and frees itself.
     static_cast<void>(refresh());
     static_cast<void>(_checkUpdate());
@@ -279,41 +293,53 @@ ContentFilters HomeViewModel::currentFilters() const
 
 QVariant HomeViewModel::movieAt(int index) const
 {
-    if (index < 0 || index >= m_movies.size())
-        return {};
-    return QVariant::fromValue(m_movies.at(index));
+    return m_pager.titles()->get(index);
 }
 
-QVariantMap HomeViewModel::cardAt(int index) const
-{
-    if (index < 0 || index >= m_movies.size())
-        return {};
-    const MovieDto &m = m_movies.at(index);
-    QVariantMap card;
-    const auto put = [&card](const char *key, const QString &value) {
-        if (!value.isNull())
-            card.insert(QLatin1String(key), value);
-    };
-    put("title", m.title);
-    put("genres", m.genres);
-    put("year", m.year);
-    put("poster", m.poster);
-    put("rating", m.rating);
-    put("collapseQuality", m.collapseQuality);
-    put("season", m.season);
-    put("series", m.series);
-    return card;
-}
+namespace {
 
-QVariantList HomeViewModel::tabsValue() const
+QVariantList tabsToVariant(const QList<Category> &tabs)
 {
     QVariantList out;
-    for (Category c : m_tabs) {
+    for (Category c : tabs) {
         const CategoryInfo info(c);
         out.append(QVariantMap {{QStringLiteral("name"), info.name()}, {QStringLiteral("title"), info.title()},
             {QStringLiteral("isAdult"), info.isAdult()}});
     }
     return out;
+}
+
+} // namespace
+
+QVariantList HomeViewModel::tabsValue() const
+{
+    return tabsToVariant(m_tabs);
+}
+
+QList<Category> HomeViewModel::visibleTabs() const
+{
+    QList<Category> out;
+    for (Category c : m_tabs)
+        if (m_showAdult || !CategoryInfo(c).isAdult())
+            out.append(c);
+    return out;
+}
+
+QVariantList HomeViewModel::visibleTabsValue() const
+{
+    return tabsToVariant(visibleTabs());
+}
+
+void HomeViewModel::_followAdultTab()
+{
+    const bool showAdult = m_appViewModel && m_appViewModel->premium() && !m_preferences->hideNSFW();
+    if (showAdult == m_showAdult)
+        return;
+    m_showAdult = showAdult;
+    Q_EMIT visibleTabsChanged();
+    // A tab that is no longer shown is not left selected: its titles would stay on screen.
+    if (!visibleTabs().contains(currentCategory()))
+        setCurrentTab(0);
 }
 
 QVariantList HomeViewModel::checkedGenresValue() const
@@ -334,30 +360,19 @@ QVariant HomeViewModel::updateResultValue() const
 
 QCoro::Task<> HomeViewModel::refresh(bool updateSearchHistory)
 {
-    m_movies.clear();
-    m_isLoading = true;
-    Q_EMIT changed();
-    m_pendingRefresh.reset();
-    if (m_repository->isLoading(currentCategory())) {
-        m_pendingRefresh = PendingRefresh {currentCategory(), updateSearchHistory};
-        co_return;
-    }
     // Only what this request searched for is recorded, whatever happens to the screen meanwhile.
     MainRepository *repository = m_repository;
     const QString searched = m_searchText.trimmed();
+    const Category category = currentCategory();
+    const ContentFilters filters = currentFilters();
     QPointer<HomeViewModel> self(this);
-    try {
-        co_await repository->request(currentCategory(), currentFilters());
-    } catch (const std::exception &e) {
-        // The repository turns service failures into an empty page; anything else ends up here.
-        qCWarning(lcUi).noquote() << "HomeViewModel: page request failed: " + QString::fromUtf8(e.what());
-        if (self) {
-            m_isLoading = false;
-            addMessage(QString::fromUtf8(kLoadFailedMessage));
-            Q_EMIT changed();
-        }
-    }
-    if (!updateSearchHistory || searched.isEmpty())
+    // Named, not a temporary of the co_await expression: g++ 12 destroys those twice.
+    TitlePager::Fetch first = [repository, category, filters] { return repository->request(category, filters); };
+    const TitlePager::Outcome outcome = co_await m_pager.reload(int(category), std::move(first));
+    if (outcome == TitlePager::Outcome::Failed && self)
+        addMessage(QString::fromUtf8(kLoadFailedMessage));
+    // A search replaced before it went out was never made.
+    if (outcome == TitlePager::Outcome::NotSent || !updateSearchHistory || searched.isEmpty())
         co_return;
     try {
         repository->addSearchHistory(searched);
@@ -368,41 +383,16 @@ QCoro::Task<> HomeViewModel::refresh(bool updateSearchHistory)
 
 QCoro::Task<> HomeViewModel::loadNextPage()
 {
-    if (m_isLoading)
-        co_return;
-    m_isLoading = true;
-    Q_EMIT changed();
-    // Without a further page the repository sends nothing and the flag stays set until the next
-    // refresh, so the grid stops asking.
+    MainRepository *repository = m_repository;
+    const Category category = currentCategory();
+    const ContentFilters filters = currentFilters();
     QPointer<HomeViewModel> self(this);
-    try {
-        co_await m_repository->requestNextPage(currentCategory(), currentFilters());
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "HomeViewModel: next page request failed: " + QString::fromUtf8(e.what());
-        if (self) {
-            m_isLoading = false;
-            addMessage(QString::fromUtf8(kLoadFailedMessage));
-            Q_EMIT changed();
-        }
-    }
-}
-
-void HomeViewModel::_onMovies(const MoviesEvent &event)
-{
-    if (m_pendingRefresh && m_pendingRefresh->category == event.category) {
-        // A page of the query the user has replaced: the waiting request goes out instead.
-        const bool updateSearchHistory = m_pendingRefresh->updateSearchHistory;
-        m_pendingRefresh.reset();
-        static_cast<void>(refresh(updateSearchHistory));
-        return;
-    }
-    m_isLoading = false;
-    if (!event.items)
+    TitlePager::FetchNext next = [repository, category, filters](QString address) {
+        return repository->requestNextPage(category, filters, address);
+    };
+    const TitlePager::Outcome outcome = co_await m_pager.loadMore(std::move(next));
+    if (outcome == TitlePager::Outcome::Failed && self)
         addMessage(QString::fromUtf8(kLoadFailedMessage));
-    else if (event.category == currentCategory())
-        m_movies.append(*event.items);
-    // Pages of a tab the user has left are dropped.
-    Q_EMIT changed();
 }
 
 void HomeViewModel::addMessage(const QString &text)
@@ -487,6 +477,14 @@ void HomeViewModel::loadSearchHistory()
         m_historyStream.release()->deleteLater();
         Q_EMIT searchHistoryLoaded(queries);
     });
+    connect(stream, &DbStreamBase::error, this, [this, stream](const QString &message) {
+        if (m_historyStream.get() != stream)
+            return;
+        qCWarning(lcDb).noquote() << "HomeViewModel: search history not read: " + message;
+        m_historyStream.release()->deleteLater();
+        addMessage(QString::fromUtf8(kLoadFailedMessage));
+        Q_EMIT searchHistoryLoaded({});
+    });
 }
 
 void HomeViewModel::clearSearchHistory()
@@ -520,6 +518,7 @@ QCoro::Task<> HomeViewModel::_checkUpdate()
                                                   result->url);
         }
         Q_EMIT changed();
+        _maybeShowUpdate();
     } catch (const std::exception &e) {
         qCWarning(lcUpdate).noquote() << "HomeViewModel: checkUpdate threw " + QString::fromUtf8(e.what()) + "\n"
                 + describeType(typeid(e));
@@ -532,9 +531,37 @@ void HomeViewModel::dismissUpdate()
     Q_EMIT changed();
 }
 
+void HomeViewModel::_maybeShowUpdate()
+{
+    if (m_disposed || !m_dialogs || !m_appViewModel || !m_appViewModel->splashShown() || m_updateOffered
+        || !updateIsNewer())
+        return;
+    static_cast<void>(_showUpdate());
+}
+
+QCoro::Task<> HomeViewModel::_showUpdate()
+{
+    m_updateOffered = true;
+    const UpdateCheckResult offer = *m_updateResult;
+    QPointer<HomeViewModel> self(this);
+    DialogHost *dialogs = m_dialogs;
+    // An empty changelog shows as none.
+    const std::optional<QString> changelog
+        = offer.changelog.isEmpty() ? std::nullopt : std::optional<QString>(offer.changelog);
+    // "Пропустить" counts as a refusal here; the prompt goes with the screen.
+    std::function<void()> onSkip = [] {};
+    const std::optional<bool> answer = co_await dialogs->showUpdateDialog(changelog, std::move(onSkip), this);
+    if (!self || m_disposed)
+        co_return;
+    if (answer == true)
+        Q_EMIT installRequested(offer.url);
+    dismissUpdate();
+}
+
 void HomeViewModel::dispose()
 {
-    disconnect(m_moviesSubscription);
+    m_disposed = true;
+    m_pager.stop();
     m_splashTimer.stop();
 }
 

@@ -5,6 +5,8 @@
 #include "data/dto/account_records.h"
 #include "data/dto/category.h"
 #include "data/dto/movie_dto.h"
+#include "ui/components/title_list_model.h"
+#include "ui/components/title_pager.h"
 
 #include <QList>
 #include <QMetaObject>
@@ -24,20 +26,24 @@
 namespace zyn {
 
 class AppViewModel;
+class DialogHost;
 class MainRepository;
 class Preferences;
-struct MoviesEvent;
 
-// The state behind the home screen: category tabs, the titles of the selected tab loaded so far,
-// paging, the search text, the catalogue filter, the search history and the update found at start.
-// Turns its state and the stored preferences into the filters of every page request. Every change
-// notifies through changed().
+// The state behind the home screen: category tabs, the titles of the selected tab loaded so far
+// (a list model, paged by its TitlePager), the search text, the catalogue filter, the search
+// history and the update found at start. Turns its state and the stored preferences into the
+// filters of every page request, decides which tabs show and when the update prompt comes. Every
+// change notifies through changed(), except the tabs on show (visibleTabsChanged) and the titles
+// (row by row, through the model).
 class HomeViewModel : public QObject
 {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Made by ZynApp.newHomeViewModel")
     Q_PROPERTY(QVariantList tabs READ tabsValue NOTIFY changed)
+    Q_PROPERTY(QVariantList visibleTabs READ visibleTabsValue NOTIFY visibleTabsChanged)
+    Q_PROPERTY(zyn::TitleListModel *titles READ titles CONSTANT)
     Q_PROPERTY(int currentTab READ currentTab NOTIFY changed)
     Q_PROPERTY(bool isLoading READ isLoading NOTIFY changed)
     Q_PROPERTY(int movieCount READ movieCount NOTIFY changed)
@@ -61,10 +67,11 @@ class HomeViewModel : public QObject
 public:
     static constexpr auto kLoadFailedMessage = "Произошла ошибка при загрузке";
 
-    // Subscribes to the repository's pages, loads the first page of the first tab, checks for an
-    // update and lets the splash go one second later. `versionCode` is the build's own.
+    // Loads the first page of the first tab, checks for an update and lets the splash go one
+    // second later. `versionCode` is the build's own. The update prompt goes through `dialogs`;
+    // without one it is never shown.
     HomeViewModel(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository, int versionCode,
-        QObject *parent = nullptr);
+        DialogHost *dialogs = nullptr, QObject *parent = nullptr);
     ~HomeViewModel() override;
 
     // The filter dialog's lists; the flags are positional, so the order is fixed.
@@ -74,11 +81,16 @@ public:
     [[nodiscard]] static QString _checkedToString(const QStringList &names, const QList<bool> &flags);
 
     [[nodiscard]] const QList<Category> &tabs() const { return m_tabs; }
+    // The tabs on show: the adult one only for a premium account that does not hide it ("hideNSFW"),
+    // followed as either changes. It is the last tab, so the others keep their positions.
+    [[nodiscard]] QList<Category> visibleTabs() const;
     [[nodiscard]] int currentTab() const { return m_currentTab; }
     [[nodiscard]] Category currentCategory() const;
-    [[nodiscard]] const QList<MovieDto> &movies() const { return m_movies; }
-    [[nodiscard]] int movieCount() const { return int(m_movies.size()); }
-    [[nodiscard]] bool isLoading() const { return m_isLoading; }
+    [[nodiscard]] TitleListModel *titles() { return m_pager.titles(); }
+    [[nodiscard]] const QList<MovieDto> &movies() const { return m_pager.titles()->titles(); }
+    [[nodiscard]] int movieCount() const { return m_pager.titles()->count(); }
+    [[nodiscard]] bool isLoading() const { return m_pager.isLoading(); }
+    [[nodiscard]] const TitlePager &pager() const { return m_pager; }
     [[nodiscard]] const QStringList &messages() const { return m_messages; }
     [[nodiscard]] const QString &searchText() const { return m_searchText; }
     [[nodiscard]] bool hasActiveSearch() const;
@@ -105,10 +117,6 @@ public:
     QCoro::Task<> _checkUpdate();
 
     Q_INVOKABLE QVariant movieAt(int index) const;
-    // What a catalogue card shows of title `index`: title, genres, year, poster, rating,
-    // collapseQuality, season, series. A value the service left out is absent (undefined in QML),
-    // an empty one stays an empty text. Much cheaper to bind to than the whole record.
-    Q_INVOKABLE QVariantMap cardAt(int index) const;
     // Reloads the selected tab from its first page; with `updateSearchHistory`, records the trimmed
     // search text afterwards when there is one.
     Q_INVOKABLE void refreshAllTabs(bool updateSearchHistory = false);
@@ -121,9 +129,10 @@ public:
         bool hideTelesync, const QString &maxYear, const QString &minRating, const QString &minYear);
     Q_INVOKABLE void clearFilter();
     Q_INVOKABLE void dismissUpdate();
-    // Stops following the repository's pages and the splash timer.
+    // The screen is going: no page is taken, no splash ended and no update offered after this.
     Q_INVOKABLE void dispose();
-    // Emits searchHistoryLoaded once with the recent searches, newest first.
+    // Emits searchHistoryLoaded once with the recent searches, newest first. When they cannot be
+    // read, a notice says so and the list is empty (the search itself still works).
     Q_INVOKABLE void loadSearchHistory();
     Q_INVOKABLE void clearSearchHistory();
 
@@ -132,11 +141,19 @@ Q_SIGNALS:
     // A failure the screen should show as a transient notice.
     void messageAdded(const QString &text);
     void searchHistoryLoaded(const QStringList &queries);
+    void visibleTabsChanged();
+    // The user chose to install the offered update from `address`.
+    void installRequested(const QString &address);
 
 private:
-    void _onMovies(const MoviesEvent &event);
     void addMessage(const QString &text);
+    void _followAdultTab();
+    // The update prompt, once per screen: after the splash, while the offer is newer, never after
+    // dispose().
+    void _maybeShowUpdate();
+    QCoro::Task<> _showUpdate();
     [[nodiscard]] QVariantList tabsValue() const;
+    [[nodiscard]] QVariantList visibleTabsValue() const;
     [[nodiscard]] QVariantList checkedGenresValue() const;
     [[nodiscard]] QVariantList checkedCountriesValue() const;
     [[nodiscard]] QVariant updateResultValue() const;
@@ -145,20 +162,13 @@ private:
     Preferences *m_preferences;
     MainRepository *m_repository;
     int m_versionCode;
+    QPointer<DialogHost> m_dialogs;
 
     QList<Category> m_tabs;
     int m_currentTab = 0;
-    QList<MovieDto> m_movies;
+    bool m_showAdult = false;
+    TitlePager m_pager;
     QStringList m_messages;
-    bool m_isLoading = false;
-    // A refresh that found a page of the same tab (for the query it replaces) still loading: the
-    // repository would drop it, so it is sent when that page arrives, and that page is discarded.
-    struct PendingRefresh
-    {
-        Category category;
-        bool updateSearchHistory;
-    };
-    std::optional<PendingRefresh> m_pendingRefresh;
     QString m_searchText;
     QString m_minYear;
     QString m_maxYear;
@@ -170,8 +180,9 @@ private:
     mutable std::optional<bool> m_hideFunDubbing;
     mutable std::optional<bool> m_hideNSFW;
     std::optional<UpdateCheckResult> m_updateResult;
+    bool m_updateOffered = false; // once per screen, whatever the answer
+    bool m_disposed = false;
 
-    QMetaObject::Connection m_moviesSubscription;
     QTimer m_splashTimer;
     DbStreamPtr<HistoryDto> m_historyStream;
 };
