@@ -11,7 +11,6 @@
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
 #include "platform/url_launcher.h"
-#include "web/desktop_web_view.h"
 #include "web/web_environment.h"
 
 #include <QDir>
@@ -70,7 +69,7 @@ bool AppComposition::prepare(QString *error)
     if (webviewFolder.isEmpty() || !m_web->configure(webviewFolder, m_options.config.trustedCaFile, &webError))
         qCWarning(lcWeb).noquote() << "WebView environment init: " + webError;
     // Hosts that screens create pick up this run's host fragments and hls.js settings.
-    m_web->setHostDefaults(DesktopWebView::Options::fromConfig(m_options.config));
+    m_web->setHostDefaults(WebHostOptions::fromConfig(m_options.config));
     m_prepared = true;
     done("sqlite, browser environment");
     return true;

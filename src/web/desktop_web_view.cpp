@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QQuickWebEngineProfile>
 #include <QWebEngineCertificateError>
+#include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 
 namespace zyn {
@@ -47,15 +48,6 @@ QString guardedScript(const QString &source)
 QString DownloadOfferEvent::suggestedFileName() const
 {
     return web::suggestedFileName(suggestedPath);
-}
-
-DesktopWebView::Options DesktopWebView::Options::fromConfig(const AppConfig &config)
-{
-    Options o;
-    o.playerHostFragments = config.playerHostFragments;
-    o.downloadHostFragments = config.downloadHostFragments;
-    o.hlsLibrary = {config.hlsJsUrl, config.hlsJsSri};
-    return o;
 }
 
 DesktopWebView::DesktopWebView(QObject *parent)
@@ -165,7 +157,29 @@ void DesktopWebView::setInjectFullscreenBridge(bool on)
 
 QObject *DesktopWebView::profile()
 {
-    return environment().profile();
+    WebEnvironment &env = environment();
+    if (env.profile())
+        return env.profile();
+    // The first host of the environment makes its one profile; every later host shares it.
+    auto *profile = new QQuickWebEngineProfile(&env);
+    if (env.offTheRecord()) {
+        profile->setOffTheRecord(true);
+    } else {
+        profile->setStorageName(QStringLiteral("zyn"));
+        profile->setOffTheRecord(false);
+        const QString folder = env.userDataFolder();
+        if (!folder.isEmpty()) {
+            profile->setPersistentStoragePath(folder);
+            profile->setCachePath(QDir(folder).filePath(QStringLiteral("cache")));
+        }
+    }
+    profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
+    QWebEngineCookieStore *store = profile->cookieStore();
+    connect(store, &QWebEngineCookieStore::cookieAdded, &env, &WebEnvironment::cookieAdded);
+    connect(store, &QWebEngineCookieStore::cookieRemoved, &env, &WebEnvironment::cookieRemoved);
+    store->loadAllCookies();
+    env.setProfile(profile);
+    return profile;
 }
 
 void DesktopWebView::setUrl(const QString &url)
@@ -442,7 +456,13 @@ bool DesktopWebView::acceptCertificate(const QVariant &certificateError)
     if (certificateError.metaType() != QMetaType::fromType<QWebEngineCertificateError>())
         return false;
     const auto *error = static_cast<const QWebEngineCertificateError *>(certificateError.constData());
-    return environment().shouldAccept(*error);
+    if (!error->isOverridable() || error->type() != QWebEngineCertificateError::CertificateAuthorityInvalid)
+        return false;
+    const bool ok = environment().isTrustedChain(error->certificateChain(), error->url().host());
+    if (!ok)
+        qCWarning(lcWeb).noquote() << "DesktopWebView: certificate refused for " + error->url().host() + ": "
+                + error->description();
+    return ok;
 }
 
 } // namespace zyn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "player/stream_player_html.h"
+#include "web/web_host_options.h"
 
 #include <QHash>
 #include <QJsonObject>
@@ -61,17 +61,7 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QObject *profile READ profile CONSTANT)
 
 public:
-    struct Options
-    {
-        bool injectFullscreenBridge = false;
-        QStringList playerHostFragments;
-        QStringList downloadHostFragments;
-        HlsLibrary hlsLibrary;
-        QString assetDir = QStringLiteral(":/assets/js"); // the injected scripts and player_error.html
-
-        // The host and library settings of the application's configuration.
-        [[nodiscard]] static Options fromConfig(const AppConfig &config);
-    };
+    using Options = WebHostOptions;
 
     // From QML: the options are the environment's host defaults, taken when the engine builds it.
     explicit DesktopWebView(QObject *parent = nullptr);
@@ -116,6 +106,7 @@ public:
     Q_INVOKABLE void handleWebMessage(const QVariant &message);
     Q_INVOKABLE void handleScriptResult(int id, const QVariant &result);
     Q_INVOKABLE void handleDownloadRequested(QObject *download);
+    // Accepts a certificate only when its chain is signed by the environment's trusted CA.
     Q_INVOKABLE bool acceptCertificate(const QVariant &certificateError);
     // Carries out a download offer (also used by tests without the engine's download object).
     void _onDownloadOffer(const DownloadOfferEvent &event);

@@ -1,15 +1,10 @@
 #include "web/web_environment.h"
 
 #include "config/app_config.h"
-#include "core/logging.h"
 
 #include <QDateTime>
-#include <QDir>
 #include <QQmlEngine>
-#include <QQuickWebEngineProfile>
 #include <QSslConfiguration>
-#include <QWebEngineCertificateError>
-#include <QWebEngineCookieStore>
 
 namespace zyn {
 
@@ -58,9 +53,18 @@ bool pathMatches(const QString &requestPath, const QString &cookiePath)
 }
 } // namespace
 
+WebHostOptions WebHostOptions::fromConfig(const AppConfig &config)
+{
+    WebHostOptions o;
+    o.playerHostFragments = config.playerHostFragments;
+    o.downloadHostFragments = config.downloadHostFragments;
+    o.hlsLibrary = {config.hlsJsUrl, config.hlsJsSri};
+    return o;
+}
+
 WebEnvironment::WebEnvironment(QObject *parent)
     : QObject(parent)
-    , m_hostDefaults(DesktopWebView::Options::fromConfig(AppConfig::defaults()))
+    , m_hostDefaults(WebHostOptions::fromConfig(AppConfig::defaults()))
 { }
 
 WebEnvironment::~WebEnvironment() = default;
@@ -97,17 +101,17 @@ WebEnvironment *WebEnvironment::of(const QObject *object)
     return link ? link->environment.data() : nullptr;
 }
 
-void WebEnvironment::addHost(DesktopWebView *host)
+void WebEnvironment::addHost(const QObject *host)
 {
     m_hosts.append(host);
 }
 
-void WebEnvironment::removeHost(DesktopWebView *host)
+void WebEnvironment::removeHost(const QObject *host)
 {
-    m_hosts.removeIf([host](const QPointer<DesktopWebView> &p) { return p.isNull() || p == host; });
+    m_hosts.removeIf([host](const QPointer<const QObject> &p) { return p.isNull() || p == host; });
 }
 
-bool WebEnvironment::isNewestHost(const DesktopWebView *host) const
+bool WebEnvironment::isNewestHost(const QObject *host) const
 {
     for (auto it = m_hosts.crbegin(); it != m_hosts.crend(); ++it)
         if (!it->isNull())
@@ -115,36 +119,20 @@ bool WebEnvironment::isNewestHost(const DesktopWebView *host) const
     return false;
 }
 
-QQuickWebEngineProfile *WebEnvironment::profile()
+void WebEnvironment::setProfile(QObject *profile)
 {
-    if (m_profile)
-        return m_profile;
-    m_profile = new QQuickWebEngineProfile(this);
-    if (m_offTheRecord) {
-        m_profile->setOffTheRecord(true);
-    } else {
-        m_profile->setStorageName(QStringLiteral("zyn"));
-        m_profile->setOffTheRecord(false);
-    }
-    if (!m_offTheRecord && !m_userDataFolder.isEmpty()) {
-        m_profile->setPersistentStoragePath(m_userDataFolder);
-        m_profile->setCachePath(QDir(m_userDataFolder).filePath(QStringLiteral("cache")));
-    }
-    m_profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
-    QWebEngineCookieStore *store = m_profile->cookieStore();
-    connect(store, &QWebEngineCookieStore::cookieAdded, this, &WebEnvironment::onCookieAdded);
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebEnvironment::onCookieRemoved);
-    store->loadAllCookies();
-    return m_profile;
+    if (profile)
+        profile->setParent(this);
+    m_profile = profile;
 }
 
-void WebEnvironment::onCookieAdded(const QNetworkCookie &cookie)
+void WebEnvironment::cookieAdded(const QNetworkCookie &cookie)
 {
-    onCookieRemoved(cookie);
+    cookieRemoved(cookie);
     m_cookies.append(cookie);
 }
 
-void WebEnvironment::onCookieRemoved(const QNetworkCookie &cookie)
+void WebEnvironment::cookieRemoved(const QNetworkCookie &cookie)
 {
     m_cookies.removeIf([&](const QNetworkCookie &c) { return c.hasSameIdentifier(cookie); });
 }
@@ -204,17 +192,6 @@ bool WebEnvironment::isTrustedChain(const QList<QSslCertificate> &chain, const Q
             return true;
     }
     return false;
-}
-
-bool WebEnvironment::shouldAccept(const QWebEngineCertificateError &error) const
-{
-    if (!error.isOverridable() || error.type() != QWebEngineCertificateError::CertificateAuthorityInvalid)
-        return false;
-    const bool ok = isTrustedChain(error.certificateChain(), error.url().host());
-    if (!ok)
-        qCWarning(lcWeb).noquote() << "DesktopWebView: certificate refused for " + error.url().host() + ": "
-                + error.description();
-    return ok;
 }
 
 } // namespace zyn

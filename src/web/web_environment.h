@@ -1,6 +1,6 @@
 #pragma once
 
-#include "web/desktop_web_view.h"
+#include "web/web_host_options.h"
 
 #include <QList>
 #include <QNetworkCookie>
@@ -11,15 +11,15 @@
 #include <QUrl>
 
 class QQmlEngine;
-class QQuickWebEngineProfile;
-class QWebEngineCertificateError;
 
 namespace zyn {
 
-// The browser engine's shared environment for one application: one persistent profile whose
-// storage is the "webview" user-data folder, its cookies (for the downloads the pages offer), the
-// extra trusted CA, the settings new hosts start from, and the hosts alive now. The profile is
-// created with the first host, so no engine process runs before a page is shown.
+// The browser engine's shared environment for one application: where its one persistent profile
+// keeps its data (the "webview" user-data folder), the profile once made, its cookies (for the
+// downloads the pages offer), the extra trusted CA, the settings new hosts start from, and the
+// hosts alive now. The first host makes the profile (DesktopWebView), so no engine process runs
+// before a page is shown, and this class needs no Qt WebEngine: whatever builds the application
+// builds it without loading the engine.
 //
 // Hosts made from QML find it through the engine they are built in (attachTo), so two
 // applications in one process (tests) never share one.
@@ -35,12 +35,14 @@ public:
     // file) to trust (empty: none). False with `error` when the CA file is set but holds no
     // certificate; the environment then trusts no extra CA. Takes effect for a profile not yet made.
     bool configure(const QString &userDataFolder, const QString &trustedCaFile, QString *error);
+    [[nodiscard]] QString userDataFolder() const { return m_userDataFolder; }
     // No storage on disk: for a host that found no environment of its engine.
     void setOffTheRecord(bool on) { m_offTheRecord = on; }
+    [[nodiscard]] bool offTheRecord() const { return m_offTheRecord; }
 
     // What hosts made from QML start from: the build's configuration until the run's is set.
-    void setHostDefaults(const DesktopWebView::Options &options) { m_hostDefaults = options; }
-    [[nodiscard]] const DesktopWebView::Options &hostDefaults() const { return m_hostDefaults; }
+    void setHostDefaults(const WebHostOptions &options) { m_hostDefaults = options; }
+    [[nodiscard]] const WebHostOptions &hostDefaults() const { return m_hostDefaults; }
 
     // Makes this the environment of every host built in `engine` from now on.
     void attachTo(QQmlEngine *engine);
@@ -48,30 +50,29 @@ public:
     [[nodiscard]] static WebEnvironment *of(const QObject *object);
 
     // Hosts register while they live; a page's download goes to the newest (the screen on top).
-    void addHost(DesktopWebView *host);
-    void removeHost(DesktopWebView *host);
-    [[nodiscard]] bool isNewestHost(const DesktopWebView *host) const;
+    void addHost(const QObject *host);
+    void removeHost(const QObject *host);
+    [[nodiscard]] bool isNewestHost(const QObject *host) const;
 
-    // Created on first use.
-    [[nodiscard]] QQuickWebEngineProfile *profile();
+    // The engine's profile, made by the first host; the environment owns it from then on.
+    [[nodiscard]] QObject *profile() const { return m_profile; }
+    void setProfile(QObject *profile);
 
-    // The Cookie header a request to `url` would carry, from the profile's cookie store.
+    // The profile's cookie store as it changes; the Cookie header a request to `url` would carry.
+    void cookieAdded(const QNetworkCookie &cookie);
+    void cookieRemoved(const QNetworkCookie &cookie);
     [[nodiscard]] QString cookieHeaderFor(const QUrl &url) const;
 
-    // Accepts a certificate only when its chain is signed by the configured CA, never otherwise.
+    // True only when the chain is signed by the configured CA and names `host`, never otherwise.
     [[nodiscard]] bool isTrustedChain(const QList<QSslCertificate> &chain, const QString &host) const;
-    [[nodiscard]] bool shouldAccept(const QWebEngineCertificateError &error) const;
 
 private:
-    void onCookieAdded(const QNetworkCookie &cookie);
-    void onCookieRemoved(const QNetworkCookie &cookie);
-
     QString m_userDataFolder;
     bool m_offTheRecord = false;
     QList<QSslCertificate> m_trustedCas;
-    DesktopWebView::Options m_hostDefaults;
-    QList<QPointer<DesktopWebView>> m_hosts; // oldest first
-    QQuickWebEngineProfile *m_profile = nullptr;
+    WebHostOptions m_hostDefaults;
+    QList<QPointer<const QObject>> m_hosts; // oldest first
+    QPointer<QObject> m_profile;
     QList<QNetworkCookie> m_cookies;
 };
 
