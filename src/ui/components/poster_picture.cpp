@@ -6,12 +6,16 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
+#include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <memory>
 
 namespace zyn {
 
@@ -96,7 +100,7 @@ void PosterPicture::updatePolish()
     if (m_source.isEmpty()) {
         cancel();
         m_loadedSource.clear();
-        m_image = {};
+        m_pieces = {};
         m_imageChanged = true;
         update();
         setStatus(Null);
@@ -111,7 +115,7 @@ void PosterPicture::updatePolish()
     cancel();
     if (m_source != m_loadedSource) {
         // Another title's picture: not the old one in the meantime. A new size keeps it, stretched.
-        m_image = {};
+        m_pieces = {};
         m_imageChanged = true;
         update();
     }
@@ -119,8 +123,9 @@ void PosterPicture::updatePolish()
     m_loadedSize = size;
     m_loadedRadius = m_radius;
     setStatus(Loading);
+    // Not pipelined: a server that keeps a connection for one request at a time would leave the
+    // posters queued behind another stalled.
     QNetworkRequest request(m_source);
-    request.setAttribute(QNetworkRequest::HttpPipeliningAllowedAttribute, true);
     m_reply = engine->networkAccessManager()->get(request);
     connect(m_reply, &QNetworkReply::finished, this, &PosterPicture::onReplyFinished);
 }
@@ -133,7 +138,7 @@ void PosterPicture::onReplyFinished()
         return;
     reply->deleteLater();
     if (reply->error() != QNetworkReply::NoError) {
-        m_image = {};
+        m_pieces = {};
         m_imageChanged = true;
         update();
         setStatus(Error);
@@ -142,17 +147,17 @@ void PosterPicture::onReplyFinished()
     const QByteArray data = reply->readAll();
     const QSize size = m_loadedSize;
     const qreal radius = m_loadedRadius * (window() ? window()->effectiveDevicePixelRatio() : 1.0);
-    m_decoding = new QFutureWatcher<QImage>(this);
-    connect(m_decoding, &QFutureWatcher<QImage>::finished, this, [this] {
-        QImage image = m_decoding->result();
+    m_decoding = new QFutureWatcher<Pieces>(this);
+    connect(m_decoding, &QFutureWatcher<Pieces>::finished, this, [this] {
+        Pieces pieces = m_decoding->result();
         m_decoding->deleteLater();
         m_decoding = nullptr;
-        m_image = std::move(image);
+        m_pieces = std::move(pieces);
         m_imageChanged = true;
         update();
-        setStatus(m_image.isNull() ? Error : Ready);
+        setStatus(m_pieces.body.isNull() ? Error : Ready);
     });
-    m_decoding->setFuture(QtConcurrent::run([data, size, radius] { return cut(data, size, radius); }));
+    m_decoding->setFuture(QtConcurrent::run([data, size, radius] { return split(cut(data, size, radius), radius); }));
 }
 
 QImage PosterPicture::cut(const QByteArray &data, QSize size, qreal radius)
@@ -181,38 +186,114 @@ QImage PosterPicture::cut(const QByteArray &data, QSize size, qreal radius)
         picture = picture.copy(
             QRect(QPoint((picture.width() - size.width()) / 2, (picture.height() - size.height()) / 2), size));
     }
-    QImage out(size, QImage::Format_ARGB32_Premultiplied);
-    out.fill(Qt::transparent);
-    QPainter painter(&out);
+    // The corners are cleared in place (same depth, no second copy of the picture), with soft edges.
+    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const QRectF box(QPointF(0, 0), QSizeF(size));
+    QPainterPath outside;
+    outside.addRect(box);
+    outside.addRoundedRect(box, radius, radius);
+    QPainter painter(&picture);
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(picture);
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), radius, radius);
+    painter.setBrush(Qt::black);
+    painter.drawPath(outside);
     painter.end();
-    return out;
+    return picture;
 }
+
+PosterPicture::Pieces PosterPicture::split(QImage picture, qreal radius)
+{
+    Pieces pieces;
+    if (picture.isNull())
+        return pieces;
+    picture.convertTo(QImage::Format_ARGB32_Premultiplied);
+    const int edge = std::min(int(std::ceil(radius)), picture.height() / 2);
+    if (edge > 0) {
+        pieces.edge = edge;
+        pieces.edges = QImage(picture.width(), 2 * edge, QImage::Format_ARGB32_Premultiplied);
+        const auto bytes = size_t(picture.bytesPerLine());
+        for (int y = 0; y < edge; ++y) {
+            std::memcpy(pieces.edges.scanLine(y), picture.constScanLine(y), bytes);
+            std::memcpy(pieces.edges.scanLine(edge + y), picture.constScanLine(picture.height() - edge + y), bytes);
+        }
+    }
+    picture.convertTo(QImage::Format_RGB32);
+    pieces.body = std::move(picture);
+    return pieces;
+}
+
+namespace {
+
+// The three pieces of a poster and the textures they share; the pieces do not own them.
+class PosterNode : public QSGNode
+{
+public:
+    PosterNode(QQuickWindow *window, const PosterPicture::Pieces &pieces)
+        : m_body(window->createTextureFromImage(pieces.body))
+        , m_edges(pieces.edges.isNull()
+                  ? nullptr
+                  : window->createTextureFromImage(pieces.edges, QQuickWindow::TextureHasAlphaChannel))
+        , m_edge(pieces.edge)
+        , m_size(pieces.body.size())
+    {
+        for (QSGImageNode *&piece : m_pieces) {
+            piece = window->createImageNode();
+            piece->setFiltering(QSGTexture::Linear);
+            appendChildNode(piece);
+        }
+        m_pieces[0]->setTexture(m_edges ? m_edges.get() : m_body.get());
+        m_pieces[1]->setTexture(m_body.get());
+        m_pieces[2]->setTexture(m_edges ? m_edges.get() : m_body.get());
+    }
+    ~PosterNode() override
+    {
+        // The pieces go before the textures they draw.
+        removeAllChildNodes();
+        for (QSGImageNode *piece : m_pieces)
+            delete piece;
+    }
+
+    // Lays the pieces over `rect`, stretching the picture when the item's size changed since.
+    void setRect(const QRectF &rect)
+    {
+        const qreal scale = rect.height() / m_size.height();
+        const qreal edge = m_edges ? m_edge * scale : 0;
+        const qreal w = m_size.width();
+        m_pieces[0]->setRect(QRectF(rect.x(), rect.y(), rect.width(), edge));
+        m_pieces[0]->setSourceRect(QRectF(0, 0, w, m_edge));
+        m_pieces[1]->setRect(QRectF(rect.x(), rect.y() + edge, rect.width(), rect.height() - 2 * edge));
+        m_pieces[1]->setSourceRect(QRectF(0, m_edges ? m_edge : 0, w, m_size.height() - (m_edges ? 2 * m_edge : 0)));
+        m_pieces[2]->setRect(QRectF(rect.x(), rect.bottom() - edge, rect.width(), edge));
+        m_pieces[2]->setSourceRect(QRectF(0, m_edge, w, m_edge));
+    }
+
+private:
+    std::unique_ptr<QSGTexture> m_body;
+    std::unique_ptr<QSGTexture> m_edges;
+    int m_edge = 0;
+    QSize m_size;
+    std::array<QSGImageNode *, 3> m_pieces {};
+};
+
+} // namespace
 
 QSGNode *PosterPicture::updatePaintNode(QSGNode *node, UpdatePaintNodeData *)
 {
-    auto *imageNode = static_cast<QSGImageNode *>(node);
+    auto *poster = static_cast<PosterNode *>(node);
     if (m_imageChanged) {
-        // A new picture gets a new node: the node owns its texture and deletes it with itself.
-        delete imageNode;
-        imageNode = nullptr;
+        delete poster;
+        poster = nullptr;
         m_imageChanged = false;
     }
-    if (m_image.isNull()) {
-        delete imageNode;
+    if (m_pieces.body.isNull()) {
+        delete poster;
         return nullptr;
     }
-    if (!imageNode) {
-        imageNode = window()->createImageNode();
-        imageNode->setOwnsTexture(true);
-        imageNode->setFiltering(QSGTexture::Linear);
-        imageNode->setTexture(window()->createTextureFromImage(m_image, QQuickWindow::TextureHasAlphaChannel));
-    }
-    imageNode->setRect(boundingRect());
-    return imageNode;
+    if (!poster)
+        poster = new PosterNode(window(), m_pieces);
+    poster->setRect(boundingRect());
+    return poster;
 }
 
 } // namespace zyn

@@ -49,6 +49,17 @@ public:
     // with corners of `radius` cut out (transparent). A null image when the data is no picture.
     [[nodiscard]] static QImage cut(const QByteArray &data, QSize size, qreal radius);
 
+    // A cut picture as drawn: the rows that hold the corners (its top `edge` rows over its bottom
+    // ones) blended, the rest opaque. Blending the whole picture made the software renderer's
+    // frames much slower while a grid of posters scrolls.
+    struct Pieces
+    {
+        QImage body; // the whole picture without its alpha; only the rows between the edges show
+        QImage edges;
+        int edge = 0;
+    };
+    [[nodiscard]] static Pieces split(QImage picture, qreal radius);
+
 Q_SIGNALS:
     void sourceChanged();
     void radiusChanged();
@@ -74,8 +85,8 @@ private:
     QSize m_loadedSize;
     qreal m_loadedRadius = -1;
     QPointer<QNetworkReply> m_reply;
-    QFutureWatcher<QImage> *m_decoding = nullptr;
-    QImage m_image;
+    QFutureWatcher<Pieces> *m_decoding = nullptr;
+    Pieces m_pieces;
     bool m_imageChanged = false;
 };
 
