@@ -1,10 +1,10 @@
 #include "navigation/app_router.h"
 
 #include "core/logging.h"
+#include "data/percent_encoding.h"
 #include "state/app_view_model.h"
 
 #include <QStringList>
-#include <QUrl>
 
 namespace zyn {
 
@@ -68,7 +68,7 @@ std::optional<QHash<QString, QString>> fit(const QString &pattern, const QString
     QHash<QString, QString> params;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (parts[i].startsWith(u':'))
-            params.insert(parts[i].mid(1), QUrl::fromPercentEncoding(segments[i].toUtf8()));
+            params.insert(parts[i].mid(1), decodeUriComponent(segments[i]));
         else if (parts[i] != segments[i])
             return std::nullopt;
     }
@@ -82,10 +82,10 @@ QHash<QString, QString> parseQuery(const QString &query)
         return values;
     for (const QString &pair : query.split(u'&', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
-        const QString key = decodeQueryValue(eq < 0 ? pair : pair.left(eq));
+        const QString key = decodeFormValue(eq < 0 ? pair : pair.left(eq));
         // The first occurrence of a key wins.
         if (!values.contains(key))
-            values.insert(key, eq < 0 ? QString() : decodeQueryValue(pair.mid(eq + 1)));
+            values.insert(key, eq < 0 ? QString() : decodeFormValue(pair.mid(eq + 1)));
     }
     return values;
 }
@@ -142,24 +142,6 @@ void setOptional(QVariantMap &params, const QString &key, std::optional<qint64> 
 }
 
 } // namespace
-
-QString encodePathComponent(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
-QString encodeQueryValue(const QString &text)
-{
-    // Space becomes "+", so a literal "+" must be escaped.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, " ")).replace(u' ', u'+');
-}
-
-QString decodeQueryValue(const QString &text)
-{
-    QString spaced = text;
-    spaced.replace(u'+', u' ');
-    return QUrl::fromPercentEncoding(spaced.toUtf8());
-}
 
 qint64 wholeNumberOr(const QString &text, qint64 fallback)
 {
@@ -358,7 +340,7 @@ void AppRouter::openMovieById(const QString &id)
 
 void AppRouter::install(const QString &address)
 {
-    push(QStringLiteral("/b?url=") + encodeQueryValue(address));
+    push(QStringLiteral("/b?url=") + encodeFormValue(address));
 }
 
 void AppRouter::openChannel(
@@ -371,18 +353,18 @@ void AppRouter::openChannel(
 
 void AppRouter::openCollection(const QVariant &id, const QString &title)
 {
-    push(QStringLiteral("/p/c/") + encodePathComponent(id.toString()) + QStringLiteral("?title=")
-        + encodeQueryValue(title));
+    push(QStringLiteral("/p/c/") + encodeUriComponent(id.toString()) + QStringLiteral("?title=")
+        + encodeFormValue(title));
 }
 
 void AppRouter::play(const QString &address)
 {
-    push(QStringLiteral("/u/") + encodePathComponent(address));
+    push(QStringLiteral("/u/") + encodeUriComponent(address));
 }
 
 void AppRouter::openCast(const QVariant &personId)
 {
-    push(QStringLiteral("/p/") + encodePathComponent(personId.toString()));
+    push(QStringLiteral("/p/") + encodeUriComponent(personId.toString()));
 }
 
 void AppRouter::login()

@@ -3,6 +3,7 @@
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
 
+#include "data/percent_encoding.h"
 #include "data/prefs/preferences.h"
 #include "test_env.h"
 
@@ -116,8 +117,8 @@ private Q_SLOTS:
                                                 << "PlayerScreen"
                                                 << "/u" << QVariantMap();
         QTest::newRow("player address with / and ?") << "/u/"
-                + encodePathComponent(QStringLiteral("https:/"
-                                                     "/h.test/e/1?voice=a b&x=1"))
+                + encodeUriComponent(QStringLiteral("https:/"
+                                                    "/h.test/e/1?voice=a b&x=1"))
                                                      << "PlayerScreen"
                                                      << "/u/:m"
                                                      << params({{"address",
