@@ -126,7 +126,7 @@ int main(int argc, char **argv)
     QString webviewError;
     const QString webviewFolder = AppPaths::webviewUserData(&webviewError);
     if (webviewFolder.isEmpty() || !WebEnvironment::configure(webviewFolder, config->trustedCaFile, &webviewError))
-        qCWarning(lcWeb).noquote() << "WebView environment init: " + webviewError;
+        qCWarning(lcApp).noquote() << "WebView environment init: " + webviewError;
     // Browser hosts that screens create pick up this run's host fragments and hls.js settings.
     DesktopWebView::setDefaultOptions(DesktopWebView::Options::fromConfig(*config));
     const QString root = AppPaths::root(&error);
@@ -134,7 +134,7 @@ int main(int argc, char **argv)
         return fatal(QStringLiteral("Не удалось создать папку приложения: %1").arg(error));
     // Held while the application runs: the update helper waits for it before swapping folders.
     if (QString lockError; !zyn::update::holdApplicationRunLock(root, &lockError))
-        qCWarning(lcUpdate).noquote() << "RunLock: " + lockError;
+        qCWarning(lcApp).noquote() << "RunLock: " + lockError;
     if (config->logToFile && !logging::setLogFile(QDir(root).filePath(QStringLiteral("zyn.log"))))
         qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
 

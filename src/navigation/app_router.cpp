@@ -251,7 +251,7 @@ bool AppRouter::go(const QString &location)
 {
     auto page = matchRoute(location);
     if (!page) {
-        qCWarning(lcUi).noquote() << "AppRouter: no route for " + location;
+        qCWarning(lcRouter).noquote() << "AppRouter: no route for " + location;
         return false;
     }
     m_pages = {*page};
@@ -264,7 +264,7 @@ bool AppRouter::push(const QString &location, const QVariantMap &extra)
 {
     auto page = matchRoute(location, extra);
     if (!page) {
-        qCWarning(lcUi).noquote() << "AppRouter: no route for " + location;
+        qCWarning(lcRouter).noquote() << "AppRouter: no route for " + location;
         return false;
     }
     m_pages.append(*page);
@@ -325,7 +325,7 @@ void AppRouter::navigateAppDrawerDestination(int code)
 void AppRouter::openMovie(const QVariant &title)
 {
     if (!title.canConvert<TitleRecord>()) {
-        qCWarning(lcUi).noquote() << "AppRouter: openMovie without a title";
+        qCWarning(lcRouter).noquote() << "AppRouter: openMovie without a title";
         return;
     }
     m_appViewModel->setSelectedMovie(title.value<TitleRecord>());

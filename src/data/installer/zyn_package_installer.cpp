@@ -259,7 +259,7 @@ QCoro::Task<> ZynPackageInstaller::install(
     qint64 pid = 0;
     if (!process.startDetached(&pid))
         fail(QStringLiteral("Не удалось запустить ZYNApplyUpdate.exe: ") + process.errorString());
-    qCInfo(lcUpdate).noquote() << QStringLiteral("ZYNApplyUpdate spawn pid=") + QString::number(pid);
+    qCInfo(lcInstaller).noquote() << QStringLiteral("ZYNApplyUpdate spawn pid=") + QString::number(pid);
     co_await _appendLog(logPath, QStringLiteral("cmd start issued pid=") + QString::number(pid));
 
     co_await QCoro::sleepFor(kAfterHelperStart);
@@ -352,7 +352,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
     QString error;
     const auto archive = update::PackageArchive::open(payloadPath, 0, copied, &error);
     if (!archive) {
-        qCWarning(lcUpdate).noquote() << QStringLiteral("ZynPackageInstaller: zip open failed: ") + error;
+        qCWarning(lcInstaller).noquote() << QStringLiteral("ZynPackageInstaller: zip open failed: ") + error;
         fail(corrupt("zip"));
     }
     progress(0.5);
@@ -394,7 +394,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
             fail(writeFailed(entry.relativePath, out.errorString()));
         const auto reader = archive->openEntry(entry, &error);
         if (!reader) {
-            qCWarning(lcUpdate).noquote()
+            qCWarning(lcInstaller).noquote()
                 << QStringLiteral("ZynPackageInstaller: cannot open ") + entry.name + QStringLiteral(": ") + error;
             fail(corrupt("zip"));
         }
@@ -402,7 +402,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
         for (;;) {
             const qint64 n = reader->read(buffer.data(), kCopyPiece, &error);
             if (n < 0) {
-                qCWarning(lcUpdate).noquote()
+                qCWarning(lcInstaller).noquote()
                     << QStringLiteral("ZynPackageInstaller: cannot read ") + entry.name + QStringLiteral(": ") + error;
                 fail(corrupt("zip"));
             }
@@ -440,7 +440,7 @@ QCoro::Task<> ZynPackageInstaller::_wipeDir(QString path)
     // remove_all never follows a symbolic link: a link is removed, not what it points to.
     std::filesystem::remove_all(target, ec);
     if (ec)
-        qCWarning(lcUpdate).noquote() << QStringLiteral("wipeDir ") + path + QStringLiteral(": ")
+        qCWarning(lcInstaller).noquote() << QStringLiteral("wipeDir ") + path + QStringLiteral(": ")
                 + QString::fromLocal8Bit(ec.message().c_str());
     co_return;
 }

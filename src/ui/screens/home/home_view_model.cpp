@@ -350,7 +350,7 @@ QCoro::Task<> HomeViewModel::refresh(bool updateSearchHistory)
         co_await repository->request(currentCategory(), currentFilters());
     } catch (const std::exception &e) {
         // The repository turns service failures into an empty page; anything else ends up here.
-        qCWarning(lcUi).noquote() << "HomeViewModel: page request failed: " + QString::fromUtf8(e.what());
+        qCWarning(lcHome).noquote() << "HomeViewModel: page request failed: " + QString::fromUtf8(e.what());
         if (self) {
             m_isLoading = false;
             addMessage(QString::fromUtf8(kLoadFailedMessage));
@@ -362,7 +362,7 @@ QCoro::Task<> HomeViewModel::refresh(bool updateSearchHistory)
     try {
         repository->addSearchHistory(searched);
     } catch (const std::exception &e) {
-        qCWarning(lcDb).noquote() << "HomeViewModel: search history not recorded: " + QString::fromUtf8(e.what());
+        qCWarning(lcHome).noquote() << "HomeViewModel: search history not recorded: " + QString::fromUtf8(e.what());
     }
 }
 
@@ -378,7 +378,7 @@ QCoro::Task<> HomeViewModel::loadNextPage()
     try {
         co_await m_repository->requestNextPage(currentCategory(), currentFilters());
     } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "HomeViewModel: next page request failed: " + QString::fromUtf8(e.what());
+        qCWarning(lcHome).noquote() << "HomeViewModel: next page request failed: " + QString::fromUtf8(e.what());
         if (self) {
             m_isLoading = false;
             addMessage(QString::fromUtf8(kLoadFailedMessage));
@@ -494,7 +494,7 @@ void HomeViewModel::clearSearchHistory()
     try {
         m_repository->clearSearchHistory();
     } catch (const std::exception &e) {
-        qCWarning(lcDb).noquote() << "HomeViewModel: search history not cleared: " + QString::fromUtf8(e.what());
+        qCWarning(lcHome).noquote() << "HomeViewModel: search history not cleared: " + QString::fromUtf8(e.what());
     }
 }
 
@@ -510,18 +510,17 @@ QCoro::Task<> HomeViewModel::_checkUpdate()
             co_return;
         m_updateResult = result;
         if (!result) {
-            qCInfo(lcUpdate).noquote() << "HomeViewModel: checkUpdate returned null (pcversion/ failed or empty)";
+            qCInfo(lcHome).noquote() << "HomeViewModel: checkUpdate returned null (pcversion/ failed or empty)";
         } else {
             const bool newer = result->version > m_versionCode;
-            qCInfo(lcUpdate).noquote() << QStringLiteral(
+            qCInfo(lcHome).noquote() << QStringLiteral(
                 "HomeViewModel: update check OK server=%1 local=%2 newer=%3 url=%4")
-                                              .arg(QString::number(result->version), QString::number(m_versionCode),
-                                                  newer ? QStringLiteral("true") : QStringLiteral("false"),
-                                                  result->url);
+                                            .arg(QString::number(result->version), QString::number(m_versionCode),
+                                                newer ? QStringLiteral("true") : QStringLiteral("false"), result->url);
         }
         Q_EMIT changed();
     } catch (const std::exception &e) {
-        qCWarning(lcUpdate).noquote() << "HomeViewModel: checkUpdate threw " + QString::fromUtf8(e.what()) + "\n"
+        qCWarning(lcHome).noquote() << "HomeViewModel: checkUpdate threw " + QString::fromUtf8(e.what()) + "\n"
                 + describeType(typeid(e));
     }
 }
