@@ -1,6 +1,7 @@
 #include "navigation/app_router.h"
 
 #include "core/logging.h"
+#include "data/dto/tv_records.h"
 #include "data/percent_encoding.h"
 #include "state/app_view_model.h"
 
@@ -127,12 +128,11 @@ std::optional<qint64> extraNumber(const QVariant &value, std::optional<qint64> f
     return fromQuery;
 }
 
-// The channel record is passed only when the map really carries one.
+// The channel record is passed only when the map really carries one. The type is named at compile
+// time: a lookup by name finds nothing until the record type has been used once.
 bool isChannelRecord(const QVariant &value)
 {
-    // Looked up by name: the TV records register their type when they are first used.
-    static const QMetaType channelType = QMetaType::fromName("zyn::TvChannel");
-    return value.isValid() && channelType.isValid() && value.metaType() == channelType;
+    return value.isValid() && value.metaType() == QMetaType::fromType<TvChannel>();
 }
 
 void setOptional(QVariantMap &params, const QString &key, std::optional<qint64> value)
