@@ -3,8 +3,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
-// One category per area ("zyn.<area>"); a file logs under its own area's. Log lines carry the texts the application
-// documents ("AppPaths: ...").
+// One category per area, named "zyn.<area>"; each file logs under its own area's. Log lines carry
+// the texts the application documents ("AppPaths: ...").
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 Q_DECLARE_LOGGING_CATEGORY(lcPaths)
 Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
