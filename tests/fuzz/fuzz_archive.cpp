@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -20,9 +21,18 @@ namespace {
 // Bytes read from one input at most: a small deflated entry can claim many megabytes.
 constexpr qint64 kReadBudget = 4 << 20;
 
+// In memory where the system offers it: on a disk file system, rewriting one file thousands of times
+// a second waits for the disk (a truncated file is flushed when it is closed).
+QString scratchTemplate()
+{
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    const QString parent = shm.isDir() && shm.isWritable() ? shm.filePath() : QDir::tempPath();
+    return QDir(parent).filePath(QStringLiteral("zyn-fuzz-XXXXXX"));
+}
+
 const QString &archivePath()
 {
-    static QTemporaryDir dir;
+    static QTemporaryDir dir(scratchTemplate());
     static const QString path = QDir(dir.path()).filePath(QStringLiteral("fuzz.zip"));
     return path;
 }

@@ -6,6 +6,7 @@
 #include "update/package_format.h"
 
 #include <QByteArrayView>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <cstdint>
@@ -72,17 +73,18 @@ void roundTrip(QByteArrayView bytes)
     const qint64 length = zipOffset + zipSize + stampSize + kTrailerSize;
     QString error;
     const auto layout = decodePackageEnd(end, length, &error);
-    // A leading byte order mark is not part of the text.
-    const QByteArray body = stamp.startsWith("\xEF\xBB\xBF") ? stamp.mid(3) : stamp;
-    const QString text = QString::fromUtf8(body);
-    if (text.toUtf8() != body) {
+    // Read whole, the byte order mark kept as a character; the reader drops a leading one.
+    QStringDecoder whole(
+        QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    const QString text = whole.decode(stamp);
+    if (whole.hasError()) {
         check(!layout && error == corruptPackageText(QStringLiteral("stamp")), "stamp not UTF-8 refused");
         return;
     }
     check(layout.has_value(), "a built trailer reads back");
     check(layout->stampSize == stampSize && layout->zipOffset == zipOffset && layout->zipSize == zipSize,
         "trailer values");
-    check(layout->stamp == text || layout->stamp == QChar(0xFEFF) + text, "stamp value");
+    check(layout->stamp == text || (text.startsWith(QChar(0xFEFF)) && layout->stamp == text.mid(1)), "stamp value");
 }
 
 } // namespace
