@@ -122,7 +122,7 @@ bool ZynApp::run()
     const auto roots = engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
     if (!m_window) {
-        qCCritical(lcUi).noquote() << "ZynApp: the root view could not be built";
+        qCCritical(lcApp).noquote() << "ZynApp: the root view could not be built";
         return false;
     }
     return true;
@@ -139,7 +139,7 @@ HomeViewModel *ZynApp::newHomeViewModel(QObject *owner)
 {
     MainRepository *repository = m_parts.repository;
     if (!repository || !m_parts.preferences) {
-        qCWarning(lcUi).noquote() << "ZynApp: no repository for the home view model";
+        qCWarning(lcApp).noquote() << "ZynApp: no repository for the home view model";
         return nullptr;
     }
     // Without an owner it would outlive every screen; the application keeps it then.
@@ -154,7 +154,7 @@ ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     auto *app = qobject_cast<ZynApp *>(qmlEngine->parent());
     if (!app) {
-        qCCritical(lcUi).noquote() << "ZynApp: asked for by an engine it does not own";
+        qCCritical(lcApp).noquote() << "ZynApp: asked for by an engine it does not own";
         return nullptr;
     }
     // The application, not the engine, owns it.

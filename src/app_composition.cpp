@@ -67,7 +67,7 @@ bool AppComposition::prepare(QString *error)
     QString webError;
     const QString webviewFolder = AppPaths::webviewUserData(m_options.rootDir, &webError);
     if (webviewFolder.isEmpty() || !m_web->configure(webviewFolder, m_options.config.trustedCaFile, &webError))
-        qCWarning(lcWeb).noquote() << "WebView environment init: " + webError;
+        qCWarning(lcApp).noquote() << "WebView environment init: " + webError;
     // Hosts that screens create pick up this run's host fragments and hls.js settings.
     m_web->setHostDefaults(WebHostOptions::fromConfig(m_options.config));
     m_prepared = true;

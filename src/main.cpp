@@ -105,7 +105,7 @@ int main(int argc, char **argv)
         return fatal(QStringLiteral("Не удалось создать папку приложения: %1").arg(error));
     // Held while the application runs: the update helper waits for it before swapping folders.
     if (QString lockError; !zyn::update::holdApplicationRunLock(root, &lockError))
-        qCWarning(lcUpdate).noquote() << "RunLock: " + lockError;
+        qCWarning(lcApp).noquote() << "RunLock: " + lockError;
     if (config->logToFile && !logging::setLogFile(QDir(root).filePath(QStringLiteral("zyn.log"))))
         qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
 

@@ -18,9 +18,13 @@ Q_LOGGING_CATEGORY(lcDb, "zyn.db")
 Q_LOGGING_CATEGORY(lcRepo, "zyn.repository")
 Q_LOGGING_CATEGORY(lcDownloads, "zyn.downloads")
 Q_LOGGING_CATEGORY(lcUpdate, "zyn.update")
+Q_LOGGING_CATEGORY(lcInstaller, "zyn.installer")
 Q_LOGGING_CATEGORY(lcWeb, "zyn.web")
 Q_LOGGING_CATEGORY(lcTv, "zyn.tv")
 Q_LOGGING_CATEGORY(lcUi, "zyn.ui")
+Q_LOGGING_CATEGORY(lcRouter, "zyn.router")
+Q_LOGGING_CATEGORY(lcHome, "zyn.home")
+Q_LOGGING_CATEGORY(lcPlatform, "zyn.platform")
 
 namespace zyn::logging {
 

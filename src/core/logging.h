@@ -3,7 +3,8 @@
 #include <QLoggingCategory>
 #include <QString>
 
-// One category per area. Log lines carry the texts the application documents ("AppPaths: ...").
+// One category per area, named "zyn.<area>"; each file logs under its own area's. Log lines carry
+// the texts the application documents ("AppPaths: ...").
 Q_DECLARE_LOGGING_CATEGORY(lcApp)
 Q_DECLARE_LOGGING_CATEGORY(lcPaths)
 Q_DECLARE_LOGGING_CATEGORY(lcPrefs)
@@ -13,9 +14,13 @@ Q_DECLARE_LOGGING_CATEGORY(lcDb)
 Q_DECLARE_LOGGING_CATEGORY(lcRepo)
 Q_DECLARE_LOGGING_CATEGORY(lcDownloads)
 Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
+Q_DECLARE_LOGGING_CATEGORY(lcInstaller)
 Q_DECLARE_LOGGING_CATEGORY(lcWeb)
 Q_DECLARE_LOGGING_CATEGORY(lcTv)
 Q_DECLARE_LOGGING_CATEGORY(lcUi)
+Q_DECLARE_LOGGING_CATEGORY(lcRouter)
+Q_DECLARE_LOGGING_CATEGORY(lcHome)
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 
 namespace zyn::logging {
 

@@ -1,10 +1,11 @@
 #include "navigation/app_router.h"
 
 #include "core/logging.h"
+#include "data/dto/tv_records.h"
+#include "data/percent_encoding.h"
 #include "state/app_view_model.h"
 
 #include <QStringList>
-#include <QUrl>
 
 namespace zyn {
 
@@ -68,7 +69,7 @@ std::optional<QHash<QString, QString>> fit(const QString &pattern, const QString
     QHash<QString, QString> params;
     for (qsizetype i = 0; i < parts.size(); ++i) {
         if (parts[i].startsWith(u':'))
-            params.insert(parts[i].mid(1), QUrl::fromPercentEncoding(segments[i].toUtf8()));
+            params.insert(parts[i].mid(1), decodeUriComponent(segments[i]));
         else if (parts[i] != segments[i])
             return std::nullopt;
     }
@@ -82,10 +83,10 @@ QHash<QString, QString> parseQuery(const QString &query)
         return values;
     for (const QString &pair : query.split(u'&', Qt::SkipEmptyParts)) {
         const qsizetype eq = pair.indexOf(u'=');
-        const QString key = decodeQueryValue(eq < 0 ? pair : pair.left(eq));
+        const QString key = decodeFormValue(eq < 0 ? pair : pair.left(eq));
         // The first occurrence of a key wins.
         if (!values.contains(key))
-            values.insert(key, eq < 0 ? QString() : decodeQueryValue(pair.mid(eq + 1)));
+            values.insert(key, eq < 0 ? QString() : decodeFormValue(pair.mid(eq + 1)));
     }
     return values;
 }
@@ -127,12 +128,11 @@ std::optional<qint64> extraNumber(const QVariant &value, std::optional<qint64> f
     return fromQuery;
 }
 
-// The channel record is passed only when the map really carries one.
+// The channel record is passed only when the map really carries one. The type is named at compile
+// time: a lookup by name finds nothing until the record type has been used once.
 bool isChannelRecord(const QVariant &value)
 {
-    // Looked up by name: the TV records register their type when they are first used.
-    static const QMetaType channelType = QMetaType::fromName("zyn::TvChannel");
-    return value.isValid() && channelType.isValid() && value.metaType() == channelType;
+    return value.isValid() && value.metaType() == QMetaType::fromType<TvChannel>();
 }
 
 void setOptional(QVariantMap &params, const QString &key, std::optional<qint64> value)
@@ -142,24 +142,6 @@ void setOptional(QVariantMap &params, const QString &key, std::optional<qint64> 
 }
 
 } // namespace
-
-QString encodePathComponent(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
-
-QString encodeQueryValue(const QString &text)
-{
-    // Space becomes "+", so a literal "+" must be escaped.
-    return QString::fromLatin1(QUrl::toPercentEncoding(text, " ")).replace(u' ', u'+');
-}
-
-QString decodeQueryValue(const QString &text)
-{
-    QString spaced = text;
-    spaced.replace(u'+', u' ');
-    return QUrl::fromPercentEncoding(spaced.toUtf8());
-}
 
 qint64 wholeNumberOr(const QString &text, qint64 fallback)
 {
@@ -269,7 +251,7 @@ bool AppRouter::go(const QString &location)
 {
     auto page = matchRoute(location);
     if (!page) {
-        qCWarning(lcUi).noquote() << "AppRouter: no route for " + location;
+        qCWarning(lcRouter).noquote() << "AppRouter: no route for " + location;
         return false;
     }
     m_pages = {*page};
@@ -282,7 +264,7 @@ bool AppRouter::push(const QString &location, const QVariantMap &extra)
 {
     auto page = matchRoute(location, extra);
     if (!page) {
-        qCWarning(lcUi).noquote() << "AppRouter: no route for " + location;
+        qCWarning(lcRouter).noquote() << "AppRouter: no route for " + location;
         return false;
     }
     m_pages.append(*page);
@@ -343,7 +325,7 @@ void AppRouter::navigateAppDrawerDestination(int code)
 void AppRouter::openMovie(const QVariant &title)
 {
     if (!title.canConvert<TitleRecord>()) {
-        qCWarning(lcUi).noquote() << "AppRouter: openMovie without a title";
+        qCWarning(lcRouter).noquote() << "AppRouter: openMovie without a title";
         return;
     }
     m_appViewModel->setSelectedMovie(title.value<TitleRecord>());
@@ -358,7 +340,7 @@ void AppRouter::openMovieById(const QString &id)
 
 void AppRouter::install(const QString &address)
 {
-    push(QStringLiteral("/b?url=") + encodeQueryValue(address));
+    push(QStringLiteral("/b?url=") + encodeFormValue(address));
 }
 
 void AppRouter::openChannel(
@@ -371,18 +353,18 @@ void AppRouter::openChannel(
 
 void AppRouter::openCollection(const QVariant &id, const QString &title)
 {
-    push(QStringLiteral("/p/c/") + encodePathComponent(id.toString()) + QStringLiteral("?title=")
-        + encodeQueryValue(title));
+    push(QStringLiteral("/p/c/") + encodeUriComponent(id.toString()) + QStringLiteral("?title=")
+        + encodeFormValue(title));
 }
 
 void AppRouter::play(const QString &address)
 {
-    push(QStringLiteral("/u/") + encodePathComponent(address));
+    push(QStringLiteral("/u/") + encodeUriComponent(address));
 }
 
 void AppRouter::openCast(const QVariant &personId)
 {
-    push(QStringLiteral("/p/") + encodePathComponent(personId.toString()));
+    push(QStringLiteral("/p/") + encodeUriComponent(personId.toString()));
 }
 
 void AppRouter::login()

@@ -45,10 +45,6 @@ public:
 // navigation may carry besides the location (only "/k" reads it). Nothing when no route matches.
 [[nodiscard]] std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &extra = {});
 
-// Text as a URI component ("/" and "?" escaped), and query-value encoding (space as "+").
-[[nodiscard]] QString encodePathComponent(const QString &text);
-[[nodiscard]] QString encodeQueryValue(const QString &text);
-[[nodiscard]] QString decodeQueryValue(const QString &text);
 // Decimal whole number, or -1 when the text is missing or is not one.
 [[nodiscard]] qint64 wholeNumberOr(const QString &text, qint64 fallback = -1);
 

@@ -6,9 +6,11 @@ namespace zyn {
 
 // The drawer's destinations, one code each: the router, the drawer and the screens share them.
 // Codes above 0 push their screen, 0 and below replace the page stack.
-struct Destination
+// A QObject only for its meta-object: QML names value types in lower case, and this one is used
+// by its type name (Destination.Downloads). Never instantiated.
+class Destination : public QObject
 {
-    Q_GADGET
+    Q_OBJECT
 
 public:
     enum Code : int

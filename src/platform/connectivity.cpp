@@ -10,7 +10,7 @@ bool Connectivity::isOffline()
 {
     if (!QNetworkInformation::instance()
         && !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        qCInfo(lcApp).noquote() << "Connectivity: no reachability backend, assuming online";
+        qCInfo(lcPlatform).noquote() << "Connectivity: no reachability backend, assuming online";
         return false;
     }
     return QNetworkInformation::instance()->reachability() == QNetworkInformation::Reachability::Disconnected;

@@ -27,7 +27,7 @@ QCoro::Task<> FileRevealer::reveal(QString path)
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
         if (!watcher.isError())
             co_return;
-        qCInfo(lcDownloads).noquote() << "MovieDownloadManager reveal: " + watcher.error().message();
+        qCInfo(lcPlatform).noquote() << "MovieDownloadManager reveal: " + watcher.error().message();
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(path).absolutePath()));
 }

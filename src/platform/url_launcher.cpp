@@ -9,11 +9,11 @@ namespace zyn {
 bool UrlLauncher::openUrl(const QUrl &url, const QStringList &allowedSchemes)
 {
     if (!url.isValid() || !allowedSchemes.contains(url.scheme(), Qt::CaseInsensitive)) {
-        qCWarning(lcUi).noquote() << "UrlLauncher: refused " + url.toDisplayString(QUrl::RemoveUserInfo);
+        qCWarning(lcPlatform).noquote() << "UrlLauncher: refused " + url.toDisplayString(QUrl::RemoveUserInfo);
         return false;
     }
     if (!QDesktopServices::openUrl(url)) {
-        qCWarning(lcUi).noquote() << "UrlLauncher: could not open " + url.toDisplayString(QUrl::RemoveUserInfo);
+        qCWarning(lcPlatform).noquote() << "UrlLauncher: could not open " + url.toDisplayString(QUrl::RemoveUserInfo);
         return false;
     }
     return true;

@@ -3,6 +3,8 @@
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
 
+#include "data/dto/tv_records.h"
+#include "data/percent_encoding.h"
 #include "data/prefs/preferences.h"
 #include "test_env.h"
 
@@ -43,6 +45,26 @@ private Q_SLOTS:
                                                      .useKeyring = false},
             &error));
         QVERIFY2(m_prefs, qPrintable(error));
+    }
+
+    // First of the functions on purpose: "/k" is matched here before anything in this process has
+    // used the channel record type, which once left every channel record after it dropped.
+    void channelRecordPassedWhenFirstMatchCameBeforeItsType()
+    {
+        QVERIFY2(!QMetaType::fromName("zyn::TvChannel").isValid(),
+            "the channel record type is already in use: this check must run before anything uses it");
+        const auto before = matchRoute(QStringLiteral("/k"), params({{"u", "s"}, {"channel", QVariant(5)}}));
+        QVERIFY(before);
+        QVERIFY(!before->params.contains(QStringLiteral("channel")));
+
+        TvChannel channel;
+        channel.id = 42;
+        channel.name = QStringLiteral("Первый");
+        const auto page
+            = matchRoute(QStringLiteral("/k"), params({{"u", "s"}, {"channel", QVariant::fromValue(channel)}}));
+        QVERIFY(page);
+        QVERIFY(page->params.contains(QStringLiteral("channel")));
+        QCOMPARE(page->params.value(QStringLiteral("channel")).value<TvChannel>(), channel);
     }
 
     void routeTable_data()
@@ -116,8 +138,8 @@ private Q_SLOTS:
                                                 << "PlayerScreen"
                                                 << "/u" << QVariantMap();
         QTest::newRow("player address with / and ?") << "/u/"
-                + encodePathComponent(QStringLiteral("https:/"
-                                                     "/h.test/e/1?voice=a b&x=1"))
+                + encodeUriComponent(QStringLiteral("https:/"
+                                                    "/h.test/e/1?voice=a b&x=1"))
                                                      << "PlayerScreen"
                                                      << "/u/:m"
                                                      << params({{"address",

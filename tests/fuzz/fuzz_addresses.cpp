@@ -1,11 +1,12 @@
 // Arbitrary bytes as text go to the rules that take texts from outside: the list codecs of the title
-// table, the stored player links, guide times, and the player-page, download and TV stream
-// address rules. None may crash; codecs must read back what they write.
+// table, the stored player links, guide times, the percent-encoding rules, and the player-page,
+// download and TV stream address rules. None may crash; codecs must read back what they write.
 
 #include "data/dto/account_records.h"
 #include "data/dto/movie_dto.h"
 #include "data/dto/player_info.h"
 #include "data/dto/player_urls.h"
+#include "data/percent_encoding.h"
 #include "fuzz_check.h"
 #include "player/hls_utils.h"
 #include "player/tv_url_utils.h"
@@ -27,6 +28,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     check(decodeSeasonList(encodeSeasonList(seasons)) == seasons, "season list");
     if (const auto urls = MoviePlayerUrls::fromJsonString(text))
         check(MoviePlayerUrls::fromJsonString(urls->toJsonString()) == urls, "player links text");
+
+    // Each percent-encoding rule reads back with its decoder, and leaves no space in the address.
+    for (const KeptMarks marks : {KeptMarks::Unreserved, KeptMarks::JavaScript}) {
+        const QString component = encodeUriComponent(text, marks);
+        check(decodeUriComponent(component) == text && !component.contains(u' '), "URI component");
+        const QString form = encodeFormValue(text, marks);
+        check(decodeFormValue(form) == text && !form.contains(u' '), "form value");
+    }
 
     (void)json::_parseTvDate(text);
     (void)json::_parseTvDate(text.left(40));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang into build/fuzz and runs each for a bounded time.
-# ZYN_FUZZ_SECONDS: total run time over all targets (default 80: 30 s each for the records and the
-# addresses, 20 s for the page messages); set it high for a long run, the shares stay the same.
+# ZYN_FUZZ_SECONDS: total run time over all targets (default 80: 24 s for the records, 22 s for the
+# addresses, 14 s for the page messages, 8 s for the update package's end and 12 s for its archive);
+# set it high for a long run, the shares stay the same.
 # Fails when a target crashes, leaks, trips a sanitizer or breaks a round trip; the input that did
 # it is left in build/fuzz/artifacts.
 set -euo pipefail
@@ -9,8 +10,8 @@ here="$(cd "$(dirname "$0")" && pwd)"
 root="$(cd "$here/../.." && pwd)"
 out="${ZYN_FUZZ_BUILD_DIR:-$root/build/fuzz}"
 total="${ZYN_FUZZ_SECONDS:-80}"
-targets=(fuzz_records fuzz_addresses fuzz_messages)
-declare -A weight=([fuzz_records]=30 [fuzz_addresses]=30 [fuzz_messages]=20)
+targets=(fuzz_records fuzz_addresses fuzz_messages fuzz_package_end fuzz_archive)
+declare -A weight=([fuzz_records]=24 [fuzz_addresses]=22 [fuzz_messages]=14 [fuzz_package_end]=8 [fuzz_archive]=12)
 
 cmake -S "$here" -B "$out" -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$out" -j2
@@ -22,6 +23,8 @@ for t in "${targets[@]}"; do
   case "$t" in
     fuzz_records) seeds="$here/corpus/records"; dict=(-dict="$here/records.dict") ;;
     fuzz_messages) seeds="$here/corpus/messages"; dict=(-dict="$here/messages.dict") ;;
+    fuzz_package_end) seeds="$here/corpus/package_end"; dict=(-dict="$here/package.dict") ;;
+    fuzz_archive) seeds="$here/corpus/archive"; dict=(-dict="$here/package.dict") ;;
     *) seeds="$here/corpus/addresses"; dict=(-dict="$here/records.dict") ;;
   esac
   # New inputs go to the build folder; the committed seeds are only read.

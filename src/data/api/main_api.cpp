@@ -1,6 +1,7 @@
 #include "data/api/main_api.h"
 
 #include "core/logging.h"
+#include "data/percent_encoding.h"
 #include "data/prefs/device_id.h"
 #include "data/prefs/preferences.h"
 
@@ -9,11 +10,6 @@
 namespace zyn {
 
 namespace {
-
-QString encodeValue(const QString &value)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(value));
-}
 
 // Built outside the coroutines: g++ 12 mis-compiles brace-initialised lists inside co_await.
 HeaderList categoryHeader(const QByteArray &value)
@@ -93,7 +89,7 @@ QString MainApi::_contentQuery(const ContentFilters &f)
     QStringList parts;
     const auto add = [&parts](const char *key, const QString &value) {
         if (!value.isEmpty())
-            parts << QString::fromLatin1(key) + u'=' + encodeValue(value);
+            parts << QString::fromLatin1(key) + u'=' + encodeUriComponent(value);
     };
     add("search", f.search);
     add("year", f.year);
@@ -251,8 +247,8 @@ QCoro::Task<MoviePlayerUrls> MainApi::getPlayerUrls(QString collapseId, std::opt
 {
     QString address = QStringLiteral("https://") + m_config.playerLinksHost + QStringLiteral("/franchise/details?");
     if (linksToken)
-        address += QStringLiteral("token=") + encodeValue(*linksToken) + u'&';
-    address += QStringLiteral("id=") + encodeValue(collapseId);
+        address += QStringLiteral("token=") + encodeUriComponent(*linksToken) + u'&';
+    address += QStringLiteral("id=") + encodeUriComponent(collapseId);
     co_return MoviePlayerUrls::fromJson(co_await getObject(QUrl(address, QUrl::StrictMode)));
 }
 

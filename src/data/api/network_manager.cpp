@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "data/api/main_api.h"
+#include "data/percent_encoding.h"
 #include "data/prefs/device_id.h"
 
 namespace zyn {
@@ -33,11 +34,6 @@ NetworkManager::NetworkManager(QNetworkAccessManager *nam, const AppConfig &conf
     : m_http(nam, serviceClientOptions(config, std::chrono::seconds(10), std::chrono::seconds(30)))
     , m_token(config.contentApiToken)
 { }
-
-QString NetworkManager::encodeQueryValue(const QString &text)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(text));
-}
 
 HeaderList NetworkManager::_options(const std::optional<QString> &userKey) const
 {
@@ -154,7 +150,7 @@ QCoro::Task<QList<RequestDto>> NetworkManager::getRequests(QString userKey)
 
 QCoro::Task<std::optional<QString>> NetworkManager::addRequest(QString text, QString userKey)
 {
-    co_return _parseSuccess(co_await _postBody(QStringLiteral("orders/?add=") + encodeQueryValue(text), userKey));
+    co_return _parseSuccess(co_await _postBody(QStringLiteral("orders/?add=") + encodeUriComponent(text), userKey));
 }
 
 QCoro::Task<QList<CommentDto>> NetworkManager::getComments(QString movieId)
@@ -172,7 +168,7 @@ QCoro::Task<std::optional<QString>> NetworkManager::addComment(
     QString movieId, QString text, std::optional<QString> userKey)
 {
     co_return _parseSuccess(co_await _postBody(
-        QStringLiteral("comments/") + movieId + QStringLiteral("/?add=") + encodeQueryValue(text), userKey));
+        QStringLiteral("comments/") + movieId + QStringLiteral("/?add=") + encodeUriComponent(text), userKey));
 }
 
 } // namespace zyn

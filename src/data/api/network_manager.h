@@ -38,8 +38,6 @@ public:
     // The outcome of an action's reply: none for success, else "status_message" or "".
     [[nodiscard]] static std::optional<QString> _parseSuccess(const QString &body);
     [[nodiscard]] HeaderList _options(const std::optional<QString> &userKey) const;
-    // A query value in UTF-8 percent form (a space is "%20").
-    [[nodiscard]] static QString encodeQueryValue(const QString &text);
 
 private:
     QCoro::Task<QString> _getBody(QString path, std::optional<QString> userKey);

@@ -1,42 +1,11 @@
 #include "data/dto/player_info.h"
 
+#include "data/percent_encoding.h"
 #include "data/url_utils.h"
 
 namespace zyn {
 
 using namespace json;
-
-namespace {
-
-constexpr char kHex[] = "0123456789ABCDEF";
-
-bool isAsciiAlnum(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-}
-
-// Percent-encodes the UTF-8 bytes of `text`, keeping ASCII letters, digits and `keep`.
-QString percentEncode(const QString &text, std::string_view keep, bool spaceAsPlus)
-{
-    const QByteArray bytes = text.toUtf8();
-    QString out;
-    out.reserve(bytes.size() * 3);
-    for (const char ch : bytes) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (isAsciiAlnum(c) || (c < 0x80 && keep.find(char(c)) != std::string_view::npos)) {
-            out += QLatin1Char(char(c));
-        } else if (c == ' ' && spaceAsPlus) {
-            out += u'+';
-        } else {
-            out += u'%';
-            out += QLatin1Char(kHex[c >> 4]);
-            out += QLatin1Char(kHex[c & 0x0F]);
-        }
-    }
-    return out;
-}
-
-} // namespace
 
 TvServer TvServer::fromJson(const Json &json)
 {
@@ -95,7 +64,7 @@ Json PlayerInfo::toJson() const
 QString PlayerInfo::appendQueryParam(const QString &address, const QString &key, const QString &value)
 {
     const QChar separator = address.contains(u'?') ? u'&' : u'?';
-    return address + separator + key + u'=' + percentEncode(value, "-._~", /*spaceAsPlus=*/true);
+    return address + separator + key + u'=' + encodeFormValue(value);
 }
 
 QString PlayerInfo::addVoiceToUrl(const QString &address, const QString &voice)
@@ -117,8 +86,9 @@ QString PlayerInfo::getWebViewUrl(const QString &address, const QString &voice, 
 
 QString PlayerInfo::_urlEncodeJava(const QString &text)
 {
-    // A space is encoded as %20 and then, like every other %20, turned into "+".
-    return percentEncode(text, "-_.!~*'()", /*spaceAsPlus=*/false).replace(QStringLiteral("%20"), QStringLiteral("+"));
+    // JavaScript's encodeURIComponent with every "%20" then turned into "+": only a space gives
+    // "%20" there, so this is the form rule keeping the marks JavaScript keeps.
+    return encodeFormValue(text, KeptMarks::JavaScript);
 }
 
 QString PlayerInfo::createDownloadLink(const QString &address, const QString &voice) const

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStringDecoder>
 
 #include <qcoro/qcorotimer.h>
 
@@ -44,7 +43,7 @@ constexpr auto kAfterHelperStart = 400ms;
 
 QString corrupt(const char *what)
 {
-    return QStringLiteral("Пакет обновления повреждён (%1)").arg(QString::fromUtf8(what));
+    return update::corruptPackageText(QString::fromUtf8(what));
 }
 
 QString unsafePath(const QString &name)
@@ -260,7 +259,7 @@ QCoro::Task<> ZynPackageInstaller::install(
     qint64 pid = 0;
     if (!process.startDetached(&pid))
         fail(QStringLiteral("Не удалось запустить ZYNApplyUpdate.exe: ") + process.errorString());
-    qCInfo(lcUpdate).noquote() << QStringLiteral("ZYNApplyUpdate spawn pid=") + QString::number(pid);
+    qCInfo(lcInstaller).noquote() << QStringLiteral("ZYNApplyUpdate spawn pid=") + QString::number(pid);
     co_await _appendLog(logPath, QStringLiteral("cmd start issued pid=") + QString::number(pid));
 
     co_await QCoro::sleepFor(kAfterHelperStart);
@@ -307,37 +306,24 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
     };
     Breather breather;
 
-    // The trailer and the stamp.
+    // The trailer and the stamp, read in one piece from the package's end.
     auto package = std::make_unique<QFile>(packagePath);
     if (!package->open(QIODevice::ReadOnly))
         fail(QStringLiteral("Не удалось открыть пакет обновления: ") + package->errorString());
     const qint64 length = package->size();
-    if (length < update::kMinPackageSize)
-        fail(corrupt("слишком короткий"));
-    const QByteArray trailer = readAt(*package, length - update::kTrailerSize, update::kTrailerSize);
-    if (trailer.mid(update::kTrailerSize - update::kMarkerSize) != QByteArray(update::kPackageMarker))
-        fail(corrupt("нет маркера ZYNPKG1"));
-    const qint32 stampSize = update::readLe32(trailer.constData());
-    const qint64 zipOffset = update::readLe64(trailer.constData() + 4);
-    if (stampSize < 1 || stampSize > update::kMaxStampSize)
-        fail(corrupt("stamp"));
-    if (zipOffset < 0 || zipOffset >= length)
-        fail(corrupt("zip offset"));
-    const qint64 stampPos = length - update::kTrailerSize - stampSize;
-    if (stampPos < zipOffset)
-        fail(corrupt("stamp pos"));
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString stamp = utf8.decode(readAt(*package, stampPos, stampSize));
-    if (utf8.hasError())
-        fail(corrupt("stamp"));
-    if (stampPos == zipOffset)
-        fail(corrupt("пустой zip"));
+    const qint64 endSize = std::min<qint64>(length, update::kPackageEndSize);
+    QString layoutError;
+    const auto layout = update::decodePackageEnd(readAt(*package, length - endSize, endSize), length, &layoutError);
+    if (!layout)
+        fail(layoutError);
+    const QString stamp = layout->stamp;
+    const qint64 zipOffset = layout->zipOffset;
 
     // The ZIP is copied out of the package in pieces, so memory stays flat whatever its size.
     const QString payloadPath = join(stagingDir, QLatin1String(kPayloadFile));
     QFile::remove(payloadPath);
     const RemoveOnExit payloadCleanup {payloadPath};
-    const qint64 zipSize = stampPos - zipOffset;
+    const qint64 zipSize = layout->zipSize;
     qint64 copied = 0;
     QByteArray buffer(kCopyPiece, Qt::Uninitialized);
     {
@@ -366,7 +352,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
     QString error;
     const auto archive = update::PackageArchive::open(payloadPath, 0, copied, &error);
     if (!archive) {
-        qCWarning(lcUpdate).noquote() << QStringLiteral("ZynPackageInstaller: zip open failed: ") + error;
+        qCWarning(lcInstaller).noquote() << QStringLiteral("ZynPackageInstaller: zip open failed: ") + error;
         fail(corrupt("zip"));
     }
     progress(0.5);
@@ -408,7 +394,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
             fail(writeFailed(entry.relativePath, out.errorString()));
         const auto reader = archive->openEntry(entry, &error);
         if (!reader) {
-            qCWarning(lcUpdate).noquote()
+            qCWarning(lcInstaller).noquote()
                 << QStringLiteral("ZynPackageInstaller: cannot open ") + entry.name + QStringLiteral(": ") + error;
             fail(corrupt("zip"));
         }
@@ -416,7 +402,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
         for (;;) {
             const qint64 n = reader->read(buffer.data(), kCopyPiece, &error);
             if (n < 0) {
-                qCWarning(lcUpdate).noquote()
+                qCWarning(lcInstaller).noquote()
                     << QStringLiteral("ZynPackageInstaller: cannot read ") + entry.name + QStringLiteral(": ") + error;
                 fail(corrupt("zip"));
             }
@@ -454,7 +440,7 @@ QCoro::Task<> ZynPackageInstaller::_wipeDir(QString path)
     // remove_all never follows a symbolic link: a link is removed, not what it points to.
     std::filesystem::remove_all(target, ec);
     if (ec)
-        qCWarning(lcUpdate).noquote() << QStringLiteral("wipeDir ") + path + QStringLiteral(": ")
+        qCWarning(lcInstaller).noquote() << QStringLiteral("wipeDir ") + path + QStringLiteral(": ")
                 + QString::fromLocal8Bit(ec.message().c_str());
     co_return;
 }

@@ -377,7 +377,7 @@ QCoro::Task<> HomeViewModel::refresh(bool updateSearchHistory)
     try {
         repository->addSearchHistory(searched);
     } catch (const std::exception &e) {
-        qCWarning(lcDb).noquote() << "HomeViewModel: search history not recorded: " + QString::fromUtf8(e.what());
+        qCWarning(lcHome).noquote() << "HomeViewModel: search history not recorded: " + QString::fromUtf8(e.what());
     }
 }
 
@@ -480,7 +480,7 @@ void HomeViewModel::loadSearchHistory()
     connect(stream, &DbStreamBase::error, this, [this, stream](const QString &message) {
         if (m_historyStream.get() != stream)
             return;
-        qCWarning(lcDb).noquote() << "HomeViewModel: search history not read: " + message;
+        qCWarning(lcHome).noquote() << "HomeViewModel: search history not read: " + message;
         m_historyStream.release()->deleteLater();
         addMessage(QString::fromUtf8(kLoadFailedMessage));
         Q_EMIT searchHistoryLoaded({});
@@ -492,7 +492,7 @@ void HomeViewModel::clearSearchHistory()
     try {
         m_repository->clearSearchHistory();
     } catch (const std::exception &e) {
-        qCWarning(lcDb).noquote() << "HomeViewModel: search history not cleared: " + QString::fromUtf8(e.what());
+        qCWarning(lcHome).noquote() << "HomeViewModel: search history not cleared: " + QString::fromUtf8(e.what());
     }
 }
 
@@ -508,19 +508,18 @@ QCoro::Task<> HomeViewModel::_checkUpdate()
             co_return;
         m_updateResult = result;
         if (!result) {
-            qCInfo(lcUpdate).noquote() << "HomeViewModel: checkUpdate returned null (pcversion/ failed or empty)";
+            qCInfo(lcHome).noquote() << "HomeViewModel: checkUpdate returned null (pcversion/ failed or empty)";
         } else {
             const bool newer = result->version > m_versionCode;
-            qCInfo(lcUpdate).noquote() << QStringLiteral(
+            qCInfo(lcHome).noquote() << QStringLiteral(
                 "HomeViewModel: update check OK server=%1 local=%2 newer=%3 url=%4")
-                                              .arg(QString::number(result->version), QString::number(m_versionCode),
-                                                  newer ? QStringLiteral("true") : QStringLiteral("false"),
-                                                  result->url);
+                                            .arg(QString::number(result->version), QString::number(m_versionCode),
+                                                newer ? QStringLiteral("true") : QStringLiteral("false"), result->url);
         }
         Q_EMIT changed();
         _maybeShowUpdate();
     } catch (const std::exception &e) {
-        qCWarning(lcUpdate).noquote() << "HomeViewModel: checkUpdate threw " + QString::fromUtf8(e.what()) + "\n"
+        qCWarning(lcHome).noquote() << "HomeViewModel: checkUpdate threw " + QString::fromUtf8(e.what()) + "\n"
                 + describeType(typeid(e));
     }
 }
