@@ -175,7 +175,7 @@ private Q_SLOTS:
         QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabs == 8);
         QCOMPARE(h.named(QStringLiteral("tab_ALL"))->property("label"), QStringLiteral("Главная"));
 
-        h.demo.preferences->setHideNSFW(!hideNSFW);
+        h.preferences->setHideNSFW(!hideNSFW);
         QTRY_COMPARE(visibleTabCount(h), tabsAfterFlip);
         QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabsAfterFlip == 8);
     }
