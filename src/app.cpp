@@ -135,24 +135,14 @@ bool ZynApp::openHelpPage()
     return m_parts.urlLauncher->openUrl(QUrl(m_parts.faqPageUrl), {QStringLiteral("https"), QStringLiteral("http")});
 }
 
-HomeViewModel *ZynApp::newHomeViewModel(QObject *owner)
+ZynApp *ZynApp::ofEngine(QQmlEngine *engine)
 {
-    MainRepository *repository = m_parts.repository;
-    if (!repository || !m_parts.preferences) {
-        qCWarning(lcApp).noquote() << "ZynApp: no repository for the home view model";
-        return nullptr;
-    }
-    // Without an owner it would outlive every screen; the application keeps it then.
-    auto *viewModel = new HomeViewModel(m_parts.appViewModel, m_parts.preferences, repository, m_parts.versionCode,
-        m_dialogs.get(), owner ? owner : this);
-    // Its owner deletes it, not the JavaScript collector.
-    QJSEngine::setObjectOwnership(viewModel, QJSEngine::CppOwnership);
-    return viewModel;
+    return engine ? qobject_cast<ZynApp *>(engine->parent()) : nullptr;
 }
 
 ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
-    auto *app = qobject_cast<ZynApp *>(qmlEngine->parent());
+    auto *app = ofEngine(qmlEngine);
     if (!app) {
         qCCritical(lcApp).noquote() << "ZynApp: asked for by an engine it does not own";
         return nullptr;

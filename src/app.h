@@ -71,6 +71,7 @@ public:
     [[nodiscard]] MovieDownloadManager *downloads() const { return m_parts.downloads; }
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }
     [[nodiscard]] DialogHost *dialogs() const { return m_dialogs.get(); }
+    [[nodiscard]] int versionCode() const { return m_parts.versionCode; }
 
     // The engine every view of this application is built in; ZynApp is its singleton.
     [[nodiscard]] QQmlEngine *engine();
@@ -83,10 +84,8 @@ public:
     // Asks the connectivity service once whether the computer has no network at all.
     Q_INVOKABLE bool checkOffline() const;
 
-    // A home view model that lives as long as `owner` (the home screen). Null, with a log line,
-    // when the application has no repository.
-    Q_INVOKABLE zyn::HomeViewModel *newHomeViewModel(QObject *owner);
-
+    // The application that owns `engine`, or none.
+    [[nodiscard]] static ZynApp *ofEngine(QQmlEngine *engine);
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 

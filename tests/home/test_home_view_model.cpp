@@ -742,7 +742,7 @@ private Q_SLOTS:
 import QtQuick
 import Zyn
 Item {
-    property HomeViewModel vm: ZynApp.newHomeViewModel(this)
+    property HomeViewModel vm: HomeViewModel {}
     readonly property string secondTab: vm.tabs[1].title + "/" + vm.tabs[1].name + "/" + vm.tabs[7].isAdult
     readonly property int names: vm.genreNames.length + vm.countryNames.length
     readonly property string firstTitle: vm.movieCount > 0 ? vm.movieAt(0).title : ""
@@ -792,9 +792,18 @@ Item {
         item.reset();
         QVERIFY(!vm);
 
+        // Without a repository it takes nothing and starts nothing, and says so.
         ZynApp bare({.preferences = m_prefs, .appViewModel = m_app.get()});
-        QTest::ignoreMessage(QtWarningMsg, "ZynApp: no repository for the home view model");
-        QVERIFY(!bare.newHomeViewModel(nullptr));
+        QQmlComponent bareComponent(bare.engine());
+        bareComponent.setData("import QtQuick\nimport Zyn\nItem { property HomeViewModel vm: HomeViewModel {} }",
+            QUrl(QStringLiteral("qrc:/test/Bare.qml")));
+        QTest::ignoreMessage(QtWarningMsg, "HomeViewModel: the application has no repository");
+        std::unique_ptr<QObject> bareItem(bareComponent.create());
+        QVERIFY2(bareItem, qPrintable(bareComponent.errorString()));
+        auto *inert = qobject_cast<HomeViewModel *>(bareItem->property("vm").value<QObject *>());
+        QVERIFY(inert);
+        QVERIFY(!inert->attached());
+        QCOMPARE(inert->movieCount(), 0);
     }
 };
 

@@ -15,7 +15,10 @@ AppScaffold {
     signal openMovie(var title)
 
     readonly property AppViewModel appState: ZynApp.appViewModel
-    readonly property HomeViewModel vm: ZynApp.newHomeViewModel(screen)
+    // Made with the screen and gone with it; absent when the application has no repository (the
+    // frame's own tests).
+    readonly property HomeViewModel viewModel: HomeViewModel {}
+    readonly property HomeViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool premium: appState ? appState.premium : false
     property bool isOffline: false
     // "", "search" or "filter".

@@ -1,5 +1,7 @@
 #include "ui/screens/home/home_view_model.h"
 
+#include "app.h"
+
 #include "core/logging.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
@@ -58,19 +60,39 @@ QString describeType(const std::type_info &type)
 
 } // namespace
 
-HomeViewModel::HomeViewModel(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository,
-    int versionCode, DialogHost *dialogs, QObject *parent)
-    : QObject(parent)
-    , m_appViewModel(appViewModel)
-    , m_preferences(preferences)
-    , m_repository(repository)
-    , m_versionCode(versionCode)
-    , m_dialogs(dialogs)
+HomeViewModel::HomeViewModel(QObject *parent)
+    : ScreenViewModel(parent)
     , m_tabs(allCategories())
     , m_pager(this)
     , m_checkedCountries(countryNames().size(), false)
     , m_checkedGenres(genreNames().size(), false)
+{ }
+
+HomeViewModel::HomeViewModel(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository,
+    int versionCode, DialogHost *dialogs, QObject *parent)
+    : HomeViewModel(parent)
 {
+    start(appViewModel, preferences, repository, versionCode, dialogs);
+}
+
+bool HomeViewModel::attach(ZynApp &app)
+{
+    if (!app.repository() || !app.preferences()) {
+        qCWarning(lcHome).noquote() << "HomeViewModel: the application has no repository";
+        return false;
+    }
+    start(app.appViewModel(), app.preferences(), app.repository(), app.versionCode(), app.dialogs());
+    return true;
+}
+
+void HomeViewModel::start(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository,
+    int versionCode, DialogHost *dialogs)
+{
+    m_appViewModel = appViewModel;
+    m_preferences = preferences;
+    m_repository = repository;
+    m_versionCode = versionCode;
+    m_dialogs = dialogs;
     connect(&m_pager, &TitlePager::loadingChanged, this, &HomeViewModel::changed);
     connect(m_pager.titles(), &TitleListModel::countChanged, this, &HomeViewModel::changed);
     // The adult tab follows the account and the preference while the screen is up.

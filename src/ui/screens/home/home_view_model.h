@@ -5,6 +5,7 @@
 #include "data/dto/account_records.h"
 #include "data/dto/category.h"
 #include "data/dto/movie_dto.h"
+#include "ui/components/screen_view_model.h"
 #include "ui/components/title_list_model.h"
 #include "ui/components/title_pager.h"
 
@@ -36,11 +37,10 @@ class Preferences;
 // filters of every page request, decides which tabs show and when the update prompt comes. Every
 // change notifies through changed(), except the tabs on show (visibleTabsChanged) and the titles
 // (row by row, through the model).
-class HomeViewModel : public QObject
+class HomeViewModel : public ScreenViewModel
 {
     Q_OBJECT
     QML_ELEMENT
-    QML_UNCREATABLE("Made by ZynApp.newHomeViewModel")
     Q_PROPERTY(QVariantList tabs READ tabsValue NOTIFY changed)
     Q_PROPERTY(QVariantList visibleTabs READ visibleTabsValue NOTIFY visibleTabsChanged)
     Q_PROPERTY(zyn::TitleListModel *titles READ titles CONSTANT)
@@ -72,6 +72,8 @@ public:
     // without one it is never shown.
     HomeViewModel(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository, int versionCode,
         DialogHost *dialogs = nullptr, QObject *parent = nullptr);
+    // Made by its screen in QML: it starts once it knows its application (see ScreenViewModel).
+    explicit HomeViewModel(QObject *parent = nullptr);
     ~HomeViewModel() override;
 
     // The filter dialog's lists; the flags are positional, so the order is fixed.
@@ -145,7 +147,12 @@ Q_SIGNALS:
     // The user chose to install the offered update from `address`.
     void installRequested(const QString &address);
 
+protected:
+    bool attach(ZynApp &app) override;
+
 private:
+    void start(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository, int versionCode,
+        DialogHost *dialogs);
     void addMessage(const QString &text);
     void _followAdultTab();
     // The update prompt, once per screen: after the splash, while the offer is newer, never after
@@ -158,10 +165,10 @@ private:
     [[nodiscard]] QVariantList checkedCountriesValue() const;
     [[nodiscard]] QVariant updateResultValue() const;
 
-    AppViewModel *m_appViewModel;
-    Preferences *m_preferences;
-    MainRepository *m_repository;
-    int m_versionCode;
+    AppViewModel *m_appViewModel = nullptr;
+    Preferences *m_preferences = nullptr;
+    MainRepository *m_repository = nullptr;
+    int m_versionCode = 0;
     QPointer<DialogHost> m_dialogs;
 
     QList<Category> m_tabs;
