@@ -150,6 +150,31 @@ HomeViewModel *ZynApp::newHomeViewModel(QObject *owner)
     return viewModel;
 }
 
+DetailsViewModel *ZynApp::newDetailsViewModel(QObject *owner)
+{
+    MainRepository *repository = m_parts.repository;
+    if (!repository || !m_parts.preferences) {
+        qCWarning(lcApp).noquote() << "ZynApp: no repository for the details view model";
+        return nullptr;
+    }
+    auto *viewModel = new DetailsViewModel(m_parts.appViewModel, m_parts.preferences, repository, std::nullopt,
+        {.downloads = m_parts.downloads, .dialogs = m_dialogs.get(), .siteHost = m_parts.siteHost},
+        owner ? owner : this);
+    QJSEngine::setObjectOwnership(viewModel, QJSEngine::CppOwnership);
+    return viewModel;
+}
+
+bool ZynApp::openTorrentLink(const QString &link)
+{
+    if (!m_parts.urlLauncher)
+        return false;
+    const QUrl url(link, QUrl::StrictMode);
+    if (!url.isValid())
+        return false;
+    return m_parts.urlLauncher->openUrl(
+        url, {QStringLiteral("magnet"), QStringLiteral("http"), QStringLiteral("https")});
+}
+
 ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     auto *app = qobject_cast<ZynApp *>(qmlEngine->parent());

@@ -5,6 +5,7 @@
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
+#include "ui/screens/details/details_view_model.h"
 #include "ui/screens/home/home_view_model.h"
 
 #include <QObject>
@@ -53,6 +54,7 @@ public:
         UrlLauncher *urlLauncher = nullptr;
         Connectivity *connectivity = nullptr; // none: never offline
         QString faqPageUrl;
+        QString siteHost; // sent as "host" in player addresses
         QString imageCacheDir; // network image cache; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
         int versionCode = 0; // the build's version code, for the update comparison
@@ -86,6 +88,13 @@ public:
     // A home view model that lives as long as `owner` (the home screen). Null, with a log line,
     // when the application has no repository.
     Q_INVOKABLE zyn::HomeViewModel *newHomeViewModel(QObject *owner);
+
+    // A details view model for the application's selected title that lives as long as `owner`
+    // (the details screen). Null, with a log line, when the application has no repository.
+    Q_INVOKABLE zyn::DetailsViewModel *newDetailsViewModel(QObject *owner);
+    // A torrent row's link, handed to the system (the torrent client, or the browser for a web
+    // address); only magnet, http and https links. False when nothing was opened.
+    Q_INVOKABLE bool openTorrentLink(const QString &link);
 
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
