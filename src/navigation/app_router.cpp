@@ -40,7 +40,7 @@ const QList<Route> &routeTable()
         {"/z", "FavoritesScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
         {"/c", "DownloadsScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
         {"/v", "AboutScreen", "", RoutePage::kNoDrawer, {"install"}},
-        {"/n", "DetailsScreen", "", RoutePage::kNoDrawer, {"play", "login", "openSettings", "openCast"}},
+        {"/n", "DetailsScreen", "details/DetailsScreen.qml", RoutePage::kNoDrawer, {"play", "login", "openSettings", "openCast"}},
         {"/p/:h", "CastScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
         {"/u", "PlayerScreen", ""},
         {"/u/:m", "PlayerScreen", ""},

@@ -13,6 +13,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
+
 namespace zyn {
 
 namespace {
@@ -337,6 +339,30 @@ QCoro::Task<> DetailsViewModel::downloadAction(QVariantMap voiceButton)
     if (!self || m_disposed || !started)
         co_return;
     Q_EMIT snackbarRequested(QString::fromUtf8(kDownloadStarted));
+}
+
+QCoro::Task<> DetailsViewModel::presentMessage()
+{
+    if (!m_message || m_disposed)
+        co_return;
+    const QString message = *m_message;
+    clearMessage();
+    if (!m_services.dialogs)
+        co_return;
+    QPointer<DetailsViewModel> self(this);
+    if (message == QLatin1String(kLoginRequired)) {
+        const std::optional<bool> login
+            = co_await m_services.dialogs->showSuggestLoginDialog(QStringLiteral("подписки"));
+        if (self && !m_disposed && login == true)
+            Q_EMIT loginRequested();
+        co_return;
+    }
+    co_await m_services.dialogs->showAppMessageDialog(message);
+}
+
+void DetailsViewModel::requestPresentMessage()
+{
+    static_cast<void>(presentMessage());
 }
 
 void DetailsViewModel::requestAddComment(const QString &text)

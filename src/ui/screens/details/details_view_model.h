@@ -111,6 +111,10 @@ public:
     // or starts one through the save dialog.
     QCoro::Task<> downloadAction(QVariantMap voiceButton);
 
+    // Shows the pending message and clears it: "login_required" as the suggest-login dialog for
+    // subscriptions (loginRequested when the user accepts), any other text in the message dialog.
+    QCoro::Task<> presentMessage();
+    Q_INVOKABLE void requestPresentMessage();
     Q_INVOKABLE void requestAddComment(const QString &text);
     Q_INVOKABLE void requestRateMovie(int rating);
     // listId 0 removes the bookmark only; 1, 2 or 3 adds into that list when there is none.
@@ -131,6 +135,8 @@ Q_SIGNALS:
     void itemsChanged();
     // The player address to open, once the part played is marked watched.
     void playRequested(const QString &address);
+    // The user agreed to sign in.
+    void loginRequested();
     // A transient notice for the snack bar.
     void snackbarRequested(const QString &text);
 
