@@ -210,18 +210,18 @@ private Q_SLOTS:
         const std::string ratingPath = "/api-zyn/content/" + id.toStdString() + "/rating";
 
         click(w, h.named(QStringLiteral("rateButton")));
-        QTRY_VERIFY(h.named(QStringLiteral("rateDialog")));
+        QTRY_VERIFY(h.named(QStringLiteral("rateValue")));
         QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("5 / 10"));
         h.named(QStringLiteral("rateSlider"))->setProperty("value", 8.4);
         QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("8 / 10"));
         UiHarness::saveArtefact(w, QStringLiteral("details_rate_dialog.png"));
         click(w, h.named(QStringLiteral("cancelButton")));
-        QTRY_VERIFY(!h.named(QStringLiteral("rateDialog")));
+        QTRY_VERIFY(!h.named(QStringLiteral("rateValue")));
         QTest::qWait(300);
         QVERIFY(h.requests(ratingPath, "POST").empty());
 
         click(w, h.named(QStringLiteral("rateButton")));
-        QTRY_VERIFY(h.named(QStringLiteral("rateDialog")));
+        QTRY_VERIFY(h.named(QStringLiteral("rateValue")));
         QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("5 / 10"));
         click(w, h.named(QStringLiteral("doneButton")));
         QTRY_COMPARE(h.requests(ratingPath, "POST").size(), size_t(1));
@@ -276,6 +276,7 @@ private Q_SLOTS:
         // The first title's comments are slow to come.
         demo::FaultRule slow;
         slow.pathPrefix = "/api-zyn/comments/" + first.toStdString() + "/";
+        slow.host = demo::roleName(demo::Role::Service);
         slow.delayMs = 2000;
         slow.times = 1;
         h.demo.service->addFault(slow);

@@ -117,6 +117,8 @@ QCoro::Task<> DetailsViewModel::loadMovie(MovieDto movie)
         m_isFavorite = m_favorite.has_value();
         m_notification = m_repository->getNotificationById(id);
         m_isSubscribed = m_notification.has_value();
+        // The full record shows while the comments are still on their way.
+        notify();
 
         QList<CommentDto> comments = co_await m_repository->networkManager().getComments(id);
         if (!isCurrent(self, generation))
