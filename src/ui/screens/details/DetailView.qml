@@ -178,7 +178,6 @@ Column {
                 text: view.movie && view.movie.description ? view.movie.description : ""
                 textStyle: ZYNTheme.bodyMedium
                 wrapMode: Text.Wrap
-                lineHeight: 1.2
             }
         }
     }
