@@ -1,16 +1,19 @@
 // The playable items of a title: the season, episode and voice tree built from the player links,
 // the title's season list and its watched parts, with each voice's download state read from a real
 // download manager (its list written as a returning user has it, and a real download from the
-// stand-in service); torrents and trailers.
+// stand-in service); torrents and trailers; and the list view in the real QML module.
+#include "../frame/frame_harness.h"
+
 #include "core/async.h"
 #include "data/downloads/movie_download_manager.h"
 #include "platform/save_dialog.h"
-#include "test_env.h"
 #include "test_files.h"
+#include "ui/components/poster_picture.h"
 #include "ui/screens/details/movie_urls_builder.h"
 
 #include "demo_service.h"
 
+#include <QJSValue>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,6 +90,83 @@ DownloadEntry entry(const QString &movieId, const QString &voice, std::optional<
     return DownloadEntry::create(movieId, QStringLiteral("Фильм"), std::nullopt, voice, std::move(season),
         std::move(episode), QStringLiteral("cdn/v.mp4"), savePath, std::nullopt, std::nullopt)
         .copyWith({.status = status, .bytesReceived = 10, .totalBytes = 10});
+}
+
+// The view's rows as the user sees them, in order: each shown row's first line.
+QList<QQuickItem *> shownRows(QQuickItem *view)
+{
+    QList<QQuickItem *> out;
+    for (QQuickItem *row : findAllNamed(view, QStringLiteral("movieUrlRow")))
+        if (row->isVisible())
+            out << row;
+    return out;
+}
+
+QString rowText(QQuickItem *row)
+{
+    const auto headline = findAllNamed(row, QStringLiteral("movieUrlHeadline"));
+    return headline.isEmpty() ? row->property("title").toString() : headline.at(0)->property("text").toString();
+}
+
+QStringList shownRowTexts(QQuickItem *view)
+{
+    QStringList out;
+    for (QQuickItem *row : shownRows(view))
+        out << rowText(row);
+    return out;
+}
+
+QQuickItem *rowNamed(QQuickItem *view, const QString &text)
+{
+    for (QQuickItem *row : shownRows(view))
+        if (rowText(row) == text)
+            return row;
+    return nullptr;
+}
+
+// The shown texts of the items named `name` inside one row.
+QStringList shownTexts(QQuickItem *row, const QString &name)
+{
+    QStringList out;
+    for (QQuickItem *item : findAllNamed(row, name))
+        if (item->isVisible())
+            out << item->property("text").toString();
+    return out;
+}
+
+QQuickItem *part(QQuickItem *row, const QString &name)
+{
+    const auto found = findAllNamed(row, name);
+    return found.isEmpty() ? nullptr : found.at(0);
+}
+
+// A signal argument as plain data (QML hands var arguments over as script values).
+QVariant plain(const QVariant &value)
+{
+    return value.metaType() == QMetaType::fromType<QJSValue>() ? value.value<QJSValue>().toVariant() : value;
+}
+
+void settle()
+{
+    QTest::qWait(60); // positioners lay out on the next frame
+}
+
+void click(QQuickWindow *window, QQuickItem *item)
+{
+    QVERIFY(item);
+    QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item));
+    settle();
+}
+
+// A small picture file for the stills.
+QString writePicture(const QString &path, QColor color)
+{
+    QImage image(320, 180, QImage::Format_RGB32);
+    image.fill(color);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!image.save(path))
+        return {};
+    return QUrl::fromLocalFile(path).toString();
 }
 
 } // namespace
@@ -277,6 +357,282 @@ private Q_SLOTS:
             (QStringList {
                 u"torrent(audio=AC3,format=MKV,link=magnet:?xt=1,name=Фильм 1080p,size=4.1 GB,video=1920x1080)"_qs,
                 u"torrent(link=magnet:?xt=2)"_qs}));
+    }
+
+    // Each kind's rows as the user reads them, including the empty list's single disabled row.
+    void rowTexts_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("json");
+        QTest::addColumn<QStringList>("expected"); // each shown line, rows joined by "|"
+        QTest::newRow("empty list") << u"video"_qs << QString() << QStringList {u"Временно недоступно"_qs};
+        QTest::newRow("film voices") << u"video"_qs << uR"({"iframe_url":"p/f","voices":["Дубляж","Оригинал"]})"_qs
+                                     << QStringList {u"Выбрать в процессе"_qs, u"Дубляж"_qs, u"Оригинал"_qs};
+        QTest::newRow("trailers")
+            << u"trailers"_qs
+            << uR"([{"name":"Тизер","iframe_url":"t/1"},{"name":"Финал","iframe_url":"t/2","season":"3"}])"_qs
+            << QStringList {u"Тизер"_qs, u"Финал. (Сезон 3)"_qs};
+        QTest::newRow("torrents")
+            << u"torrents"_qs
+            << uR"([{"link":"magnet:?xt=1","name":"Фильм 1080p","format":"MKV","audio":"AC3","size":"4.1 GB"},{"link":"magnet:?xt=2"}])"_qs
+            << QStringList {u"Фильм 1080p|MKV|AC3|4.1 GB"_qs, u"Без имени"_qs};
+    }
+    void rowTexts()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, json);
+        QFETCH(QStringList, expected);
+        QList<MovieUrlItem> items;
+        if (kind == u"video") {
+            items = MovieUrlsBuilder::createMovieUrlItems(nullptr, QStringLiteral("m1"),
+                json.isEmpty() ? std::nullopt : MoviePlayerUrls::fromJsonString(json), {}, {});
+        } else if (kind == u"trailers") {
+            QList<PlayerTrailer> list;
+            for (const auto &t : Json::parse(json.toStdString()))
+                list << PlayerTrailer::fromJson(t);
+            items = MovieUrlsBuilder::createMovieUrlTrailersItems(list);
+        } else {
+            QList<TorrentUrl> list;
+            for (const auto &t : Json::parse(json.toStdString()))
+                list << TorrentUrl::fromJson(t);
+            items = MovieUrlsBuilder::createTorrentUrlItems(list);
+        }
+        UiHarness ui;
+        QQuickItem *view = ui.show("MovieUrlsView { width: 600 }", {600, 400});
+        QVERIFY(view);
+        view->setProperty("items", MovieUrlsBuilder::toQml(items));
+        settle();
+        QStringList shown;
+        for (QQuickItem *row : shownRows(view))
+            shown << (QStringList {rowText(row)} + shownTexts(row, QStringLiteral("movieUrlDetail"))).join(u'|');
+        QCOMPARE(shown, expected);
+        // Rows stand 8 apart, one under the other.
+        const auto rows = shownRows(view);
+        for (int i = 1; i < rows.size(); ++i) {
+            const QRectF above = rows[i - 1]->mapRectToScene(QRectF(0, 0, rows[i - 1]->width(), rows[i - 1]->height()));
+            const QRectF below = rows[i]->mapRectToScene(QRectF(0, 0, rows[i]->width(), rows[i]->height()));
+            QCOMPARE(below.top() - above.bottom(), 8.0);
+        }
+        // The empty list's row does nothing; the others act.
+        QCOMPARE(rows.at(0)->property("enabled").toBool(), !items.isEmpty());
+    }
+
+    // A series in the view: seasons open onto episodes and episodes onto voices, indented; a tap
+    // on a voice plays it with its voice, season and episode; the download button reports its row
+    // and shows the state of a rebuilt list without closing what the user opened.
+    void seriesTree()
+    {
+        UiHarness ui;
+        const QString still = writePicture(ui.home.filePath(QStringLiteral("still.png")), QColor(0x2f, 0x6d, 0xa8));
+        const QString placeholder = writePicture(ui.home.filePath(QStringLiteral("ph.png")), QColor(0x55, 0x55, 0x60));
+        const QString broken = QUrl::fromLocalFile(ui.home.filePath(QStringLiteral("missing.jpg"))).toString();
+        QVERIFY(!still.isEmpty() && !placeholder.isEmpty());
+
+        const auto urls = MoviePlayerUrls::fromJsonString(
+            QStringLiteral(R"({"seasons":[{"season":"1","episodes":[)"
+                           R"({"episode":"1","iframe_url":"p/1/1","voices":["Дубляж","Оригинал"]},)"
+                           R"({"episode":"2","iframe_url":"p/1/2","voices":["Дубляж"],"iframe_poster":"%1"},)"
+                           R"({"episode":"3","name":"Без страницы","release_world":"2021-01-20"}]},)"
+                           R"({"season":"2","episodes":[{"episode":"1","iframe_url":"p/2/1","voices":[]}]}]})")
+                .arg(broken));
+        const auto seasons = seasonsFrom(QStringLiteral(R"([{"season":"1","series":[)"
+                                                        R"({"episode":"1","title":"Пилот","date":"2021-01-06",)"
+                                                        R"("descr":"Команда собирается впервые.","snap":"%1"}]}])")
+                                             .arg(still)
+                                             .toUtf8());
+        const auto build = [&] {
+            return MovieUrlsBuilder::toQml(MovieUrlsBuilder::createMovieUrlItems(
+                nullptr, QStringLiteral("m1"), urls, seasons, {qMakePair(u"1"_qs, u"2"_qs)}));
+        };
+
+        QQuickItem *page = ui.show(R"(
+Rectangle {
+    width: 720
+    height: 1000
+    color: ZYNTheme.background
+    MovieUrlsView { objectName: "list"; x: 24; y: 24; width: parent.width - 48 }
+})",
+            {720, 1000});
+        QVERIFY(page);
+        QQuickItem *view = findNamed(page, QStringLiteral("list"));
+        QVERIFY(view);
+        view->setProperty("placeholderImage", placeholder);
+        view->setProperty("items", build());
+        settle();
+        QQuickWindow *w = ui.window.get();
+        QSignalSpy play(view, SIGNAL(play(QString, QVariant, QVariant, QVariant)));
+        QSignalSpy download(view, SIGNAL(download(QVariant)));
+        QSignalSpy expandLast(view, SIGNAL(expandLast()));
+        QCOMPARE(shownRowTexts(view), (QStringList {u"Сезон №1"_qs, u"Сезон №2"_qs}));
+
+        // The last row reports its opening, not its closing; the first does not report.
+        click(w, rowNamed(view, u"Сезон №2"_qs));
+        QCOMPARE(expandLast.size(), 1);
+        QCOMPARE(shownRowTexts(view), (QStringList {u"Сезон №1"_qs, u"Сезон №2"_qs, u"Эпизод №1"_qs}));
+        // Its nested last row passes it on: the last episode opening is the page's last row too.
+        click(w, rowNamed(view, u"Эпизод №1"_qs));
+        QCOMPARE(expandLast.size(), 2);
+        QCOMPARE(shownRowTexts(view).mid(2), (QStringList {u"Эпизод №1"_qs, u"Выбрать в процессе"_qs}));
+        click(w, rowNamed(view, u"Сезон №2"_qs));
+        QCOMPARE(expandLast.size(), 2);
+        click(w, rowNamed(view, u"Сезон №1"_qs));
+        QCOMPARE(expandLast.size(), 2);
+        QCOMPARE(shownRowTexts(view),
+            (QStringList {u"Сезон №1"_qs, u"Эпизод №1: Пилот"_qs, u"Эпизод №2"_qs, u"Эпизод №3: Без страницы"_qs,
+                u"Сезон №2"_qs}));
+        QQuickItem *season1 = rowNamed(view, u"Сезон №1"_qs);
+        QQuickItem *episode1 = rowNamed(view, u"Эпизод №1: Пилот"_qs);
+        QVERIFY(episode1->mapToScene({0, 0}).x() > season1->mapToScene({0, 0}).x()); // indented
+
+        // Episode rows: date, watched mark, info button only with a description, stills.
+        QCOMPARE(shownTexts(episode1, QStringLiteral("movieUrlDetail")), QStringList {u"2021-01-06"_qs});
+        QVERIFY(part(episode1, QStringLiteral("movieUrlInfo"))->isVisible());
+        QVERIFY(!part(episode1, QStringLiteral("movieUrlWatched"))->isVisible());
+        QQuickItem *episode2 = rowNamed(view, u"Эпизод №2"_qs);
+        QQuickItem *episode3 = rowNamed(view, u"Эпизод №3: Без страницы"_qs);
+        QVERIFY(part(episode2, QStringLiteral("movieUrlWatched"))->isVisible());
+        QVERIFY(!part(episode2, QStringLiteral("movieUrlInfo"))->isVisible());
+        QCOMPARE(shownTexts(episode3, QStringLiteral("movieUrlDetail")), QStringList {u"2021-01-20"_qs});
+        // Its own still, then the placeholder; a picture that fails leaves a 40-wide space.
+        const auto stillStatus
+            = [](QQuickItem *row) { return part(row, QStringLiteral("movieUrlStill"))->property("status").toInt(); };
+        QTRY_COMPARE(stillStatus(episode1), int(PosterPicture::Ready));
+        QTRY_COMPARE(stillStatus(episode3), int(PosterPicture::Ready));
+        QTRY_COMPARE(stillStatus(episode2), int(PosterPicture::Error));
+        QCOMPARE(part(episode1, QStringLiteral("movieUrlImage"))->width(), 114.0);
+        QCOMPARE(part(episode3, QStringLiteral("movieUrlImage"))->width(), 114.0);
+        QCOMPARE(part(episode2, QStringLiteral("movieUrlImage"))->width(), 40.0);
+        QVERIFY(part(episode2, QStringLiteral("movieUrlImage"))->isVisible());
+        QCOMPARE(part(episode3, QStringLiteral("movieUrlStill"))->property("source").toUrl(), QUrl(placeholder));
+        QCOMPARE(part(episode1, QStringLiteral("movieUrlImage"))->height(), 64.0);
+
+        // The description: by the info button, and by a long press ("Описание отсутвует" without one).
+        QCOMPARE(shownTexts(episode1, QStringLiteral("movieUrlDescription")), QStringList());
+        click(w, part(episode1, QStringLiteral("movieUrlInfo")));
+        QCOMPARE(shownTexts(episode1, QStringLiteral("movieUrlDescription")),
+            QStringList {u"Команда собирается впервые."_qs});
+        QTest::mousePress(w, Qt::LeftButton, {}, centerOf(episode3));
+        QTest::qWait(1200);
+        QTest::mouseRelease(w, Qt::LeftButton, {}, centerOf(episode3));
+        settle();
+        QCOMPARE(shownTexts(episode3, QStringLiteral("movieUrlDescription")), QStringList {u"Описание отсутвует"_qs});
+        QVERIFY(rowNamed(view, u"Эпизод №3: Без страницы"_qs)); // the long press did not open it
+        QCOMPARE(shownRowTexts(view).size(), 5);
+
+        // An episode without a page opens onto the single disabled row.
+        click(w, episode3);
+        QCOMPARE(shownRowTexts(view).mid(4, 1), QStringList {u"Временно недоступно"_qs});
+        click(w, episode3);
+
+        // Voices: the page's choice first; a tap plays with voice, season and episode.
+        click(w, episode1);
+        QCOMPARE(shownRowTexts(view).mid(2, 3), (QStringList {u"Выбрать в процессе"_qs, u"Дубляж"_qs, u"Оригинал"_qs}));
+        click(w, rowNamed(view, u"Дубляж"_qs));
+        QCOMPARE(play.size(), 1);
+        QCOMPARE(play.at(0).at(0).toString(), u"p/1/1"_qs);
+        QCOMPARE(plain(play.at(0).at(1)).toString(), u"Дубляж"_qs);
+        QCOMPARE(plain(play.at(0).at(2)).toString(), u"1"_qs);
+        QCOMPARE(plain(play.at(0).at(3)).toString(), u"1"_qs);
+        click(w, rowNamed(view, u"Выбрать в процессе"_qs));
+        QCOMPARE(play.size(), 2);
+        QVERIFY(plain(play.at(1).at(1)).isNull());
+        QCOMPARE(plain(play.at(1).at(2)).toString(), u"1"_qs);
+
+        // The download button: on voice rows with a voice only; it hands over the row.
+        QVERIFY(!part(rowNamed(view, u"Выбрать в процессе"_qs), QStringLiteral("movieUrlDownload"))->isVisible());
+        QQuickItem *dub = part(rowNamed(view, u"Дубляж"_qs), QStringLiteral("movieUrlDownload"));
+        QVERIFY(dub->isVisible());
+        QCOMPARE(dub->property("downloadState").toString(), u"available"_qs);
+        click(w, dub);
+        QCOMPARE(download.size(), 1);
+        QCOMPARE(play.size(), 2); // the row itself did not play
+        const QVariantMap offered = plain(download.at(0).at(0)).toMap();
+        QCOMPARE(offered.value(QStringLiteral("voice")).toString(), u"Дубляж"_qs);
+        QCOMPARE(offered.value(QStringLiteral("episode")).toString(), u"1"_qs);
+        QCOMPARE(offered.value(QStringLiteral("downloadState")).toString(), u"available"_qs);
+
+        // A rebuilt list of the same shape (a download running, another done) keeps the rows open
+        // and shows the new states.
+        QVariantList rebuilt = build();
+        {
+            QVariantMap s1 = rebuilt[0].toMap();
+            QVariantList episodes = s1[QStringLiteral("episodes")].toList();
+            QVariantMap e1 = episodes[0].toMap();
+            QVariantList voices = e1[QStringLiteral("voices")].toList();
+            QVariantMap v1 = voices[1].toMap();
+            v1[QStringLiteral("downloadState")] = u"inProgress"_qs;
+            v1[QStringLiteral("downloadProgress")] = 0.4;
+            voices[1] = v1;
+            QVariantMap v2 = voices[2].toMap();
+            v2[QStringLiteral("downloadState")] = u"downloaded"_qs;
+            voices[2] = v2;
+            e1[QStringLiteral("voices")] = voices;
+            episodes[0] = e1;
+            s1[QStringLiteral("episodes")] = episodes;
+            rebuilt[0] = s1;
+        }
+        view->setProperty("items", rebuilt);
+        settle();
+        QCOMPARE(shownRowTexts(view).mid(0, 5),
+            (QStringList {
+                u"Сезон №1"_qs, u"Эпизод №1: Пилот"_qs, u"Выбрать в процессе"_qs, u"Дубляж"_qs, u"Оригинал"_qs}));
+        dub = part(rowNamed(view, u"Дубляж"_qs), QStringLiteral("movieUrlDownload"));
+        QCOMPARE(dub->property("downloadState").toString(), u"inProgress"_qs);
+        QCOMPARE(dub->property("progress").toDouble(), 0.4);
+        QVERIFY(part(dub, QStringLiteral("downloadRing"))->isVisible());
+        QQuickItem *orig = part(rowNamed(view, u"Оригинал"_qs), QStringLiteral("movieUrlDownload"));
+        QCOMPARE(orig->property("downloadState").toString(), u"downloaded"_qs);
+        QVERIFY(!part(orig, QStringLiteral("downloadRing"))->isVisible());
+        QCOMPARE(shownTexts(episode1, QStringLiteral("movieUrlDescription")),
+            QStringList {u"Команда собирается впервые."_qs});
+        UiHarness::saveArtefact(w, QStringLiteral("details-movie-urls.png"));
+
+        // A list of another shape starts closed again.
+        view->setProperty("items",
+            MovieUrlsBuilder::toQml(MovieUrlsBuilder::createMovieUrlItems(nullptr, QStringLiteral("m1"),
+                MoviePlayerUrls::fromJsonString(QStringLiteral(R"({"iframe_url":"p/f","voices":["A"]})")), {}, {})));
+        settle();
+        QCOMPARE(shownRowTexts(view), QStringList {u"A"_qs});
+    }
+
+    // The keyboard: Tab and the arrows walk the rows and their buttons, Enter acts.
+    void keyboard()
+    {
+        UiHarness ui;
+        QQuickItem *view = ui.show("MovieUrlsView { width: 600 }", {600, 500});
+        QVERIFY(view);
+        const auto urls = MoviePlayerUrls::fromJsonString(QStringLiteral(
+            R"({"seasons":[{"season":"1","episodes":[{"episode":"1","iframe_url":"p/1","voices":["A","B"]}]},)"
+            R"({"season":"2","episodes":[]}]})"));
+        view->setProperty(
+            "items", MovieUrlsBuilder::toQml(MovieUrlsBuilder::createMovieUrlItems(nullptr, u"m"_qs, urls, {}, {})));
+        settle();
+        QSignalSpy play(view, SIGNAL(play(QString, QVariant, QVariant, QVariant)));
+        QQuickWindow *w = ui.window.get();
+        QQuickItem *season1 = rowNamed(view, u"Сезон №1"_qs);
+        season1->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Down);
+        QVERIFY(rowNamed(view, u"Сезон №2"_qs)->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Up);
+        QVERIFY(season1->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Return);
+        settle();
+        QTest::keyClick(w, Qt::Key_Tab);
+        QVERIFY(rowNamed(view, u"Эпизод №1"_qs)->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Enter);
+        settle();
+        QTest::keyClick(w, Qt::Key_Down);
+        QVERIFY(rowNamed(view, u"Выбрать в процессе"_qs)->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Down);
+        QVERIFY(rowNamed(view, u"A"_qs)->hasActiveFocus());
+        // The voice's download button comes next, then the next voice.
+        QTest::keyClick(w, Qt::Key_Tab);
+        QVERIFY(part(rowNamed(view, u"A"_qs), QStringLiteral("movieUrlDownload"))->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Down);
+        QVERIFY(rowNamed(view, u"B"_qs)->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(play.size(), 1);
+        QCOMPARE(plain(play.at(0).at(1)).toString(), u"B"_qs);
     }
 
     // A real download from the stand-in, slowed down: its voice is in progress with a fraction
