@@ -8,18 +8,36 @@
 #include "app_composition.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
+#include "platform/save_dialog.h"
 #include "state/app_view_model.h"
 #include "ui/screens/details/details_view_model.h"
 
+#include <QDir>
+#include <QFile>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <qcoro/qcorotask.h>
 
 using namespace zyn;
 
 namespace {
 
 constexpr int kTimeout = 15000;
+
+// The save dialog answered by the test: every file goes into one folder under its suggested name.
+class FolderSaveDialog : public SaveDialog
+{
+public:
+    QString folder;
+    int asked = 0;
+    QCoro::Task<std::optional<QString>> askSavePath(QString suggestedFileName, QString) override
+    {
+        ++asked;
+        co_return QDir(folder).filePath(suggestedFileName);
+    }
+};
 
 struct DetailsApp
 {
@@ -31,10 +49,13 @@ struct DetailsApp
         if (!userKey.isEmpty())
             demo.preferences->setUserKey(userKey);
         demo.preferences.reset();
-        composition = AppComposition::create({.config = demo.config,
-                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
-                                                 .preferences = demo.preferencesOptions(),
-                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
+        saveDialog.folder = demo.home->filePath(QStringLiteral("saved"));
+        QDir().mkpath(saveDialog.folder);
+        composition = AppComposition::create(
+            {.config = demo.config,
+                .rootDir = demo.home->filePath(QStringLiteral("root")),
+                .preferences = demo.preferencesOptions(),
+                .edges = {.saveDialog = &saveDialog, .urlLauncher = &launcher, .connectivity = &connectivity}},
             &error);
         if (!composition)
             return;
@@ -92,6 +113,7 @@ struct DetailsApp
     QString error;
     FixedConnectivity connectivity;
     RecordingLauncher launcher;
+    FolderSaveDialog saveDialog;
     std::unique_ptr<AppComposition> composition;
     AppViewModel *appViewModel = nullptr;
     ZynApp *app = nullptr;
@@ -102,6 +124,29 @@ void click(QQuickWindow *w, QQuickItem *item)
     QVERIFY2(item, "nothing to click");
     QTRY_VERIFY(item->isVisible());
     QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
+}
+
+// The list of the selected links tab.
+QQuickItem *urlsView(DetailsApp &h)
+{
+    QQuickItem *body = h.named(QStringLiteral("tabBody"));
+    return body ? body->property("item").value<QQuickItem *>() : nullptr;
+}
+
+// The first voice row of the "Видео" items, looked for through seasons and episodes.
+QVariantMap firstVoice(const QVariantList &items)
+{
+    for (const QVariant &v : items) {
+        const QVariantMap row = v.toMap();
+        if (row.value(QStringLiteral("kind")).toString() == u"voice" && row.contains(QStringLiteral("voice")))
+            return row;
+        for (const char *nested : {"episodes", "voices"}) {
+            const QVariantMap found = firstVoice(row.value(QString::fromLatin1(nested)).toList());
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
 }
 
 QList<bool> tabsEnabled(DetailsApp &h)
@@ -301,6 +346,93 @@ private Q_SLOTS:
             QString::fromStdString(cat.title(second.toInt())->title));
         QCOMPARE(h.vm()->comments().size(), qsizetype(cat.title(second.toInt())->comments.size()));
         QCOMPARE(h.appViewModel->selectedMovie()->id, second);
+    }
+
+    void playingAnEpisodeMarksItWatchedBeforeThePlayerOpens()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) {
+            return t.isSeries() && t.voices.size() >= 2 && !t.collapseId.empty() && !t.playerLinksMissing;
+        });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(h.appViewModel->playerInfo());
+        click(w, h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(urlsView(h));
+        const QVariantMap voice = firstVoice(h.vm()->videoItems());
+        QVERIFY(!voice.isEmpty());
+        const QString season = voice.value(QStringLiteral("season")).toString();
+        const QString episode = voice.value(QStringLiteral("episode")).toString();
+        QVERIFY(!season.isEmpty() && !episode.isEmpty());
+        // What the view model knows as watched when the player's route opens.
+        QStringList watchedWhenOpened;
+        QString openedAt;
+        connect(h.app->router(), &AppRouter::stackChanged, this, [&] {
+            if (openedAt.isEmpty() && h.app->router()->location().startsWith(u"/u")) {
+                openedAt = h.app->router()->location();
+                for (const WatchedPart &p : h.vm()->watchedParts())
+                    watchedWhenOpened.append(p.season + u'/' + p.episode);
+            }
+        });
+        QMetaObject::invokeMethod(urlsView(h), "play",
+            Q_ARG(QString, voice.value(QStringLiteral("pageUrl")).toString()),
+            Q_ARG(QVariant, voice.value(QStringLiteral("voice"))), Q_ARG(QVariant, season), Q_ARG(QVariant, episode));
+        QTRY_VERIFY(!openedAt.isEmpty());
+        QCOMPARE(watchedWhenOpened, QStringList {season + u'/' + episode});
+        // The player gets the page with the chosen voice.
+        QVERIFY2(QUrl::fromPercentEncoding(openedAt.toUtf8()).contains(voice.value(QStringLiteral("voice")).toString()),
+            qPrintable(openedAt));
+    }
+
+    void theDownloadButtonFollowsARealDownload()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) {
+            return !t.isSeries() && t.voices.size() == 1 && !t.collapseId.empty() && !t.playerLinksMissing;
+        });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(h.appViewModel->playerInfo());
+        click(w, h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(urlsView(h));
+        const auto state
+            = [&h] { return firstVoice(h.vm()->videoItems()).value(QStringLiteral("downloadState")).toString(); };
+        QCOMPARE(state(), QStringLiteral("available"));
+        // Slow enough to be seen on its way.
+        demo::FaultRule slow;
+        slow.pathPrefix = "/download.php";
+        slow.trickleBytesPerSecond = 200 * 1024;
+        slow.times = 1;
+        h.demo.service->addFault(slow);
+
+        QMetaObject::invokeMethod(urlsView(h), "download", Q_ARG(QVariant, firstVoice(h.vm()->videoItems())));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("inProgress"), kTimeout);
+        QCOMPARE(h.saveDialog.asked, 1);
+        QTRY_VERIFY(h.named(QStringLiteral("snackbar")));
+        QCOMPARE(h.named(QStringLiteral("snackbar"))->property("text").toString(),
+            QStringLiteral("Загрузка началась — смотрите в «Загрузки»"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            firstVoice(h.vm()->videoItems()).value(QStringLiteral("downloadProgress")).toDouble() > 0, kTimeout);
+        UiHarness::saveArtefact(w, QStringLiteral("details_video_downloading.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("downloaded"), 60000);
+        const QVariantMap done = firstVoice(h.vm()->videoItems());
+        const QString file = QDir(done.value(QStringLiteral("savedFolder")).toString())
+                                 .filePath(done.value(QStringLiteral("savedFileName")).toString());
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+
+        // Deleting asks first; "Удалить" removes the file and the entry.
+        QMetaObject::invokeMethod(urlsView(h), "download", Q_ARG(QVariant, done));
+        QTRY_VERIFY(h.named(QStringLiteral("confirmText")));
+        QCOMPARE(h.named(QStringLiteral("confirmText"))->property("text").toString(),
+            QStringLiteral("Удалить скачанный файл «") + done.value(QStringLiteral("savedFileName")).toString()
+                + QStringLiteral("»?"));
+        click(w, h.named(QStringLiteral("confirmButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("available"), kTimeout);
+        QTRY_VERIFY(!QFile::exists(file));
     }
 
     void screenshots_data()
