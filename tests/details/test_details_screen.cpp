@@ -435,6 +435,30 @@ private Q_SLOTS:
         QTRY_VERIFY(!QFile::exists(file));
     }
 
+    void theKeyboardReachesTheTabsAndEscapeGoesBack()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) { return !t.comments.empty(); });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/n"));
+        QQuickItem *comments = h.named(QStringLiteral("tab4"));
+        comments->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(h.screen()->property("selectedTab").toInt(), 4);
+        QTRY_VERIFY(h.named(QStringLiteral("commentsView")));
+        // Escape closes a dialog first, then leaves the screen.
+        click(w, h.named(QStringLiteral("addCommentButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("commentField")));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!h.named(QStringLiteral("commentField")));
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/n"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(h.app->router()->location() != u"/n");
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<QSize>("size");

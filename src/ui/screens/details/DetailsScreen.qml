@@ -45,6 +45,9 @@ AppScaffold {
         dialog.done.connect((result) => {
             done(result)
             dialog.destroy()
+            // The keys come back to the screen: Escape now goes back.
+            if (!screen.closed)
+                screen.forceActiveFocus()
         })
         dialog.open()
         return dialog
