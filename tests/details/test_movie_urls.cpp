@@ -619,6 +619,15 @@ Rectangle {
         settle();
         QTest::keyClick(w, Qt::Key_Tab);
         QVERIFY(rowNamed(view, u"Эпизод №1"_qs)->hasActiveFocus());
+        // The context-menu key does what a long press does: the description line, and no opening.
+        QQuickItem *episode = rowNamed(view, u"Эпизод №1"_qs);
+        QTest::keyClick(w, Qt::Key_Menu);
+        settle();
+        QCOMPARE(shownTexts(episode, QStringLiteral("movieUrlDescription")), QStringList {u"Описание отсутвует"_qs});
+        QCOMPARE(shownRowTexts(view).size(), 3);
+        QTest::keyClick(w, Qt::Key_Menu);
+        settle();
+        QCOMPARE(shownTexts(episode, QStringLiteral("movieUrlDescription")), QStringList());
         QTest::keyClick(w, Qt::Key_Enter);
         settle();
         QTest::keyClick(w, Qt::Key_Down);

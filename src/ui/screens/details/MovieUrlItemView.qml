@@ -106,6 +106,13 @@ Column {
         }
         Keys.onDownPressed: row.moveFocus(button, true)
         Keys.onUpPressed: row.moveFocus(button, false)
+        // The context-menu key stands in for a long press.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Menu && row.kind === "episode") {
+                row.showInfo = !row.showInfo;
+                event.accepted = true;
+            }
+        }
 
         // What a tap does: open (turning when open) or play.
         AppIcon {
