@@ -5,6 +5,7 @@
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
+#include "ui/screens/details/details_view_model.h"
 #include "ui/screens/home/home_view_model.h"
 
 #include <QObject>
@@ -53,6 +54,7 @@ public:
         UrlLauncher *urlLauncher = nullptr;
         Connectivity *connectivity = nullptr; // none: never offline
         QString faqPageUrl;
+        QString siteHost; // sent as "host" in player addresses
         QString imageCacheDir; // network image cache; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
         int versionCode = 0; // the build's version code, for the update comparison
@@ -72,6 +74,7 @@ public:
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }
     [[nodiscard]] DialogHost *dialogs() const { return m_dialogs.get(); }
     [[nodiscard]] int versionCode() const { return m_parts.versionCode; }
+    [[nodiscard]] const QString &siteHost() const { return m_parts.siteHost; }
 
     // The engine every view of this application is built in; ZynApp is its singleton.
     [[nodiscard]] QQmlEngine *engine();
@@ -86,6 +89,10 @@ public:
 
     // The application that owns `engine`, or none.
     [[nodiscard]] static ZynApp *ofEngine(QQmlEngine *engine);
+    // A torrent row's link, handed to the system (the torrent client, or the browser for a web
+    // address); only magnet, http and https links. False when nothing was opened.
+    Q_INVOKABLE bool openTorrentLink(const QString &link);
+
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 

@@ -137,6 +137,7 @@ bool AppComposition::build(QString *error)
         .urlLauncher = edges.urlLauncher,
         .connectivity = edges.connectivity,
         .faqPageUrl = config.faqPageUrl,
+        .siteHost = config.siteHost,
         .imageCacheDir = root.filePath(QStringLiteral("image_cache")),
         .trustedCaFile = config.trustedCaFile,
         .versionCode = config.versionCode,

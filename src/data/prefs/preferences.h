@@ -56,7 +56,7 @@ public:
     void setMinYear(int value);
     [[nodiscard]] Q_INVOKABLE bool hideNSFW() const;
     void setHideNSFW(bool value);
-    [[nodiscard]] bool torrentMainSwitchEnabled() const;
+    [[nodiscard]] Q_INVOKABLE bool torrentMainSwitchEnabled() const;
     [[nodiscard]] bool externalTvPlayerForAll() const;
     void setExternalTvPlayerForAll(bool value);
     // Distinct identifiers in stored order.

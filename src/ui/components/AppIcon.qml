@@ -22,8 +22,14 @@ Text {
         "mic": 0xe029,
         "movie": 0xe02c,
         "notifications": 0xe7f4,
+        "notifications_active": 0xe7f7,
+        "notifications_none": 0xe7f5,
+        "person": 0xe7fd,
+        "play_arrow": 0xe037,
         "search": 0xe8b6,
         "settings": 0xe8b8,
+        "star": 0xe838,
+        "star_border": 0xe83a,
         "tv": 0xe333
     })
 

@@ -73,6 +73,16 @@ QCoro::Task<std::optional<bool>> DialogHost::showSuggestLoginDialog(QString feat
     co_return asChoice(value);
 }
 
+QCoro::Task<std::optional<bool>> DialogHost::showConfirmDialog(
+    QString title, QString text, QString cancelLabel, QString confirmLabel)
+{
+    const int id = request(Confirm,
+        {{QStringLiteral("title"), title}, {QStringLiteral("text"), text}, {QStringLiteral("cancelLabel"), cancelLabel},
+            {QStringLiteral("confirmLabel"), confirmLabel}});
+    const QVariant value = co_await result(id);
+    co_return asChoice(value);
+}
+
 QCoro::Task<std::optional<bool>> DialogHost::showUpdateDialog(
     std::optional<QString> changelog, std::function<void()> onSkip, QObject *owner)
 {

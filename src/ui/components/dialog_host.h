@@ -30,6 +30,7 @@ public:
         Message,
         SuggestLogin,
         Update,
+        Confirm,
     };
     Q_ENUM(Kind)
 
@@ -45,6 +46,10 @@ public:
     QCoro::Task<> showAppMessageDialog(QString message);
     // true for "Войти", false for "Отмена", nothing when dismissed.
     QCoro::Task<std::optional<bool>> showSuggestLoginDialog(QString featureWord = QStringLiteral("подписки"));
+    // A question with two answers: true for the confirming button, false for the cancelling one,
+    // nothing when dismissed.
+    QCoro::Task<std::optional<bool>> showConfirmDialog(
+        QString title, QString text, QString cancelLabel, QString confirmLabel);
     // true for "Установить", false for "Отмена" or "Пропустить" (which then runs onSkip), nothing
     // when dismissed. "Пропустить" is offered only with an onSkip. With an `owner` (the asking
     // screen's view model), the prompt closes when the owner goes, as a dismissal.

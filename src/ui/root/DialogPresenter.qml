@@ -14,7 +14,8 @@ Item {
             [DialogHost.Loading]: "AppLoadingDialog.qml",
             [DialogHost.Message]: "AppMessageDialog.qml",
             [DialogHost.SuggestLogin]: "SuggestLoginDialog.qml",
-            [DialogHost.Update]: "UpdateDialog.qml"
+            [DialogHost.Update]: "UpdateDialog.qml",
+            [DialogHost.Confirm]: "AppConfirmDialog.qml"
         }
         return files[kind] ? Qt.createComponent(Qt.resolvedUrl("../components/" + files[kind])) : null
     }

@@ -1,0 +1,252 @@
+import QtQuick
+import Zyn
+
+// One row of a MovieUrlsView: a season or an episode that opens onto its sub-items (indented
+// below it), a voice, a trailer or a torrent. The row keeps whether it is open and whether an
+// episode's description shows; both live as long as the row.
+Column {
+    id: row
+
+    property var item
+    property string placeholderImage: ""
+    property bool receivesExpandLast: false
+    property bool expanded: false
+    property bool showInfo: false
+
+    signal play(string url, var voice, var season, var episode)
+    signal torrent(string link)
+    signal download(var voiceButton)
+    signal expandLast()
+
+    readonly property var data_: item ?? ({})
+    readonly property string kind: data_.kind ?? ""
+    readonly property bool opens: kind === "season" || kind === "episode"
+    readonly property var subItems: kind === "season" ? (data_.episodes ?? []) : kind === "episode" ? (data_.voices ?? []) : []
+    readonly property string description: (data_.description ?? "").trim()
+    readonly property string imageSource: {
+        const own = data_.image ?? "";
+        return own.length > 0 ? own : placeholderImage;
+    }
+    // The text the row shows first, as the user reads it.
+    readonly property string headline: {
+        switch (kind) {
+        case "season":
+            return "Сезон №" + data_.season;
+        case "episode":
+            return (data_.title ?? "").length > 0 ? "Эпизод №" + data_.episode + ": " + data_.title
+                                                 : "Эпизод №" + data_.episode;
+        case "voice":
+            return data_.voice ?? "Выбрать в процессе";
+        case "trailer":
+            return data_.season !== undefined ? data_.name + ". (Сезон " + data_.season + ")" : data_.name;
+        case "torrent":
+            return (data_.name ?? "").length > 0 ? data_.name : "Без имени";
+        }
+        return "";
+    }
+    // The lines under it: an episode's date (and description when asked), a torrent's facts.
+    readonly property var details: {
+        const out = [];
+        if (kind === "episode") {
+            if ((data_.date ?? "").length > 0)
+                out.push(data_.date);
+        } else if (kind === "torrent") {
+            for (const key of ["format", "video", "audio", "size"])
+                if ((data_[key] ?? "").length > 0)
+                    out.push(data_[key]);
+        }
+        return out;
+    }
+
+    function toggleExpanded() {
+        expanded = !expanded;
+        if (expanded && receivesExpandLast)
+            row.expandLast();
+    }
+    function activate() {
+        switch (kind) {
+        case "season":
+        case "episode":
+            toggleExpanded();
+            break;
+        case "voice":
+            row.play(data_.pageUrl, data_.voice ?? null, data_.season ?? null, data_.episode ?? null);
+            break;
+        case "trailer":
+            row.play(data_.url, null, null, null);
+            break;
+        case "torrent":
+            row.torrent(data_.link);
+            break;
+        }
+    }
+    // Arrows walk the rows and their buttons as Tab does.
+    function moveFocus(from, forward) {
+        const next = from.nextItemInFocusChain(forward);
+        if (next)
+            next.forceActiveFocus(forward ? Qt.TabFocusReason : Qt.BacktabFocusReason);
+    }
+
+    spacing: 8
+
+    AppWideButton {
+        id: button
+        objectName: "movieUrlRow"
+        width: row.width
+        // Episodes carry a 64-high still, voices a 40-high button: every row of a kind stays as high.
+        topPadding: row.kind === "episode" ? 8 : row.kind === "voice" ? 4 : 12
+        bottomPadding: topPadding
+        leftPadding: 12
+        rightPadding: 8
+        Accessible.name: row.headline
+        onClicked: row.activate()
+        onLongPressed: {
+            if (row.kind === "episode")
+                row.showInfo = !row.showInfo;
+        }
+        Keys.onDownPressed: row.moveFocus(button, true)
+        Keys.onUpPressed: row.moveFocus(button, false)
+        // The context-menu key stands in for a long press.
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Menu && row.kind === "episode") {
+                row.showInfo = !row.showInfo;
+                event.accepted = true;
+            }
+        }
+
+        // What a tap does: open (turning when open) or play.
+        AppIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            text: String.fromCodePoint(row.opens ? 0xe5cc : row.kind === "torrent" ? 0xe157 : 0xe037)
+            size: 22
+            opacity: 0.8
+            rotation: row.opens && row.expanded ? 90 : 0
+            Behavior on rotation { NumberAnimation { duration: 120 } }
+        }
+
+        Column {
+            id: texts
+            anchors.verticalCenter: parent.verticalCenter
+            // The leading icon and the trailing controls, each with the row's spacing of 12.
+            width: parent.width - 34 - (trailing.width > 0 ? trailing.width + 12 : 0)
+            spacing: 2
+
+            AppText {
+                objectName: "movieUrlHeadline"
+                width: parent.width
+                text: row.headline
+                textStyle: ZYNTheme.bodyLarge
+                wrapMode: Text.Wrap
+                maximumLineCount: row.kind === "episode" ? 2 : 1
+                elide: Text.ElideRight
+            }
+            Repeater {
+                model: row.details
+                delegate: AppText {
+                    required property string modelData
+                    objectName: "movieUrlDetail"
+                    width: texts.width
+                    text: modelData
+                    textStyle: ZYNTheme.bodySmall
+                    opacity: 0.7
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+            }
+            AppText {
+                objectName: "movieUrlDescription"
+                visible: row.kind === "episode" && row.showInfo
+                width: parent.width
+                text: row.description.length > 0 ? row.description : "Описание отсутвует"
+                textStyle: ZYNTheme.bodySmall
+                wrapMode: Text.Wrap
+                opacity: 0.85
+            }
+        }
+
+        Row {
+            id: trailing
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            AppIconButton {
+                id: infoButton
+                objectName: "movieUrlInfo"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.kind === "episode" && row.description.length > 0
+                iconName: "info_outline"
+                iconSize: 20
+                tooltip: "Показать информацию"
+                onClicked: row.showInfo = !row.showInfo
+                Keys.onDownPressed: row.moveFocus(infoButton, true)
+                Keys.onUpPressed: row.moveFocus(infoButton, false)
+            }
+            AppIcon {
+                objectName: "movieUrlWatched"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.kind === "episode" && row.data_.isWatched === true
+                name: "check"
+                size: 22
+                color: ZYNTheme.primary
+            }
+            // The still: 64 high, cut to cover; a picture that fails keeps a narrow empty space.
+            Item {
+                objectName: "movieUrlImage"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.kind === "episode" && row.imageSource.length > 0
+                width: still.status === PosterPicture.Error ? 40 : 114
+                height: 64
+                Rectangle {
+                    anchors.fill: parent
+                    radius: ZYNTheme.shapeSmall
+                    color: ZYNTheme.surfaceHighest
+                    visible: still.status === PosterPicture.Loading || still.status === PosterPicture.Null
+                }
+                // Fixed size: it fetches again whenever its size changes.
+                PosterPicture {
+                    id: still
+                    objectName: "movieUrlStill"
+                    width: 114
+                    height: 64
+                    source: parent.visible ? row.imageSource : ""
+                    radius: ZYNTheme.shapeSmall
+                    visible: status === PosterPicture.Ready
+                }
+            }
+            DownloadStateButton {
+                id: downloadButton
+                objectName: "movieUrlDownload"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.kind === "voice" && row.data_.voice !== undefined
+                downloadState: row.data_.downloadState ?? "available"
+                progress: row.data_.downloadProgress ?? -1
+                onClicked: row.download(row.item)
+                Keys.onDownPressed: row.moveFocus(downloadButton, true)
+                Keys.onUpPressed: row.moveFocus(downloadButton, false)
+            }
+        }
+    }
+
+    // The sub-items, indented. Loaded by address: a list inside its own row.
+    Loader {
+        id: nested
+        objectName: "movieUrlNested"
+        x: 24
+        width: row.width - 24
+        active: row.opens && row.expanded
+        visible: active
+        source: "MovieUrlsView.qml"
+        onLoaded: {
+            item.placeholderImage = Qt.binding(() => row.placeholderImage);
+            item.receivesExpandLast = Qt.binding(() => row.receivesExpandLast);
+            item.items = Qt.binding(() => row.subItems);
+        }
+    }
+    Connections {
+        target: nested.item
+        function onPlay(url, voice, season, episode) { row.play(url, voice, season, episode); }
+        function onTorrent(link) { row.torrent(link); }
+        function onDownload(voiceButton) { row.download(voiceButton); }
+        function onExpandLast() { row.expandLast(); }
+    }
+}

@@ -1,0 +1,494 @@
+// The details screen in the real root view, against the stand-in service over HTTPS with a real
+// database file: the tabs a title enables, subscribing signed out, the rating dialog, a Cyrillic
+// comment, a sequel opened while the first title still loads, and screenshots of every tab.
+#include "../api/demo_env.h"
+#include "../frame/frame_harness.h"
+
+#include "app.h"
+#include "app_composition.h"
+#include "data/repository/main_repository.h"
+#include "navigation/app_router.h"
+#include "platform/save_dialog.h"
+#include "state/app_view_model.h"
+#include "ui/screens/details/details_view_model.h"
+
+#include <QDir>
+#include <QFile>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <qcoro/qcorotask.h>
+
+using namespace zyn;
+
+namespace {
+
+constexpr int kTimeout = 15000;
+
+// The save dialog answered by the test: every file goes into one folder under its suggested name.
+class FolderSaveDialog : public SaveDialog
+{
+public:
+    QString folder;
+    int asked = 0;
+    QCoro::Task<std::optional<QString>> askSavePath(QString suggestedFileName, QString) override
+    {
+        ++asked;
+        co_return QDir(folder).filePath(suggestedFileName);
+    }
+};
+
+struct DetailsApp
+{
+    explicit DetailsApp(const QString &userKey = {})
+    {
+        error = demo.start();
+        if (!error.isEmpty())
+            return;
+        if (!userKey.isEmpty())
+            demo.preferences->setUserKey(userKey);
+        demo.preferences.reset();
+        saveDialog.folder = demo.home->filePath(QStringLiteral("saved"));
+        QDir().mkpath(saveDialog.folder);
+        composition = AppComposition::create(
+            {.config = demo.config,
+                .rootDir = demo.home->filePath(QStringLiteral("root")),
+                .preferences = demo.preferencesOptions(),
+                .edges = {.saveDialog = &saveDialog, .urlLauncher = &launcher, .connectivity = &connectivity}},
+            &error);
+        if (!composition)
+            return;
+        appViewModel = composition->appViewModel();
+        app = composition->app();
+    }
+
+    // The root view with the title `id` opened from its card, as a partial record.
+    QQuickWindow *openTitle(const QString &id, QSize size = {1280, 800})
+    {
+        QQuickWindow *w = runRootView(*app, size);
+        if (!w)
+            return nullptr;
+        app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
+        if (!QTest::qWaitFor([this] { return vm() != nullptr; }, kTimeout))
+            return nullptr;
+        return w;
+    }
+    bool loaded() const
+    {
+        return QTest::qWaitFor([this] { return vm() && !vm()->isLoading(); }, kTimeout);
+    }
+
+    QQuickItem *screen() const { return named(QStringLiteral("detailsScreen")); }
+    DetailsViewModel *vm() const
+    {
+        QQuickItem *s = screen();
+        return s ? s->property("vm").value<DetailsViewModel *>() : nullptr;
+    }
+    QQuickItem *named(const QString &name) const
+    {
+        QQuickWindow *w = app->window();
+        if (QQuickItem *item = findNamed(w->contentItem(), name))
+            return item;
+        return findNamed(w, name);
+    }
+    QString titleWhere(const std::function<bool(const demo::Title &)> &pick) const
+    {
+        for (const demo::Title &t : demo.service->catalogue().titles)
+            if (pick(t))
+                return QString::number(t.id);
+        return {};
+    }
+    [[nodiscard]] std::vector<demo::RecordedRequest> requests(
+        const std::string &prefix, const std::string &method) const
+    {
+        std::vector<demo::RecordedRequest> out;
+        for (const auto &r : demo.requestsTo("service"))
+            if (r.method == method && r.path.rfind(prefix, 0) == 0)
+                out.push_back(r);
+        return out;
+    }
+
+    DemoEnv demo;
+    QString error;
+    FixedConnectivity connectivity;
+    RecordingLauncher launcher;
+    FolderSaveDialog saveDialog;
+    std::unique_ptr<AppComposition> composition;
+    AppViewModel *appViewModel = nullptr;
+    ZynApp *app = nullptr;
+};
+
+void click(QQuickWindow *w, QQuickItem *item)
+{
+    QVERIFY2(item, "nothing to click");
+    QTRY_VERIFY(item->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
+}
+
+// The list of the selected links tab.
+QQuickItem *urlsView(DetailsApp &h)
+{
+    QQuickItem *body = h.named(QStringLiteral("tabBody"));
+    return body ? body->property("item").value<QQuickItem *>() : nullptr;
+}
+
+// The first voice row of the "Видео" items, looked for through seasons and episodes.
+QVariantMap firstVoice(const QVariantList &items)
+{
+    for (const QVariant &v : items) {
+        const QVariantMap row = v.toMap();
+        if (row.value(QStringLiteral("kind")).toString() == u"voice" && row.contains(QStringLiteral("voice")))
+            return row;
+        for (const char *nested : {"episodes", "voices"}) {
+            const QVariantMap found = firstVoice(row.value(QString::fromLatin1(nested)).toList());
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+QList<bool> tabsEnabled(DetailsApp &h)
+{
+    QList<bool> out;
+    for (int i = 0; i < 5; ++i) {
+        QQuickItem *tab = h.named(QStringLiteral("tab%1").arg(i));
+        out.append(tab && tab->property("enabledFlag").toBool());
+    }
+    return out;
+}
+
+} // namespace
+
+class TestDetailsScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    void tabsAreEnabledByTheirItems_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QList<bool>>("enabled");
+        const QList<bool> all {true, true, true, true, true};
+        // A series with seasons and several voices, torrents and trailers.
+        QTest::newRow("series") << 0 << all;
+        // A film with one voice.
+        QTest::newRow("film, one voice") << 1 << QList<bool> {true, true, true, true, true};
+        // No player links (so no trailers) and no torrent list.
+        QTest::newRow("no links") << 2 << QList<bool> {true, false, false, false, true};
+    }
+
+    void tabsAreEnabledByTheirItems()
+    {
+        QFETCH(int, kind);
+        QFETCH(QList<bool>, enabled);
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([kind](const demo::Title &t) {
+            switch (kind) {
+            case 0:
+                return t.isSeries() && t.voices.size() >= 2 && !t.collapseId.empty() && !t.playerLinksMissing
+                    && !t.torrentsMissing && !t.torrents.empty() && !t.trailers.empty();
+            case 1:
+                return !t.isSeries() && t.voices.size() == 1 && !t.collapseId.empty() && !t.playerLinksMissing
+                    && !t.torrentsMissing && !t.torrents.empty() && !t.trailers.empty();
+            default:
+                return t.collapseId.empty() && t.torrentsMissing;
+            }
+        });
+        QVERIFY2(!id.isEmpty(), "no such title in the catalogue");
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_COMPARE(tabsEnabled(h), enabled);
+        // The synopsis shows the full record's title in the top bar.
+        const demo::Title *t = h.demo.service->catalogue().title(id.toInt());
+        QCOMPARE(
+            h.named(QStringLiteral("detailsTopBar"))->property("title").toString(), QString::fromStdString(t->title));
+        // A disabled tab cannot be chosen.
+        if (!enabled[1]) {
+            click(w, h.named(QStringLiteral("tab1")));
+            QCOMPARE(h.screen()->property("selectedTab").toInt(), 0);
+        }
+        if (kind == 0) {
+            // The torrent tab warns while the torrent client is not allowed, and lists all the same.
+            click(w, h.named(QStringLiteral("tab2")));
+            QTRY_VERIFY(h.named(QStringLiteral("torrentWarning"))->isVisible());
+            QSignalSpy settings(h.screen(), SIGNAL(openSettings()));
+            click(w, h.named(QStringLiteral("openSettingsButton")));
+            QCOMPARE(settings.count(), 1);
+        }
+    }
+
+    void subscribingSignedOutOffersTheSignIn()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &) { return true; });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QQuickItem *bell = h.named(QStringLiteral("subscriptionButton"));
+        QCOMPARE(bell->property("tooltip").toString(), QStringLiteral("Подписаться"));
+        click(w, bell);
+        QTRY_VERIFY(h.named(QStringLiteral("loginButton")));
+        QCOMPARE(h.named(QStringLiteral("suggestText"))->property("text").toString(),
+            QStringLiteral("Чтобы использовать подписки, необходимо войти в свой аккаунт"));
+        QVERIFY(!h.vm()->isSubscribed());
+        QVERIFY(h.requests("/api-zyn/notif/", "POST").empty());
+        click(w, h.named(QStringLiteral("loginButton")));
+        // The profile screen, where the user signs in.
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/s"));
+    }
+
+    void theRatingDialogStartsAtFiveEachTime()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &) { return true; });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        const std::string ratingPath = "/api-zyn/content/" + id.toStdString() + "/rating";
+
+        click(w, h.named(QStringLiteral("rateButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("rateValue")));
+        QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("5 / 10"));
+        h.named(QStringLiteral("rateSlider"))->setProperty("value", 8.4);
+        QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("8 / 10"));
+        UiHarness::saveArtefact(w, QStringLiteral("details_rate_dialog.png"));
+        click(w, h.named(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(!h.named(QStringLiteral("rateValue")));
+        QTest::qWait(300);
+        QVERIFY(h.requests(ratingPath, "POST").empty());
+
+        click(w, h.named(QStringLiteral("rateButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("rateValue")));
+        QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("5 / 10"));
+        click(w, h.named(QStringLiteral("doneButton")));
+        QTRY_COMPARE(h.requests(ratingPath, "POST").size(), size_t(1));
+        QCOMPARE(QByteArray::fromStdString(h.requests(ratingPath, "POST").front().body).replace(' ', ""),
+            QByteArray("{\"rating\":5}"));
+    }
+
+    void aCyrillicCommentIsPostedAndConfirmed()
+    {
+        DetailsApp h(QStringLiteral("premiumdemo2024key"));
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) { return t.comments.empty(); });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        click(w, h.named(QStringLiteral("tab4")));
+        QTRY_VERIFY(h.named(QStringLiteral("noComments")) && h.named(QStringLiteral("noComments"))->isVisible());
+        click(w, h.named(QStringLiteral("addCommentButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("commentField")));
+        const QString text = QStringLiteral("Очень атмосферно, жду продолжения");
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, text, Qt::NoModifier);
+        QCOMPARE(h.named(QStringLiteral("commentField"))->property("text").toString(), text);
+        UiHarness::saveArtefact(w, QStringLiteral("details_new_comment.png"));
+        click(w, h.named(QStringLiteral("sendButton")));
+        // The view model's message, in the message dialog.
+        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("okButton")), kTimeout);
+        QTRY_COMPARE(h.vm()->comments().size(), 1);
+        QCOMPARE(h.vm()->comments().constFirst().text, text);
+        QVERIFY(!h.named(QStringLiteral("noComments"))->isVisible());
+        click(w, h.named(QStringLiteral("okButton")));
+    }
+
+    void aSequelOpenedWhileTheFirstLoadsShowsOnlyTheSequel()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const auto &cat = h.demo.service->catalogue();
+        QString first;
+        QString second;
+        for (const demo::Title &t : cat.titles) {
+            if (t.sequels.empty() || t.comments.size() < 2)
+                continue;
+            const demo::Title *s = cat.title(t.sequels.front());
+            if (s && s->comments.size() != t.comments.size()) {
+                first = QString::number(t.id);
+                second = QString::number(s->id);
+                break;
+            }
+        }
+        QVERIFY(!first.isEmpty());
+        // The first title's comments are slow to come.
+        demo::FaultRule slow;
+        slow.pathPrefix = "/api-zyn/comments/" + first.toStdString() + "/";
+        slow.host = demo::roleName(demo::Role::Service);
+        slow.delayMs = 2000;
+        slow.times = 1;
+        h.demo.service->addFault(slow);
+        QQuickWindow *w = h.openTitle(first, {1280, 800});
+        QVERIFY(w);
+        QQuickItem *sequels = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((sequels = h.named(QStringLiteral("sequelsRow"))) && sequels->isVisible(), kTimeout);
+        QVERIFY(h.vm()->isLoading());
+        // The page scrolled down to the sequels.
+        QQuickItem *page = h.named(QStringLiteral("detailsPage"));
+        page->setProperty("contentY", 300);
+        click(w, h.named(QStringLiteral("tab4")));
+        click(w, h.named(QStringLiteral("tab0")));
+        QTRY_VERIFY((sequels = h.named(QStringLiteral("sequelsRow"))) && sequels->isVisible());
+        QMetaObject::invokeMethod(h.screen(), "openSequel", Q_ARG(QVariant, 0));
+        QCOMPARE(h.screen()->property("selectedTab").toInt(), 0);
+        QTRY_COMPARE(page->property("contentY").toDouble(), 0.0);
+        QVERIFY(h.loaded());
+        QTest::qWait(2500);
+        QCOMPARE(h.vm()->movie()->id, second);
+        QCOMPARE(h.named(QStringLiteral("detailsTopBar"))->property("title").toString(),
+            QString::fromStdString(cat.title(second.toInt())->title));
+        QCOMPARE(h.vm()->comments().size(), qsizetype(cat.title(second.toInt())->comments.size()));
+        QCOMPARE(h.appViewModel->selectedMovie()->id, second);
+    }
+
+    void playingAnEpisodeMarksItWatchedBeforeThePlayerOpens()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) {
+            return t.isSeries() && t.voices.size() >= 2 && !t.collapseId.empty() && !t.playerLinksMissing;
+        });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(h.appViewModel->playerInfo());
+        click(w, h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(urlsView(h));
+        const QVariantMap voice = firstVoice(h.vm()->videoItems());
+        QVERIFY(!voice.isEmpty());
+        const QString season = voice.value(QStringLiteral("season")).toString();
+        const QString episode = voice.value(QStringLiteral("episode")).toString();
+        QVERIFY(!season.isEmpty() && !episode.isEmpty());
+        // What the view model knows as watched when the player's route opens.
+        QStringList watchedWhenOpened;
+        QString openedAt;
+        connect(h.app->router(), &AppRouter::stackChanged, this, [&] {
+            if (openedAt.isEmpty() && h.app->router()->location().startsWith(u"/u")) {
+                openedAt = h.app->router()->location();
+                for (const WatchedPart &p : h.vm()->watchedParts())
+                    watchedWhenOpened.append(p.season + u'/' + p.episode);
+            }
+        });
+        QMetaObject::invokeMethod(urlsView(h), "play",
+            Q_ARG(QString, voice.value(QStringLiteral("pageUrl")).toString()),
+            Q_ARG(QVariant, voice.value(QStringLiteral("voice"))), Q_ARG(QVariant, season), Q_ARG(QVariant, episode));
+        QTRY_VERIFY(!openedAt.isEmpty());
+        QCOMPARE(watchedWhenOpened, QStringList {season + u'/' + episode});
+        // The player gets the page with the chosen voice.
+        QVERIFY2(QUrl::fromPercentEncoding(openedAt.toUtf8()).contains(voice.value(QStringLiteral("voice")).toString()),
+            qPrintable(openedAt));
+    }
+
+    void theDownloadButtonFollowsARealDownload()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) {
+            return !t.isSeries() && t.voices.size() == 1 && !t.collapseId.empty() && !t.playerLinksMissing;
+        });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(h.appViewModel->playerInfo());
+        click(w, h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(urlsView(h));
+        const auto state
+            = [&h] { return firstVoice(h.vm()->videoItems()).value(QStringLiteral("downloadState")).toString(); };
+        QCOMPARE(state(), QStringLiteral("available"));
+        // Slow enough to be seen on its way.
+        demo::FaultRule slow;
+        slow.pathPrefix = "/download.php";
+        slow.trickleBytesPerSecond = 200 * 1024;
+        slow.times = 1;
+        h.demo.service->addFault(slow);
+
+        QMetaObject::invokeMethod(urlsView(h), "download", Q_ARG(QVariant, firstVoice(h.vm()->videoItems())));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("inProgress"), kTimeout);
+        QCOMPARE(h.saveDialog.asked, 1);
+        QTRY_VERIFY(h.named(QStringLiteral("snackbar")));
+        QCOMPARE(h.named(QStringLiteral("snackbar"))->property("text").toString(),
+            QStringLiteral("Загрузка началась — смотрите в «Загрузки»"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            firstVoice(h.vm()->videoItems()).value(QStringLiteral("downloadProgress")).toDouble() > 0, kTimeout);
+        UiHarness::saveArtefact(w, QStringLiteral("details_video_downloading.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("downloaded"), 60000);
+        const QVariantMap done = firstVoice(h.vm()->videoItems());
+        const QString file = QDir(done.value(QStringLiteral("savedFolder")).toString())
+                                 .filePath(done.value(QStringLiteral("savedFileName")).toString());
+        QVERIFY2(QFile::exists(file), qPrintable(file));
+
+        // Deleting asks first; "Удалить" removes the file and the entry.
+        QMetaObject::invokeMethod(urlsView(h), "download", Q_ARG(QVariant, done));
+        QTRY_VERIFY(h.named(QStringLiteral("confirmText")));
+        QCOMPARE(h.named(QStringLiteral("confirmText"))->property("text").toString(),
+            QStringLiteral("Удалить скачанный файл «") + done.value(QStringLiteral("savedFileName")).toString()
+                + QStringLiteral("»?"));
+        click(w, h.named(QStringLiteral("confirmButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("available"), kTimeout);
+        QTRY_VERIFY(!QFile::exists(file));
+    }
+
+    void theKeyboardReachesTheTabsAndEscapeGoesBack()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) { return !t.comments.empty(); });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/n"));
+        QQuickItem *comments = h.named(QStringLiteral("tab4"));
+        comments->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(w, Qt::Key_Return);
+        QCOMPARE(h.screen()->property("selectedTab").toInt(), 4);
+        QTRY_VERIFY(h.named(QStringLiteral("commentsView")));
+        // Escape closes a dialog first, then leaves the screen.
+        click(w, h.named(QStringLiteral("addCommentButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("commentField")));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!h.named(QStringLiteral("commentField")));
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/n"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(h.app->router()->location() != u"/n");
+    }
+
+    void screenshots_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("wide") << QSize(1280, 800);
+        QTest::newRow("narrow") << QSize(600, 900);
+    }
+
+    void screenshots()
+    {
+        QFETCH(QSize, size);
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) {
+            return t.isSeries() && t.voices.size() >= 2 && !t.collapseId.empty() && !t.playerLinksMissing
+                && !t.torrents.empty() && !t.trailers.empty() && !t.torrentsMissing && t.comments.size() >= 4;
+        });
+        QVERIFY(!id.isEmpty());
+        QQuickWindow *w = h.openTitle(id, size);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        const QString mode = QString::fromLatin1(QTest::currentDataTag());
+        const QStringList names {QStringLiteral("synopsis"), QStringLiteral("video"), QStringLiteral("torrent"),
+            QStringLiteral("trailers"), QStringLiteral("comments")};
+        for (int i = 0; i < names.size(); ++i) {
+            QMetaObject::invokeMethod(h.screen(), "selectTab", Q_ARG(QVariant, i));
+            QTest::qWait(800); // posters and pictures over loopback
+            UiHarness::saveArtefact(w, QStringLiteral("details_%1_%2.png").arg(names[i], mode));
+        }
+    }
+};
+
+QTEST_MAIN(TestDetailsScreen)
+#include "test_details_screen.moc"
