@@ -480,6 +480,30 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(h.loaded());
         const QString mode = QString::fromLatin1(QTest::currentDataTag());
+        // The ratings stand at the start when wide and centred when narrow.
+        QQuickItem *ratings = h.named(QStringLiteral("ratings"));
+        QVERIFY(ratings);
+        const auto extent = [ratings] {
+            qreal left = ratings->width();
+            qreal right = 0;
+            for (QQuickItem *child : ratings->childItems()) {
+                if (child->isVisible() && child->width() > 0) {
+                    left = qMin(left, child->x());
+                    right = qMax(right, child->x() + child->width());
+                }
+            }
+            return std::pair {left, right};
+        };
+        if (mode == u"wide") {
+            QTRY_COMPARE(extent().first, 0.0);
+        } else {
+            QTRY_VERIFY2(qAbs(extent().first - (ratings->width() - extent().second)) <= 2,
+                qPrintable(QStringLiteral("ratings from %1 to %2 in %3")
+                               .arg(extent().first)
+                               .arg(extent().second)
+                               .arg(ratings->width())));
+            QVERIFY(extent().first > 8);
+        }
         const QStringList names {QStringLiteral("synopsis"), QStringLiteral("video"), QStringLiteral("torrent"),
             QStringLiteral("trailers"), QStringLiteral("comments")};
         for (int i = 0; i < names.size(); ++i) {

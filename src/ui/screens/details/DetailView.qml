@@ -12,6 +12,25 @@ Column {
     readonly property var movie: screen ? screen.movie : null
     readonly property bool wide: screen ? screen.wide : true
 
+    // Narrow, the ratings and the flags stand centred. A flow cannot align its lines, so its left
+    // padding takes half the room its widest line leaves; worked out after each layout, never in a
+    // binding (a binding over the flow's children would follow delegates as they are destroyed).
+    function centre(flow) {
+        let right = 0
+        for (let i = 0; i < flow.children.length; ++i) {
+            const child = flow.children[i]
+            if (child.visible && child.width > 0)
+                right = Math.max(right, child.x + child.width)
+        }
+        const used = right - flow.leftPadding
+        const padding = view.wide || used <= 0 ? 0 : Math.max(0, Math.floor((flow.width - used) / 2))
+        // A padding that no longer fits is dropped first; the next layout then measures anew.
+        if (flow.leftPadding > 0 && padding !== flow.leftPadding)
+            flow.leftPadding = 0
+        else if (flow.leftPadding === 0 && padding > 0)
+            flow.leftPadding = padding
+    }
+
     function has(value) { return value !== undefined && value !== null && String(value) !== "" }
 
     readonly property var flags: {
@@ -88,6 +107,8 @@ Column {
                 id: ratings
                 objectName: "ratings"
                 width: parent.width
+                onPositioningComplete: view.centre(ratings)
+                onWidthChanged: leftPadding = 0
                 spacing: 16
                 layoutDirection: Qt.LeftToRight
 
@@ -120,9 +141,12 @@ Column {
                 }
             }
             Flow {
+                id: narrowFlags
                 objectName: "flags"
                 visible: !view.wide && view.flags.length > 0
                 width: parent.width
+                onPositioningComplete: view.centre(narrowFlags)
+                onWidthChanged: leftPadding = 0
                 spacing: 8
                 Repeater {
                     model: view.wide ? [] : view.flags
