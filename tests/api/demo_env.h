@@ -66,3 +66,16 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// A fault of the stand-in's service host (the content and account APIs) for requests whose path
+// starts with `path`: answered with `status` after `delayMs`, `times` times.
+inline zyn::demo::FaultRule serviceFault(const std::string &path, int status, int delayMs, int times)
+{
+    zyn::demo::FaultRule rule;
+    rule.pathPrefix = path;
+    rule.host = zyn::demo::roleName(zyn::demo::Role::Service);
+    rule.status = status;
+    rule.delayMs = delayMs;
+    rule.times = times;
+    return rule;
+}

@@ -25,17 +25,6 @@ namespace {
 constexpr int kTimeout = 15000;
 const QString kPremiumKey = QStringLiteral("premiumdemo2024key");
 
-demo::FaultRule fault(const std::string &path, int status, int delayMs, int times)
-{
-    demo::FaultRule rule;
-    rule.pathPrefix = path;
-    rule.host = demo::roleName(demo::Role::Service);
-    rule.status = status;
-    rule.delayMs = delayMs;
-    rule.times = times;
-    return rule;
-}
-
 std::string contentPath(const QString &id)
 {
     return "/api-zyn/content/" + id.toStdString() + "/";
@@ -145,7 +134,7 @@ private Q_SLOTS:
             QStringLiteral("https://") + m_app->playerInfo()->mainDomain + QStringLiteral("/img/none.webp"));
 
         // The record was cached: with the service failing, a new screen still gets the full title.
-        m_service->addFault(fault(contentPath(id), 500, 0, 0));
+        m_service->addFault(serviceFault(contentPath(id), 500, 0, 0));
         DetailsViewModel *again = openLoaded(id);
         QVERIFY(again);
         QCOMPARE(again->movie()->title, QString::fromStdString(expected->title));
@@ -154,7 +143,7 @@ private Q_SLOTS:
     void aTitleThatCannotBeLoadedKeepsTheRecordItWasOpenedWith()
     {
         // Never cached, and the service fails.
-        m_service->addFault(fault(contentPath(QStringLiteral("999999")), 500, 0, 0));
+        m_service->addFault(serviceFault(contentPath(QStringLiteral("999999")), 500, 0, 0));
         DetailsViewModel *vm = openLoaded(QStringLiteral("999999"));
         QVERIFY(vm);
         QCOMPARE(vm->movie()->id, QStringLiteral("999999"));
@@ -260,7 +249,7 @@ private Q_SLOTS:
         m_prefs->setUserKey(kPremiumKey);
         DetailsViewModel *vm = openLoaded(titleWhere([](const demo::Title &) { return true; }));
         QVERIFY(vm);
-        m_service->addFault(fault("/api-zyn/comments/", 500, 0, 1));
+        m_service->addFault(serviceFault("/api-zyn/comments/", 500, 0, 1));
         zyn::waitFor(vm->addComment(QStringLiteral("Отличный сериал")));
         QCOMPARE(vm->message().value_or(QString()), QStringLiteral("Произошла ошибка..."));
     }
@@ -281,7 +270,7 @@ private Q_SLOTS:
         // The database streams' first lists land now; the next come two seconds later.
         QTest::qWait(300);
         if (status)
-            m_service->addFault(fault("/api-zyn/content/" + before.id.toStdString() + "/rating", status, 0, 1));
+            m_service->addFault(serviceFault("/api-zyn/content/" + before.id.toStdString() + "/rating", status, 0, 1));
         QSignalSpy changed(vm, &DetailsViewModel::changed);
         zyn::waitFor(vm->rateMovie(1));
         QCOMPARE(requestsTo("/api-zyn/content/" + before.id.toStdString() + "/rating", "POST"), 1);
@@ -431,7 +420,7 @@ private Q_SLOTS:
             f.listId = 1;
             m_repo->insertFavorite(f);
         }
-        m_service->addFault(fault("/api-zyn/comments/" + first.toStdString() + "/", 0, 1500, 1));
+        m_service->addFault(serviceFault("/api-zyn/comments/" + first.toStdString() + "/", 0, 1500, 1));
         DetailsViewModel *vm = open(first);
         // The first load has its full record and waits for its comments when the sequel is opened.
         QTRY_VERIFY_WITH_TIMEOUT(!vm->movie()->title.isEmpty(), kTimeout);

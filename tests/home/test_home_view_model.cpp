@@ -66,17 +66,6 @@ QVariantList flags(int size, std::initializer_list<int> set)
     return out;
 }
 
-demo::FaultRule fault(const std::string &path, int status, int delayMs, int times)
-{
-    demo::FaultRule rule;
-    rule.pathPrefix = path;
-    rule.host = demo::roleName(demo::Role::Service);
-    rule.status = status;
-    rule.delayMs = delayMs;
-    rule.times = times;
-    return rule;
-}
-
 // Lines of the log, captured while a test needs them; everything still reaches the usual output.
 QStringList g_log;
 QtMessageHandler g_previousHandler = nullptr;
@@ -190,7 +179,7 @@ private Q_SLOTS:
         QCOMPARE(vm->movieCount(), 20);
         m_service->clearRequests();
 
-        m_service->addFault(fault(kContentPath, 0, 2500, 1));
+        m_service->addFault(serviceFault(kContentPath, 0, 2500, 1));
         vm->setCurrentTab(1); // MOVIES, held back by the service
         // The rule is used up once the MOVIES request has reached the service.
         QTRY_VERIFY_WITH_TIMEOUT(m_service->faults().empty(), kPageTimeout);
@@ -252,7 +241,7 @@ private Q_SLOTS:
         // search's chip.
         HomeViewModel *vm = makeViewModel();
         QVERIFY(settle(vm));
-        m_service->addFault(fault(kContentPath, 0, 1500, 1));
+        m_service->addFault(serviceFault(kContentPath, 0, 1500, 1));
         vm->requestNextPage();
         QTRY_VERIFY_WITH_TIMEOUT(m_service->faults().empty(), kPageTimeout);
         m_service->clearRequests();
@@ -477,7 +466,7 @@ private Q_SLOTS:
         QVERIFY(settle(vm));
         const QString firstId = vm->movies().front().id;
         QSignalSpy notices(vm, &HomeViewModel::messageAdded);
-        m_service->addFault(fault(kContentPath, 500, 0, 1));
+        m_service->addFault(serviceFault(kContentPath, 500, 0, 1));
         vm->requestNextPage();
         QVERIFY(settle(vm));
         QCOMPARE(vm->movieCount(), 20);
@@ -683,7 +672,7 @@ private Q_SLOTS:
         if (offered)
             m_service->setUpdateOffer({.version = offered, .changelog = std::nullopt, .packagePath = {}});
         else
-            m_service->addFault(fault("/api-zyn/pcversion/", 500, 0, 0));
+            m_service->addFault(serviceFault("/api-zyn/pcversion/", 500, 0, 0));
         g_log.clear();
         g_previousHandler = qInstallMessageHandler(captureLog);
         HomeViewModel *vm = makeViewModel();
