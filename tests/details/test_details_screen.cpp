@@ -415,6 +415,11 @@ private Q_SLOTS:
         QTRY_VERIFY(h.named(QStringLiteral("snackbar")));
         QCOMPARE(h.named(QStringLiteral("snackbar"))->property("text").toString(),
             QStringLiteral("Загрузка началась — смотрите в «Загрузки»"));
+        // A bar at the bottom of the screen, one line high, not a column over the page.
+        QQuickItem *bar = h.named(QStringLiteral("snackbarBar"));
+        QVERIFY(bar);
+        QVERIFY2(bar->height() < 80, qPrintable(QString::number(bar->height())));
+        QVERIFY(bar->mapToScene(QPointF(0, bar->height())).y() > h.screen()->height() - 40);
         QTRY_VERIFY_WITH_TIMEOUT(
             firstVoice(h.vm()->videoItems()).value(QStringLiteral("downloadProgress")).toDouble() > 0, kTimeout);
         UiHarness::saveArtefact(w, QStringLiteral("details_video_downloading.png"));

@@ -2,9 +2,10 @@ import QtQuick
 import Zyn
 
 // A transient message at the bottom of its parent: shown for `duration` ms, a newer message
-// replaces the one on screen.
-Rectangle {
-    id: bar
+// replaces the one on screen. The root covers the parent (a Loader that fills the screen resizes
+// its item), and only the bar at its bottom is drawn.
+Item {
+    id: host
 
     property int duration: 4000
     property string text
@@ -18,27 +19,34 @@ Rectangle {
 
     visible: false
     z: 1000
-    anchors.horizontalCenter: parent ? parent.horizontalCenter : undefined
-    anchors.bottom: parent ? parent.bottom : undefined
-    anchors.bottomMargin: 24
-    width: Math.min(label.implicitWidth + 32, (parent ? parent.width : 400) - 24)
-    height: label.implicitHeight + 24
-    radius: ZYNTheme.shapeSmall
-    color: ZYNTheme.surfaceHighest
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
     Accessible.role: Accessible.AlertMessage
     Accessible.name: text
 
-    AppText {
-        id: label
-        objectName: "snackbarText"
-        anchors.centerIn: parent
-        width: Math.min(implicitWidth, bar.width - 32)
-        text: bar.text
-        wrapMode: Text.Wrap
+    Rectangle {
+        id: bar
+        objectName: "snackbarBar"
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(label.implicitWidth + 32, host.width - 24)
+        height: label.implicitHeight + 24
+        radius: ZYNTheme.shapeSmall
+        color: ZYNTheme.surfaceHighest
+
+        AppText {
+            id: label
+            objectName: "snackbarText"
+            anchors.centerIn: parent
+            width: Math.min(implicitWidth, bar.width - 32)
+            text: host.text
+            wrapMode: Text.Wrap
+        }
     }
 
     Timer {
         id: timer
-        onTriggered: bar.visible = false
+        onTriggered: host.visible = false
     }
 }
