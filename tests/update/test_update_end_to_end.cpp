@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 using zyn::ZynPackageInstaller;
@@ -155,8 +157,20 @@ private Q_SLOTS:
             QStringLiteral("removed %1_previous").arg(m_runtime),
             QStringLiteral("update finished"),
         };
-        const QStringList texts = logTexts(m_log);
+        QStringList texts = logTexts(m_log);
         QCOMPARE(texts.size(), expected.size());
+        // The installer notes the helper's start once it is running, and the helper starts writing at
+        // once: two processes, so that one line may land among the helper's first ones. It must still
+        // come before the application has gone; the rest keeps its order.
+        const auto startedAt = std::find_if(texts.cbegin(), texts.cend(),
+            [](const QString &t) { return t.startsWith(QStringLiteral("cmd start issued pid=")); });
+        const auto exitedAt = std::find_if(texts.cbegin(), texts.cend(),
+            [](const QString &t) { return t.startsWith(QStringLiteral("application exited")); });
+        QVERIFY(startedAt != texts.cend());
+        QVERIFY(startedAt < exitedAt);
+        const qsizetype startedIndex = startedAt - texts.cbegin();
+        const QString startedLine = texts.takeAt(startedIndex);
+        texts.insert(2, startedLine);
         for (qsizetype i = 0; i < expected.size(); ++i)
             QVERIFY2(texts.at(i).startsWith(expected.at(i)),
                 qPrintable(texts.at(i) + QStringLiteral(" / ") + expected.at(i)));
