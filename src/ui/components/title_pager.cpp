@@ -58,14 +58,7 @@ QCoro::Task<TitlePager::Outcome> TitlePager::reload(int list, Fetch first)
     const std::optional<MoviesPage> page = co_await ask(list, std::move(first));
     if (!self || generation != m_generation)
         co_return Outcome::Dropped;
-    if (!page) {
-        setLoading(false);
-        co_return Outcome::Failed;
-    }
-    m_nextPage = page->nextPage.isNull() ? std::nullopt : std::optional<QString>(page->nextPage);
-    m_titles.append(page->items);
-    setLoading(false);
-    co_return Outcome::Shown;
+    co_return land(page);
 }
 
 QCoro::Task<TitlePager::Outcome> TitlePager::loadMore(FetchNext next)
@@ -83,14 +76,18 @@ QCoro::Task<TitlePager::Outcome> TitlePager::loadMore(FetchNext next)
     const std::optional<MoviesPage> page = co_await ask(m_list, std::move(fetch));
     if (!self || generation != m_generation)
         co_return Outcome::Dropped;
-    if (!page) {
-        setLoading(false);
-        co_return Outcome::Failed;
+    co_return land(page);
+}
+
+TitlePager::Outcome TitlePager::land(const std::optional<MoviesPage> &page)
+{
+    // The titles are in before the list stops counting as loading.
+    if (page) {
+        m_nextPage = page->nextPage.isNull() ? std::nullopt : std::optional<QString>(page->nextPage);
+        m_titles.append(page->items);
     }
-    m_nextPage = page->nextPage.isNull() ? std::nullopt : std::optional<QString>(page->nextPage);
-    m_titles.append(page->items);
     setLoading(false);
-    co_return Outcome::Shown;
+    return page ? Outcome::Shown : Outcome::Failed;
 }
 
 void TitlePager::stop()

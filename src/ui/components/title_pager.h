@@ -61,6 +61,8 @@ Q_SIGNALS:
     void requestEnded();
 
 private:
+    // A page that came back to the current list: shown, or the failure reported.
+    Outcome land(const std::optional<MoviesPage> &page);
     void setLoading(bool loading);
     QCoro::Task<std::optional<MoviesPage>> ask(int list, Fetch fetch);
 
