@@ -12,6 +12,7 @@
 #include "app.h"
 #include "app_composition.h"
 #include "bench_support.h"
+#include "bench_ui_support.h"
 #include "config/app_config.h"
 #include "data/api/http_client.h"
 #include "data/prefs/preferences.h"
@@ -54,24 +55,6 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     }
     return true;
 }
-
-QQuickItem *findNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
-
-class Online : public Connectivity
-{
-public:
-    bool isOffline() override { return false; }
-};
 
 // One GET of content/<id>/ as the client sends it, timed from the request to the whole body.
 double roundTripMs(QNetworkAccessManager &nam, const AppConfig &config, const QString &id)
@@ -117,7 +100,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_details: %s\n", qPrintable(message));
         return 1;
     }
-    Online online;
+    bench::Online online;
     auto composition = AppComposition::create(
         {.config = *config,
             .rootDir = dir.filePath(QStringLiteral("root")),
@@ -137,7 +120,7 @@ int main(int argc, char **argv)
     window->resize(1280, 800);
     if (!waitUntil([window] { return window->isExposed(); }, 10000))
         return 1;
-    const auto named = [window](const QString &name) { return findNamed(window->contentItem(), name); };
+    const auto named = [window](const QString &name) { return bench::findNamed(window->contentItem(), name); };
     const auto homeVm = [&] {
         QQuickItem *screen = named(QStringLiteral("homeScreen"));
         return screen ? screen->property("vm").value<HomeViewModel *>() : nullptr;

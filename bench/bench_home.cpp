@@ -9,6 +9,7 @@
 #include "app.h"
 #include "app_composition.h"
 #include "bench_support.h"
+#include "bench_ui_support.h"
 #include "config/app_config.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
@@ -70,25 +71,6 @@ double residentKiB()
     return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / 1024.0;
 }
 
-QQuickItem *findNamed(QQuickItem *root, const QString &name)
-{
-    if (!root)
-        return nullptr;
-    if (root->objectName() == name)
-        return root;
-    for (QQuickItem *child : root->childItems())
-        if (QQuickItem *found = findNamed(child, name))
-            return found;
-    return nullptr;
-}
-
-// Never offline: the figures are the catalogue's, not the system's network service's.
-class Online : public Connectivity
-{
-public:
-    bool isOffline() override { return false; }
-};
-
 // The application's composition over the stand-in whose client configuration is `configFile`:
 // the catalogue alone (no account or player information loads, no download list).
 struct App
@@ -119,7 +101,7 @@ struct App
     [[nodiscard]] bool ok() const { return zynApp != nullptr; }
     [[nodiscard]] QQuickItem *named(const QString &name) const
     {
-        return findNamed(zynApp->window()->contentItem(), name);
+        return bench::findNamed(zynApp->window()->contentItem(), name);
     }
     [[nodiscard]] HomeViewModel *vm() const
     {
@@ -128,7 +110,7 @@ struct App
     }
 
     QTemporaryDir dir;
-    Online online;
+    bench::Online online;
     std::unique_ptr<AppComposition> composition;
     MainRepository *repository = nullptr;
     AppViewModel *appViewModel = nullptr;
