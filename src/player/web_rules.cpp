@@ -32,6 +32,63 @@ int defaultPort(const QString &scheme)
     return -1;
 }
 
+// A path as the server will see it: percent-escapes decoded (so "%62locked" and "a%20b" match
+// their plain entries), repeated slashes merged and "." and ".." segments resolved.
+QString comparablePath(const QString &encodedPath)
+{
+    const QString decoded = QUrl::fromPercentEncoding(encodedPath.toUtf8());
+    QStringList kept;
+    const QStringList segments = decoded.split(u'/');
+    for (qsizetype i = 0; i < segments.size(); ++i) {
+        const QString &segment = segments.at(i);
+        const bool last = i == segments.size() - 1;
+        if (segment == u"." || (segment.isEmpty() && !last))
+            continue;
+        if (segment == u"..") {
+            if (!kept.isEmpty())
+                kept.removeLast();
+            continue;
+        }
+        kept << segment;
+    }
+    if (decoded.isEmpty())
+        return {};
+    return u'/' + kept.join(u'/');
+}
+
+// A block-list entry in the form addresses are compared in: its path decoded the same way and any
+// user information dropped (it plays no part on either side).
+QString comparableEntry(const QString &entry)
+{
+    const qsizetype slash = entry.indexOf(u'/');
+    QString authority = slash < 0 ? entry : entry.left(slash);
+    const qsizetype at = authority.lastIndexOf(u'@');
+    if (at >= 0)
+        authority = authority.mid(at + 1);
+    if (slash < 0)
+        return authority;
+    return authority + comparablePath(entry.mid(slash));
+}
+
+// The host of a parsed address in lower case; "blocked.example." names the same host as
+// "blocked.example". Empty when the address is not valid or has no host.
+QString comparableHost(const QUrl &url)
+{
+    if (!url.isValid())
+        return {};
+    QString host = url.host(QUrl::FullyEncoded).toLower();
+    while (host.endsWith(u'.'))
+        host.chop(1);
+    return host;
+}
+
+// An address the browser would fetch from a host: http or https, whatever follows.
+bool isWebAddress(const QString &address)
+{
+    const QString a = address.trimmed().toLower();
+    return a.startsWith(u"http:") || a.startsWith(u"https:");
+}
+
 // One JSON value of any kind. QJsonDocument reads only arrays and objects at the top, so the text
 // is read as the single element of an array. Its parser bounds the nesting: a page's deeply nested
 // message is refused instead of exhausting the stack.
@@ -62,23 +119,27 @@ bool looksLikePlayerPage(
     return containsAny(a, playerFragments) || a.contains(u"/embed/") || a.contains(u"video.watch");
 }
 
+QString hostAndPort(const QString &address)
+{
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString host = comparableHost(url);
+    if (host.isEmpty())
+        return {};
+    return host + u':' + QString::number(url.port(defaultPort(url.scheme().toLower())));
+}
+
 QString authorityAndPath(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);
-    if (!url.isValid() || url.host().isEmpty())
+    QString host = comparableHost(url);
+    if (host.isEmpty())
         return {};
-    QString authority;
-    const QString userInfo = url.userInfo(QUrl::FullyEncoded);
-    if (!userInfo.isEmpty())
-        authority = userInfo + u'@';
-    QString host = url.host(QUrl::FullyEncoded).toLower();
     if (host.contains(u':'))
         host = u'[' + host + u']';
-    authority += host;
     const int port = url.port();
     if (port != -1 && port != defaultPort(url.scheme().toLower()))
-        authority += u':' + QString::number(port);
-    return authority + url.path(QUrl::FullyEncoded);
+        host += u':' + QString::number(port);
+    return host + comparablePath(url.path(QUrl::FullyEncoded));
 }
 
 bool isBlocked(const QString &address, const QStringList &blockList)
@@ -87,9 +148,10 @@ bool isBlocked(const QString &address, const QStringList &blockList)
         return false;
     const QString target = authorityAndPath(address);
     if (target.isEmpty())
-        return false;
+        return isWebAddress(address);
     for (const QString &entry : blockList) {
-        if (!entry.isEmpty() && target.startsWith(entry))
+        const QString key = comparableEntry(entry);
+        if (!key.isEmpty() && target.startsWith(key))
             return true;
     }
     return false;

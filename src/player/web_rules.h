@@ -19,12 +19,22 @@ namespace zyn::web {
 [[nodiscard]] bool looksLikePlayerPage(
     const QString &address, const QStringList &playerFragments, const QStringList &downloadFragments);
 
-// Authority (user info, lower-case host, non-default port) followed by the path, as compared with the
-// block list; empty when the address does not parse or has no host.
+// What the block list is compared with: the host (lower case, without a trailing dot), a port that is
+// not the scheme's default, and the path with percent-escapes decoded, repeated slashes merged and dot
+// segments resolved. User information plays no part: "x@host" is the host. Empty when the address
+// does not parse or has no host.
 [[nodiscard]] QString authorityAndPath(const QString &address);
 
-// True when authority + path starts with an entry of `blockList` (entries compared as written).
+// True when authority + path starts with an entry of `blockList` (entries compared as written, after
+// the same path decoding and without user information). With a non-empty list, an http(s) address
+// that does not parse or has no host counts as blocked; one without a host of another scheme
+// ("about:blank", "data:") is never blocked.
 [[nodiscard]] bool isBlocked(const QString &address, const QStringList &blockList);
+
+// The host (lower case, without a trailing dot) and port of an address, the port always written
+// ("example.org:443"); empty when it does not parse or has no host. Two addresses name one site when
+// these are equal.
+[[nodiscard]] QString hostAndPort(const QString &address);
 
 // Last segment of a suggested download path ('/' and '\' both separate), or "video.mp4".
 [[nodiscard]] QString suggestedFileName(const QString &suggestedPath);

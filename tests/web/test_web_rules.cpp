@@ -70,8 +70,27 @@ private Q_SLOTS:
             << QStringLiteral("http:/") + "/ads.example:80/x" << QStringList {QStringLiteral("ads.example/x")} << true;
         QTest::newRow("non-default port kept")
             << kHttps + "ads.example:80/x" << QStringList {QStringLiteral("ads.example/")} << false;
-        QTest::newRow("user information kept")
+        QTest::newRow("user information on both sides")
             << kHttps + "u:p@ads.example/" << QStringList {QStringLiteral("u:p@ads.example")} << true;
+        // What a page could write to slip past an entry: the parsed host, port and path decide.
+        const QStringList bare {QStringLiteral("blocked.example")};
+        QTest::newRow("user information before a blocked host") << kHttps + "x@blocked.example/" << bare << true;
+        QTest::newRow("user and password before a blocked host") << kHttps + "u:p@blocked.example:443/" << bare << true;
+        QTest::newRow("trailing dot on the host") << kHttps + "blocked.example./" << bare << true;
+        QTest::newRow("trailing dot and port") << kHttps + "127.0.0.5.:8443/blocked/promo" << pathEntry << true;
+        QTest::newRow("escaped space, entry plain")
+            << kHttps + "blocked.example/a%20b" << QStringList {QStringLiteral("blocked.example/a b")} << true;
+        QTest::newRow("escaped space, entry escaped")
+            << kHttps + "blocked.example/a%20b/c" << QStringList {QStringLiteral("blocked.example/a%20b")} << true;
+        QTest::newRow("escaped letters in the path") << kHttps + "127.0.0.5:8443/%62locked/promo" << pathEntry << true;
+        QTest::newRow("dot segments") << kHttps + "127.0.0.5:8443/embed/../blocked/promo" << pathEntry << true;
+        QTest::newRow("repeated slashes") << kHttps + "127.0.0.5:8443//blocked//promo" << pathEntry << true;
+        QTest::newRow("escaped space elsewhere")
+            << kHttps + "blocked.example/a%20c" << QStringList {QStringLiteral("blocked.example/a b")} << false;
+        QTest::newRow("unparsable https address") << kHttps + "bad host/x" << hostEntry << true;
+        QTest::newRow("https address without host") << QStringLiteral("https:///x") << hostEntry << true;
+        QTest::newRow("unparsable address, empty list") << kHttps + "bad host/x" << QStringList() << false;
+        QTest::newRow("data address has no host") << QStringLiteral("data:text/html,x") << hostEntry << false;
         QTest::newRow("entry compared as written")
             << kHttps + "ads.example/" << QStringList {QStringLiteral("ADS.example")} << false;
     }
