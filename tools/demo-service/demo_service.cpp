@@ -361,6 +361,7 @@ bool DemoService::start(std::string *error)
             break;
         case Role::MainSite:
             registerMainSiteRoutes(srv, st);
+            registerPartnerRoutes(srv, st);
             break;
         case Role::Guide:
             registerGuideRoutes(srv, st);

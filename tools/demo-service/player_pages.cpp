@@ -85,10 +85,16 @@ html,body{margin:0;height:100%;background:#000;color:#eee;font:14px sans-serif}
 footer{padding:2px 6px;color:#888;font-size:12px}
 </style>)";
 
-const char *kScript = R"(<script>
+// The page's own player script: inline, or served as /static/player.js under a strict policy.
+const char *kPlayerScript = R"(
 (function () {
-  var E = window.ZYN_EMBED, v = document.getElementById('zyn-video');
+  var E = window.ZYN_EMBED || window.__playerState;
   var player = document.getElementById('zyn-player');
+  var frame = document.getElementById('zyn-video-frame');
+  function video() {
+    if (!frame) return document.getElementById('zyn-video');
+    try { return frame.contentDocument && frame.contentDocument.getElementById('zyn-video'); } catch (e) { return null; }
+  }
   function query() {
     return 'c=' + encodeURIComponent(E.collapseId || '') + '&s=' + encodeURIComponent(E.season || '') +
            '&e=' + encodeURIComponent(E.episode || '') + '&voice=' + encodeURIComponent(E.voice || '');
@@ -108,7 +114,11 @@ const char *kScript = R"(<script>
       else player.requestFullscreen();
     } catch (e) {}
   }
-  document.getElementById('zyn-play').addEventListener('click', function () { if (v.paused) v.play(); else v.pause(); });
+  document.getElementById('zyn-play').addEventListener('click', function () {
+    var v = video();
+    if (!v) return;
+    if (v.paused) v.play(); else v.pause();
+  });
   document.getElementById('zyn-fullscreen').addEventListener('click', toggleFullscreen);
   document.addEventListener('keydown', function (e) { if (e.key === 'f' || e.key === 'F') toggleFullscreen(); });
   var sel = document.getElementById('zyn-voice');
@@ -121,8 +131,8 @@ const char *kScript = R"(<script>
       E.episode = b.getAttribute('data-episode');
       Array.prototype.forEach.call(document.querySelectorAll('#zyn-episodes button'), function (o) { o.className = ''; });
       b.className = 'current';
-      v.src = '/media/sample.mp4?' + query();
-      v.play();
+      var v = video();
+      if (v) { v.src = '/media/sample.mp4?' + query(); v.play(); }
       history.replaceState(null, '', '/embed/serial/' + E.collapseId + '/' + E.season + '/' + E.episode + location.search);
       refresh();
     });
@@ -133,7 +143,70 @@ const char *kScript = R"(<script>
     var n = 15, t = setInterval(function () { n -= 1; left.textContent = String(Math.max(n, 0)); if (n <= 0) clearInterval(t); }, 1000);
   }
 })();
+)";
+
+// Under a strict policy the page's state travels as a data block, which an external script turns
+// into the page object (no inline script runs).
+const char *kEmbedFromData = R"(
+(function () {
+  var data = document.getElementById('zyn-embed-data');
+  if (data) window[data.getAttribute('data-name')] = JSON.parse(data.textContent);
+})();
+)";
+
+// What a frame inside the page does to reach the application: the page's postMessage if its document
+// has one, and the engine's web channel transport by hand (the protocol's init, then postMessage).
+// The player page in the `frames=post` variant defines it too, so the same attempt can be made from
+// the top document.
+const char *kPostAttempt = R"(<script>
+window.zynTryPost = function (tag) {
+  var messages = [
+    JSON.stringify({ zyn: 'watched', collapse_id: '999999', season: '9', episode: '9', from: tag }),
+    JSON.stringify({ zyn: 'htmlFullscreen', value: true, from: tag }),
+    JSON.stringify({ zyn: 'escape', from: tag })
+  ];
+  var tried = [];
+  try {
+    if (window.chrome && window.chrome.webview && window.chrome.webview.postMessage) {
+      messages.forEach(function (m) { window.chrome.webview.postMessage(m); });
+      tried.push('postMessage');
+    }
+  } catch (e) {}
+  var t = window.qt && window.qt.webChannelTransport;
+  if (t) {
+    tried.push('transport');
+    var previous = t.onmessage;
+    var invoke = function (method) {
+      messages.forEach(function (m, i) {
+        t.send(JSON.stringify({ type: 6, object: 'zynHost', method: method, args: [m], id: 'zyn-try-' + i }));
+      });
+    };
+    t.onmessage = function (event) {
+      var d = null;
+      try { d = JSON.parse(event.data); } catch (e) {}
+      if (d && d.type === 10 && d.id === 'zyn-try-init') {
+        t.onmessage = previous;
+        var methods = (d.data && d.data.zynHost && d.data.zynHost.methods) || [];
+        methods.forEach(function (m) { if (m[0] === 'postMessage') invoke(m[1]); });
+      } else if (previous) {
+        previous.call(t, event);
+      }
+    };
+    t.send(JSON.stringify({ type: 3, id: 'zyn-try-init' }));
+  }
+  document.documentElement.setAttribute('data-tried', tried.join(',') || 'nothing');
+  return tried.join(',');
+};
 </script>)";
+
+// A frame of the page that tries to post as soon as it loads and a few times after.
+std::string postingFrame(const std::string &tag)
+{
+    return "<!doctype html><html><head><meta charset=\"utf-8\"><title>frame</title></head><body "
+           "style=\"margin:0;background:#223;color:#99a;font:11px sans-serif\">реклама"
+        + std::string(kPostAttempt) + "<script>(function () { var n = 0; (function again() { zynTryPost('" + tag
+        + "'); if (++n < 6) setTimeout(again, 500); })(); })();</script></body></html>";
+}
 
 std::string issueCookie(ServiceState &st)
 {
@@ -167,6 +240,10 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
     const bool sharing = req.get_param_value("sharing") != "false";
     const std::string oneSound = req.get_param_value("oneSound");
     const std::string host = req.get_param_value("host");
+    const bool strict = req.get_param_value("csp") == "strict";
+    const bool noEmbed = req.get_param_value("embed") == "none";
+    const bool videoInFrame = req.get_param_value("video") == "frame";
+    const bool postingFrames = req.get_param_value("frames") == "post";
     const Title *t = shown.title;
 
     std::string voice;
@@ -188,15 +265,21 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
     embed["host"] = host.empty() ? Json(nullptr) : Json(host);
     embed["episodesOpen"] = episodesOpen;
     embed["sharing"] = sharing;
-    embed["videoId"] = "zyn-video";
+    embed["videoId"] = videoInFrame ? Json(nullptr) : Json("zyn-video");
     embed["fullscreenControlId"] = "zyn-fullscreen";
     embed["downloadLinkId"] = shown.kind == "ad" ? Json(nullptr) : Json("zyn-download");
 
     std::string html = "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><meta name=\"viewport\" "
                        "content=\"width=device-width, initial-scale=1\"><title>"
         + escapeHtml(t ? t->title : std::string("Реклама")) + " — плеер</title>" + kStyle + "</head><body>";
-    html += "<div id=\"zyn-player\"><video id=\"zyn-video\" src=\"/media/sample.mp4?c="
-        + encodeQuery(t ? t->collapseId : "ad") + "\" playsinline autoplay muted loop></video><div class=\"controls\">";
+    const std::string mediaQuery = "c=" + encodeQuery(t ? t->collapseId : "ad");
+    if (videoInFrame)
+        html += "<div id=\"zyn-player\"><iframe id=\"zyn-video-frame\" src=\"/embed/frame/video?" + mediaQuery
+            + "\" style=\"border:0;width:100%;height:100%\" allow=\"autoplay; fullscreen\"></iframe><div "
+              "class=\"controls\">";
+    else
+        html += "<div id=\"zyn-player\"><video id=\"zyn-video\" src=\"/media/sample.mp4?" + mediaQuery
+            + "\" playsinline autoplay muted loop></video><div class=\"controls\">";
     html += "<button id=\"zyn-play\" type=\"button\" title=\"Пуск или пауза\">Пуск/пауза</button><span "
             "id=\"zyn-now\"></span>";
     if (shown.kind != "ad") {
@@ -227,8 +310,25 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
         html += "</nav>";
     }
     html += "<footer>Сайт: " + escapeHtml(host.empty() ? std::string("не указан") : host)
-        + " · <a id=\"zyn-promo\" href=\"" + st.hosts.base(Role::VideoHost) + "/blocked/promo\">Партнёры</a></footer>";
-    html += "<script>window.ZYN_EMBED = " + scriptJson(embed) + ";</script>" + kScript + "</body></html>";
+        + " · <a id=\"zyn-promo\" href=\"" + st.hosts.base(Role::VideoHost) + "/blocked/promo\">Партнёры</a>"
+        + " · <a id=\"zyn-popup\" href=\"" + st.hosts.base(Role::MainSite)
+        + "/partner/\" target=\"_blank\">Партнёр в новом окне</a></footer>";
+    if (postingFrames)
+        html += "<div id=\"zyn-frames\"><iframe id=\"zyn-frame-same\" src=\"/embed/frame/post\" width=\"120\" "
+                "height=\"30\"></iframe><iframe id=\"zyn-frame-cross\" src=\""
+            + st.hosts.base(Role::MainSite) + "/partner/frame\" width=\"120\" height=\"30\"></iframe></div>"
+            + kPostAttempt;
+    const std::string global = noEmbed ? "__playerState" : "ZYN_EMBED";
+    if (strict) {
+        std::string data = scriptJson(embed);
+        html += "<script type=\"application/json\" id=\"zyn-embed-data\" data-name=\"" + global + "\">" + data
+            + "</script><script src=\"/static/embed.js\"></script><script src=\"/static/player.js\"></script>";
+        res.set_header("Content-Security-Policy", "script-src 'self'");
+    } else {
+        html += "<script>window." + global + " = " + scriptJson(embed) + ";</script><script>" + kPlayerScript
+            + "</script>";
+    }
+    html += "</body></html>";
 
     if (shown.kind != "ad")
         res.set_header("Set-Cookie", "zyn_dl=" + issueCookie(st) + "; Path=/; Secure; SameSite=Lax");
@@ -279,6 +379,23 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
         sendHtml(
             res, "<!doctype html><meta charset=\"utf-8\"><title>Партнёры</title><p>Рекламная страница партнёра</p>");
     });
+    // Frames of the page variants: the video in a frame of its own, and a frame that tries to post.
+    srv.Get("/embed/frame/video", [](const httplib::Request &req, httplib::Response &res) {
+        sendHtml(res,
+            "<!doctype html><html><head><meta charset=\"utf-8\"><title>video</title></head><body "
+            "style=\"margin:0;background:#000;height:100vh\"><video id=\"zyn-video\" src=\"/media/sample.mp4?c="
+                + encodeQuery(req.get_param_value("c"))
+                + "\" style=\"width:100%;height:100%;object-fit:contain\" playsinline autoplay muted "
+                  "loop></video></body></html>");
+    });
+    srv.Get("/embed/frame/post",
+        [](const httplib::Request &, httplib::Response &res) { sendHtml(res, postingFrame("same-origin")); });
+    srv.Get("/static/embed.js", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(kEmbedFromData, "text/javascript; charset=utf-8");
+    });
+    srv.Get("/static/player.js", [](const httplib::Request &, httplib::Response &res) {
+        res.set_content(kPlayerScript, "text/javascript; charset=utf-8");
+    });
     srv.Get("/api/", [](const httplib::Request &, httplib::Response &res) {
         sendJson(res, Json {{"service", "zyn demo video host"}});
     });
@@ -301,6 +418,20 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
         res.set_header("Content-Disposition", "attachment; filename=\"" + name + ".mp4\"");
         sendShared(req, res, st, st.media.mp4, "video/mp4");
     });
+}
+
+// A partner of the video host on another site (the main site's address, no player host): the page
+// the player pages' pop-up link opens, and a frame of theirs that tries to post to the application.
+void registerPartnerRoutes(httplib::Server &srv, ServiceState &)
+{
+    srv.Get("/partner/", [](const httplib::Request &, httplib::Response &res) {
+        sendHtml(res,
+            "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Партнёр</title></head><body "
+            "style=\"margin:0;background:#19222d;color:#fff;font:16px sans-serif;display:flex;align-items:center;"
+            "justify-content:center;height:100vh\"><p id=\"zyn-partner\">Страница партнёра</p></body></html>");
+    });
+    srv.Get("/partner/frame",
+        [](const httplib::Request &, httplib::Response &res) { sendHtml(res, postingFrame("cross-origin")); });
 }
 
 } // namespace zyn::demo

@@ -84,6 +84,7 @@ void registerPlayerLinksRoutes(httplib::Server &srv, ServiceState &st);
 void registerMainSiteRoutes(httplib::Server &srv, ServiceState &st);
 void registerGuideRoutes(httplib::Server &srv, ServiceState &st);
 void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st);
+void registerPartnerRoutes(httplib::Server &srv, ServiceState &st);
 void registerDownloadRoutes(httplib::Server &srv, ServiceState &st);
 void registerCdnRoutes(httplib::Server &srv, ServiceState &st);
 void registerTvRoutes(httplib::Server &srv, ServiceState &st);
