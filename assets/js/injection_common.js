@@ -12,10 +12,26 @@
     } catch (e) {}
   }
 
+  // The page's video: the one the page names, else the first in this document or, depth first, in
+  // a frame of the same origin (players often sit in an iframe of their own). Frames of another
+  // origin cannot be reached and are skipped.
+  function videoIn(win, depth) {
+    var doc;
+    try { doc = win.document; } catch (e) { return null; }
+    if (!doc) return null;
+    var found = doc.querySelector('video');
+    if (found || depth > 3) return found;
+    for (var i = 0; i < win.frames.length; ++i) {
+      var inner = videoIn(win.frames[i], depth + 1);
+      if (inner) return inner;
+    }
+    return null;
+  }
+
   function findVideo() {
     var embed = window.ZYN_EMBED;
     var byId = embed && embed.videoId ? document.getElementById(embed.videoId) : null;
-    return byId || document.querySelector('video');
+    return byId || videoIn(window, 0);
   }
 
   var api = window._ZYN_app_injected_API || {};

@@ -7,11 +7,23 @@
 
   function text(v) { return v === undefined || v === null ? null : String(v); }
 
+  // What the address says when the page keeps no ZYN_EMBED: /embed/movie/<id> or
+  // /embed/serial/<id>/<season>/<episode> (the form the player-links service hands out).
+  function fromAddress() {
+    var path = String(location.pathname || '');
+    var m = /\/(?:serial|series|tv)\/(\d+)\/(\d+)\/(\d+)\/?$/i.exec(path);
+    if (m) return { collapse_id: m[1], season: m[2], episode: m[3] };
+    m = /\/(?:movie|film)\/(\d+)\/?$/i.exec(path);
+    if (m) return { collapse_id: m[1], season: null, episode: null };
+    return null;
+  }
+
   api.fetchData = function () {
     var embed = window.ZYN_EMBED;
-    if (!embed || embed.kind === 'ad' || embed.kind === 'trailer') return null;
+    if (!embed || typeof embed !== 'object') return fromAddress();
+    if (embed.kind === 'ad' || embed.kind === 'trailer') return null;
     var id = text(embed.collapseId !== undefined ? embed.collapseId : embed.collapse_id);
-    if (!id) return null;
+    if (!id) return fromAddress();
     return { collapse_id: id, season: text(embed.season), episode: text(embed.episode) };
   };
 
@@ -28,5 +40,8 @@
   }
   document.addEventListener('playing', reportPlaying, true);
   var v = api.video();
+  // A video in a frame of the page reports its events to that frame's document.
+  if (v && v.ownerDocument && v.ownerDocument !== document)
+    v.addEventListener('playing', reportPlaying, true);
   if (v && !v.paused) reportPlaying();
 })();

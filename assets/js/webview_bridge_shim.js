@@ -1,6 +1,9 @@
-// window.chrome.webview.postMessage for every page, as the original host offered it: messages go to
-// the application over the web channel, queued until the channel is open.
+// window.chrome.webview.postMessage for the page, as the original host offered it: messages go to
+// the application over the web channel, queued until the channel is open. Only the top document
+// gets it: a frame inside the page (an advertisement, say) has nothing to post with, and the engine
+// drops what a frame sends on its own transport.
 (function () {
+  if (window.top !== window) return;
   if (window.chrome && window.chrome.webview && window.chrome.webview.__zynShim) return;
   window.chrome = window.chrome || {};
   var queue = [];

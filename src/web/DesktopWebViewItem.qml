@@ -92,9 +92,9 @@ Item {
             request.accept();
             hostController.handleFullScreenChanged(request.toggleOn);
         }
-        // Pop-ups are allowed; they open in this view, where the block list applies to them.
+        // Pop-ups are allowed, each in a window of its own: the player page stays in this view.
         onNewWindowRequested: function (request) {
-            request.openIn(view);
+            root.openPopup(request);
         }
         onCertificateError: function (error) {
             if (hostController.acceptCertificate(error))
@@ -102,6 +102,60 @@ Item {
             else
                 error.rejectCertificate();
         }
+    }
+
+    // A page's pop-up: a top-level window the user can close, sharing the host's profile (its
+    // cookies and download handling) and its block list, but without the web channel or the injected
+    // scripts, so nothing in it can post to the application.
+    Component {
+        id: popupWindow
+        Window {
+            id: popup
+            readonly property alias view: popupView
+            width: 960
+            height: 600
+            minimumWidth: 320
+            minimumHeight: 240
+            color: "#19222D"
+            title: popupView.title
+            visible: true
+            onClosing: {
+                hostController.handlePopupClosed();
+                popup.destroy();
+            }
+
+            WebEngineView {
+                id: popupView
+                anchors.fill: parent
+                backgroundColor: "#19222D"
+                profile: hostController.profile
+                settings.javascriptCanOpenWindows: true
+                onNavigationRequested: function (request) {
+                    if (!hostController.allowNavigation(request.url, request.isMainFrame))
+                        request.reject();
+                }
+                onNewWindowRequested: function (request) {
+                    root.openPopup(request);
+                }
+                onWindowCloseRequested: popup.close()
+                onCertificateError: function (error) {
+                    if (hostController.acceptCertificate(error))
+                        error.acceptCertificate();
+                    else
+                        error.rejectCertificate();
+                }
+            }
+        }
+    }
+
+    function openPopup(request) {
+        if (!hostController.allowPopup(request.requestedUrl))
+            return;
+        var popup = popupWindow.createObject(root);
+        if (popup)
+            request.openIn(popup.view);
+        else
+            hostController.handlePopupClosed();
     }
 
     Connections {

@@ -35,12 +35,13 @@ constexpr char16_t kBuiltInErrorPage[]
       u"<p style=\"color:#cccccc;font-size:18px;margin-top:10px;\">Не удалось загрузить страницу. "
       u"Проверьте интернет-соединение и попробуйте снова.</p></div></body></html>";
 
-// Runs the script text in the page's global scope and answers "ok" or the error it threw.
+// Runs the script text as it is and answers "ok" or the error it threw. No eval: a page whose
+// Content-Security-Policy forbids it still gets the scripts (a script the application runs is not
+// subject to the page's policy, an eval inside it would be). The try statement's completion value is
+// the answer; the scripts are self-contained functions, so nothing leaks out of the block.
 QString guardedScript(const QString &source)
 {
-    QString literal = QString::fromUtf8(QJsonDocument(QJsonArray {source}).toJson(QJsonDocument::Compact));
-    literal = literal.mid(1, literal.size() - 2);
-    return QStringLiteral("(function(){try{(0,eval)(%1);return 'ok';}catch(e){return 'error: '+e;}})()").arg(literal);
+    return QStringLiteral("try {\n") + source + QStringLiteral("\n;'ok'} catch (e) { 'error: ' + e }");
 }
 
 } // namespace
@@ -239,6 +240,7 @@ void DesktopWebView::_loadUrlInternal(const QString &address)
 {
     const QString normalized = normalizeHttpUrl(address);
     if (isHlsUrl(normalized)) {
+        m_streamPageShown = true;
         Q_EMIT loadHtmlRequested(buildInAppStreamPlayerHtml(normalized, m_options.hlsLibrary), QUrl());
         return;
     }
@@ -261,6 +263,9 @@ void DesktopWebView::_onUrlChanged(const QString &address)
     m_currentUrl = address;
     if (address.isEmpty() || address == u"about:blank")
         return;
+    // A web address replaces whatever page of our own was shown.
+    if (address.startsWith(u"http"))
+        m_streamPageShown = false;
     const QString normalized = normalizeHttpUrl(address);
     if (_isDownloadHost(normalized)) {
         qCInfo(lcWeb).noquote() << "DesktopWebView: download host nav → " + normalized;
@@ -288,6 +293,29 @@ bool DesktopWebView::allowNavigation(const QUrl &url, bool mainFrame)
     qCInfo(lcWeb).noquote() << "DesktopWebView: blocked navigation to " + address;
     Q_EMIT navigationBlocked(address);
     return false;
+}
+
+bool DesktopWebView::allowPopup(const QUrl &url)
+{
+    const QString address = url.toString();
+    if (!address.isEmpty() && (_isBlocked(address) || _isBlocked(normalizeHttpUrl(address)))) {
+        qCInfo(lcWeb).noquote() << "DesktopWebView: blocked pop-up to " + address;
+        Q_EMIT navigationBlocked(address);
+        return false;
+    }
+    qCInfo(lcWeb).noquote() << "DesktopWebView: pop-up window for " + address;
+    ++m_popupCount;
+    Q_EMIT popupCountChanged();
+    Q_EMIT popupOpened(address);
+    return true;
+}
+
+void DesktopWebView::handlePopupClosed()
+{
+    if (m_popupCount == 0)
+        return;
+    --m_popupCount;
+    Q_EMIT popupCountChanged();
 }
 
 void DesktopWebView::handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode)
@@ -402,6 +430,7 @@ void DesktopWebView::_showErrorPage()
 {
     if (!m_initialized)
         return;
+    m_streamPageShown = false;
     QString html = loadAsset(QStringLiteral("player_error.html"), false);
     if (html.isEmpty())
         html = QString::fromUtf16(kBuiltInErrorPage);
@@ -415,6 +444,20 @@ void DesktopWebView::handleFullScreenChanged(bool on)
     Q_EMIT htmlFullscreenChanged(on);
 }
 
+bool DesktopWebView::_mayPost(const QString &name) const
+{
+    // Escape only ever takes the user out, whatever the page; the rest acts on the player.
+    if (name == u"escape")
+        return true;
+    const QString current = m_currentUrl;
+    if (current.isEmpty() || current == u"about:blank" || !current.startsWith(u"http"))
+        return m_streamPageShown;
+    if (_looksLikePlayerPage(normalizeHttpUrl(current)))
+        return true;
+    const QString site = web::hostAndPort(current);
+    return !site.isEmpty() && site == web::hostAndPort(normalizeHttpUrl(m_url));
+}
+
 void DesktopWebView::handleWebMessage(const QVariant &message)
 {
     // A page that posts an object (not its JSON text) hands it over as a script value.
@@ -423,8 +466,12 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
     const auto decoded = web::decodeWebMessage(value);
     if (!decoded)
         return;
-    Q_EMIT webMessage(*decoded);
     const QString name = web::messageName(*decoded);
+    if (!_mayPost(name)) {
+        qCInfo(lcWeb).noquote() << "DesktopWebView: message \"" + name + "\" ignored from " + m_currentUrl;
+        return;
+    }
+    Q_EMIT webMessage(*decoded);
     if (name == u"escape")
         Q_EMIT escapePressed();
     else if (name == u"watched")

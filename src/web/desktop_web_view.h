@@ -59,6 +59,8 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
     Q_PROPERTY(QString shimScript READ shimScript CONSTANT)
     Q_PROPERTY(QObject *profile READ profile CONSTANT)
+    // Pop-up windows of this host's pages that are open now.
+    Q_PROPERTY(int popupCount READ popupCount NOTIFY popupCountChanged)
 
 public:
     using Options = WebHostOptions;
@@ -86,6 +88,7 @@ public:
     [[nodiscard]] QString lastPlayerUrl() const { return m_lastPlayerUrl; }
     [[nodiscard]] bool playerReached() const { return m_playerReached; }
     [[nodiscard]] bool errorShown() const { return m_errorShown; }
+    [[nodiscard]] int popupCount() const { return m_popupCount; }
 
     // Runs a script in the page; `done` gets its result (invalid when it gave none). Nothing happens
     // before the control is initialised.
@@ -101,6 +104,10 @@ public:
     Q_INVOKABLE void handleUrlChanged(const QUrl &url);
     // Main-frame navigations to a blocked address are refused before they load.
     Q_INVOKABLE bool allowNavigation(const QUrl &url, bool mainFrame);
+    // A page asks for a pop-up: refused when its address is blocked; otherwise the item opens it in
+    // a window of its own (never in the host's view, which keeps the player page).
+    Q_INVOKABLE bool allowPopup(const QUrl &url);
+    Q_INVOKABLE void handlePopupClosed();
     Q_INVOKABLE void handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode);
     Q_INVOKABLE void handleFullScreenChanged(bool on);
     Q_INVOKABLE void handleWebMessage(const QVariant &message);
@@ -133,6 +140,8 @@ Q_SIGNALS:
     void watched(const QJsonObject &message);
     void htmlFullscreenMessage(bool value);
     void navigationBlocked(const QString &address);
+    void popupOpened(const QString &address);
+    void popupCountChanged();
     // Each injected script as it ran after a completed navigation (diagnostics and tests).
     void scriptInjected(const QString &name);
 
@@ -142,6 +151,10 @@ private:
     void _onUrlChanged(const QString &address);
     void _onLoadingStateCompleted();
     void _onLoadError(const QString &status);
+    // Whether the page now in the main frame may send this message: "escape" always; the others
+    // only from a player page, the host's own address (the advertisement the screen opened) or the
+    // stream page. The engine takes messages from the main frame only.
+    [[nodiscard]] bool _mayPost(const QString &name) const;
     void _injectScripts(int generation, int index);
     void _restorePlayer();
     void _showErrorPage();
@@ -165,6 +178,8 @@ private:
     bool m_errorShown = false;
     bool m_playerReached = false;
     bool m_downloadOfferActive = false;
+    bool m_streamPageShown = false;
+    int m_popupCount = 0;
     QString m_currentUrl;
     QString m_lastPlayerUrl;
     QTimer m_offerWindow;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 #include <QQmlComponent>
@@ -110,6 +111,13 @@ struct Host
         QTest::keyClick(window.get(), key);
     }
 };
+
+// A text as a JavaScript string literal.
+QString jsString(const QString &text)
+{
+    const QString array = QString::fromUtf8(QJsonDocument(QJsonArray {text}).toJson(QJsonDocument::Compact));
+    return array.mid(1, array.size() - 2);
+}
 
 // Distinct colours over a coarse grid of the image: a blank grab has one.
 int distinctColours(const QImage &image)
@@ -410,6 +418,207 @@ private Q_SLOTS:
         QTest::qWait(1500);
         QTRY_COMPARE_WITH_TIMEOUT(host->controller->currentUrl(), page, kLoadTimeoutMs);
         QTRY_COMPARE_WITH_TIMEOUT(host->eval(QStringLiteral("location.href")).toString(), page, kLoadTimeoutMs);
+    }
+
+    // Addresses a page could use to slip past the block list entry: each is refused before it loads.
+    void blockListBypassesRefused()
+    {
+        const QString page = moviePage();
+        const QString hostPort = qs(m_service->hosts().hostPort(Role::VideoHost));
+        auto host = makeHost(false, page, {hostPort + QStringLiteral("/blocked/")});
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 2));
+        QSignalSpy blocked(host->controller, &DesktopWebView::navigationBlocked);
+        const QString port = QString::number(m_service->hosts().port);
+        const QStringList bypasses {QStringLiteral("https:/") + QStringLiteral("/x@") + hostPort + "/blocked/promo",
+            QStringLiteral("https:/") + QStringLiteral("/127.0.0.5.:") + port + "/blocked/promo",
+            base(Role::VideoHost) + QStringLiteral("/%62locked/promo"),
+            base(Role::VideoHost) + QStringLiteral("/embed/%2e%2e/blocked/promo")};
+        for (const QString &address : bypasses) {
+            const int before = int(blocked.count());
+            host->eval(QStringLiteral("location.href = %1").arg(jsString(address)));
+            QTRY_VERIFY2_WITH_TIMEOUT(blocked.count() > before, qPrintable(address), kLoadTimeoutMs);
+            QTest::qWait(300);
+            QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+        }
+        QCOMPARE(host->controller->currentUrl(), page);
+    }
+
+    // A page's pop-up opens in a window of its own; the player page stays in the host's view, a
+    // blocked pop-up never opens, and the user can close the window.
+    void popupOpensInItsOwnWindow()
+    {
+        const QString page = moviePage();
+        auto host
+            = makeHost(true, page, {qs(m_service->hosts().hostPort(Role::VideoHost)) + QStringLiteral("/blocked/")});
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy opened(host->controller, &DesktopWebView::popupOpened);
+        injected.clear();
+
+        host->eval(QStringLiteral("document.getElementById('zyn-popup').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(host->controller->popupCount(), 1, kLoadTimeoutMs);
+        const QString partner = base(Role::MainSite) + QStringLiteral("/partner/");
+        QCOMPARE(opened.at(0).at(0).toString(), partner);
+        QPointer<QQuickWindow> popup;
+        for (QWindow *w : QGuiApplication::topLevelWindows())
+            if (w != host->window.get() && w->isVisible() && qobject_cast<QQuickWindow *>(w))
+                popup = qobject_cast<QQuickWindow *>(w);
+        QVERIFY(popup);
+        QTRY_COMPARE_WITH_TIMEOUT(popup->title(), QStringLiteral("Партнёр"), kLoadTimeoutMs);
+        QCOMPARE(popup->property("view").value<QObject *>()->property("url").toUrl().toString(), partner);
+
+        // The player page was neither replaced nor reloaded.
+        QTest::qWait(500);
+        QCOMPARE(host->controller->currentUrl(), page);
+        QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+        QCOMPARE(injected.count(), 0);
+
+        // A pop-up to a blocked address is refused.
+        QSignalSpy blocked(host->controller, &DesktopWebView::navigationBlocked);
+        host->eval(QStringLiteral("window.open(%1)").arg(jsString(base(Role::VideoHost) + "/blocked/promo")));
+        QTRY_COMPARE_WITH_TIMEOUT(blocked.count(), 1, kLoadTimeoutMs);
+        QCOMPARE(host->controller->popupCount(), 1);
+
+        popup->close();
+        QTRY_VERIFY(!popup);
+        QCOMPARE(host->controller->popupCount(), 0);
+        QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+    }
+
+    // A page whose policy forbids eval and inline scripts (its own scripts are files of its site)
+    // still gets the injected scripts: the page interface answers and Escape reaches the application.
+    void strictPolicyPageGetsScripts()
+    {
+        const QString page = moviePage() + QStringLiteral("?csp=strict");
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        // The policy is in force: the page itself may not eval.
+        QCOMPARE(host->eval(QStringLiteral("(function () { try { eval('1'); return 'allowed'; }"
+                                           " catch (e) { return 'refused'; } })()"))
+                     .toString(),
+            QStringLiteral("refused"));
+        QCOMPARE(host->eval(QStringLiteral("typeof window.ZYN_EMBED")).toString(), QStringLiteral("object"));
+        const QString json
+            = host->eval(QStringLiteral("(function () { try { return JSON.stringify("
+                                        "_ZYN_app_injected_API.fetchData()); } catch (e) { return 'null'; } })()"))
+                  .toString();
+        QCOMPARE(QJsonDocument::fromJson(json.toUtf8()).object().value(u"collapse_id").toString(),
+            moviePage().section(u'/', -1));
+        QSignalSpy escapes(host->controller, &DesktopWebView::escapePressed);
+        host->pressInPage(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
+    }
+
+    // Frames inside the page cannot post, by the page's postMessage or the engine's transport; the
+    // same attempt from the top document gets through. A top document on a site that is no player
+    // page and not the host's own address may send only "escape"; the advertisement the screen
+    // opened (the host's own address) may send anything, and Escape there leaves.
+    void messagesOnlyFromTrustedTopDocument()
+    {
+        auto host = makeHost(true, moviePage() + QStringLiteral("?frames=post"));
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy messages(host->controller, &DesktopWebView::webMessage);
+        QSignalSpy escapes(host->controller, &DesktopWebView::escapePressed);
+        QSignalSpy flags(host->controller, &DesktopWebView::htmlFullscreenMessage);
+        const auto from = [&](const QString &tag) {
+            int n = 0;
+            for (const auto &args : messages)
+                n += args.at(0).toJsonObject().value(u"from").toString() == tag;
+            return n;
+        };
+
+        // The frames try as they load and for three seconds after; the same-origin one once more now.
+        const QString tried = QStringLiteral(
+            "document.getElementById('zyn-frame-same').contentDocument.documentElement.getAttribute('data-tried')");
+        QTRY_VERIFY_WITH_TIMEOUT(!host->eval(tried).toString().isEmpty(), kLoadTimeoutMs);
+        host->eval(QStringLiteral("document.getElementById('zyn-frame-same').contentWindow.zynTryPost('same-origin')"));
+        qInfo("a same-origin frame's means to post: %s", qPrintable(host->eval(tried).toString()));
+        QTest::qWait(3500);
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(from(QStringLiteral("same-origin")), 0);
+        QCOMPARE(from(QStringLiteral("cross-origin")), 0);
+        QCOMPARE(escapes.count(), 0);
+        QCOMPARE(flags.count(), 0);
+
+        // The top document's postMessage and its transport by hand: both arrive.
+        QCOMPARE(host->eval(QStringLiteral("zynTryPost('top')")).toString(), QStringLiteral("postMessage,transport"));
+        QTRY_COMPARE_WITH_TIMEOUT(from(QStringLiteral("top")), 6, 10000);
+
+        // The top document goes to another site: it may still send Escape, nothing else.
+        const QString partner = base(Role::MainSite) + QStringLiteral("/partner/");
+        injected.clear();
+        host->eval(QStringLiteral("location.href = %1").arg(jsString(partner)));
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QCOMPARE(host->controller->currentUrl(), partner);
+        messages.clear();
+        escapes.clear();
+        flags.clear();
+        QSignalSpy watched(host->controller, &DesktopWebView::watched);
+        const QString postAll
+            = QStringLiteral("var p = window.chrome.webview.postMessage;"
+                             "p(JSON.stringify({zyn: 'watched', collapse_id: '1001', season: '1', episode: '1'}));"
+                             "p(JSON.stringify({zyn: 'htmlFullscreen', value: true}));"
+                             "p(JSON.stringify({zyn: 'escape'}));");
+        host->eval(postAll);
+        QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
+        QCOMPARE(watched.count(), 0);
+        QCOMPARE(flags.count(), 0);
+        QCOMPARE(messages.count(), 1);
+
+        // Advertisement mode: the host was given the partner's address.
+        auto ad = makeHost(true, partner);
+        QVERIFY(ad);
+        QSignalSpy adInjected(ad->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*ad, adInjected, 3));
+        QSignalSpy adEscapes(ad->controller, &DesktopWebView::escapePressed);
+        QSignalSpy adWatched(ad->controller, &DesktopWebView::watched);
+        ad->pressInPage(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(adEscapes.count(), 1, 10000);
+        ad->eval(postAll);
+        QTRY_COMPARE_WITH_TIMEOUT(adEscapes.count(), 2, 10000);
+        QCOMPARE(adWatched.count(), 1);
+    }
+
+    // The page interface on layouts other than the stand-in's usual one: a page without ZYN_EMBED
+    // (fetchData reads the address) and one whose video sits in a frame of the same origin.
+    void pageInterfaceOnOtherLayouts()
+    {
+        const Episode episode = episodePage();
+        auto host = makeHost(true, episode.page + QStringLiteral("?embed=none"));
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QCOMPARE(host->eval(QStringLiteral("typeof window.ZYN_EMBED")).toString(), QStringLiteral("undefined"));
+        const QJsonObject data = QJsonDocument::fromJson(
+            host->eval(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
+                                     .object();
+        QCOMPARE(data.value(u"collapse_id").toString(), episode.collapseId);
+        QCOMPARE(data.value(u"season").toString(), episode.season);
+        QCOMPARE(data.value(u"episode").toString(), episode.episode);
+
+        injected.clear();
+        host->item->setProperty("url", moviePage() + QStringLiteral("?video=frame"));
+        QVERIFY(waitForInjection(*host, injected, 3));
+        const QString video = QStringLiteral("document.getElementById('zyn-video-frame').contentDocument"
+                                             ".getElementById('zyn-video')");
+        QCOMPARE(host->eval(QStringLiteral("document.querySelectorAll('video').length")).toInt(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!host->eval(video + QStringLiteral(".paused")).toBool(), 15000);
+        host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+        QTRY_VERIFY(host->eval(video + QStringLiteral(".paused")).toBool());
+        host->eval(video + QStringLiteral(".currentTime = 5"));
+        host->eval(QStringLiteral("_ZYN_app_injected_API.rewind(-20)"));
+        QTRY_COMPARE(host->eval(video + QStringLiteral(".currentTime")).toDouble(), 0.0);
+        host->eval(QStringLiteral("_ZYN_app_injected_API.rewind(20)"));
+        QTRY_VERIFY(host->eval(video + QStringLiteral(".currentTime")).toDouble() > 7.0);
+        host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+        QTRY_VERIFY(!host->eval(video + QStringLiteral(".paused")).toBool());
     }
 
     void downloadLinkReachesCallback()
