@@ -11,12 +11,14 @@
 #include "navigation/destination.h"
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
+#include "ui/components/poster_picture.h"
 #include "ui/screens/tv/tv_channels_view_model.h"
 
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace zyn;
@@ -142,6 +144,18 @@ struct TvApp
     {
         return QTest::qWaitFor(
             [&] { return vm() && !vm()->isLoading() && vm()->channels()->count() > 0 && card(shownNames().first()); },
+            10000);
+    }
+    // Every card on screen shows its channel's logo.
+    bool waitForLogos() const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto pictures = findAllNamed(named(QStringLiteral("channelGrid")), QStringLiteral("logoPicture"));
+                return !pictures.isEmpty() && std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem *p) {
+                    return p->property("status").toInt() == int(PosterPicture::Ready);
+                });
+            },
             10000);
     }
     QString snackbarText() const
@@ -285,7 +299,7 @@ private Q_SLOTS:
             QVERIFY2(log.lines().contains(logged.arg(h.tvHost())), qPrintable(log.lines().join(u'\n')));
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(QStringLiteral("tvprem7k2x9q")), qPrintable(line));
-        if (QTest::currentDataTag() == QByteArrayLiteral("no TV server"))
+        if (QTest::currentDataTag() == QByteArrayLiteral("no TV server") && h.waitForLogos())
             UiHarness::saveArtefact(w, QStringLiteral("tv_channels_refusal.png"));
     }
 
@@ -371,6 +385,7 @@ private Q_SLOTS:
         QCOMPARE(h.shownNames(), pinnedFirst);
         QQuickItem *pinned = h.card(QStringLiteral("Мир"));
         QVERIFY(pinned->property("pinned").toBool());
+        QVERIFY(h.waitForLogos());
         UiHarness::saveArtefact(w, QStringLiteral("tv_channels_grid.png"));
 
         // A long press on the picture toggles the pin back.
@@ -398,6 +413,7 @@ private Q_SLOTS:
         QQuickItem *field = nullptr;
         QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
         typeText(w, QStringLiteral("  ДЕМО "));
+        QVERIFY(h.waitForLogos());
         UiHarness::saveArtefact(w, QStringLiteral("tv_channels_search.png"));
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_VERIFY(!h.named(QStringLiteral("searchLayer"))->isVisible());
@@ -406,6 +422,7 @@ private Q_SLOTS:
         QVERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
         QCOMPARE(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipValue"))->property("text"),
             QStringLiteral("ДЕМО"));
+        QVERIFY(h.waitForLogos());
         UiHarness::saveArtefact(w, QStringLiteral("tv_channels_search_result.png"));
 
         // Escape leaves the search as it was.
@@ -471,6 +488,7 @@ private Q_SLOTS:
             QVERIFY(h.named(QStringLiteral("categoryTab2"))->property("selected").toBool());
             QVERIFY(!h.named(QStringLiteral("categoryTab0"))->property("selected").toBool());
             QTRY_VERIFY(h.card(QStringLiteral("Природа")));
+            QVERIFY(h.waitForLogos());
             UiHarness::saveArtefact(w, QStringLiteral("tv_channels_narrow.png"));
             // "Природа" has no online value: unavailable.
             click(w, h.card(QStringLiteral("Природа")));

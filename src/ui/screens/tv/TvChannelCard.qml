@@ -111,6 +111,7 @@ FocusScope {
                 onPressAndHold: card.longPressed()
             }
 
+            // The pin at the top left, the badges in a row under it.
             Column {
                 x: 8
                 y: 8
@@ -132,19 +133,21 @@ FocusScope {
                         color: pinButton.hovered ? Qt.lighter(ZYNTheme.background, 1.3) : ZYNTheme.background
                     }
                 }
-                TvBadgeIcon {
-                    objectName: "programBadge"
-                    visible: card.hasTvProgram
-                    x: (30 - width) / 2
-                    iconName: "list"
-                    tooltip: "Доступна ТВ программа"
-                }
-                TvBadgeIcon {
-                    objectName: "timeshiftBadge"
-                    visible: card.timeshift
-                    x: (30 - width) / 2
-                    iconName: "replay"
-                    tooltip: "Доступна перемотка"
+                Row {
+                    x: 3
+                    spacing: 4
+                    TvBadgeIcon {
+                        objectName: "programBadge"
+                        visible: card.hasTvProgram
+                        iconName: "list"
+                        tooltip: "Доступна ТВ программа"
+                    }
+                    TvBadgeIcon {
+                        objectName: "timeshiftBadge"
+                        visible: card.timeshift
+                        iconName: "replay"
+                        tooltip: "Доступна перемотка"
+                    }
                 }
             }
         }
