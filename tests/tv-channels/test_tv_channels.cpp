@@ -353,6 +353,17 @@ private Q_SLOTS:
         }
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/s"));
         QCOMPARE(asked.count(), 2);
+        // While the offer is up, activating the channel again asks nothing more.
+        QVERIFY(h.app->router()->pop());
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/j"));
+        const QVariant channel = QVariant::fromValue(h.vm()->channels()->channels().first());
+        h.vm()->openChannel(channel);
+        h.vm()->openChannel(channel);
+        QTRY_VERIFY(h.named(QStringLiteral("cancelButton")) && h.named(QStringLiteral("cancelButton"))->isVisible());
+        QTest::qWait(250);
+        QCOMPARE(asked.count(), 3);
+        click(w, h.named(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
         QVERIFY(h.preferences()->tvToken().isNull());
     }
 

@@ -10,6 +10,7 @@
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
 
+#include <QScopeGuard>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -230,7 +231,14 @@ QCoro::Task<> TvChannelsViewModel::_openChannel(TvChannel channel)
         co_return;
     }
 
+    if (m_opening)
+        co_return;
+    m_opening = true;
     QPointer<TvChannelsViewModel> self(this);
+    const auto opened = qScopeGuard([self] {
+        if (self)
+            self->m_opening = false;
+    });
     Preferences *prefs = m_preferences;
     QPointer<AppViewModel> app(m_appViewModel);
     if (prefs->userKey().isEmpty()) {

@@ -128,6 +128,9 @@ private:
     bool m_searchOpen = false;
     // Which channel load is the latest: an answer for a tab left meanwhile is dropped.
     quint64 m_channelsRequest = 0;
+    // A channel is being opened (awaiting the account, the player information or the sign-in
+    // answer): a second activation meanwhile is ignored, so one press opens one player.
+    bool m_opening = false;
     bool m_disposed = false;
 };
 
