@@ -73,6 +73,7 @@ public:
     [[nodiscard]] MovieDownloadManager *downloads() const { return m_parts.downloads; }
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }
     [[nodiscard]] DialogHost *dialogs() const { return m_dialogs.get(); }
+    [[nodiscard]] UrlLauncher *urlLauncher() const { return m_parts.urlLauncher; }
     [[nodiscard]] int versionCode() const { return m_parts.versionCode; }
     [[nodiscard]] const QString &siteHost() const { return m_parts.siteHost; }
 

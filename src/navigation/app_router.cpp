@@ -29,7 +29,7 @@ const QList<Route> &routeTable()
 {
     static const QList<Route> table = {
         {"/x", "HomeScreen", "home/HomeScreen.qml", Destination::Home, {"install", "navigate", "openMovie"}},
-        {"/j", "TvChannelsScreen", "", Destination::TvChannels, {"navigate", "openChannel"}},
+        {"/j", "TvChannelsScreen", "tv/TvChannelsScreen.qml", Destination::TvChannels, {"navigate", "openChannel"}},
         {"/p", "CollectionsScreen", "", Destination::Collections, {"navigate", "openCollection"}},
         {"/p/c/:id", "CollectionScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
         {"/p/:id/:title", "CollectionScreen", "", RoutePage::kNoDrawer, {"openMovie"}},

@@ -1,0 +1,523 @@
+// The TV channels screen in the real root view, against the stand-in's channels and accounts over
+// HTTPS: opening a channel for each demo account, every refusal in its order, the sign-in offer,
+// pins that survive a restart, the search, the external player, and screenshots.
+#include "../api/demo_env.h"
+#include "../frame/frame_harness.h"
+
+#include "app.h"
+#include "app_composition.h"
+#include "data/dto/tv_records.h"
+#include "navigation/app_router.h"
+#include "navigation/destination.h"
+#include "state/app_view_model.h"
+#include "ui/components/dialog_host.h"
+#include "ui/components/poster_picture.h"
+#include "ui/screens/tv/tv_channels_view_model.h"
+
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <algorithm>
+#include <mutex>
+
+using namespace zyn;
+
+namespace {
+
+const QString kPremiumKey = QStringLiteral("premiumdemo2024key");
+
+// The debug log lines written while it is alive (and passed on as before).
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        s_lines.clear();
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    [[nodiscard]] QStringList lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            std::lock_guard lock(s_mutex);
+            s_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_lines;
+    static inline std::mutex s_mutex;
+};
+
+// The application as it runs, built by its composition over the stand-in; restart() builds it
+// again over the same files.
+struct TvApp
+{
+    explicit TvApp(const QString &userKey = {}, const QString &tvToken = {})
+    {
+        error = demo.start();
+        if (!error.isEmpty())
+            return;
+        // What a returning user has stored before the start.
+        if (!userKey.isNull())
+            demo.preferences->setUserKey(userKey);
+        if (!tvToken.isEmpty())
+            demo.preferences->setTvToken(tvToken);
+        demo.preferences.reset();
+        build();
+    }
+
+    void build()
+    {
+        AppConfig config = demo.config;
+        composition = AppComposition::create({.config = config,
+                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
+                                                 .preferences = demo.preferencesOptions(),
+                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
+            &error);
+        if (!composition)
+            return;
+        app = composition->app();
+    }
+
+    void restart()
+    {
+        composition.reset();
+        app = nullptr;
+        build();
+    }
+
+    // The root view, then the TV channels through the drawer's destination.
+    QQuickWindow *open(QSize size = {1280, 800})
+    {
+        QQuickWindow *w = runRootView(*app, size);
+        if (!w)
+            return nullptr;
+        app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
+        if (!QTest::qWaitFor([&] { return screen() != nullptr && vm() != nullptr; }, 10000))
+            return nullptr;
+        return w;
+    }
+
+    QQuickItem *screen() const { return named(QStringLiteral("tvChannelsScreen")); }
+    TvChannelsViewModel *vm() const
+    {
+        QQuickItem *s = screen();
+        return s ? s->property("vm").value<TvChannelsViewModel *>() : nullptr;
+    }
+    QQuickItem *named(const QString &name) const
+    {
+        QQuickWindow *w = app->window();
+        if (QQuickItem *item = findNamed(w->contentItem(), name))
+            return item;
+        return findNamed(w, name);
+    }
+    Preferences *preferences() const { return composition->preferences(); }
+
+    // The channel names as the grid shows them, in order.
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (const TvChannel &c : vm()->channels()->channels())
+            names.append(c.name);
+        return names;
+    }
+    // The card of a channel, by its name.
+    QQuickItem *card(const QString &name) const
+    {
+        for (QQuickItem *c : findAllNamed(named(QStringLiteral("channelGrid")), QStringLiteral("tvChannelCard")))
+            if (c->isVisible() && c->property("name").toString() == name)
+                return c;
+        return nullptr;
+    }
+    // Waits for the channels of the selected category.
+    bool waitForChannels() const
+    {
+        return QTest::qWaitFor(
+            [&] { return vm() && !vm()->isLoading() && vm()->channels()->count() > 0 && card(shownNames().first()); },
+            10000);
+    }
+    // Every card on screen shows its channel's logo.
+    bool waitForLogos() const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const auto pictures = findAllNamed(named(QStringLiteral("channelGrid")), QStringLiteral("logoPicture"));
+                return !pictures.isEmpty() && std::all_of(pictures.cbegin(), pictures.cend(), [](QQuickItem *p) {
+                    return p->property("status").toInt() == int(PosterPicture::Ready);
+                });
+            },
+            10000);
+    }
+    QString snackbarText() const
+    {
+        QQuickItem *bar = named(QStringLiteral("snackbar"));
+        return bar && bar->isVisible() ? named(QStringLiteral("snackbarText"))->property("text").toString() : QString();
+    }
+    QString tvHost() const { return QString::fromStdString(demo.service->hosts().hostPort(demo::Role::TvMain)); }
+
+    DemoEnv demo;
+    QString error;
+    FixedConnectivity connectivity;
+    RecordingLauncher launcher;
+    std::unique_ptr<AppComposition> composition;
+    ZynApp *app = nullptr;
+};
+
+void click(QQuickWindow *w, QQuickItem *item)
+{
+    QVERIFY2(item, "nothing to click");
+    QTRY_VERIFY(item->isVisible());
+    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
+}
+
+// Types text as key presses with that text (QTest::keyClicks is for widgets only).
+void typeText(QQuickWindow *w, const QString &text)
+{
+    for (const QChar c : text) {
+        const Qt::Key key = c == u' ' ? Qt::Key_Space : Qt::Key_unknown;
+        QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
+    }
+}
+
+demo::FaultRule serviceFailure(const std::string &path)
+{
+    return serviceFault(path, 503, 0, 0);
+}
+
+} // namespace
+
+class TestTvChannels : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase() { QQuickWindow::setGraphicsApi(QSGRendererInterface::Software); }
+
+    // Each account opens the first channel in the TV player with an address the stand-in's stream
+    // server takes for that account (its user key and TV token), and the TV token is written back.
+    void eachAccountOpensAChannelInThePlayer_data()
+    {
+        QTest::addColumn<QString>("userKey");
+        QTest::addColumn<QString>("tvToken");
+        QTest::newRow("premium") << kPremiumKey << "tvprem7k2x9q";
+        QTest::newRow("ordinary") << "regulardemo2024key"
+                                  << "tvreg3m8p1z";
+        QTest::newRow("vip") << "vipdemo2024key"
+                             << "tvvip5c6d7e";
+    }
+    void eachAccountOpensAChannelInThePlayer()
+    {
+        QFETCH(QString, userKey);
+        QFETCH(QString, tvToken);
+        TvApp h(userKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        QVERIFY(h.waitForChannels());
+        QCOMPARE(h.vm()->selectedCategoryId(), std::optional<qint64>(1));
+
+        click(w, h.card(QStringLiteral("Первый демо")));
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/k"));
+        const RoutePage page = h.app->router()->currentPage();
+        QCOMPARE(page.params.value(QStringLiteral("address")).toString(),
+            QStringLiteral("https://%1/play/101/%2/%3/video.m3u8").arg(h.tvHost(), userKey, tvToken));
+        QCOMPARE(page.params.value(QStringLiteral("categoryId")).toLongLong(), 1);
+        QCOMPARE(page.params.value(QStringLiteral("channelId")).toLongLong(), 101);
+        const QVariant channel = page.params.value(QStringLiteral("channel"));
+        QVERIFY(channel.canConvert<TvChannel>());
+        QCOMPARE(channel.value<TvChannel>().name, QStringLiteral("Первый демо"));
+        QCOMPARE(h.preferences()->tvToken(), tvToken);
+        QVERIFY(h.launcher.opened.isEmpty());
+    }
+
+    // Each refusal stops at its own notice, before the checks after it: every row also breaks a
+    // later check, which must not be the one reported.
+    void refusalsComeInTheirOrder_data()
+    {
+        QTest::addColumn<QString>("userKey");
+        QTest::addColumn<QString>("storedTvToken");
+        QTest::addColumn<QStringList>("failingPaths"); // of the service, failing throughout
+        QTest::addColumn<QString>("channel");
+        QTest::addColumn<QString>("notice");
+        QTest::addColumn<QString>("logged"); // a line the debug log gets; %1 the TV server
+        QTest::addColumn<QString>("tvTokenAfter"); // the stored TV token afterwards
+
+        QTest::newRow("offline channel, signed out")
+            << QString() << QString() << QStringList {"/api-zyn/domain/"} << "Новости 360"
+            << TvChannelsViewModel::kUnavailable << QString() << QString();
+        QTest::newRow("no TV token anywhere, no TV server either")
+            << kPremiumKey << QString() << QStringList {"/api-zyn/user/", "/api-zyn/domain/"} << "Первый демо"
+            << TvChannelsViewModel::kNoTvToken << QString() << QString();
+        QTest::newRow("no TV server") << kPremiumKey << QString() << QStringList {"/api-zyn/domain/"} << "Первый демо"
+                                      << TvChannelsViewModel::kNoTvServer << QString() << "tvprem7k2x9q";
+        // A blank user key still counts as signed in, but leaves the address without its user part.
+        QTest::newRow("blank user key with a stored TV token")
+            << "   "
+            << "tvprem7k2x9q" << QStringList() << "Первый демо" << TvChannelsViewModel::kUnresolved
+            << "TV URL unresolved: https://%1/play/101//***/video.m3u8 "
+               "(raw=http://{server}/play/101/{user_token}/{tv_token}/video.m3u8)"
+            << "tvprem7k2x9q";
+    }
+    void refusalsComeInTheirOrder()
+    {
+        QFETCH(QString, userKey);
+        QFETCH(QString, storedTvToken);
+        QFETCH(QStringList, failingPaths);
+        QFETCH(QString, channel);
+        QFETCH(QString, notice);
+        QFETCH(QString, logged);
+        QFETCH(QString, tvTokenAfter);
+        LogCapture log;
+        TvApp h(userKey, storedTvToken);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        for (const QString &path : failingPaths)
+            h.demo.service->addFault(serviceFailure(path.toStdString()));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        QVERIFY(h.waitForChannels());
+        QSignalSpy asked(h.app->dialogs(), &DialogHost::dialogRequested);
+
+        click(w, h.card(channel));
+        QTRY_COMPARE(h.snackbarText(), notice);
+        QCOMPARE(asked.count(), 0);
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/j"));
+        QVERIFY(h.launcher.opened.isEmpty());
+        QCOMPARE(h.preferences()->tvToken().isEmpty(), tvTokenAfter.isEmpty());
+        QCOMPARE(h.preferences()->tvToken(), tvTokenAfter);
+        if (!logged.isEmpty())
+            QVERIFY2(log.lines().contains(logged.arg(h.tvHost())), qPrintable(log.lines().join(u'\n')));
+        for (const QString &line : log.lines())
+            QVERIFY2(!line.contains(QStringLiteral("tvprem7k2x9q")), qPrintable(line));
+        if (QTest::currentDataTag() == QByteArrayLiteral("no TV server") && h.waitForLogos())
+            UiHarness::saveArtefact(w, QStringLiteral("tv_channels_refusal.png"));
+    }
+
+    // A template the service left a "{start}" in: refused, and logged with both credentials masked
+    // in the built address beside the raw template.
+    void anUnresolvedTemplateIsLoggedWithoutItsCredentials()
+    {
+        LogCapture log;
+        TvApp h(kPremiumKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.open());
+        QVERIFY(h.waitForChannels());
+        TvChannel channel = h.vm()->channels()->channels().first();
+        channel.url = QStringLiteral("http://{server}/play/101/{user_token}/{tv_token}/{start}/video.m3u8");
+        h.vm()->openChannel(QVariant::fromValue(channel));
+        QTRY_COMPARE(h.snackbarText(), QString::fromUtf8(TvChannelsViewModel::kUnresolved));
+        const QString expected
+            = QStringLiteral("TV URL unresolved: https://%1/play/101/***/***/{start}/video.m3u8 (raw=%2)")
+                  .arg(h.tvHost(), channel.url);
+        QVERIFY2(log.lines().contains(expected), qPrintable(log.lines().join(u'\n')));
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/j"));
+    }
+
+    // Signed out, an online channel offers to sign in for "ТВ-каналы": "Отмена" leaves the screen
+    // as it was, "Войти" opens the profile screen.
+    void signedOutOffersToSignIn()
+    {
+        TvApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        QVERIFY(h.waitForChannels());
+        QSignalSpy asked(h.app->dialogs(), &DialogHost::dialogRequested);
+        for (const QString &answer : {QStringLiteral("cancelButton"), QStringLiteral("loginButton")}) {
+            click(w, h.card(QStringLiteral("Первый демо")));
+            QQuickItem *button = nullptr;
+            QTRY_VERIFY((button = h.named(answer)) && button->isVisible());
+            QCOMPARE(asked.last().at(2).toMap().value(QStringLiteral("featureWord")), QStringLiteral("ТВ-каналы"));
+            QVERIFY(h.named(QStringLiteral("suggestText"))
+                        ->property("text")
+                        .toString()
+                        .contains(QStringLiteral("ТВ-каналы")));
+            QTest::qWait(250); // the dialog's opening transition
+            click(w, button);
+            QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
+            if (answer == u"cancelButton") {
+                QTest::qWait(200);
+                QCOMPARE(h.app->router()->location(), QStringLiteral("/j"));
+                QCOMPARE(h.snackbarText(), QString());
+            }
+        }
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/s"));
+        QCOMPARE(asked.count(), 2);
+        // While the offer is up, activating the channel again asks nothing more.
+        QVERIFY(h.app->router()->pop());
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/j"));
+        const QVariant channel = QVariant::fromValue(h.vm()->channels()->channels().first());
+        h.vm()->openChannel(channel);
+        h.vm()->openChannel(channel);
+        QTRY_VERIFY(h.named(QStringLiteral("cancelButton")) && h.named(QStringLiteral("cancelButton"))->isVisible());
+        QTest::qWait(250);
+        QCOMPARE(asked.count(), 3);
+        click(w, h.named(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
+        QVERIFY(h.preferences()->tvToken().isNull());
+    }
+
+    // Pinning moves the channel to the front at once and survives a restart; a long press unpins.
+    void aPinnedChannelComesFirstAfterARestart()
+    {
+        TvApp h(kPremiumKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        QVERIFY(h.waitForChannels());
+        const QStringList listed = h.shownNames();
+        QCOMPARE(listed.first(), QStringLiteral("Первый демо"));
+        QCOMPARE(listed.indexOf(QStringLiteral("Мир")), 4);
+        QStringList pinnedFirst = listed;
+        pinnedFirst.move(4, 0);
+
+        click(w, findNamed(h.card(QStringLiteral("Мир")), QStringLiteral("pinButton")));
+        QTRY_COMPARE(h.shownNames(), pinnedFirst);
+        QCOMPARE(h.preferences()->pinnedTvChannelIds(), QList<qint64> {105});
+        QTRY_VERIFY(h.card(QStringLiteral("Мир")));
+        QCOMPARE(findNamed(h.card(QStringLiteral("Мир")), QStringLiteral("pinButton"))->property("tooltip"),
+            QStringLiteral("Открепить"));
+
+        h.restart();
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        w = h.open();
+        QVERIFY(w);
+        QVERIFY(h.waitForChannels());
+        QCOMPARE(h.shownNames(), pinnedFirst);
+        QQuickItem *pinned = h.card(QStringLiteral("Мир"));
+        QVERIFY(pinned->property("pinned").toBool());
+        QVERIFY(h.waitForLogos());
+        UiHarness::saveArtefact(w, QStringLiteral("tv_channels_grid.png"));
+
+        // A long press on the picture toggles the pin back.
+        const QPoint at = centerOf(findNamed(pinned, QStringLiteral("channelPicture")));
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, at);
+        QTest::qWait(1200);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_COMPARE(h.shownNames(), listed);
+        QVERIFY(h.preferences()->pinnedTvChannelIds().isEmpty());
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/j"));
+    }
+
+    // The search overlay filters by name (trimmed, any case); its chip clears it; Escape closes
+    // the overlay without searching.
+    void searchFiltersTheChannelsByName()
+    {
+        TvApp h(kPremiumKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        QVERIFY(h.waitForChannels());
+        const QStringList all = h.shownNames();
+
+        click(w, h.named(QStringLiteral("searchButton")));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
+        typeText(w, QStringLiteral("  ДЕМО "));
+        QVERIFY(h.waitForLogos());
+        UiHarness::saveArtefact(w, QStringLiteral("tv_channels_search.png"));
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_VERIFY(!h.named(QStringLiteral("searchLayer"))->isVisible());
+        QCOMPARE(h.vm()->query(), QStringLiteral("ДЕМО"));
+        QTRY_COMPARE(h.shownNames(), (QStringList {QStringLiteral("Первый демо"), QStringLiteral("Демо 24")}));
+        QVERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
+        QCOMPARE(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipValue"))->property("text"),
+            QStringLiteral("ДЕМО"));
+        QVERIFY(h.waitForLogos());
+        UiHarness::saveArtefact(w, QStringLiteral("tv_channels_search_result.png"));
+
+        // Escape leaves the search as it was.
+        click(w, h.named(QStringLiteral("searchButton")));
+        QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
+        QCOMPARE(field->property("text"), QStringLiteral("ДЕМО"));
+        typeText(w, QStringLiteral("zzz"));
+        QTest::keyClick(w, Qt::Key_Escape);
+        QTRY_VERIFY(!h.named(QStringLiteral("searchLayer"))->isVisible());
+        QCOMPARE(h.vm()->query(), QStringLiteral("ДЕМО"));
+
+        // A name nobody has: "Нет каналов".
+        h.vm()->submitSearch(QStringLiteral("Ретро"));
+        QTRY_VERIFY(h.named(QStringLiteral("emptyText"))->isVisible());
+        QCOMPARE(h.named(QStringLiteral("emptyText"))->property("text"), QStringLiteral("Нет каналов"));
+
+        click(w, findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
+        QTRY_COMPARE(h.shownNames(), all);
+        QVERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
+    }
+
+    // With the external-player setting the address goes to the system's URL handler and no player
+    // opens. Reached by keyboard: an arrow enters the grid, the next moves on, Enter opens.
+    void theExternalPlayerGetsTheAddressByKeyboard()
+    {
+        TvApp h(kPremiumKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        h.preferences()->setExternalTvPlayerForAll(true);
+        QVERIFY(h.waitForChannels());
+        QTest::keyClick(w, Qt::Key_Right);
+        QTRY_VERIFY(h.card(QStringLiteral("Первый демо"))->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Right);
+        QTRY_VERIFY(h.card(QStringLiteral("Демо 24"))->hasActiveFocus());
+        QTest::keyClick(w, Qt::Key_Return);
+        QTRY_COMPARE(h.launcher.opened.size(), 1);
+        // Its template names the playlist with a query; the programme now playing is the live edge.
+        QCOMPARE(h.launcher.opened.first(),
+            QUrl(QStringLiteral("https://%1/play/102/%2/tvprem7k2x9q/video.m3u8").arg(h.tvHost(), kPremiumKey)));
+        QTest::qWait(300);
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/j"));
+        QCOMPARE(h.snackbarText(), QString());
+        QCOMPARE(h.preferences()->tvToken(), QStringLiteral("tvprem7k2x9q"));
+    }
+
+    // Tabs choose the category; without categories from the service there is the single
+    // "Загрузка…" tab and "Нет каналов".
+    void tabsAndAServiceWithoutCategories()
+    {
+        {
+            TvApp h(kPremiumKey);
+            QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+            QQuickWindow *w = h.open({600, 800});
+            QVERIFY(w);
+            QVERIFY(h.waitForChannels());
+            QTRY_VERIFY(h.named(QStringLiteral("categoryTab2")));
+            QVERIFY(!h.named(QStringLiteral("loadingTab"))->isVisible());
+            click(w, h.named(QStringLiteral("categoryTab2")));
+            QTRY_COMPARE(h.vm()->selectedIndex(), 2);
+            QTRY_VERIFY(!h.vm()->isLoading() && h.shownNames().contains(QStringLiteral("Природа")));
+            QCOMPARE(h.vm()->selectedCategoryId(), std::optional<qint64>(3));
+            QVERIFY(h.named(QStringLiteral("categoryTab2"))->property("selected").toBool());
+            QVERIFY(!h.named(QStringLiteral("categoryTab0"))->property("selected").toBool());
+            QTRY_VERIFY(h.card(QStringLiteral("Природа")));
+            QVERIFY(h.waitForLogos());
+            UiHarness::saveArtefact(w, QStringLiteral("tv_channels_narrow.png"));
+            // "Природа" has no online value: unavailable.
+            click(w, h.card(QStringLiteral("Природа")));
+            QTRY_COMPARE(h.snackbarText(), QString::fromUtf8(TvChannelsViewModel::kUnavailable));
+        }
+        TvApp h(kPremiumKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.demo.service->addFault(serviceFailure("/api-zyn/channels/"));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        QTRY_VERIFY(h.named(QStringLiteral("emptyText")) && h.named(QStringLiteral("emptyText"))->isVisible());
+        QVERIFY(h.named(QStringLiteral("loadingTab"))->isVisible());
+        QCOMPARE(h.named(QStringLiteral("loadingTab"))->property("label"), QStringLiteral("Загрузка…"));
+        QVERIFY(!h.named(QStringLiteral("categoryTab0")));
+        QVERIFY(!h.vm()->selectedCategoryId());
+        QCOMPARE(h.snackbarText(), QString());
+    }
+};
+
+QTEST_MAIN(TestTvChannels)
+#include "test_tv_channels.moc"
