@@ -366,11 +366,19 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.player());
         QTRY_VERIFY(!h.fullscreen());
 
-        // Escape outside full screen leaves.
+        // The page's own full screen (its key F, a real gesture) takes the window with it; Escape
+        // leaves both and keeps the player; Escape outside full screen leaves the player.
         h.app->router()->play(page);
         QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
         QVERIFY(h.pageReady());
         QVERIFY(!h.fullscreen());
+        h.press(Qt::Key_F);
+        QTRY_VERIFY_WITH_TIMEOUT(h.fullscreen(), kTimeout);
+        QVERIFY(h.eval(QStringLiteral("!!document.fullscreenElement")).toBool());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.fullscreen());
+        QTRY_VERIFY(!h.eval(QStringLiteral("!!document.fullscreenElement")).toBool());
+        QVERIFY(h.onPlayer());
         h.press(Qt::Key_Escape);
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
 
