@@ -55,6 +55,7 @@ public:
         Connectivity *connectivity = nullptr; // none: never offline
         QString faqPageUrl;
         QString siteHost; // sent as "host" in player addresses
+        QString adApiRoot; // the advertisement service's API root: the referring page of its downloads
         QString imageCacheDir; // network image cache; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
         int versionCode = 0; // the build's version code, for the update comparison
@@ -76,6 +77,7 @@ public:
     [[nodiscard]] UrlLauncher *urlLauncher() const { return m_parts.urlLauncher; }
     [[nodiscard]] int versionCode() const { return m_parts.versionCode; }
     [[nodiscard]] const QString &siteHost() const { return m_parts.siteHost; }
+    [[nodiscard]] const QString &adApiRoot() const { return m_parts.adApiRoot; }
 
     // The engine every view of this application is built in; ZynApp is its singleton.
     [[nodiscard]] QQmlEngine *engine();

@@ -138,6 +138,7 @@ bool AppComposition::build(QString *error)
         .connectivity = edges.connectivity,
         .faqPageUrl = config.faqPageUrl,
         .siteHost = config.siteHost,
+        .adApiRoot = config.adApiRoot,
         .imageCacheDir = root.filePath(QStringLiteral("image_cache")),
         .trustedCaFile = config.trustedCaFile,
         .versionCode = config.versionCode,

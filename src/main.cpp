@@ -114,7 +114,7 @@ int main(int argc, char **argv)
     if (!composition.prepare(&error))
         return fatal(error);
 
-    // Developer preview of the browser host, until the player screens exist.
+    // Developer preview of the browser host on its own (a stream page), until the TV player exists.
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--open-web") == 0)
             return runWebPreview(*composition.web(), QString::fromLocal8Bit(argv[i + 1]));

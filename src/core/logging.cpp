@@ -25,6 +25,7 @@ Q_LOGGING_CATEGORY(lcUi, "zyn.ui")
 Q_LOGGING_CATEGORY(lcRouter, "zyn.router")
 Q_LOGGING_CATEGORY(lcHome, "zyn.home")
 Q_LOGGING_CATEGORY(lcDetails, "zyn.details")
+Q_LOGGING_CATEGORY(lcPlayer, "zyn.player")
 Q_LOGGING_CATEGORY(lcPlatform, "zyn.platform")
 
 namespace zyn::logging {

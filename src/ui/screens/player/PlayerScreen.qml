@@ -1,0 +1,163 @@
+import QtQuick
+import Zyn
+import Zyn.Web
+
+// One title playing in the browser host over the whole window: a thin bar on top (back and the
+// title) outside full screen, the page under it with the seek overlay, and in advertisement mode a
+// line under the page. Every rule lives in PlayerViewModel; the screen lays out, forwards the
+// host's events and runs the scripts the view model asks for.
+FocusScope {
+    id: screen
+    objectName: "playerScreen"
+
+    property var page
+    property bool closed: false
+
+    // Made with the screen and gone with it.
+    readonly property PlayerViewModel viewModel: PlayerViewModel {
+        url: screen.page && screen.page.params && screen.page.params.address !== undefined
+             ? screen.page.params.address : ""
+        window: screen.Window.window
+    }
+    readonly property PlayerViewModel vm: viewModel.attached ? viewModel : null
+    readonly property bool barShown: vm !== null && !vm.isOsFullscreen
+
+    // A transient notice at the bottom of the screen.
+    function notify(text, ms) {
+        snackbarHost.active = true
+        snackbarHost.item.show(text, ms)
+    }
+    // Keys the view model leaves alone go to the page.
+    function focusPage() {
+        if (!closed && host.view)
+            host.view.forceActiveFocus()
+    }
+
+    onActiveFocusChanged: if (activeFocus) Qt.callLater(focusPage)
+    Component.onDestruction: {
+        closed = true
+        viewModel.dispose()
+    }
+
+    Connections {
+        target: screen.vm
+        function onScriptRequested(id, script) {
+            if (screen.closed)
+                return
+            host.view.runJavaScript(script, function (result) {
+                if (!screen.closed && screen.vm)
+                    screen.vm._onScriptResult(id, result)
+            })
+        }
+        function onSnackbarRequested(text, ms) { screen.notify(text, ms) }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    Rectangle {
+        id: topBar
+        objectName: "playerTopBar"
+        visible: screen.barShown
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        height: visible ? 56 : 0
+        color: Qt.rgba(0, 0, 0, 0.6)
+
+        AppIconButton {
+            id: backButton
+            objectName: "playerBackButton"
+            anchors.left: parent.left
+            anchors.leftMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            iconName: "arrow_back"
+            iconColor: "white"
+            tooltip: "Назад"
+            // The page keeps the keys: the button acts on a click only.
+            focusPolicy: Qt.NoFocus
+            onClicked: if (screen.vm) screen.vm._leave()
+        }
+        Text {
+            objectName: "playerTitle"
+            anchors.left: backButton.right
+            anchors.leftMargin: 8
+            anchors.right: parent.right
+            anchors.rightMargin: 16
+            anchors.verticalCenter: parent.verticalCenter
+            text: screen.vm ? screen.vm.title : ""
+            color: "white"
+            font.family: ZYNTheme.fontFor(ZYNTheme.titleMedium.font, text).family
+            font.pixelSize: 16
+            font.weight: Font.Medium
+            elide: Text.ElideRight
+            textFormat: Text.PlainText
+        }
+    }
+
+    DesktopWebViewItem {
+        id: host
+        objectName: "playerHost"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: topBar.bottom
+        anchors.bottom: adLine.visible ? adLine.top : parent.bottom
+        url: screen.vm ? screen.vm.hostUrl : ""
+        blockList: screen.vm ? screen.vm.blockList : []
+        injectFullscreenBridge: true
+        onControllerReady: function (controller) {
+            if (screen.vm)
+                screen.vm._onControllerReady(controller)
+            screen.focusPage()
+        }
+        onHtmlFullscreenChanged: function (value) {
+            if (screen.vm)
+                screen.vm._onHtmlFullscreenChanged(value)
+        }
+        onDownloadOffer: function (event) {
+            if (screen.vm)
+                screen.vm._onDownloadOffer({ uri: event.uri, cookies: event.cookies,
+                                             suggestedFileName: event.suggestedFileName })
+        }
+    }
+
+    // The seek overlay: over the page, letting the pointer through.
+    AppIcon {
+        objectName: "seekOverlay"
+        anchors.centerIn: host
+        visible: screen.vm !== null && screen.vm.seekIcon !== ""
+        name: screen.vm ? screen.vm.seekIcon : ""
+        size: 64
+        color: "white"
+        style: Text.Outline
+        styleColor: Qt.rgba(0, 0, 0, 0.35)
+    }
+
+    Item {
+        id: adLine
+        visible: screen.vm !== null && screen.vm.isAd && screen.barShown
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        height: visible ? adText.implicitHeight + 24 : 0
+
+        AppText {
+            id: adText
+            objectName: "adCountdown"
+            anchors.centerIn: parent
+            text: screen.vm ? screen.vm.adCountdownText : ""
+            color: Qt.rgba(1, 1, 1, 0.7)
+        }
+    }
+
+    Loader {
+        id: snackbarHost
+        anchors.fill: parent
+        z: 1000
+        active: false
+        source: "../../components/AppSnackbar.qml"
+        onLoaded: item.objectName = "snackbar"
+    }
+}

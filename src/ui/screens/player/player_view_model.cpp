@@ -1,0 +1,517 @@
+#include "ui/screens/player/player_view_model.h"
+
+#include "app.h"
+#include "core/logging.h"
+#include "data/downloads/movie_download_manager.h"
+#include "data/dto/player_info.h"
+#include "data/repository/main_repository.h"
+#include "navigation/app_router.h"
+#include "state/app_view_model.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QKeyEvent>
+#include <QMetaMethod>
+
+#include <exception>
+#include <typeinfo>
+
+namespace zyn {
+
+namespace {
+
+// Asks the page what is playing; "null" when the interface is missing or throws.
+constexpr auto kPollScript = "(function(){try{return JSON.stringify(_ZYN_app_injected_API.fetchData());}"
+                             "catch(e){return 'null';}})()";
+
+// Leaves the page's own full screen, every step guarded.
+constexpr auto kExitHtmlFullscreenScript
+    = "(function(){"
+      "try{if(document.fullscreenElement&&document.exitFullscreen)document.exitFullscreen();}catch(e){}"
+      "try{if(document.webkitFullscreenElement&&document.webkitExitFullscreen)document.webkitExitFullscreen();}"
+      "catch(e){}"
+      "try{var v=document.querySelector('video');"
+      "if(v&&v.webkitDisplayingFullscreen&&v.webkitExitFullscreen)v.webkitExitFullscreen();}catch(e){}"
+      "return null;})()";
+
+// The key the screen reserves for its own "error" answer of a guarded script.
+constexpr auto kScriptErrorKey = "zynScriptError";
+
+// A value of a page's object as text: none for an absent or null value.
+std::optional<QString> textOf(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Undefined:
+    case QJsonValue::Null:
+        return std::nullopt;
+    case QJsonValue::String:
+        return value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Double: {
+        const double d = value.toDouble();
+        const auto whole = qint64(d);
+        return double(whole) == d ? QString::number(whole) : QString::number(d, 'g', 17);
+    }
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    }
+    return std::nullopt;
+}
+
+// A season or an episode counts only when it says something.
+bool given(const std::optional<QString> &text)
+{
+    return text && !text->isEmpty() && *text != u"null";
+}
+
+QString logText(const std::optional<QString> &text)
+{
+    return text ? *text : QStringLiteral("null");
+}
+
+} // namespace
+
+PlayerViewModel::PlayerViewModel(QObject *parent)
+    : ScreenViewModel(parent)
+{
+    m_overlayTimer.setSingleShot(true);
+    // A coarse timer may fire early, before the overlay's time is up.
+    m_overlayTimer.setTimerType(Qt::PreciseTimer);
+    m_overlayTimer.setInterval(kSeekTimerMs);
+    connect(&m_overlayTimer, &QTimer::timeout, this, &PlayerViewModel::updateSeekIcon);
+    m_pollTimer.setInterval(kPollIntervalMs);
+    connect(&m_pollTimer, &QTimer::timeout, this, &PlayerViewModel::_pollWatchedFromEmbed);
+}
+
+PlayerViewModel::~PlayerViewModel()
+{
+    dispose();
+}
+
+bool PlayerViewModel::attach(ZynApp &app)
+{
+    m_appViewModel = app.appViewModel();
+    m_repository = app.repository();
+    m_downloads = app.downloads();
+    m_router = app.router();
+    m_adApiRoot = app.adApiRoot();
+    if (m_appViewModel) {
+        // The advertisement page and the block list come with the player information.
+        connect(m_appViewModel, &AppViewModel::changed, this, &PlayerViewModel::changed);
+        if (!m_appViewModel->isPlayerInfoLoaded())
+            m_appViewModel->requestPlayerInfo();
+    }
+    // The global key handler: sees a key before the focused item does (the page's view too).
+    QCoreApplication::instance()->installEventFilter(this);
+    m_filterInstalled = true;
+    return m_appViewModel && m_router;
+}
+
+void PlayerViewModel::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    if (m_filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_filterInstalled = false;
+    for (const auto &c : std::as_const(m_messageConnections))
+        disconnect(c);
+    m_messageConnections.clear();
+    m_overlayTimer.stop();
+    m_pollTimer.stop();
+    // The window never stays in full screen after the player has gone.
+    _exitOsFullscreen();
+    disconnect(m_visibilityConnection);
+    m_pendingScripts.clear();
+}
+
+void PlayerViewModel::setUrl(const QString &url)
+{
+    if (url == m_url)
+        return;
+    m_url = url;
+    Q_EMIT changed();
+}
+
+void PlayerViewModel::setWindow(QQuickWindow *window)
+{
+    if (window == m_window)
+        return;
+    disconnect(m_visibilityConnection);
+    m_window = window;
+    if (m_window && !m_disposed)
+        m_visibilityConnection
+            = connect(m_window, &QWindow::visibilityChanged, this, &PlayerViewModel::onVisibilityChanged);
+    Q_EMIT changed();
+    _syncFullscreenFlag();
+}
+
+QString PlayerViewModel::title() const
+{
+    return QString::fromUtf8(isAd() ? kAdTitle : kPlayerTitle);
+}
+
+QString PlayerViewModel::hostUrl() const
+{
+    if (!isAd())
+        return m_url;
+    const auto &info = m_appViewModel ? m_appViewModel->playerInfo() : std::nullopt;
+    return info && !info->adverDomain.isEmpty() ? info->adverDomain : m_url;
+}
+
+QStringList PlayerViewModel::blockList() const
+{
+    const auto &info = m_appViewModel ? m_appViewModel->playerInfo() : std::nullopt;
+    return info ? info->blockedDomains : QStringList();
+}
+
+bool PlayerViewModel::windowFullscreen() const
+{
+    return m_window && m_window->visibility() == QWindow::FullScreen;
+}
+
+void PlayerViewModel::setOsFullscreen(bool on)
+{
+    if (m_isOsFullscreen == on || m_disposed)
+        return;
+    m_isOsFullscreen = on;
+    Q_EMIT changed();
+}
+
+void PlayerViewModel::_syncFullscreenFlag()
+{
+    if (m_window && windowFullscreen() != m_isOsFullscreen)
+        setOsFullscreen(windowFullscreen());
+}
+
+void PlayerViewModel::onVisibilityChanged(QWindow::Visibility visibility)
+{
+    setOsFullscreen(visibility == QWindow::FullScreen);
+}
+
+bool PlayerViewModel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key reaches the window first, then its focused item: act on it once, at the window.
+    if (event->type() != QEvent::KeyPress || !m_window || watched != m_window || m_disposed)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Escape:
+        _handleEscape();
+        return true;
+    default:
+        break;
+    }
+    // In advertisement mode every other key is the rest of the application's.
+    if (isAd())
+        return false;
+    switch (key->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_J:
+        _rewind(-kSeekSeconds);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_L:
+        _rewind(kSeekSeconds);
+        return true;
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        _playPause();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PlayerViewModel::runScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    if (!m_controller || m_disposed)
+        return;
+    const int id = m_nextScriptId++;
+    if (done)
+        m_pendingScripts.insert(id, std::move(done));
+    Q_EMIT scriptRequested(id, script);
+}
+
+void PlayerViewModel::_onScriptResult(int id, const QVariant &result)
+{
+    auto done = m_pendingScripts.take(id);
+    if (done)
+        done(result);
+}
+
+void PlayerViewModel::_exec(const QString &script)
+{
+    // The page's own errors come back as a value: the engine drops a thrown one silently.
+    const QString guarded = QStringLiteral("(function(){try{%1;return null;}catch(e){return {%2: String(e)};}})()")
+                                .arg(script, QString::fromLatin1(kScriptErrorKey));
+    runScript(guarded, [](const QVariant &result) {
+        const QVariantMap answer = result.toMap();
+        if (answer.contains(QString::fromLatin1(kScriptErrorKey)))
+            qCWarning(lcPlayer).noquote()
+                << "PlayerScreen script: " + answer.value(QString::fromLatin1(kScriptErrorKey)).toString();
+    });
+}
+
+void PlayerViewModel::_playPause()
+{
+    if (isAd())
+        return;
+    _exec(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+}
+
+void PlayerViewModel::_rewind(int seconds)
+{
+    if (isAd())
+        return;
+    _exec(QStringLiteral("_ZYN_app_injected_API.rewind(%1)").arg(seconds));
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + kSeekShowMs;
+    if (seconds < 0)
+        m_rewindBackUntil = until;
+    else
+        m_rewindForwardUntil = until;
+    updateSeekIcon();
+    m_overlayTimer.start();
+}
+
+void PlayerViewModel::updateSeekIcon()
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    QString icon;
+    if (now < m_rewindBackUntil)
+        icon = QStringLiteral("replay");
+    else if (now < m_rewindForwardUntil)
+        icon = QStringLiteral("forward");
+    if (icon == m_seekIcon)
+        return;
+    m_seekIcon = icon;
+    Q_EMIT changed();
+}
+
+void PlayerViewModel::_handleEscape()
+{
+    if (windowFullscreen() || m_isOsFullscreen)
+        _exitOsFullscreen();
+    else
+        _leave();
+}
+
+void PlayerViewModel::_leave()
+{
+    _exitOsFullscreen();
+    if (m_router && m_router->canPop())
+        m_router->pop();
+}
+
+void PlayerViewModel::_exitHtmlFullscreen()
+{
+    runScript(QString::fromLatin1(kExitHtmlFullscreenScript), {});
+}
+
+void PlayerViewModel::_exitOsFullscreen()
+{
+    _exitHtmlFullscreen();
+    if (windowFullscreen()) {
+        const QWindow::Visibility restore = m_restoreVisibility;
+        m_window->setVisibility(
+            restore == QWindow::FullScreen || restore == QWindow::Hidden || restore == QWindow::AutomaticVisibility
+                ? QWindow::Windowed
+                : restore);
+        if (windowFullscreen())
+            qCWarning(lcPlayer).noquote() << "PlayerScreen exit FS: the window stayed in full screen";
+    }
+    setOsFullscreen(false);
+}
+
+void PlayerViewModel::_enterOsFullscreen()
+{
+    if (m_disposed)
+        return;
+    if (m_window && !windowFullscreen()) {
+        m_restoreVisibility = m_window->visibility();
+        m_window->setVisibility(QWindow::FullScreen);
+        if (!windowFullscreen())
+            qCWarning(lcPlayer).noquote() << "PlayerScreen enter FS: the window did not enter full screen";
+    } else if (!m_window) {
+        qCWarning(lcPlayer).noquote() << "PlayerScreen enter FS: no window";
+    }
+    setOsFullscreen(true);
+}
+
+void PlayerViewModel::_onHtmlFullscreenChanged(bool value)
+{
+    qCInfo(lcPlayer).noquote() << QStringLiteral("PlayerScreen: WebView2 containsFullscreen → ")
+            + (value ? QStringLiteral("true") : QStringLiteral("false"));
+    if (value)
+        _enterOsFullscreen();
+    else if (m_isOsFullscreen)
+        _exitOsFullscreen();
+}
+
+void PlayerViewModel::_onControllerReady(QObject *controller)
+{
+    if (m_disposed || !controller)
+        return;
+    m_controller = controller;
+    for (const auto &c : std::as_const(m_messageConnections))
+        disconnect(c);
+    m_messageConnections.clear();
+    // The controller's page messages, by their signals' names: this view model does not link the
+    // engine's library.
+    const QMetaObject *theirs = controller->metaObject();
+    const QMetaObject *ours = metaObject();
+    const auto follow = [&](const char *signal, const char *slot) {
+        const int from = theirs->indexOfSignal(QMetaObject::normalizedSignature(signal).constData());
+        const int to = ours->indexOfMethod(QMetaObject::normalizedSignature(slot).constData());
+        if (from < 0 || to < 0) {
+            qCWarning(lcPlayer).noquote() << "PlayerScreen: the host has no signal " + QString::fromLatin1(signal);
+            return;
+        }
+        m_messageConnections.append(connect(controller, theirs->method(from), this, ours->method(to)));
+    };
+    follow("escapePressed()", "_onEscapeMessage()");
+    follow("watched(QJsonObject)", "_onWatchedMessage(QJsonObject)");
+    follow("htmlFullscreenMessage(bool)", "_onHtmlFullscreenMessage(bool)");
+
+    m_pollTimer.stop();
+    if (!isAd()) {
+        m_pollTimer.start();
+        _pollWatchedFromEmbed();
+    }
+}
+
+void PlayerViewModel::_pollWatchedFromEmbed()
+{
+    if (!m_controller || isAd())
+        return;
+    QPointer<PlayerViewModel> self(this);
+    runScript(QString::fromLatin1(kPollScript), [self](const QVariant &result) {
+        if (!self || !result.isValid() || result.isNull())
+            return;
+        QString text = result.toString().trimmed();
+        // A text result may come back as the JSON string of it.
+        if (text.size() >= 2 && text.startsWith(u'"') && text.endsWith(u'"')) {
+            const QJsonDocument inner = QJsonDocument::fromJson(QByteArray("[") + text.toUtf8() + "]");
+            if (!inner.isArray() || !inner.array().at(0).isString()) {
+                qCWarning(lcPlayer).noquote() << "PlayerScreen watched poll: not a JSON text: " + text;
+                return;
+            }
+            text = inner.array().at(0).toString().trimmed();
+        }
+        if (text.isEmpty() || text == u"null")
+            return;
+        QJsonParseError error;
+        const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
+        if (error.error != QJsonParseError::NoError) {
+            qCWarning(lcPlayer).noquote() << "PlayerScreen watched poll: " + error.errorString();
+            return;
+        }
+        if (!doc.isObject())
+            return;
+        self->_markFromPlayerData(doc.object());
+    });
+}
+
+void PlayerViewModel::_markFromPlayerData(const QJsonObject &data)
+{
+    QJsonValue id = data.value(u"collapse_id");
+    if (id.isUndefined() || id.isNull())
+        id = data.value(u"collapseId");
+    const std::optional<QString> collapseId = textOf(id);
+    if (!collapseId || collapseId->isEmpty())
+        return;
+    const std::optional<QString> season = textOf(data.value(u"season"));
+    const std::optional<QString> episode = textOf(data.value(u"episode"));
+    const Marked item {collapseId, season, episode};
+    // The same item is marked only once in a row.
+    if (item == m_lastMarked)
+        return;
+    m_lastMarked = item;
+    if (m_disposed || !m_repository)
+        return;
+    std::optional<SeasonAndEpisode> part;
+    if (given(season) && given(episode))
+        part = SeasonAndEpisode {*season, *episode};
+    qCDebug(lcPlayer).noquote() << "PlayerScreen: watched " + *collapseId + u' ' + logText(season) + u' '
+            + logText(episode);
+    try {
+        m_repository->markAsWatchedByCollapseId(*collapseId, part);
+    } catch (const std::exception &e) {
+        qCWarning(lcPlayer).noquote() << "PlayerScreen watched poll: " + QString::fromUtf8(e.what());
+    }
+}
+
+void PlayerViewModel::_onEscapeMessage()
+{
+    _handleEscape();
+}
+
+void PlayerViewModel::_onWatchedMessage(const QJsonObject &message)
+{
+    _markFromPlayerData(message);
+}
+
+void PlayerViewModel::_onHtmlFullscreenMessage(bool value)
+{
+    qCInfo(lcPlayer).noquote() << QStringLiteral("PlayerScreen: embed fullscreen message → ")
+            + (value ? QStringLiteral("true") : QStringLiteral("false"));
+    if (value)
+        _enterOsFullscreen();
+    else
+        _exitOsFullscreen();
+}
+
+void PlayerViewModel::_onDownloadOffer(const QVariantMap &event)
+{
+    const QString uri = event.value(QStringLiteral("uri")).toString();
+    if (m_disposed || uri.isEmpty())
+        return;
+    _handleDownloadOffer(uri, event.value(QStringLiteral("cookies")).toString(),
+        event.value(QStringLiteral("suggestedFileName")).toString());
+}
+
+QCoro::Task<> PlayerViewModel::_handleDownloadOffer(QString uri, QString cookies, QString suggestedFileName)
+{
+    QPointer<PlayerViewModel> self(this);
+    QPointer<MovieDownloadManager> downloads = m_downloads;
+    if (!downloads) {
+        qCWarning(lcPlayer).noquote() << "PlayerScreen: download offer failed: no download manager";
+        co_return;
+    }
+    const std::optional<MovieDto> movie = m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
+    std::optional<QString> cookie;
+    if (!cookies.isEmpty())
+        cookie = cookies;
+    QString movieId = movie ? movie->id : QStringLiteral("external");
+    QString movieTitle = movie && !movie->title.isEmpty() ? movie->title : QStringLiteral("Загрузка");
+    std::optional<QString> poster;
+    if (movie)
+        poster = movie->poster;
+    // An advertisement's download is referred by its service, not by a player page.
+    std::optional<QString> referer = isAd() ? m_adApiRoot : m_url.trimmed();
+    std::optional<QString> fileName = suggestedFileName;
+    try {
+        const std::optional<DownloadEntry> started = co_await downloads->startExternalUrlWithSaveDialog(
+            cookie, movieId, movieTitle, poster, referer, fileName, uri);
+        if (started && self && !self->m_disposed)
+            Q_EMIT self->snackbarRequested(QString::fromUtf8(kDownloadStarted), kSnackbarMs);
+    } catch (const std::exception &e) {
+        const QString error = QString::fromUtf8(e.what());
+        // No stack trace is at hand in C++: the failure's type stands in for it.
+        qCWarning(lcPlayer).noquote() << "PlayerScreen: download offer failed: " + error + u'\n'
+                + QString::fromLatin1(typeid(e).name());
+        if (self && !self->m_disposed)
+            Q_EMIT self->snackbarRequested(QString::fromUtf8(kDownloadFailed) + error, kSnackbarMs);
+    }
+}
+
+} // namespace zyn

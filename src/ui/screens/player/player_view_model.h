@@ -1,0 +1,168 @@
+#pragma once
+
+#include "ui/components/screen_view_model.h"
+
+#include <QHash>
+#include <QJsonObject>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace zyn {
+
+class AppRouter;
+class AppViewModel;
+class MainRepository;
+class MovieDownloadManager;
+
+// The state and every rule of the movie player screen: advertisement mode, the keyboard control
+// (an application-wide filter that sees key presses before the focused item, the page's view
+// included), the seek overlay, the window's full screen kept in step with the page's, the watched
+// poll and the page's messages, and download offers handed to the download manager.
+//
+// The view model does not link the browser engine: the host's controller is reached through its
+// signals by name, and scripts run through the screen (scriptRequested / _onScriptResult), so the
+// QML module that holds it stays free of the engine for everything that never shows a page.
+class PlayerViewModel : public ScreenViewModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // The player-page address the route gives; none or blank: advertisement mode.
+    Q_PROPERTY(QString url READ url WRITE setUrl NOTIFY changed)
+    // The window the screen is shown in; its full screen follows the page's.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY changed)
+    Q_PROPERTY(bool isAd READ isAd NOTIFY changed)
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    // What the browser host is given.
+    Q_PROPERTY(QString hostUrl READ hostUrl NOTIFY changed)
+    Q_PROPERTY(QStringList blockList READ blockList NOTIFY changed)
+    Q_PROPERTY(bool isOsFullscreen READ isOsFullscreen NOTIFY changed)
+    // The seek overlay's icon ("replay" or "forward"), empty while it is hidden.
+    Q_PROPERTY(QString seekIcon READ seekIcon NOTIFY changed)
+    Q_PROPERTY(QString adCountdownText READ adCountdownText CONSTANT)
+
+public:
+    static constexpr auto kAdTitle = "Реклама";
+    static constexpr auto kPlayerTitle = "Плеер";
+    static constexpr auto kAdCountdown = "Начало через … сек…";
+    static constexpr auto kDownloadStarted = "Скачивание началось — смотрите в «Загрузки»";
+    static constexpr auto kDownloadFailed = "Не удалось начать загрузку: ";
+    static constexpr int kSnackbarMs = 3000;
+    static constexpr int kPollIntervalMs = 2000;
+    static constexpr int kSeekShowMs = 400;
+    static constexpr int kSeekTimerMs = 450;
+    static constexpr int kSeekSeconds = 20;
+
+    explicit PlayerViewModel(QObject *parent = nullptr);
+    ~PlayerViewModel() override;
+
+    [[nodiscard]] QString url() const { return m_url; }
+    void setUrl(const QString &url);
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
+    [[nodiscard]] bool isAd() const { return m_url.trimmed().isEmpty(); }
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] QString hostUrl() const;
+    [[nodiscard]] QStringList blockList() const;
+    [[nodiscard]] bool isOsFullscreen() const { return m_isOsFullscreen; }
+    [[nodiscard]] QString seekIcon() const { return m_seekIcon; }
+    [[nodiscard]] static QString adCountdownText() { return QString::fromUtf8(kAdCountdown); }
+
+    // The host's events, forwarded by the screen.
+    Q_INVOKABLE void _onControllerReady(QObject *controller);
+    Q_INVOKABLE void _onHtmlFullscreenChanged(bool value);
+    // A download offer: uri, cookies and suggestedFileName of the host's event.
+    Q_INVOKABLE void _onDownloadOffer(const QVariantMap &event);
+    // The result of a script the screen ran for scriptRequested (undefined: none).
+    Q_INVOKABLE void _onScriptResult(int id, const QVariant &result);
+
+    // The screen's actions.
+    Q_INVOKABLE void _playPause();
+    Q_INVOKABLE void _rewind(int seconds);
+    Q_INVOKABLE void _handleEscape();
+    Q_INVOKABLE void _leave();
+    Q_INVOKABLE void _enterOsFullscreen();
+    Q_INVOKABLE void _exitOsFullscreen();
+    // The screen is going: the key filter and the window listener go, timers stop, the window
+    // leaves full screen. Also run by the destructor; runs once.
+    Q_INVOKABLE void dispose();
+
+    // The page's messages (connected to the controller's signals by _onControllerReady).
+    Q_INVOKABLE void _onEscapeMessage();
+    Q_INVOKABLE void _onWatchedMessage(const QJsonObject &message);
+    Q_INVOKABLE void _onHtmlFullscreenMessage(bool value);
+
+    // Marks what a poll answer or a "watched" message names, once per item in a row.
+    void _markFromPlayerData(const QJsonObject &data);
+    void _pollWatchedFromEmbed();
+
+Q_SIGNALS:
+    void changed();
+    // Asks the screen to run `script` in the page and hand the result back with `id`.
+    void scriptRequested(int id, const QString &script);
+    // A transient notice for the snack bar.
+    void snackbarRequested(const QString &text, int ms);
+
+protected:
+    bool attach(ZynApp &app) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    // Runs a script of the screen's in the page: nothing before the controller is known; a
+    // failure is logged.
+    void _exec(const QString &script);
+    void _exitHtmlFullscreen();
+    void _syncFullscreenFlag();
+    void runScript(const QString &script, std::function<void(const QVariant &)> done);
+    void onVisibilityChanged(QWindow::Visibility visibility);
+    void updateSeekIcon();
+    void setOsFullscreen(bool on);
+    [[nodiscard]] bool windowFullscreen() const;
+    QCoro::Task<> _handleDownloadOffer(QString uri, QString cookies, QString suggestedFileName);
+
+    QPointer<AppViewModel> m_appViewModel;
+    QPointer<MainRepository> m_repository;
+    QPointer<MovieDownloadManager> m_downloads;
+    QPointer<AppRouter> m_router;
+    QString m_adApiRoot;
+
+    QString m_url;
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_visibilityConnection;
+    // The window's visibility before the player put it in full screen.
+    QWindow::Visibility m_restoreVisibility = QWindow::Windowed;
+    QPointer<QObject> m_controller;
+    QList<QMetaObject::Connection> m_messageConnections;
+    bool m_filterInstalled = false;
+    bool m_disposed = false;
+    bool m_isOsFullscreen = false;
+    qint64 m_rewindBackUntil = 0;
+    qint64 m_rewindForwardUntil = 0;
+    QString m_seekIcon;
+    QTimer m_overlayTimer;
+    QTimer m_pollTimer;
+    struct Marked
+    {
+        std::optional<QString> collapseId;
+        std::optional<QString> season;
+        std::optional<QString> episode;
+        bool operator==(const Marked &) const = default;
+    };
+    Marked m_lastMarked; // all none at first
+    int m_nextScriptId = 1;
+    QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
+};
+
+} // namespace zyn

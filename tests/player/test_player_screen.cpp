@@ -1,0 +1,455 @@
+// The movie player screen in the real root view with the real browser engine, against the
+// stand-in service over HTTPS with a real database file: a title played from its details screen,
+// keys reaching the page's interface (and only the keys the player does not take reaching the
+// page), the watched poll marking once per item, the page's messages, the Escape order, full
+// screen restored on leave, a download offered by the page, and advertisement mode. Screenshots of
+// the player, the seek overlay and the advertisement mode go to test-artifacts/.
+#include "../api/demo_env.h"
+#include "../frame/frame_harness.h"
+
+#include "app.h"
+#include "app_composition.h"
+#include "data/db/app_database.h"
+#include "data/downloads/movie_download_manager.h"
+#include "navigation/app_router.h"
+#include "platform/save_dialog.h"
+#include "state/app_view_model.h"
+#include "ui/screens/details/details_view_model.h"
+#include "ui/screens/player/player_view_model.h"
+#include "web/desktop_web_view.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QQuickItem>
+#include <QSignalSpy>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <qcoro/qcorotask.h>
+
+Q_IMPORT_QML_PLUGIN(ZynPlugin)
+Q_IMPORT_QML_PLUGIN(Zyn_WebPlugin)
+
+using namespace zyn;
+
+namespace {
+
+constexpr int kTimeout = 30000;
+
+// The save dialog answered by the test: every file goes into one folder under its suggested name.
+class FolderSaveDialog : public SaveDialog
+{
+public:
+    QString folder;
+    QStringList offered;
+    QCoro::Task<std::optional<QString>> askSavePath(QString suggestedFileName, QString) override
+    {
+        offered.append(suggestedFileName);
+        co_return QDir(folder).filePath(suggestedFileName);
+    }
+};
+
+struct PlayerApp
+{
+    PlayerApp()
+    {
+        error = demo.start();
+        if (!error.isEmpty())
+            return;
+        demo.preferences.reset();
+        saveDialog.folder = demo.home->filePath(QStringLiteral("saved"));
+        QDir().mkpath(saveDialog.folder);
+        composition = AppComposition::create(
+            {.config = demo.config,
+                .rootDir = demo.home->filePath(QStringLiteral("root")),
+                .preferences = demo.preferencesOptions(),
+                .edges = {.saveDialog = &saveDialog, .urlLauncher = &launcher, .connectivity = &connectivity}},
+            &error);
+        if (!composition)
+            return;
+        app = composition->app();
+    }
+
+    QQuickItem *named(const QString &name) const
+    {
+        QQuickWindow *w = app->window();
+        if (QQuickItem *item = findNamed(w->contentItem(), name))
+            return item;
+        return findNamed(w, name);
+    }
+    QQuickItem *player() const
+    {
+        QQuickItem *p = named(QStringLiteral("playerScreen"));
+        return p && p->isVisible() ? p : nullptr;
+    }
+    PlayerViewModel *vm() const
+    {
+        QQuickItem *p = player();
+        return p ? p->property("vm").value<PlayerViewModel *>() : nullptr;
+    }
+    DesktopWebView *host() const
+    {
+        QQuickItem *p = player();
+        QQuickItem *item = p ? findNamed(p, QStringLiteral("playerHost")) : nullptr;
+        return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
+    }
+    DetailsViewModel *details() const
+    {
+        QQuickItem *s = named(QStringLiteral("detailsScreen"));
+        return s ? s->property("vm").value<DetailsViewModel *>() : nullptr;
+    }
+
+    // A script's result in the player's page (invalid when it gave none in time).
+    QVariant eval(const QString &script) const
+    {
+        QPointer<DesktopWebView> controller = host();
+        if (!controller)
+            return {};
+        QVariant result;
+        bool done = false;
+        controller->runJavaScript(script, [&](const QVariant &r) {
+            result = r;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done || !controller; }, 10000))
+            qWarning("script gave no result in time");
+        return result;
+    }
+    // The page is loaded and its interface injected.
+    bool pageReady() const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return host()
+                    && eval(QStringLiteral("typeof _ZYN_app_injected_API === 'object' && "
+                                           "(window.__zynInjected || []).indexOf('movie') >= 0"))
+                           .toBool();
+            },
+            kTimeout);
+    }
+    // Records the keys that reach the page, and counts the player's polls.
+    void instrumentPage() const
+    {
+        eval(QStringLiteral("window.__keys = []; document.addEventListener('keydown', function (e) {"
+                            " window.__keys.push(e.key); }, true);"
+                            "window.__polls = 0; var f = _ZYN_app_injected_API.fetchData;"
+                            "_ZYN_app_injected_API.fetchData = function () { window.__polls++; return f(); };"));
+    }
+    QStringList pageKeys() const { return eval(QStringLiteral("window.__keys")).toStringList(); }
+    int polls() const { return eval(QStringLiteral("window.__polls")).toInt(); }
+    void post(const QString &messageJs) const
+    {
+        eval(QStringLiteral("window.chrome.webview.postMessage(%1)").arg(messageJs));
+    }
+
+    // A key as the user types it into the application's window.
+    void press(Qt::Key key) const
+    {
+        QQuickWindow *w = app->window();
+        w->requestActivate();
+        QVERIFY(QTest::qWaitFor([w] { return w->isActive(); }));
+        QTest::keyClick(w, key);
+    }
+    bool fullscreen() const { return app->window()->visibility() == QWindow::FullScreen; }
+    bool onPlayer() const { return app->router()->location().startsWith(u"/u"); }
+
+    qint64 watchedTimestamp(const QString &id) const
+    {
+        const auto movie = composition->database()->getMovie(id);
+        return movie ? movie->watchedTimestamp : 0;
+    }
+    QStringList watchedParts(const QString &id) const
+    {
+        QStringList out;
+        for (const WatchedPart &p : composition->database()->queryWatchedParts(id))
+            out.append(p.season + u'/' + p.episode);
+        out.sort();
+        return out;
+    }
+
+    DemoEnv demo;
+    QString error;
+    FixedConnectivity connectivity;
+    RecordingLauncher launcher;
+    FolderSaveDialog saveDialog;
+    std::unique_ptr<AppComposition> composition;
+    ZynApp *app = nullptr;
+};
+
+// The first voice row of the "Видео" items, looked for through seasons and episodes.
+QVariantMap firstVoice(const QVariantList &items)
+{
+    for (const QVariant &v : items) {
+        const QVariantMap row = v.toMap();
+        if (row.value(QStringLiteral("kind")).toString() == u"voice" && row.contains(QStringLiteral("voice")))
+            return row;
+        for (const char *nested : {"episodes", "voices"}) {
+            const QVariantMap found = firstVoice(row.value(QString::fromLatin1(nested)).toList());
+            if (!found.isEmpty())
+                return found;
+        }
+    }
+    return {};
+}
+
+double videoTime(const PlayerApp &h)
+{
+    return h.eval(QStringLiteral("document.getElementById('zyn-video').currentTime")).toDouble();
+}
+bool videoPaused(const PlayerApp &h)
+{
+    return h.eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool();
+}
+
+} // namespace
+
+class TestPlayerScreen : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    // A series episode played from the details screen, then driven as a user does.
+    void playFromDetails()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QString id;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing && t.voices.size() >= 2) {
+                id = QString::number(t.id);
+                break;
+            }
+        QVERIFY(!id.isEmpty());
+        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QVERIFY(w);
+        h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        const QVariantMap voice = firstVoice(h.details()->videoItems());
+        QVERIFY(!voice.isEmpty());
+        const QString season = voice.value(QStringLiteral("season")).toString();
+        const QString episode = voice.value(QStringLiteral("episode")).toString();
+        h.details()->requestPlay(
+            voice.value(QStringLiteral("pageUrl")).toString(), voice.value(QStringLiteral("voice")), season, episode);
+        // The details screen marks the episode before the player opens.
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        const qint64 markedByDetails = h.watchedTimestamp(id);
+        QVERIFY(markedByDetails > 0);
+        QCOMPARE(h.vm()->isAd(), false);
+        QCOMPARE(h.named(QStringLiteral("playerTitle"))->property("text").toString(), QStringLiteral("Плеер"));
+        QVERIFY(h.host()->url().contains(u"/embed/serial/"));
+        QCOMPARE(h.host()->blockList(), h.app->appViewModel()->playerInfo()->blockedDomains);
+        QVERIFY(h.pageReady());
+        const QJsonObject playing = QJsonDocument::fromJson(
+            h.eval(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
+                                        .object();
+        QCOMPARE(playing.value(u"season").toString(), season);
+        QCOMPARE(playing.value(u"episode").toString(), episode);
+        h.instrumentPage();
+
+        // The poll (and the page's own "watched") marks what plays: once, however often it asks.
+        QTRY_VERIFY_WITH_TIMEOUT(h.watchedTimestamp(id) > markedByDetails, kTimeout);
+        const qint64 markedByPlayer = h.watchedTimestamp(id);
+        QTRY_VERIFY_WITH_TIMEOUT(h.polls() >= 2, 6000);
+        QCOMPARE(h.watchedTimestamp(id), markedByPlayer);
+        QCOMPARE(h.watchedParts(id), QStringList {season + u'/' + episode});
+        // Another episode in the same page: marked at the next poll, title and episode.
+        const QString next = QString::number(episode.toInt() + 1);
+        h.eval(QStringLiteral("window.ZYN_EMBED.episode = '%1'").arg(next));
+        QTRY_COMPARE_WITH_TIMEOUT(h.watchedParts(id).size(), 2, 6000);
+        QVERIFY(h.watchedParts(id).contains(season + u'/' + next));
+        QVERIFY(h.watchedTimestamp(id) > markedByPlayer);
+
+        // The player's keys act through the page's interface and do not reach the page.
+        QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h), 15000);
+        h.press(Qt::Key_Space);
+        QTRY_VERIFY(videoPaused(h));
+        h.press(Qt::Key_Return);
+        QTRY_VERIFY(!videoPaused(h));
+        h.eval(QStringLiteral("var v = document.getElementById('zyn-video'); v.pause(); v.currentTime = 5;"));
+        QTRY_COMPARE(videoTime(h), 5.0);
+        const struct
+        {
+            Qt::Key key;
+            bool forward;
+        } seeks[] = {{Qt::Key_Left, false}, {Qt::Key_L, true}, {Qt::Key_J, false}, {Qt::Key_Right, true}};
+        for (const auto &seek : seeks) {
+            h.press(seek.key);
+            QCOMPARE(h.vm()->seekIcon(), seek.forward ? QStringLiteral("forward") : QStringLiteral("replay"));
+            if (seek.forward)
+                QTRY_VERIFY(videoTime(h) > 7.0);
+            else
+                QTRY_COMPARE(videoTime(h), 0.0);
+            QTRY_COMPARE(h.vm()->seekIcon(), QString());
+        }
+        QQuickItem *overlay = h.named(QStringLiteral("seekOverlay"));
+        QVERIFY(overlay);
+        h.press(Qt::Key_Right);
+        QVERIFY(overlay->isVisible());
+        UiHarness::saveArtefact(w, QStringLiteral("player_seek_overlay.png"));
+        QTRY_VERIFY(!overlay->isVisible());
+        // Two seeks within 450 ms: the overlay stays until 450 ms after the second.
+        h.press(Qt::Key_Left);
+        QTest::qWait(300);
+        h.press(Qt::Key_Right);
+        QElapsedTimer sinceSecond;
+        sinceSecond.start();
+        QVERIFY(overlay->isVisible());
+        QVERIFY(QTest::qWaitFor([overlay] { return !overlay->isVisible(); }, 5000));
+        QVERIFY2(sinceSecond.elapsed() >= 440, qPrintable(QString::number(sinceSecond.elapsed())));
+        QCOMPARE(h.pageKeys(), QStringList());
+        // Other keys are the page's.
+        h.press(Qt::Key_A);
+        QTRY_COMPARE(h.pageKeys(), QStringList {QStringLiteral("a")});
+        h.eval(QStringLiteral("document.getElementById('zyn-video').play()"));
+        QTest::qWait(500);
+        UiHarness::saveArtefact(w, QStringLiteral("player.png"));
+
+        // The page's messages: a whole-title mark ("null" season), and full screen as text.
+        const qint64 beforeTitleMark = h.watchedTimestamp(id);
+        QTest::qWait(5);
+        h.post(QStringLiteral("{zyn: 'watched', collapseId: ZYN_EMBED.collapseId, season: 'null', episode: 'null'}"));
+        QTRY_VERIFY(h.watchedTimestamp(id) > beforeTitleMark);
+        QCOMPARE(h.watchedParts(id).size(), 2);
+        h.post(QStringLiteral("JSON.stringify({zyn: 'htmlFullscreen', value: 'true'})"));
+        QTRY_VERIFY(h.fullscreen());
+        QTRY_VERIFY(!h.named(QStringLiteral("playerTopBar"))->isVisible());
+
+        // Escape in full screen leaves full screen and keeps the player; outside it, an "escape"
+        // from the page leaves the player.
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.fullscreen());
+        QVERIFY(h.onPlayer());
+        QTRY_VERIFY(h.named(QStringLiteral("playerTopBar"))->isVisible());
+        QTest::qWait(300);
+        QVERIFY(h.onPlayer());
+        h.post(QStringLiteral("JSON.stringify({zyn: 'escape'})"));
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->router()->location(), QStringLiteral("/n"), kTimeout);
+        // Back on the details screen, the marks made while playing show.
+        QTRY_VERIFY_WITH_TIMEOUT(h.details() && h.details()->watchedParts().size() == 2, 6000);
+    }
+
+    // Leaving in full screen restores the window; Escape outside full screen leaves; a download
+    // offered by the page goes to the download manager with the page's cookie.
+    void leavingAndDownloads()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = nullptr;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (!t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing) {
+                title = &t;
+                break;
+            }
+        QVERIFY(title);
+        const QString id = QString::number(title->id);
+        const QString page = QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost))
+            + QStringLiteral("/embed/movie/") + QString::fromStdString(title->collapseId);
+        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QVERIFY(w);
+        h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+
+        // Full screen, then the page goes by the router: the window is restored.
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        h.post(QStringLiteral("{zyn: 'htmlFullscreen', value: true}"));
+        QTRY_VERIFY(h.fullscreen());
+        h.app->router()->pop();
+        QTRY_VERIFY(!h.player());
+        QTRY_VERIFY(!h.fullscreen());
+
+        // The page's own full screen (its key F, a real gesture) takes the window with it; Escape
+        // leaves both and keeps the player; Escape outside full screen leaves the player.
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(!h.fullscreen());
+        h.press(Qt::Key_F);
+        QTRY_VERIFY_WITH_TIMEOUT(h.fullscreen(), kTimeout);
+        QVERIFY(h.eval(QStringLiteral("!!document.fullscreenElement")).toBool());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.fullscreen());
+        QTRY_VERIFY(!h.eval(QStringLiteral("!!document.fullscreenElement")).toBool());
+        QVERIFY(h.onPlayer());
+        h.press(Qt::Key_Escape);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
+
+        // A download offered by the page.
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        h.eval(QStringLiteral("document.getElementById('zyn-download').click()"));
+        QTRY_COMPARE_WITH_TIMEOUT(h.saveDialog.offered.size(), 1, kTimeout);
+        QVERIFY2(h.saveDialog.offered.at(0).endsWith(u".mp4"), qPrintable(h.saveDialog.offered.at(0)));
+        MovieDownloadManager *downloads = h.composition->downloads();
+        QTRY_COMPARE(downloads->entries().size(), 1);
+        const DownloadEntry entry = downloads->entries().at(0);
+        QCOMPARE(entry.movieId, id);
+        QCOMPARE(entry.movieTitle, QString::fromStdString(title->title));
+        QVERIFY2(entry.url.contains(u"/video.download.php?"), qPrintable(entry.url));
+        QVERIFY(entry.cookie && entry.cookie->contains(u"zyn_dl="));
+        QCOMPARE(entry.referer.value_or(QString()), page);
+        QTRY_VERIFY(h.named(QStringLiteral("snackbar")) && h.named(QStringLiteral("snackbar"))->isVisible());
+        QCOMPARE(h.named(QStringLiteral("snackbar"))->property("text").toString(),
+            QStringLiteral("Скачивание началось — смотрите в «Загрузки»"));
+        // The stand-in refuses the file without the page's cookie: it arrives.
+        QTRY_COMPARE_WITH_TIMEOUT(downloads->entries().at(0).status, DownloadStatus::completed, kTimeout);
+        QVERIFY(QFileInfo(downloads->entries().at(0).savePath).size() > 1000);
+        // The player page stays.
+        QVERIFY(h.onPlayer());
+        QVERIFY(h.pageReady());
+    }
+
+    // Without an address: the advertisement page, only Escape acts, no poll.
+    void advertisementMode()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QVERIFY(w);
+        h.app->router()->push(QStringLiteral("/u"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QCOMPARE(h.vm()->isAd(), true);
+        QCOMPARE(h.named(QStringLiteral("playerTitle"))->property("text").toString(), QStringLiteral("Реклама"));
+        QQuickItem *countdown = h.named(QStringLiteral("adCountdown"));
+        QVERIFY(countdown && countdown->isVisible());
+        QCOMPARE(countdown->property("text").toString(), QStringLiteral("Начало через … сек…"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(h.host()->url(), h.app->appViewModel()->playerInfo()->adverDomain, kTimeout);
+        QVERIFY(h.pageReady());
+        h.instrumentPage();
+        QTest::qWait(800);
+        UiHarness::saveArtefact(w, QStringLiteral("player_advertisement.png"));
+
+        const QList<Qt::Key> keys {Qt::Key_Left, Qt::Key_J, Qt::Key_L, Qt::Key_Right, Qt::Key_Space, Qt::Key_Return};
+        for (Qt::Key key : keys)
+            h.press(key);
+        QTRY_COMPARE(h.pageKeys(),
+            (QStringList {QStringLiteral("ArrowLeft"), QStringLiteral("j"), QStringLiteral("l"),
+                QStringLiteral("ArrowRight"), QStringLiteral(" "), QStringLiteral("Enter")}));
+        QCOMPARE(h.vm()->seekIcon(), QString());
+        QTest::qWait(2500);
+        QCOMPARE(h.polls(), 0);
+
+        h.press(Qt::Key_Escape);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestPlayerScreen test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_player_screen.moc"
