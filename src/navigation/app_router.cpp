@@ -30,7 +30,8 @@ const QList<Route> &routeTable()
     static const QList<Route> table = {
         {"/x", "HomeScreen", "home/HomeScreen.qml", Destination::Home, {"install", "navigate", "openMovie"}},
         {"/j", "TvChannelsScreen", "", Destination::TvChannels, {"navigate", "openChannel"}},
-        {"/p", "CollectionsScreen", "collections/CollectionsScreen.qml", Destination::Collections, {"navigate", "openCollection"}},
+        {"/p", "CollectionsScreen", "collections/CollectionsScreen.qml", Destination::Collections,
+            {"navigate", "openCollection"}},
         {"/p/c/:id", "CollectionScreen", "collections/CollectionScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/p/:id/:title", "CollectionScreen", "collections/CollectionScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/s", "ProfileScreen", "", RoutePage::kNoDrawer, {"openMovieById"}},

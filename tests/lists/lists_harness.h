@@ -14,6 +14,7 @@
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
+#include "ui/components/poster_picture.h"
 
 #include <QQuickItem>
 #include <QTest>
@@ -100,6 +101,25 @@ struct ListsApp
     zyn::AppDatabase *db = nullptr;
     QQuickWindow *window = nullptr;
 };
+
+// Until the pictures on show have loaded (or failed), for screenshots that show them.
+[[nodiscard]] inline bool settlePictures(QQuickItem *root)
+{
+    const bool settled = QTest::qWaitFor(
+        [root] {
+            for (const char *name : {"posterImage", "castPhoto"})
+                for (QQuickItem *picture : findAllNamed(root, QString::fromLatin1(name))) {
+                    const int status = picture->property("status").toInt();
+                    if (picture->isVisible() && !picture->property("source").toUrl().isEmpty()
+                        && (status == int(zyn::PosterPicture::Loading) || status == int(zyn::PosterPicture::Null)))
+                        return false;
+                }
+            return true;
+        },
+        5000);
+    QTest::qWait(50); // the frame that shows them
+    return settled;
+}
 
 inline void clickItem(QQuickWindow *w, QQuickItem *item)
 {

@@ -72,8 +72,15 @@ private Q_SLOTS:
         QCOMPARE(vm->collections().size(), qsizetype(expected.size()));
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("collectionTitle")).size(), qsizetype(expected.size()));
         QCOMPARE(h.visibleTexts(QStringLiteral("collectionTitle")).first(), QString::fromStdString(expected[0].title));
-        QTest::qWait(500); // the covers
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_collections.png"));
+        // A narrow window shows the logo beside the menu button.
+        QCOMPARE(h.named(QStringLiteral("narrowLogo"))->property("active").toBool(), false);
+        w->resize(420, 800);
+        QTRY_VERIFY(h.named(QStringLiteral("narrowLogo"))->property("active").toBool());
+        QVERIFY(settlePictures(h.screen()));
+        UiHarness::saveArtefact(w, QStringLiteral("lists_collections_narrow.png"));
+        w->resize(1280, 800);
 
         // A cover opens the collection with its id and title; the titles come in reply order.
         clickItem(
@@ -88,7 +95,7 @@ private Q_SLOTS:
         QVERIFY(collection->titles()->count() > 0);
         QCOMPARE(collection->titles()->titles().first().id, QString::number(expected[0].titles.front()));
         QTRY_VERIFY(!h.visibleTexts(QStringLiteral("cardTitle")).isEmpty());
-        QTest::qWait(500);
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_collection.png"));
 
         // A card opens the title; back returns to the collection, then to the list.
@@ -145,7 +152,8 @@ private Q_SLOTS:
             QCOMPARE(
                 h.named(QStringLiteral("collectionTopBar"))->property("title").toString(), QStringLiteral("Подборка"));
         else
-            UiHarness::saveArtefact(w, QStringLiteral("lists_collection_invalid.png"));
+            QVERIFY(settlePictures(h.screen()));
+        UiHarness::saveArtefact(w, QStringLiteral("lists_collection_invalid.png"));
     }
 
     void aPersonShowsDetailsAndRoles()
@@ -178,7 +186,7 @@ private Q_SLOTS:
         QCOMPARE(h.visibleTexts(QStringLiteral("sectionTitle")), expectedSections(c, person->id));
         QVERIFY(h.named(QStringLiteral("castPhoto"))->isVisible());
         QVERIFY(!h.named(QStringLiteral("castPersonIcon"))->isVisible());
-        QTest::qWait(500);
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_cast.png"));
 
         // A title of the first role opens the details screen.
@@ -234,6 +242,7 @@ private Q_SLOTS:
         QCOMPARE(h.visibleTexts(QStringLiteral("sectionTitle")), QStringList {QStringLiteral("Режиссер")});
         QVERIFY(h.named(QStringLiteral("castPersonIcon"))->isVisible());
         QVERIFY(!h.named(QStringLiteral("castPhoto"))->isVisible());
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_cast_bare.png"));
     }
 
@@ -261,7 +270,8 @@ private Q_SLOTS:
         QVERIFY(!h.named(QStringLiteral("castPage"))->isVisible());
         QCOMPARE(!serviceRequests(h, "/api-zyn/cast/").empty(), requested);
         if (requested)
-            UiHarness::saveArtefact(w, QStringLiteral("lists_cast_failed.png"));
+            QVERIFY(settlePictures(h.screen()));
+        UiHarness::saveArtefact(w, QStringLiteral("lists_cast_failed.png"));
     }
 };
 

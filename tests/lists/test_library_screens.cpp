@@ -138,6 +138,7 @@ private Q_SLOTS:
         auto *vm = h.vm<FavoritesViewModel>();
         QVERIFY(vm);
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Список пуст"));
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_favorites_empty.png"));
 
         // Added elsewhere (the details screen's bookmark button), while the screen is open.
@@ -156,6 +157,7 @@ private Q_SLOTS:
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("cardTitle")),
             (QStringList {QStringLiteral("Новый"), QStringLiteral("Старый")}));
         QVERIFY(!h.named(QStringLiteral("emptyText"))->isVisible());
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_favorites.png"));
 
         // A card opens the partial title made from the bookmark.
@@ -214,6 +216,7 @@ private Q_SLOTS:
         auto *vm = h.vm<HistoryViewModel>();
         QVERIFY(vm);
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("История пуста"));
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_history_empty.png"));
 
         // Watched elsewhere (the player), while the screen is open: latest first.
@@ -229,6 +232,7 @@ private Q_SLOTS:
             titlesOf(vm->titles()), (QStringList {QStringLiteral("Фильм"), QStringLiteral("Сериал")}), kTick);
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("cardTitle")),
             (QStringList {QStringLiteral("Фильм"), QStringLiteral("Сериал")}));
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_history.png"));
 
         clickItem(w, h.named(QStringLiteral("clearButton")));
@@ -274,6 +278,7 @@ private Q_SLOTS:
             qPrintable(h.textOf(QStringLiteral("emptyText"))));
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Ошибка истории: ") + vm->errorText());
         QVERIFY(!h.named(QStringLiteral("libraryGrid"))->isVisible());
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_history_error.png"));
 
         // Put back, the list shows again and the error goes.
@@ -304,6 +309,7 @@ private Q_SLOTS:
         h.repository->insertNotification(n);
         QTRY_COMPARE_WITH_TIMEOUT(titlesOf(vm->titles()), QStringList {QStringLiteral("Подписка")}, kTick);
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("cardTitle")), QStringList {QStringLiteral("Подписка")});
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_subscriptions.png"));
 
         // Removed elsewhere (the details screen's bell): gone within a tick.
@@ -348,6 +354,7 @@ private Q_SLOTS:
         QVERIFY(w);
         auto *vm = h.vm<PlaylistViewModel>();
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Плейлист пуст"));
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_playlist_empty.png"));
 
         const MovieDto series = storedTitle(h, 0, QStringLiteral("Сериал с озвучкой"));
@@ -370,6 +377,7 @@ private Q_SLOTS:
             (QStringList {QStringLiteral("Сериал с озвучкой"), QStringLiteral("Фильм")}));
         QCOMPARE(h.visibleTexts(QStringLiteral("playlistDetail")), QStringList {QStringLiteral("С2 · Э5 · LostFilm")});
         QCOMPARE(h.visibleTexts(QStringLiteral("playlistWatched")), QStringList {QStringLiteral("Просмотрено")});
+        QVERIFY(settlePictures(h.screen()));
         UiHarness::saveArtefact(w, QStringLiteral("lists_playlist.png"));
 
         // Removing asks first; "Отмена" and a dismissal keep the entry.

@@ -26,7 +26,8 @@ Column {
         height: 260
         orientation: ListView.Horizontal
         spacing: 12
-        clip: true
+        // The page clips at its edges; a title's descenders may reach a few units below the row.
+        clip: false
         boundsBehavior: Flickable.StopAtBounds
         model: section.titles
         activeFocusOnTab: count > 0

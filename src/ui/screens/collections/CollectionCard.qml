@@ -56,6 +56,7 @@ FocusScope {
             }
             PosterPicture {
                 id: picture
+                objectName: "posterImage"
                 anchors.fill: parent
                 source: card.cover
                 radius: ZYNTheme.shapeMedium
