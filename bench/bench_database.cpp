@@ -123,6 +123,79 @@ void line(const char *what, double ms, double reference = 0)
         std::printf("  %-46s %9.3f ms  %5.2f frames\n", what, ms, ms / 16.7);
 }
 
+// The playlist with its titles as the stream read it before: the joined query with every title's
+// columns, each row's title decoded again at every tick.
+QList<PlaylistItemWithData> playlistAsBefore(AppDatabase &db)
+{
+    QList<PlaylistItemWithData> out;
+    for (const json::DbRow &row : db.connection().query(AppDatabase::playlistWithDataSql())) {
+        if (row.value(QStringLiteral("id")).toString().isEmpty())
+            continue;
+        PlaylistItemWithData entry;
+        entry.item.url = row.value(QStringLiteral("p_url")).toString();
+        entry.movie = movieFromRow(row);
+        out.append(entry);
+    }
+    return out;
+}
+
+// One stream tick as the listener sees it: from the tick to the delivery (wall time), or, when
+// nothing is delivered, how long the tick itself took.
+struct Tick
+{
+    double ms = 0;
+    bool delivered = false;
+};
+
+Tick timeTick(DbStreamBase &stream)
+{
+    QEventLoop loop;
+    bool delivered = false;
+    const auto done = QObject::connect(&stream, &DbStreamBase::updated, &loop, [&] {
+        delivered = true;
+        loop.quit();
+    });
+    const auto failed = QObject::connect(&stream, &DbStreamBase::error, &loop, &QEventLoop::quit);
+    const auto start = Clock::now();
+    stream.pollNow();
+    const double synchronous = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+    // A tick that queries hands the query to the reader thread; one that does not returns at once.
+    QTimer::singleShot(100, &loop, &QEventLoop::quit);
+    loop.exec();
+    QObject::disconnect(done);
+    QObject::disconnect(failed);
+    if (!delivered)
+        return {synchronous, false};
+    return {std::chrono::duration<double, std::milli>(Clock::now() - start).count(), true};
+}
+
+// Unchanged ticks and ticks after `change`, each the median of `rounds`.
+void streamLine(
+    const char *what, double before, DbStreamBase &stream, const std::function<void(int)> &change, int rounds = 7)
+{
+    // The first delivery (a whole reading) is not a tick of a screen left open.
+    QEventLoop first;
+    QObject::connect(&stream, &DbStreamBase::updated, &first, &QEventLoop::quit);
+    QTimer::singleShot(60000, &first, &QEventLoop::quit);
+    if (!stream.hasValue())
+        first.exec();
+    std::vector<double> unchanged;
+    std::vector<double> changed;
+    int quiet = 0;
+    for (int i = 0; i < rounds; ++i) {
+        const Tick still = timeTick(stream);
+        unchanged.push_back(still.ms);
+        quiet += still.delivered ? 0 : 1;
+        change(i);
+        const Tick after = timeTick(stream);
+        changed.push_back(after.delivered ? after.ms : -1);
+    }
+    std::sort(unchanged.begin(), unchanged.end());
+    std::sort(changed.begin(), changed.end());
+    std::printf("  %-30s %10.3f ms %12.4f ms (%d/%d quiet) %10.3f ms\n", what, before, unchanged[unchanged.size() / 2],
+        quiet, rounds, changed[changed.size() / 2]);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -234,6 +307,69 @@ int main(int argc, char **argv)
         line("longest UI-thread stall meanwhile", longest);
         std::printf("  %-46s %9lld titles\n", "delivered", qlonglong(stream->value().size()));
     }
+
+    // Before: every tick re-ran its whole query. After: a tick first asks whether its tables
+    // changed (none: no query, nothing delivered), and the lists of titles re-read only the titles
+    // that changed. "after a change" is from the tick to the delivery.
+    std::printf("\nStream ticks (median; before = the whole query at every tick):\n");
+    std::printf("  %-30s %13s %28s %14s\n", "", "before", "after: unchanged", "after a change");
+    {
+        const double before = medianMs(5, [&] { (void)db->queryWatched(); });
+        auto stream = db->watchWatched();
+        streamLine("watchWatched", before, *stream,
+            [&](int i) { db->markAsWatched(QString::number(100000 + (i * 31) % titles), std::nullopt); });
+    }
+    {
+        const double before = medianMs(5, [&] { (void)playlistAsBefore(*db); });
+        auto stream = db->watchPlaylistWithData();
+        streamLine("watchPlaylistWithData", before, *stream, [&](int i) {
+            db->markAsWatched(QString::number(100000 + (i * 7) % titles),
+                SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("3")});
+        });
+    }
+    {
+        const double before = medianMs(7, [&] { (void)db->queryFavorites(); });
+        auto stream = db->watchFavorites();
+        streamLine("watchFavorites", before, *stream, [&](int i) {
+            FavoriteDto f;
+            f.id = QStringLiteral("new%1").arg(i);
+            f.listId = 2;
+            f.timestamp = QDateTime::currentMSecsSinceEpoch();
+            db->insertFavorite(f);
+        });
+    }
+    {
+        const double before = medianMs(7, [&] { (void)db->queryPlaylist(); });
+        auto stream = db->watchPlaylist();
+        streamLine("watchPlaylist", before, *stream, [&](int i) { db->deletePlaylistById(1 + i); });
+    }
+    {
+        const double before = medianMs(7, [&] { (void)db->queryNotifications(); });
+        auto stream = db->watchNotifications();
+        streamLine("watchNotifications", before, *stream, [&](int i) {
+            NotificationDto n;
+            n.id = QStringLiteral("n%1").arg(i);
+            db->insertNotification(n);
+        });
+    }
+    {
+        const double before = medianMs(20, [&] { (void)db->queryRecentHistory(); });
+        auto stream = db->watchRecentHistory();
+        streamLine("watchRecentHistory", before, *stream, [&](int i) {
+            HistoryDto entry;
+            entry.query = QStringLiteral("q%1").arg(i);
+            db->upsertHistory(entry);
+        });
+    }
+    {
+        const double before = medianMs(20, [&] { (void)db->queryWatchedParts(QStringLiteral("100042")); });
+        auto stream = db->watchWatchedParts(QStringLiteral("100042"));
+        streamLine("watchWatchedParts (one title)", before, *stream, [&](int i) {
+            db->markAsWatched(
+                QStringLiteral("100042"), SeasonAndEpisode {QStringLiteral("9"), QString::number(100 + i)});
+        });
+    }
+
     line("clearWatchedTimestamps (every title)", medianMs(3, [&] { db->clearWatchedTimestamps(); }));
     return 0;
 }

@@ -8,6 +8,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <functional>
+#include <vector>
+
 using namespace zyn;
 
 namespace {
@@ -410,6 +413,123 @@ private Q_SLOTS:
         QVERIFY(flakySpy.wait(3000));
         QCOMPARE(flaky.value().size(), 1);
         QCOMPARE(flaky.errorText(), QString());
+    }
+
+    // A tick reads only when the stream's tables changed, whoever changed them: a write operation,
+    // a statement run on the connection directly, another connection (another program), a schema
+    // change. What it then delivers is what a whole reading gives.
+    void ticksReadOnlyAfterAChange_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("expect");
+        QTest::newRow("a write to its table") << "own"
+                                              << "delivery";
+        QTest::newRow("a write to another table") << "other"
+                                                  << "nothing";
+        QTest::newRow("a statement on the connection") << "connection"
+                                                       << "delivery";
+        QTest::newRow("another connection") << "foreign"
+                                            << "delivery";
+        QTest::newRow("the table moved away") << "schema"
+                                              << "error";
+    }
+    void ticksReadOnlyAfterAChange()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, expect);
+        const QString path = freshPath();
+        auto db = AppDatabase::openAt(path);
+        for (int i = 1; i <= 3; ++i)
+            db->upsertMovie(richTitle(QString::number(i), 1000 + i));
+        auto stream = db->watchWatched();
+        QSignalSpy updates(stream.get(), &DbStreamBase::updated);
+        QSignalSpy errors(stream.get(), &DbStreamBase::error);
+        QVERIFY(updates.wait(3000));
+        QCOMPARE(stream->value().size(), 3);
+
+        // Nothing changed: no reading, nothing delivered.
+        stream->pollNow();
+        QVERIFY(!updates.wait(300));
+        QCOMPARE(updates.size(), 1);
+
+        if (how == u"own") {
+            db->markAsWatched(QStringLiteral("1"), std::nullopt);
+        } else if (how == u"other") {
+            FavoriteDto f;
+            f.id = QStringLiteral("1");
+            f.listId = 1;
+            db->insertFavorite(f);
+        } else if (how == u"connection") {
+            db->connection().exec(QStringLiteral("UPDATE MovieDto SET title = 'Другое' WHERE id = '2'"));
+        } else if (how == u"foreign") {
+            SqliteDb other(path);
+            other.exec(QStringLiteral("UPDATE MovieDto SET watchedTimestamp = 0 WHERE id = '3'"));
+        } else {
+            db->connection().exec(QStringLiteral("ALTER TABLE MovieDto RENAME TO MovieDtoAway"));
+        }
+        stream->pollNow();
+        if (expect == u"delivery") {
+            QVERIFY(updates.wait(3000));
+            QCOMPARE(stream->value(), db->queryWatched());
+        } else if (expect == u"error") {
+            QVERIFY(errors.wait(3000));
+            QVERIFY2(stream->errorText().contains(QStringLiteral("no such table")), qPrintable(stream->errorText()));
+        } else {
+            QVERIFY(!updates.wait(300));
+            QCOMPARE(errors.size(), 0);
+        }
+    }
+
+    // The lists of titles re-read only the titles that changed; after any mix of writes they are
+    // still exactly what a whole reading gives.
+    void titleListsFollowEveryKindOfWrite()
+    {
+        auto db = AppDatabase::openAt(freshPath());
+        for (int i = 1; i <= 4; ++i)
+            db->upsertMovie(richTitle(QString::number(i), i <= 3 ? 1000 + i : 0));
+        const QString insert
+            = QStringLiteral("INSERT INTO PlaylistItem (movieId, url, season, episode, voice) VALUES (?, ?, ?, ?, ?)");
+        db->connection().exec(insert,
+            {QStringLiteral("1"), QStringLiteral("u1"), QStringLiteral("1"), QStringLiteral("2"),
+                QStringLiteral("Дубляж")});
+        db->connection().exec(insert, {QStringLiteral("4"), QStringLiteral("u4"), QVariant(), QVariant(), QVariant()});
+        auto watched = db->watchWatched();
+        auto playlist = db->watchPlaylistWithData();
+        QTRY_VERIFY(watched->hasValue() && playlist->hasValue());
+        QCOMPARE(watched->value().size(), 3);
+        QCOMPARE(playlist->value().size(), 2);
+
+        const std::vector<std::function<void()>> writes = {
+            // Marked: the title moves to the front; its episode gives the entry a watched part.
+            [&] {
+                db->markAsWatched(QStringLiteral("1"), SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("2")});
+            },
+            // Stored again with new texts and no mark: the texts change, the mark stays.
+            [&] {
+                MovieDto m = richTitle(QStringLiteral("1"), 0);
+                m.title = QStringLiteral("Новое название");
+                db->upsertMovie(m);
+            },
+            // A title never watched joins the list.
+            [&] { db->markAsWatched(QStringLiteral("4"), std::nullopt); },
+            // A title stored for the first time, already marked.
+            [&] { db->upsertMovie(richTitle(QStringLiteral("5"), 99999)); },
+            [&] { db->clearWatchedParts(); },
+            [&] { db->clearAllWatched(); },
+            [&] { db->markAsWatched(QStringLiteral("2"), std::nullopt); },
+        };
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            writes[i]();
+            // A tick that finds a reading under way is skipped; the next one reads the change.
+            watched->pollNow();
+            playlist->pollNow();
+            QTRY_VERIFY2_WITH_TIMEOUT(watched->value() == db->queryWatched(), qPrintable(QString::number(i)), 6000);
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                playlist->value() == db->queryPlaylistWithData(), qPrintable(QString::number(i)), 6000);
+        }
+        QCOMPARE(watched->value().size(), 1);
+        QCOMPARE(watched->value().first().id, QStringLiteral("2"));
+        QCOMPARE(playlist->value().first().movie.title, QStringLiteral("Новое название"));
     }
 
     // A list whose query fails on the file itself tells its listener why, keeps polling, and

@@ -792,8 +792,7 @@ private Q_SLOTS:
         // "Коллекции" replaces the stack: its screen has the drawer and no way back to home.
         openDrawer();
         tapEntry(-2);
-        QTRY_COMPARE(findNamed(currentPage(w), QStringLiteral("screenName"))->property("text").toString(),
-            QStringLiteral("CollectionsScreen"));
+        QTRY_COMPARE(currentPage(w)->objectName(), QStringLiteral("collectionsScreen"));
         QCOMPARE(router->depth(), 1);
         // Its own entry only closes the drawer.
         openDrawer();
@@ -806,8 +805,7 @@ private Q_SLOTS:
         QCOMPARE(router->depth(), 2);
         click(w, findNamed(currentPage(w), QStringLiteral("backButton")));
         QTRY_COMPARE(router->location(), QStringLiteral("/p"));
-        QTRY_COMPARE(findNamed(currentPage(w), QStringLiteral("screenName"))->property("text").toString(),
-            QStringLiteral("CollectionsScreen"));
+        QTRY_COMPARE(currentPage(w)->objectName(), QStringLiteral("collectionsScreen"));
     }
 
     void screenshots()

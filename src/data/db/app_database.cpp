@@ -3,7 +3,11 @@
 #include "core/logging.h"
 
 #include <QDateTime>
+#include <QHash>
 
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <map>
 
 namespace zyn {
@@ -252,6 +256,18 @@ const QString &AppDatabase::playlistWithDataSql()
     return sql;
 }
 
+const QString &AppDatabase::playlistEntriesSql()
+{
+    // The watched part's columns are never NULL, so plain equality matches exactly what "IS" with
+    // its NULL cases does, and unlike "IS" it lets the title's watched parts come by their index.
+    static const QString sql = QStringLiteral(
+        "SELECT p.id AS p_id, p.movieId AS p_movieId, p.url AS p_url, p.season AS p_season, p.episode AS p_episode, "
+        "p.voice AS p_voice, m.id AS id, wp.id AS watchedPartId FROM PlaylistItem p LEFT JOIN MovieDto m ON m.id = "
+        "p.movieId LEFT JOIN WatchedPart wp ON wp.movieId = p.movieId AND wp.season = p.season AND wp.episode = "
+        "p.episode");
+    return sql;
+}
+
 QVariantList movieColumnValues(const MovieDto &m)
 {
     const auto flag = [](bool b) { return QVariant(qlonglong(b ? 1 : 0)); };
@@ -376,10 +392,85 @@ SqliteDb &AppDatabase::reader(const QString &path)
     return *connection;
 }
 
-template<class T> DbStreamPtr<T> AppDatabase::stream(std::function<QList<T>(SqliteDb &)> query)
+template<class T> DbStreamPtr<T> AppDatabase::stream(unsigned tables, std::function<QList<T>(SqliteDb &)> query)
 {
     const QString path = m_path;
-    return std::make_unique<DbStream<T>>([path, query] { return query(reader(path)); }, &m_readerPool);
+    auto made = std::make_unique<DbStream<T>>([path, query] { return query(reader(path)); }, &m_readerPool);
+    // Streams never outlive the database (see m_readerPool).
+    made->setChangeProbe([this, tables] { return changeGeneration(tables); });
+    return made;
+}
+
+class AppDatabase::WriteScope
+{
+public:
+    WriteScope(AppDatabase &db, unsigned tables, QString titleId = QString())
+        : m_db(db)
+        , m_tables(tables)
+        , m_titleId(std::move(titleId))
+    {
+        m_db.noticeForeignChanges();
+    }
+    ~WriteScope()
+    {
+        if (!m_titleId.isNull())
+            m_db.m_changes->touchTitle(m_titleId);
+        if (m_tables)
+            m_db.m_changes->touch(m_tables);
+        m_db.rememberFileState();
+    }
+    WriteScope(const WriteScope &) = delete;
+    WriteScope &operator=(const WriteScope &) = delete;
+
+private:
+    AppDatabase &m_db;
+    unsigned m_tables;
+    QString m_titleId;
+};
+
+namespace {
+
+qint64 pragmaValue(sqlite3 *db, const char *sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    qint64 value = -1;
+    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
+        value = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return value;
+}
+
+} // namespace
+
+void AppDatabase::rememberFileState()
+{
+    sqlite3 *handle = m_db->handle();
+    m_knownTotalChanges = sqlite3_total_changes64(handle);
+    // Moves when another connection (another program, a tool) commits to the file.
+    m_knownDataVersion = pragmaValue(handle, "PRAGMA data_version");
+    // Moves when the schema changes, also through this connection.
+    m_knownSchemaVersion = pragmaValue(handle, "PRAGMA schema_version");
+}
+
+void AppDatabase::noticeForeignChanges()
+{
+    sqlite3 *handle = m_db->handle();
+    const qint64 total = sqlite3_total_changes64(handle);
+    const qint64 dataVersion = pragmaValue(handle, "PRAGMA data_version");
+    const qint64 schemaVersion = pragmaValue(handle, "PRAGMA schema_version");
+    if (total == m_knownTotalChanges && dataVersion == m_knownDataVersion && schemaVersion == m_knownSchemaVersion)
+        return;
+    // Written by something that does not say what: every list reads again.
+    m_changes->touch(DbChangeLog::AllTables);
+    m_knownTotalChanges = total;
+    m_knownDataVersion = dataVersion;
+    m_knownSchemaVersion = schemaVersion;
+}
+
+quint64 AppDatabase::changeGeneration(unsigned tables)
+{
+    noticeForeignChanges();
+    return m_changes->generation(tables);
 }
 
 std::unique_ptr<AppDatabase> AppDatabase::openAt(const QString &path)
@@ -387,6 +478,7 @@ std::unique_ptr<AppDatabase> AppDatabase::openAt(const QString &path)
     std::unique_ptr<AppDatabase> db(new AppDatabase(path, std::make_unique<SqliteDb>(path)));
     // On failure the connection closes with the object and the failed step's transaction is rolled back.
     db->openSteps();
+    db->rememberFileState();
     return db;
 }
 
@@ -487,12 +579,14 @@ void AppDatabase::insertRecord(const char *table, const Json &record)
 
 void AppDatabase::upsertMovie(const MovieDto &movie)
 {
+    WriteScope scope(*this, 0, nonNull(movie.id));
     m_db->exec(upsertMovieSql(), movieColumnValues(movie));
 }
 
 void AppDatabase::markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode)
 {
     const qint64 mark = QDateTime::currentMSecsSinceEpoch();
+    WriteScope scope(*this, seasonAndEpisode ? unsigned(DbChangeLog::WatchedParts) : 0u, nonNull(movieId));
     SqliteTransaction transaction(*m_db);
     const QString update = QStringLiteral("UPDATE MovieDto SET watchedTimestamp = ? WHERE id = ?");
     m_db->exec(update, {mark, movieId});
@@ -516,26 +610,31 @@ void AppDatabase::markAsWatched(const QString &movieId, const std::optional<Seas
 
 void AppDatabase::insertFavorite(const FavoriteDto &favorite)
 {
+    WriteScope scope(*this, DbChangeLog::Favorites);
     insertRecord("favorite", favorite.toJson());
 }
 
 void AppDatabase::removeFavoriteById(const QString &id)
 {
+    WriteScope scope(*this, DbChangeLog::Favorites);
     m_db->exec(QStringLiteral("DELETE FROM favorite WHERE id = ?"), {id});
 }
 
 void AppDatabase::clearFavorites()
 {
+    WriteScope scope(*this, DbChangeLog::Favorites);
     m_db->exec(QStringLiteral("DELETE FROM favorite"));
 }
 
 void AppDatabase::insertNotification(const NotificationDto &notification)
 {
+    WriteScope scope(*this, DbChangeLog::Notifications);
     insertRecord("notification", notification.toJson());
 }
 
 void AppDatabase::insertListNotification(const QList<NotificationDto> &list)
 {
+    WriteScope scope(*this, DbChangeLog::Notifications);
     SqliteTransaction transaction(*m_db);
     for (const NotificationDto &n : list)
         insertRecord("notification", n.toJson());
@@ -544,36 +643,43 @@ void AppDatabase::insertListNotification(const QList<NotificationDto> &list)
 
 void AppDatabase::removeNotificationById(const QString &id)
 {
+    WriteScope scope(*this, DbChangeLog::Notifications);
     m_db->exec(QStringLiteral("DELETE FROM notification WHERE id = ?"), {id});
 }
 
 void AppDatabase::upsertHistory(const HistoryDto &entry)
 {
+    WriteScope scope(*this, DbChangeLog::SearchHistory);
     insertRecord("HistoryDto", entry.toJson());
 }
 
 void AppDatabase::clearHistory()
 {
+    WriteScope scope(*this, DbChangeLog::SearchHistory);
     m_db->exec(QStringLiteral("DELETE FROM HistoryDto"));
 }
 
 void AppDatabase::deletePlaylistById(qint64 id)
 {
+    WriteScope scope(*this, DbChangeLog::Playlist);
     m_db->exec(QStringLiteral("DELETE FROM PlaylistItem WHERE id = ?"), {id});
 }
 
 void AppDatabase::clearPlaylist()
 {
+    WriteScope scope(*this, DbChangeLog::Playlist);
     m_db->exec(QStringLiteral("DELETE FROM PlaylistItem"));
 }
 
 void AppDatabase::clearWatchedTimestamps()
 {
+    WriteScope scope(*this, DbChangeLog::Titles);
     m_db->exec(QStringLiteral("UPDATE MovieDto SET watchedTimestamp = 0"));
 }
 
 void AppDatabase::clearWatchedParts()
 {
+    WriteScope scope(*this, DbChangeLog::WatchedParts);
     m_db->exec(QStringLiteral("DELETE FROM WatchedPart"));
 }
 
@@ -621,10 +727,44 @@ QList<HistoryDto> AppDatabase::recentHistoryOf(SqliteDb &db)
     return readRows<HistoryDto>(db, QStringLiteral("SELECT * FROM HistoryDto ORDER BY id DESC LIMIT 5"));
 }
 
-QList<PlaylistItemWithData> AppDatabase::playlistWithDataOf(SqliteDb &db)
+namespace {
+
+// Titles a stream has read and decoded, by id, kept between its ticks: a tick re-reads only the
+// titles the change log names (or all of them when it cannot tell). Used on the reader thread
+// only, by one query at a time.
+struct TitleCache
+{
+    quint64 validAt = 0;
+    bool loaded = false;
+    QHash<QString, MovieDto> titles;
+
+    // Forgets the titles changed since the last tick and names them; none when every title may
+    // have changed (the cache is then empty).
+    std::optional<QSet<QString>> sync(const DbChangeLog &changes)
+    {
+        auto [changed, now] = changes.titlesChangedSince(validAt);
+        validAt = now;
+        if (!changed || !loaded) {
+            titles.clear();
+            return std::nullopt;
+        }
+        for (const QString &id : *changed)
+            titles.remove(id);
+        return changed;
+    }
+};
+
+std::optional<MovieDto> readTitle(SqliteDb &db, const QString &id)
+{
+    const auto rows = db.query(QStringLiteral("SELECT * FROM MovieDto WHERE id = ? LIMIT 1"), {id});
+    return rows.isEmpty() ? std::nullopt : std::optional<MovieDto>(movieFromRow(rows.first()));
+}
+
+QList<PlaylistItemWithData> playlistWithTitles(SqliteDb &db, QHash<QString, MovieDto> &known)
 {
     QList<PlaylistItemWithData> out;
-    for (const json::DbRow &row : db.query(playlistWithDataSql())) {
+    QHash<QString, MovieDto> used;
+    for (const json::DbRow &row : db.query(AppDatabase::playlistEntriesSql())) {
         const QString movieId = textOrNull(row.value(QStringLiteral("id")));
         if (movieId.isEmpty())
             continue; // the entry's title is not stored
@@ -635,46 +775,117 @@ QList<PlaylistItemWithData> AppDatabase::playlistWithDataOf(SqliteDb &db)
         entry.item.season = textOrNull(row.value(QStringLiteral("p_season")));
         entry.item.episode = textOrNull(row.value(QStringLiteral("p_episode")));
         entry.item.voice = textOrNull(row.value(QStringLiteral("p_voice")));
-        entry.movie = movieFromRow(row);
         entry.watchedPartId = intOrNull(row.value(QStringLiteral("watchedPartId")));
+        auto found = used.constFind(movieId);
+        if (found == used.cend()) {
+            auto cached = known.constFind(movieId);
+            std::optional<MovieDto> movie = cached != known.cend() ? std::optional(*cached) : readTitle(db, movieId);
+            if (!movie)
+                continue; // removed between the two readings
+            found = used.insert(movieId, *movie);
+        }
+        entry.movie = *found;
         out.append(entry);
     }
+    known = std::move(used);
     return out;
+}
+
+} // namespace
+
+QList<PlaylistItemWithData> AppDatabase::playlistWithDataOf(SqliteDb &db)
+{
+    QHash<QString, MovieDto> none;
+    return playlistWithTitles(db, none);
 }
 
 DbStreamPtr<WatchedPart> AppDatabase::watchWatchedParts(const QString &movieId)
 {
-    return stream<WatchedPart>([movieId](SqliteDb &db) { return watchedPartsOf(db, movieId); });
+    return stream<WatchedPart>(
+        DbChangeLog::WatchedParts, [movieId](SqliteDb &db) { return watchedPartsOf(db, movieId); });
 }
 
 DbStreamPtr<PlaylistItem> AppDatabase::watchPlaylist()
 {
-    return stream<PlaylistItem>(&AppDatabase::playlistOf);
+    return stream<PlaylistItem>(DbChangeLog::Playlist, &AppDatabase::playlistOf);
 }
 
 DbStreamPtr<NotificationDto> AppDatabase::watchNotifications()
 {
-    return stream<NotificationDto>(&AppDatabase::notificationsOf);
+    return stream<NotificationDto>(DbChangeLog::Notifications, &AppDatabase::notificationsOf);
 }
 
 DbStreamPtr<MovieDto> AppDatabase::watchWatched()
 {
-    return stream<MovieDto>(&AppDatabase::watchedOf);
+    auto cache = std::make_shared<TitleCache>();
+    auto order = std::make_shared<std::vector<std::pair<qint64, QString>>>();
+    std::shared_ptr<const DbChangeLog> changes = m_changes;
+    return stream<MovieDto>(DbChangeLog::Titles, [cache, order, changes](SqliteDb &db) {
+        // The list's order, latest mark first, kept beside the titles so a tick sorts nothing.
+        using Order = std::vector<std::pair<qint64, QString>>;
+        const auto later = [](const Order::value_type &a, const Order::value_type &b) {
+            return a.first != b.first ? a.first > b.first : a.second < b.second;
+        };
+        const std::optional<QSet<QString>> changed = cache->sync(*changes);
+        if (!changed) {
+            cache->loaded = false; // until this reading completes
+            QList<MovieDto> all = watchedOf(db);
+            order->clear();
+            for (const MovieDto &m : all) {
+                cache->titles.insert(m.id, m);
+                order->emplace_back(m.watchedTimestamp, m.id);
+            }
+            std::sort(order->begin(), order->end(), later);
+            cache->loaded = true;
+            return all;
+        }
+        // Only the titles written since the last tick are read, each by its key; a title stays on
+        // the list while it is marked watched.
+        try {
+            std::erase_if(
+                *order, [&changed](const Order::value_type &entry) { return changed->contains(entry.second); });
+            for (const QString &id : *changed) {
+                std::optional<MovieDto> movie = readTitle(db, id);
+                if (!movie || movie->watchedTimestamp == 0)
+                    continue;
+                const Order::value_type entry {movie->watchedTimestamp, id};
+                order->insert(std::lower_bound(order->begin(), order->end(), entry, later), entry);
+                cache->titles.insert(id, *std::move(movie));
+            }
+        } catch (...) {
+            cache->loaded = false; // read everything again next time
+            throw;
+        }
+        QList<MovieDto> out;
+        out.reserve(qsizetype(order->size()));
+        for (const auto &entry : *order)
+            out.append(cache->titles.value(entry.second));
+        return out;
+    });
 }
 
 DbStreamPtr<FavoriteDto> AppDatabase::watchFavorites()
 {
-    return stream<FavoriteDto>(&AppDatabase::favoritesOf);
+    return stream<FavoriteDto>(DbChangeLog::Favorites, &AppDatabase::favoritesOf);
 }
 
 DbStreamPtr<HistoryDto> AppDatabase::watchRecentHistory()
 {
-    return stream<HistoryDto>(&AppDatabase::recentHistoryOf);
+    return stream<HistoryDto>(DbChangeLog::SearchHistory, &AppDatabase::recentHistoryOf);
 }
 
 DbStreamPtr<PlaylistItemWithData> AppDatabase::watchPlaylistWithData()
 {
-    return stream<PlaylistItemWithData>(&AppDatabase::playlistWithDataOf);
+    auto cache = std::make_shared<TitleCache>();
+    std::shared_ptr<const DbChangeLog> changes = m_changes;
+    return stream<PlaylistItemWithData>(
+        DbChangeLog::Playlist | DbChangeLog::Titles | DbChangeLog::WatchedParts, [cache, changes](SqliteDb &db) {
+            cache->sync(*changes);
+            cache->loaded = false; // until this reading completes
+            QList<PlaylistItemWithData> out = playlistWithTitles(db, cache->titles);
+            cache->loaded = true;
+            return out;
+        });
 }
 
 } // namespace zyn

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/db/db_change_log.h"
 #include "data/db/db_stream.h"
 #include "data/db/sqlite_db.h"
 #include "data/dto/library_records.h"
@@ -23,6 +24,9 @@ template<class T> using DbStreamPtr = std::unique_ptr<DbStream<T>>;
 // thread: each is an indexed lookup or one short transaction. The polling streams, which re-read
 // whole lists (the watched list decodes every watched title), query on a reader thread of their
 // own with a second connection; the file is in WAL mode so that reader never blocks a write.
+// A stream's tick first asks whether its tables changed since its last reading (our own writes
+// are logged by table and, for titles, by id; anything else written to the file counts as a change
+// of everything) and queries only then; the lists of titles re-read only the titles that changed.
 // See bench/bench_database.cpp for the figures. Operations raise DbError on failure.
 class AppDatabase
 {
@@ -93,6 +97,13 @@ public:
     [[nodiscard]] static const QString &upsertMovieSql();
     [[nodiscard]] static const QStringList &movieColumns();
     [[nodiscard]] static const QString &playlistWithDataSql();
+    // The playlist's entries with whether their titles are stored and their watched part, without
+    // the titles' columns (the title is read by id, or taken from what the stream already read).
+    [[nodiscard]] static const QString &playlistEntriesSql();
+
+    // The change log's number for `tables` (DbChangeLog::Table flags), after noting any change
+    // made to the file other than through this object's write operations.
+    [[nodiscard]] quint64 changeGeneration(unsigned tables);
 
 private:
     AppDatabase(QString path, std::unique_ptr<SqliteDb> db);
@@ -105,13 +116,24 @@ private:
     static QList<PlaylistItemWithData> playlistWithDataOf(SqliteDb &db);
     // The reader thread's own connection to `path`, opened on first use.
     static SqliteDb &reader(const QString &path);
-    template<class T> DbStreamPtr<T> stream(std::function<QList<T>(SqliteDb &)> query);
+    template<class T> DbStreamPtr<T> stream(unsigned tables, std::function<QList<T>(SqliteDb &)> query);
+
+    // Around every write operation: what was written to the file before it by anything else is
+    // noted first; its own change is logged when it ends (also when it fails part way).
+    class WriteScope;
+    void noticeForeignChanges();
+    void rememberFileState();
 
     void openSteps();
     void insertRecord(const char *table, const Json &record);
 
     QString m_path;
     std::unique_ptr<SqliteDb> m_db;
+    std::shared_ptr<DbChangeLog> m_changes = std::make_shared<DbChangeLog>();
+    // The writer connection's view of the file after our last own write.
+    qint64 m_knownTotalChanges = -1;
+    qint64 m_knownDataVersion = -1;
+    qint64 m_knownSchemaVersion = -1;
     QThreadPool m_readerPool; // one thread; streams must not outlive the database
 };
 

@@ -56,8 +56,9 @@ ListView {
     clip: true
 
     onActiveFocusChanged: {
-        // Focus that lands on the grid itself goes on to a card.
-        if (activeFocus && Window.activeFocusItem === grid)
+        // Focus that lands on the grid itself, or on the row the view hands it to, goes on to a card.
+        const landed = Window.activeFocusItem
+        if (activeFocus && (landed === grid || (landed !== null && landed.parent === grid.contentItem)))
             focusCard(Math.min(currentCard, itemCount - 1))
     }
 

@@ -17,6 +17,8 @@ FocusScope {
     property var series
     // Set by AppGrid; free for other callers.
     property int cardIndex: -1
+    // Where the card's height is fixed (a row of cards), the title is cut after this many lines.
+    property int maximumTitleLines: 0
 
     signal tapped()
 
@@ -112,6 +114,8 @@ FocusScope {
             text: card.title
             textStyle: ZYNTheme.bodyMedium
             wrapMode: Text.Wrap
+            maximumLineCount: card.maximumTitleLines > 0 ? card.maximumTitleLines : 1000
+            elide: Text.ElideRight
         }
     }
 }
