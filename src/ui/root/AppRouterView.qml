@@ -58,10 +58,15 @@ FocusScope {
             for (const item of old)
                 discard(item)
         }
-        const item = componentFor(page).createObject(stack, { page: page, width: stack.width, height: stack.height })
+        let item = componentFor(page).createObject(stack, { page: page, width: stack.width, height: stack.height })
         if (!item) {
+            // A screen that cannot be made still takes its place on the stack (as the placeholder),
+            // so the stack on screen stays in step with the router's pages: going back then leaves
+            // the page that was pushed, not the one under it.
             console.warn("AppRouterView: cannot show " + page.screen)
-            return
+            item = componentFor({ file: "" }).createObject(stack, { page: page, width: stack.width, height: stack.height })
+            if (!item)
+                return
         }
         item.anchors.fill = stack
         items = items.concat([item])
