@@ -101,6 +101,28 @@ std::optional<QByteArray> signFile(const QString &path, const QByteArray &secret
     return signature;
 }
 
+QByteArray signBytes(const QByteArray &bytes, const QByteArray &secretKey)
+{
+    if (!sodiumReady() || secretKey.size() != kSecretKeySize)
+        return {};
+    QByteArray signature(kSignatureSize, Qt::Uninitialized);
+    crypto_sign_detached(reinterpret_cast<unsigned char *>(signature.data()), nullptr,
+        reinterpret_cast<const unsigned char *>(bytes.constData()), static_cast<unsigned long long>(bytes.size()),
+        reinterpret_cast<const unsigned char *>(secretKey.constData()));
+    return signature;
+}
+
+bool verifyBytes(const QByteArray &bytes, const QByteArray &signature, const QByteArray &publicKey)
+{
+    if (!sodiumReady() || signature.size() != kSignatureSize || publicKey.size() != kPublicKeySize)
+        return false;
+    return crypto_sign_verify_detached(reinterpret_cast<const unsigned char *>(signature.constData()),
+               reinterpret_cast<const unsigned char *>(bytes.constData()),
+               static_cast<unsigned long long>(bytes.size()),
+               reinterpret_cast<const unsigned char *>(publicKey.constData()))
+        == 0;
+}
+
 SignatureCheck verifyFile(const QString &path, const QString &signaturePath, const QByteArray &publicKey)
 {
     if (!QFileInfo(signaturePath).isFile())

@@ -40,6 +40,10 @@ enum class SignatureCheck
     Unreadable // the file or its signature cannot be read
 };
 
+// An Ed25519 signature of a short text held in memory (the package manifest), and its check.
+[[nodiscard]] QByteArray signBytes(const QByteArray &bytes, const QByteArray &secretKey);
+[[nodiscard]] bool verifyBytes(const QByteArray &bytes, const QByteArray &signature, const QByteArray &publicKey);
+
 [[nodiscard]] SignatureCheck verifyFile(const QString &path, const QString &signaturePath, const QByteArray &publicKey);
 
 } // namespace zyn::update

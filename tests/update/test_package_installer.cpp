@@ -1,6 +1,7 @@
 // The installer's checks of the package, its unpacking and the update log, with real files.
 #include "data/app_paths.h"
 #include "data/installer/zyn_package_installer.h"
+#include "update/package_signature.h"
 #include "update/update_log.h"
 
 #include "test_env.h"
@@ -18,7 +19,10 @@ using namespace testpkg;
 
 namespace {
 
-const QString kKey = QStringLiteral("3d4017c3e843895a92b70aa74d1b7ebc9c982ccf2ec4968cc0cd55f12af4660c");
+// The publisher of these tests' packages, and someone else.
+const zyn::update::KeyPair kPublisher = zyn::update::generateKeyPair();
+const zyn::update::KeyPair kOther = zyn::update::generateKeyPair();
+const QString kKey = QString::fromLatin1(kPublisher.publicKey.toHex());
 
 QByteArray trailer(qint32 n, qint64 z, const QByteArray &marker = "ZYNPKG1\n")
 {
@@ -111,14 +115,15 @@ private Q_SLOTS:
         QTest::newRow("stamp before the ZIP")
             << "zz" + QByteArray("s") + trailer(1, 3) << broken.arg(QStringLiteral("stamp pos")) << true;
         QTest::newRow("not a ZIP") << package(randomBytes(4096, 1), "v2") << broken.arg(QStringLiteral("zip")) << true;
-        QByteArray corrupt = zipWith({{"big.bin", randomBytes(200000, 2)}});
+        QByteArray corrupt = signedZip({{"zyn.exe", "app"}, {"big.bin", randomBytes(200000, 2)}}, kPublisher.secretKey);
         corrupt[corrupt.size() / 2] = char(corrupt.at(corrupt.size() / 2) ^ 0x5A);
         QTest::newRow("corrupt in the middle") << package(corrupt, "v2") << broken.arg(QStringLiteral("zip")) << false;
         QTest::newRow("folders only") << package(
             rawZip({{"dir/", "", 040755}, {"dir/sub/", "", 040755}, {"dos/", "", 0}}), "v2")
                                       << QStringLiteral("Пакет обновления пуст") << true;
-        QTest::newRow("zyn.exe not at the top") << package(rawZip({{"bin/zyn.exe", "app"}}), "v2")
-                                                << QStringLiteral("После распаковки не найден zyn.exe") << false;
+        QTest::newRow("zyn.exe not at the top")
+            << package(signedZip({{"bin/zyn.exe", "app"}}, kPublisher.secretKey), "v2")
+            << QStringLiteral("После распаковки не найден zyn.exe") << false;
 
         for (const char *name : {"../evil.txt", "data/../../evil.txt", "a..b.txt", "..\\..\\evil.txt", "/tmp/evil.txt",
                  "\\evil.txt", "C:evil.txt", "C:\\evil.txt", "_payload.zip"})
@@ -158,6 +163,96 @@ private Q_SLOTS:
             QCOMPARE(filesUnder(m_staging), QStringList());
     }
 
+    void refusesWhatTheSignedManifestDoesNotCover_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stagingEmpty"); // refused before a single file is written
+
+        const QList<RawEntry> files {{"zyn.exe", "app"}, {"ZYNApplyUpdate.exe", "helper"},
+            {"lib/libcore.so", "the library"}, {"qt.conf", "[Paths]\nPrefix=.\n"}};
+        const QByteArray secret = kPublisher.secretKey;
+        const auto manifest = manifestOf(files, 20502, QStringLiteral("v2"));
+        const QString notListed = QStringLiteral("Файл пакета обновления не указан в подписанном списке: ");
+        const QString missing = QStringLiteral("В пакете обновления нет подписанного файла: ");
+        const QString differs = QStringLiteral("Файл пакета обновления не совпадает с подписанным: ");
+
+        QTest::newRow("no manifest") << package(rawZip(files), "v2") << QStringLiteral("Пакет обновления не подписан")
+                                     << true;
+        QList<RawEntry> unsignedManifest = files;
+        unsignedManifest.append(RawEntry {".zyn_manifest", manifest.encode()});
+        QTest::newRow("manifest without its signature")
+            << package(rawZip(unsignedManifest), "v2") << QStringLiteral("Пакет обновления не подписан") << true;
+        QTest::newRow("signed by another key") << package(signedZip(files, kOther.secretKey), "v2")
+                                               << QStringLiteral("Неверная подпись пакета обновления") << true;
+
+        QList<RawEntry> tampered = withManifest(files, manifest, secret);
+        tampered[4].data.replace("\"size\": 11", "\"size\": 12");
+        QTest::newRow("tampered manifest")
+            << package(rawZip(tampered), "v2") << QStringLiteral("Неверная подпись пакета обновления") << true;
+        QList<RawEntry> garbage = files;
+        garbage.append(RawEntry {".zyn_manifest", "not a manifest"});
+        garbage.append(RawEntry {".zyn_manifest.sig", zyn::update::signBytes("not a manifest", secret)});
+        QTest::newRow("signed text that is no manifest")
+            << package(rawZip(garbage), "v2") << QStringLiteral("Пакет обновления повреждён (manifest)") << true;
+
+        QList<RawEntry> extra = withManifest(files, manifest, secret);
+        extra.append(RawEntry {"plugins/extra.so", "unsigned code"});
+        QTest::newRow("unsigned extra file") << package(rawZip(extra), "v2") << notListed + "plugins/extra.so" << true;
+        QList<RawEntry> extraSig = withManifest(files, manifest, secret);
+        extraSig.append(RawEntry {"zyn.exe.sig", QByteArray(64, 'x')});
+        QTest::newRow("extra entry beside a listed one")
+            << package(rawZip(extraSig), "v2") << notListed + "zyn.exe.sig" << true;
+        QList<RawEntry> without = withManifest(files, manifest, secret);
+        without.removeAt(3);
+        QTest::newRow("missing manifest entry") << package(rawZip(without), "v2") << missing + "qt.conf" << true;
+        auto phantom = manifest;
+        phantom.entries.append({QStringLiteral("plugins/gone.so"), 1, QByteArray(32, '\0')});
+        QTest::newRow("manifest entry not in the package")
+            << package(rawZip(withManifest(files, phantom, secret)), "v2") << missing + "plugins/gone.so" << true;
+
+        QList<RawEntry> replaced = withManifest(files, manifest, secret);
+        replaced[2].data = "THE LIBRARY"; // same size, other content
+        QTest::newRow("replaced library") << package(rawZip(replaced), "v2") << differs + "lib/libcore.so" << false;
+        QList<RawEntry> longer = withManifest(files, manifest, secret);
+        longer[3].data = "[Paths]\nPrefix=/tmp/evil\n";
+        QTest::newRow("replaced qt.conf") << package(rawZip(longer), "v2") << differs + "qt.conf" << false;
+
+        QTest::newRow("same version code")
+            << package(signedZip(files, secret, 20501), "v2")
+            << QStringLiteral("Версия пакета обновления (20501) не новее установленной (20501)") << true;
+        QTest::newRow("old version code")
+            << package(signedZip(files, secret, 20400), "v2")
+            << QStringLiteral("Версия пакета обновления (20400) не новее установленной (20501)") << true;
+        QTest::newRow("stamp other than the signed one")
+            << package(signedZip(files, secret), "v3")
+            << QStringLiteral("Отметка пакета обновления не совпадает с подписанной") << true;
+    }
+
+    void refusesWhatTheSignedManifestDoesNotCover()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(QString, message);
+        QFETCH(bool, stagingEmpty);
+
+        ZynPackageInstaller installer(kKey, 20501);
+        QCOMPARE(install(installer, writePackage(package)), message);
+
+        const QStringList log = logLines(QDir(m_base).filePath(QStringLiteral("update.log")));
+        QVERIFY(log.last().endsWith(QStringLiteral("] installAndRelaunch error: ") + message));
+        for (const QString &line : log)
+            QVERIFY2(!line.contains(QStringLiteral("launching helper=")), qPrintable(line));
+        for (const QString &file : filesUnder(m_home->path())) {
+            QVERIFY2(file == u"pkg.bin" || file == u"AppData/Local/ZYN/update.log"
+                    || file.startsWith(QStringLiteral("AppData/Local/ZYN/runtime_staging/")),
+                qPrintable(file));
+        }
+        if (stagingEmpty)
+            QCOMPARE(filesUnder(m_staging), QStringList());
+        else // a file that does not match is not left in place
+            QVERIFY(!filesUnder(m_staging).contains(message.section(QStringLiteral(": "), -1)));
+    }
+
     void unpacksFilesWithTheirPlaceAndExecutableBits()
     {
         const QByteArray big = randomBytes(1 << 20, 3);
@@ -172,9 +267,9 @@ private Q_SLOTS:
             {"empty.dat", "", 0100644},
             {"big.bin", big, 0100644},
         };
-        const QByteArray zip = rawZip(entries);
         // 512 bytes: the largest stamp; the installer keeps it trimmed.
         const QByteArray stamp = " " + QString(255, QChar(0xE9)).toUtf8() + " ";
+        const QByteArray zip = signedZip(entries, kPublisher.secretKey, 20502, QString::fromUtf8(stamp).trimmed());
         QCOMPARE(stamp.size(), 512);
 
         ZynPackageInstaller installer(kKey);
@@ -184,8 +279,8 @@ private Q_SLOTS:
             QStringLiteral("Файл обновления не подписан: zyn.exe"));
 
         QCOMPARE(filesUnder(m_staging),
-            QStringList({".zyn_pkg_stamp", "ZYNApplyUpdate.exe", "big.bin", "bin/tool", "data/readme.txt",
-                "data/win/style.qss", "dot/x.txt", "empty.dat", "zyn.exe"}));
+            QStringList({".zyn_manifest", ".zyn_manifest.sig", ".zyn_pkg_stamp", "ZYNApplyUpdate.exe", "big.bin",
+                "bin/tool", "data/readme.txt", "data/win/style.qss", "dot/x.txt", "empty.dat", "zyn.exe"}));
         const QDir staging(m_staging);
         QCOMPARE(readFile(staging.filePath(QStringLiteral("big.bin"))), big);
         QCOMPARE(readFile(staging.filePath(QStringLiteral("data/win/style.qss"))), QByteArray("qss"));
@@ -199,7 +294,7 @@ private Q_SLOTS:
 
         // Copy in 256 KiB pieces up to 0.45, 0.5 once the archive is open, then one step per file.
         const qsizetype pieces = (zip.size() + 262143) / 262144;
-        const qsizetype files = 8;
+        const qsizetype files = 10; // with the manifest and its signature
         QCOMPARE(progress.size(), pieces + 1 + files);
         for (qsizetype i = 0; i < pieces; ++i)
             QVERIFY(qFuzzyCompare(progress.at(i), std::min(1.0, double((i + 1) * 262144) / zip.size()) * 0.45));

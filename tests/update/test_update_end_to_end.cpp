@@ -2,6 +2,7 @@
 // the real update helper waits for the running application to exit, swaps the folders and starts
 // the new version; and the helper puts the old version back when the new one cannot start.
 #include "data/installer/zyn_package_installer.h"
+#include "update/run_lock.h"
 
 #include "test_env.h"
 #include "update_test_support.h"
@@ -9,6 +10,7 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,45 +81,78 @@ private Q_SLOTS:
         m_log = QDir(m_base).filePath(QStringLiteral("update.log"));
         m_marker = m_home->filePath(QStringLiteral("started.jsonl"));
         qputenv("ZYN_STANDIN_MARKER", m_marker.toUtf8());
+        // Started versions run like the application: they hold the run lock for a while.
+        qputenv("ZYN_STANDIN_LOCK_BASE", m_base.toUtf8());
+        qputenv("ZYN_STANDIN_RUN_MS", "4000");
     }
 
-    void cleanup() { m_home.reset(); }
+    void cleanup()
+    {
+        // Whatever version a test started has ended before its folders go.
+        if (QFileInfo::exists(m_base))
+            static_cast<void>(zyn::update::RunLock::acquire(
+                m_base, zyn::update::RunLock::Mode::Exclusive, std::chrono::milliseconds(10000)));
+        m_home.reset();
+    }
 
-    void installsAndHandsOverToTheHelper()
+    // Builds the new version's package with the package builder (the stand-in as zyn.exe, the real
+    // helper, a data file and `extra` files) and installs it while a running application holds the
+    // run lock. Returns the running application, to be told to quit.
+    std::unique_ptr<QProcess> buildAndInstall(const QMap<QString, QByteArray> &extra = {})
     {
         const QString tool = QStringLiteral(ZYN_MAKE_PACKAGE_BINARY);
         const QString secretKey = m_home->filePath(QStringLiteral("publisher.key"));
         QByteArray publicKey;
-        QCOMPARE(runTool(tool, {QStringLiteral("keygen"), QStringLiteral("--secret-key"), secretKey}, &publicKey), 0);
+        if (runTool(tool, {QStringLiteral("keygen"), QStringLiteral("--secret-key"), secretKey}, &publicKey) != 0)
+            return nullptr;
 
         const QString input = m_home->filePath(QStringLiteral("release"));
-        QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(input).filePath(QStringLiteral("zyn.exe"))));
-        QVERIFY(copyExecutable(
-            QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
-        QVERIFY(writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"));
+        if (!copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(input).filePath(QStringLiteral("zyn.exe")))
+            || !copyExecutable(
+                QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe")))
+            || !writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"))
+            return nullptr;
+        for (auto it = extra.cbegin(); it != extra.cend(); ++it)
+            if (!writeFile(QDir(input).filePath(it.key()), it.value()))
+                return nullptr;
         const QString prefix = m_home->filePath(QStringLiteral("stub.bin"));
-        QVERIFY(writeFile(prefix, QByteArray(4096, 'M')));
+        if (!writeFile(prefix, QByteArray(4096, 'M')))
+            return nullptr;
         const QString package = m_home->filePath(QStringLiteral("ZYN_2.5.2.exe"));
         QByteArray toolOutput;
-        QCOMPARE(runTool(tool,
-                     {QStringLiteral("build"), QStringLiteral("--input"), input, QStringLiteral("--output"), package,
-                         QStringLiteral("--stamp"), QStringLiteral("2.5.2 (20502)"), QStringLiteral("--sign-key"),
-                         secretKey, QStringLiteral("--prefix"), prefix},
-                     &toolOutput),
-            0);
+        if (runTool(tool,
+                {QStringLiteral("build"), QStringLiteral("--input"), input, QStringLiteral("--output"), package,
+                    QStringLiteral("--stamp"), QStringLiteral("2.5.2 (20502)"), QStringLiteral("--sign-key"), secretKey,
+                    QStringLiteral("--version-code"), QStringLiteral("20502"), QStringLiteral("--prefix"), prefix},
+                &toolOutput)
+            != 0) {
+            qWarning().noquote() << toolOutput;
+            return nullptr;
+        }
 
         installOldVersion();
         // The running application: holds the run lock until told to quit.
-        QProcess app;
-        app.start(QStringLiteral(ZYN_STANDIN_BINARY), {QStringLiteral("--hold-lock"), m_base});
-        QVERIFY(app.waitForStarted());
-        QTRY_VERIFY_WITH_TIMEOUT(app.canReadLine(), 10000);
-        QCOMPARE(app.readLine(), QByteArray("locked\n"));
+        auto app = std::make_unique<QProcess>();
+        app->start(QStringLiteral(ZYN_STANDIN_BINARY), {QStringLiteral("--hold-lock"), m_base});
+        if (!app->waitForStarted() || !QTest::qWaitFor([&] { return app->canReadLine(); }, 10000)
+            || app->readLine() != QByteArray("locked\n"))
+            return nullptr;
 
-        ZynPackageInstaller installer(QString::fromLatin1(publicKey.trimmed()));
+        ZynPackageInstaller installer(QString::fromLatin1(publicKey.trimmed()), 20501);
         QList<double> progress;
-        QCOMPARE(install(installer, package, &progress), QString());
-        QCOMPARE(progress.last(), 1.0);
+        const QString failure = install(installer, package, &progress);
+        if (!failure.isEmpty() || progress.isEmpty() || progress.last() != 1.0) {
+            qWarning().noquote() << "install failed:" << failure;
+            return nullptr;
+        }
+        return app;
+    }
+
+    void installsAndHandsOverToTheHelper()
+    {
+        const auto running = buildAndInstall();
+        QVERIFY(running);
+        QProcess &app = *running;
 
         // While the application runs, the helper waits and the installation stays as it was.
         QTRY_VERIFY_WITH_TIMEOUT(
@@ -136,6 +171,10 @@ private Q_SLOTS:
         const QJsonObject started = lastStart();
         QCOMPARE(started.value(QStringLiteral("exe")).toString(), QDir(m_runtime).filePath(QStringLiteral("zyn.exe")));
         QCOMPARE(started.value(QStringLiteral("cwd")).toString(), m_runtime);
+        // The new build reports its version, and it is the one running.
+        QCOMPARE(started.value(QStringLiteral("stamp")).toString(), QStringLiteral("2.5.2 (20502)"));
+        QVERIFY(!zyn::update::RunLock::acquire(
+            m_base, zyn::update::RunLock::Mode::Exclusive, std::chrono::milliseconds(0)));
         QCOMPARE(readFile(QDir(m_runtime).filePath(QStringLiteral("data/new.txt"))), QByteArray("new version"));
         QCOMPARE(readFile(QDir(m_runtime).filePath(QStringLiteral(".zyn_pkg_stamp"))), QByteArray("2.5.2 (20502)"));
         QVERIFY(!QFile::exists(QDir(m_runtime).filePath(QStringLiteral("old.txt"))));
@@ -154,6 +193,7 @@ private Q_SLOTS:
             QStringLiteral("moved %1 to %1_previous").arg(m_runtime),
             QStringLiteral("moved %1 to %2").arg(m_staging, m_runtime),
             QStringLiteral("started the new zyn.exe pid=") + pid,
+            QStringLiteral("the new zyn.exe is running"),
             QStringLiteral("removed %1_previous").arg(m_runtime),
             QStringLiteral("update finished"),
         };
@@ -176,6 +216,50 @@ private Q_SLOTS:
                 qPrintable(texts.at(i) + QStringLiteral(" / ") + expected.at(i)));
     }
 
+    void rollsBackWhenTheNewVersionExitsAtOnce()
+    {
+        const auto running = buildAndInstall({{QStringLiteral("exit-at-once"), "the new version dies at start"}});
+        QVERIFY(running);
+        running->write("quit\n");
+        QVERIFY(running->waitForFinished(10000));
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logTexts(m_log).contains(QStringLiteral("rolled back to the previous version")), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logTexts(m_log).last().startsWith(QStringLiteral("started the previous zyn.exe pid=")), 10000);
+        const QStringList texts = logTexts(m_log);
+        QVERIFY2(texts.contains(QStringLiteral("the new zyn.exe exited before it started running")),
+            qPrintable(texts.join(u'\n')));
+        QVERIFY(!texts.contains(QStringLiteral("update finished")));
+        // The old version is back in place and runs; the new one is kept for another try.
+        QCOMPARE(readFile(QDir(m_runtime).filePath(QStringLiteral("old.txt"))), QByteArray("old version"));
+        QCOMPARE(readFile(QDir(m_staging).filePath(QStringLiteral("data/new.txt"))), QByteArray("new version"));
+        QVERIFY(!QFileInfo::exists(m_runtime + QStringLiteral("_previous")));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            lastStart().value(QStringLiteral("exe")).toString() == QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))
+                && lastStart().value(QStringLiteral("stamp")).toString().isEmpty(),
+            10000);
+    }
+
+    void helperRefusesAStagingChangedAfterTheInstallerChecked()
+    {
+        const auto running = buildAndInstall();
+        QVERIFY(running);
+        // Changed while the helper waits for the application to exit.
+        QVERIFY(writeFile(QDir(m_staging).filePath(QStringLiteral("data/new.txt")), "NEW VERSION"));
+        running->write("quit\n");
+        QVERIFY(running->waitForFinished(10000));
+
+        QTRY_VERIFY_WITH_TIMEOUT(
+            logTexts(m_log).last().startsWith(QStringLiteral("started the previous zyn.exe pid=")), 20000);
+        const QStringList texts = logTexts(m_log);
+        QVERIFY2(texts.contains(QStringLiteral("helper: the unpacked update does not match its signed manifest "
+                                               "(content differs: data/new.txt); nothing changed")),
+            qPrintable(texts.join(u'\n')));
+        QCOMPARE(readFile(QDir(m_runtime).filePath(QStringLiteral("old.txt"))), QByteArray("old version"));
+        QVERIFY(!QFileInfo::exists(QDir(m_runtime).filePath(QStringLiteral("data/new.txt"))));
+    }
+
     void helperKeepsTheOldVersionWhenTheNewOneCannotStart()
     {
         installOldVersion();
@@ -184,8 +268,17 @@ private Q_SLOTS:
         QVERIFY(writeFile(broken, "not a program"));
         QVERIFY(QFile::setPermissions(broken, QFile::permissions(broken) | QFileDevice::ExeOwner));
         QVERIFY(writeFile(QDir(m_staging).filePath(QStringLiteral(".zyn_pkg_stamp")), "2.5.2"));
+        // Signed as the publisher's: the helper's own check lets it through.
+        const zyn::update::KeyPair key = zyn::update::generateKeyPair();
+        const QByteArray manifest = manifestOf({{"zyn.exe", "not a program"}}, 20502, QStringLiteral("2.5.2")).encode();
+        QVERIFY(writeFile(QDir(m_staging).filePath(QStringLiteral(".zyn_manifest")), manifest));
+        QVERIFY(writeFile(QDir(m_staging).filePath(QStringLiteral(".zyn_manifest.sig")),
+            zyn::update::signBytes(manifest, key.secretKey)));
 
         QProcess helper;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("ZYN_UPDATE_PUBLISHER_KEY"), QString::fromLatin1(key.publicKey.toHex()));
+        helper.setProcessEnvironment(environment);
         helper.setWorkingDirectory(m_base);
         helper.start(QStringLiteral(ZYN_HELPER_BINARY), {m_staging, m_runtime});
         QVERIFY(helper.waitForFinished(20000));

@@ -74,7 +74,8 @@ private:
         QStringList args {QStringLiteral("build"), QStringLiteral("--input"), m_input, QStringLiteral("--output"), out,
             QStringLiteral("--stamp"), QStringLiteral("2.5.2")};
         if (signer)
-            args << QStringLiteral("--sign-key") << signer->secretFile;
+            args << QStringLiteral("--sign-key") << signer->secretFile << QStringLiteral("--version-code")
+                 << QStringLiteral("20502");
         QByteArray output;
         const int rc = runTool(QStringLiteral(ZYN_MAKE_PACKAGE_BINARY), args, &output);
         return rc == 0 ? out : QString::fromUtf8(output);
@@ -98,6 +99,19 @@ private Q_SLOTS:
         m_other = makeKey(QStringLiteral("other.key"));
         QCOMPARE(m_publisher.publicHex.size(), 64);
         QCOMPARE(m_other.secret.size(), 64);
+    }
+
+    void keygenWritesAnOwnerOnlySecretKeyAndNeverOverwritesOne()
+    {
+        const QFileInfo secret(m_publisher.secretFile);
+        QCOMPARE(secret.permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        const QByteArray before = readFile(m_publisher.secretFile);
+        QByteArray output;
+        QVERIFY(runTool(QStringLiteral(ZYN_MAKE_PACKAGE_BINARY),
+                    {QStringLiteral("keygen"), QStringLiteral("--secret-key"), m_publisher.secretFile}, &output)
+            != 0);
+        QCOMPARE(readFile(m_publisher.secretFile), before);
     }
 
     void init()
@@ -172,11 +186,13 @@ private Q_SLOTS:
         const QString wrong = QStringLiteral("Неверная подпись файла обновления: ");
         const auto s = [](const char *text) { return QString::fromUtf8(text); };
         const QString p = s("publisher");
-        QTest::newRow("unsigned package") << s("none") << true << s("absent") << p << QString(unsigned_ + "zyn.exe");
-        QTest::newRow("package signed by another key")
-            << s("other") << true << s("absent") << p << QString(wrong + "zyn.exe");
+        // The package is vouched for by its signed manifest as a whole.
+        const QString unsignedPackage = QStringLiteral("Пакет обновления не подписан");
+        const QString wrongPackage = QStringLiteral("Неверная подпись пакета обновления");
+        QTest::newRow("unsigned package") << s("none") << true << s("absent") << p << unsignedPackage;
+        QTest::newRow("package signed by another key") << s("other") << true << s("absent") << p << wrongPackage;
         QTest::newRow("helper in the package signed by another key")
-            << s("mixed") << true << s("absent") << p << QString(wrong + "ZYNApplyUpdate.exe");
+            << s("mixed") << true << s("absent") << p << unsignedPackage;
         QTest::newRow("unsigned helper of the installed version")
             << p << false << s("unsigned") << p << QString(unsigned_ + "ZYNApplyUpdate.exe");
         QTest::newRow("helper signed by another key")

@@ -4,8 +4,12 @@
 // (links, duplicates, hostile names), the package trailer written byte by byte, and a way to run
 // the installer to completion and get its failure text.
 #include "data/installer/zyn_package_installer.h"
+#include "update/package_archive.h"
+#include "update/package_manifest.h"
+#include "update/package_signature.h"
 
 #include <QByteArray>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <array>
 
 namespace testpkg {
@@ -134,6 +139,41 @@ inline QByteArray rawZip(const QList<RawEntry> &entries)
     put32(out, centralOffset);
     put16(out, 0);
     return out;
+}
+
+// The manifest of these entries' files (folders skipped), as the package builder makes it.
+inline zyn::update::PackageManifest manifestOf(const QList<RawEntry> &entries, qint64 versionCode, const QString &stamp)
+{
+    zyn::update::PackageManifest manifest;
+    manifest.stamp = stamp;
+    manifest.versionCode = versionCode;
+    for (const RawEntry &e : entries) {
+        if (e.name.endsWith('/') || e.name.endsWith('\\'))
+            continue;
+        const auto path = zyn::update::entryRelativePath(QString::fromUtf8(e.name));
+        manifest.entries.append({path.value_or(QString::fromUtf8(e.name)), e.data.size(),
+            QCryptographicHash::hash(e.data, QCryptographicHash::Sha256)});
+    }
+    std::sort(
+        manifest.entries.begin(), manifest.entries.end(), [](const auto &a, const auto &b) { return a.path < b.path; });
+    return manifest;
+}
+
+// The entries with the manifest and its signature by `secretKey` added.
+inline QList<RawEntry> withManifest(
+    QList<RawEntry> entries, const zyn::update::PackageManifest &manifest, const QByteArray &secretKey)
+{
+    const QByteArray bytes = manifest.encode();
+    entries.append(RawEntry {zyn::update::kManifestFile, bytes});
+    entries.append(RawEntry {zyn::update::kManifestSignatureFile, zyn::update::signBytes(bytes, secretKey)});
+    return entries;
+}
+
+// A ZIP of the entries, signed for the given version and stamp.
+inline QByteArray signedZip(const QList<RawEntry> &entries, const QByteArray &secretKey, qint64 versionCode = 20502,
+    const QString &stamp = "v2")
+{
+    return rawZip(withManifest(entries, manifestOf(entries, versionCode, stamp), secretKey));
 }
 
 // prefix + zip + stamp + trailer, with the trailer written out field by field.

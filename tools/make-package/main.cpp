@@ -1,16 +1,20 @@
 // zyn-make-package: builds ZYN update packages and the key pair that signs them.
 //
 //   zyn-make-package keygen --secret-key FILE [--public-key FILE]
-//   zyn-make-package build --input DIR --output FILE --stamp TEXT [--sign-key FILE] [--prefix FILE] [--store]
+//   zyn-make-package build --input DIR --output FILE --stamp TEXT [--sign-key FILE --version-code N]
+//                          [--prefix FILE] [--store]
 //
 // A package is the prefix bytes (e.g. a self-extracting stub), a ZIP of the input folder, the stamp
-// and the trailer the installer reads. With --sign-key, "zyn.exe" and "ZYNApplyUpdate.exe" at the
-// top of the folder get a detached signature "<name>.sig" in the archive.
+// and the trailer the installer reads. With --sign-key, the archive gets the signed manifest (every
+// file with its size and SHA-256, the stamp and the version code), and "zyn.exe" and
+// "ZYNApplyUpdate.exe" at the top of the folder get a detached signature "<name>.sig" as well.
 #include "update/package_format.h"
+#include "update/package_manifest.h"
 #include "update/package_signature.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -19,6 +23,7 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -49,6 +54,23 @@ bool writeNewFile(const QString &path, const QByteArray &bytes, QFileDevice::Per
     return true;
 }
 
+// The secret key file is created owner-only: it never exists, even for a moment, with wider rights.
+bool writeSecretFile(const QString &path, const QByteArray &bytes, QString *error)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = f.errorString();
+        return false;
+    }
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        *error = f.errorString();
+        f.close();
+        QFile::remove(path);
+        return false;
+    }
+    return true;
+}
+
 int keygen(const QCommandLineParser &args)
 {
     const QString secretPath = args.value(QStringLiteral("secret-key"));
@@ -60,8 +82,7 @@ int keygen(const QCommandLineParser &args)
     if (pair.secretKey.size() != kSecretKeySize)
         return failWith(QStringLiteral("cannot generate a key pair"));
     QString error;
-    if (!writeNewFile(
-            secretPath, toHex(pair.secretKey) + '\n', QFileDevice::ReadOwner | QFileDevice::WriteOwner, &error))
+    if (!writeSecretFile(secretPath, toHex(pair.secretKey) + '\n', &error))
         return failWith(QStringLiteral("cannot write %1: %2").arg(secretPath, error));
     const QString publicPath = args.value(QStringLiteral("public-key"));
     if (!publicPath.isEmpty()
@@ -84,7 +105,8 @@ struct ZipWriter
 
 // Adds the folder's content to the archive: folders as folder entries, files with their Unix
 // permissions. Links are refused, so a package never carries one.
-bool addFolder(zip_t *archive, const QString &root, bool store, const QSet<QString> &replaced, QString *error)
+bool addFolder(zip_t *archive, const QString &root, bool store, const QSet<QString> &replaced,
+    QList<ManifestEntry> *listed, QString *error)
 {
     const QString rootDir = QFileInfo(root).absoluteFilePath();
     QDirIterator it(
@@ -114,6 +136,14 @@ bool addFolder(zip_t *archive, const QString &root, bool store, const QSet<QStri
         }
         if (replaced.contains(name))
             continue;
+        if (listed) {
+            const auto hash = sha256OfFile(path);
+            if (!hash) {
+                *error = QStringLiteral("cannot read %1").arg(path);
+                return false;
+            }
+            listed->append({name, info.size(), *hash});
+        }
         zip_source_t *source = zip_source_file(archive, QFile::encodeName(path).constData(), 0, -1);
         const zip_int64_t index = source ? zip_file_add(archive, utf8.constData(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (index < 0) {
@@ -187,13 +217,23 @@ int build(const QCommandLineParser &args)
 
     // Signatures for the two executables, made before the archive so their bytes outlive it.
     QList<QPair<QString, QByteArray>> signatures;
+    QByteArray secretKeyBytes;
+    // Kept alive until the archive is written (libzip reads them when it closes).
+    QByteArray manifestBytes;
+    QByteArray manifestSignature;
+    qint64 versionCode = 0;
     if (args.isSet(QStringLiteral("sign-key"))) {
+        bool ok = false;
+        versionCode = args.value(QStringLiteral("version-code")).toLongLong(&ok);
+        if (!ok || versionCode < 1 || versionCode > 2147483647)
+            return failWith(QStringLiteral("signing needs --version-code N (a positive whole number)"), kExitUsage);
         QFile keyFile(args.value(QStringLiteral("sign-key")));
         if (!keyFile.open(QIODevice::ReadOnly))
             return failWith(QStringLiteral("cannot read %1: %2").arg(keyFile.fileName(), keyFile.errorString()));
         const auto secretKey = parseSecretKey(keyFile.readAll());
         if (!secretKey)
             return failWith(QStringLiteral("%1 does not hold a secret key (128 hex digits)").arg(keyFile.fileName()));
+        secretKeyBytes = *secretKey;
         for (const char *exe : {kAppExecutable, kHelperExecutable}) {
             const QString path = inputDir.filePath(QLatin1String(exe));
             if (!QFileInfo(path).isFile())
@@ -208,6 +248,11 @@ int build(const QCommandLineParser &args)
     QSet<QString> replaced;
     for (const auto &[name, bytes] : std::as_const(signatures))
         replaced.insert(name);
+    // The manifest of the input is the one made here.
+    replaced.insert(QLatin1String(kManifestFile));
+    replaced.insert(QLatin1String(kManifestSignatureFile));
+    const bool signing = !secretKeyBytes.isEmpty();
+    QList<ManifestEntry> listed;
 
     const QString zipPath = output + QStringLiteral(".zip.part");
     QFile::remove(zipPath);
@@ -218,10 +263,28 @@ int build(const QCommandLineParser &args)
         writer.archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &code);
         if (!writer.archive)
             return failWith(QStringLiteral("cannot create %1 (libzip error %2)").arg(zipPath).arg(code));
-        if (!addFolder(writer.archive, input, args.isSet(QStringLiteral("store")), replaced, &error))
+        if (!addFolder(writer.archive, input, args.isSet(QStringLiteral("store")), replaced,
+                signing ? &listed : nullptr, &error))
             return failWith(error);
         for (const auto &[name, bytes] : std::as_const(signatures)) {
             if (!addBytes(writer.archive, name, bytes, &error))
+                return failWith(error);
+            listed.append({name, bytes.size(), QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)});
+        }
+        // The signed list of every file, with the stamp and the version code.
+        if (signing) {
+            PackageManifest manifest;
+            manifest.stamp = QString::fromUtf8(stamp).trimmed();
+            manifest.versionCode = versionCode;
+            manifest.entries = listed;
+            std::sort(manifest.entries.begin(), manifest.entries.end(),
+                [](const ManifestEntry &a, const ManifestEntry &b) { return a.path < b.path; });
+            manifestBytes = manifest.encode();
+            manifestSignature = signBytes(manifestBytes, secretKeyBytes);
+            if (manifestSignature.size() != kSignatureSize)
+                return failWith(QStringLiteral("cannot sign the manifest"));
+            if (!addBytes(writer.archive, QLatin1String(kManifestFile), manifestBytes, &error)
+                || !addBytes(writer.archive, QLatin1String(kManifestSignatureFile), manifestSignature, &error))
                 return failWith(error);
         }
         if (zip_close(writer.archive) != 0) {
@@ -263,8 +326,11 @@ int main(int argc, char **argv)
         {QStringLiteral("input"), QStringLiteral("Folder with the new application."), QStringLiteral("DIR")},
         {QStringLiteral("output"), QStringLiteral("Package file to write."), QStringLiteral("FILE")},
         {QStringLiteral("stamp"), QStringLiteral("Stamp text (1 to 512 bytes of UTF-8)."), QStringLiteral("TEXT")},
-        {QStringLiteral("sign-key"), QStringLiteral("Secret key file that signs the executables."),
+        {QStringLiteral("sign-key"),
+            QStringLiteral("Secret key file that signs the package's manifest and executables."),
             QStringLiteral("FILE")},
+        {QStringLiteral("version-code"), QStringLiteral("Version code of the package (with --sign-key)."),
+            QStringLiteral("N")},
         {QStringLiteral("prefix"), QStringLiteral("File whose bytes precede the archive."), QStringLiteral("FILE")},
         {QStringLiteral("store"), QStringLiteral("Store files without compression.")},
         {QStringLiteral("secret-key"), QStringLiteral("keygen: secret key file to create."), QStringLiteral("FILE")},

@@ -6,19 +6,29 @@
 // "zyn.exe". The old installation is kept until the new one is in place and has started; any failure
 // puts it back, so a runnable installation is always left. Every step goes to "update.log".
 #include "update/package_format.h"
+#include "update/package_manifest.h"
+#include "update/package_signature.h"
 #include "update/run_lock.h"
 #include "update/update_log.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QThread>
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <sys/types.h>
+#endif
 
 using namespace zyn::update;
 
@@ -27,6 +37,29 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitFailed = 1;
 constexpr std::chrono::seconds kWaitForApplication {120};
+// How long the new version has to show it runs (take the run lock) before it is rolled back.
+constexpr std::chrono::seconds kWaitForNewVersion {30};
+constexpr std::chrono::milliseconds kPollInterval {50};
+
+// Whether the process still runs (a zombie does not).
+bool processAlive(qint64 pid)
+{
+#ifdef Q_OS_WIN
+    Q_UNUSED(pid);
+    return true;
+#else
+    if (pid <= 0 || ::kill(pid_t(pid), 0) != 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (stat.open(QIODevice::ReadOnly)) {
+        const QByteArray line = stat.readAll();
+        const qsizetype close = line.lastIndexOf(')');
+        if (close >= 0 && close + 2 < line.size() && line.at(close + 2) == 'Z')
+            return false;
+    }
+    return true;
+#endif
+}
 
 std::filesystem::path fsPath(const QString &path)
 {
@@ -79,11 +112,65 @@ public:
         }
         log(QStringLiteral("application exited"));
         restoreInterruptedSwap();
-        return swapAndStart();
+        // The installer checked the package minutes ago; the folder is checked again now.
+        if (const QString problem = verifyStaging(); !problem.isEmpty()) {
+            log(QStringLiteral("helper: the unpacked update does not match its signed manifest (%1); nothing changed")
+                    .arg(problem));
+            if (exists(m_runtime))
+                startApp(QStringLiteral("previous"));
+            return kExitFailed;
+        }
+        return swapAndStart(std::move(lock));
     }
 
 private:
-    int swapAndStart()
+    // Empty when the staging folder is exactly what the publisher signed, else what is wrong.
+    QString verifyStaging() const
+    {
+        const auto key = parsePublicKey(qEnvironmentVariable("ZYN_UPDATE_PUBLISHER_KEY"));
+        if (!key)
+            return QStringLiteral("no publisher key");
+        QFile manifestFile(QDir(m_staging).filePath(QLatin1String(kManifestFile)));
+        QFile signatureFile(QDir(m_staging).filePath(QLatin1String(kManifestSignatureFile)));
+        if (!manifestFile.open(QIODevice::ReadOnly) || !signatureFile.open(QIODevice::ReadOnly))
+            return QStringLiteral("no manifest");
+        const QByteArray bytes = manifestFile.read(kMaxManifestSize + 1);
+        if (!verifyBytes(bytes, signatureFile.read(kSignatureSize + 1), *key))
+            return QStringLiteral("bad manifest signature");
+        QString error;
+        const auto manifest = PackageManifest::decode(bytes, &error);
+        if (!manifest)
+            return QStringLiteral("bad manifest: ") + error;
+        QFile stampFile(QDir(m_staging).filePath(QLatin1String(kStampFile)));
+        if (!stampFile.open(QIODevice::ReadOnly)
+            || QString::fromUtf8(stampFile.read(kMaxStampSize + 1)).trimmed() != manifest->stamp)
+            return QStringLiteral("stamp differs");
+        return verifyTree(m_staging, *manifest, {QLatin1String(kStampFile)});
+    }
+
+    // Until the new version holds the run lock (it runs), or it has exited, or the time is up.
+    bool waitUntilRunning(qint64 pid)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < std::chrono::milliseconds(kWaitForNewVersion).count()) {
+            if (!RunLock::acquire(m_base, RunLock::Mode::Exclusive, std::chrono::milliseconds(0)))
+                return true; // someone holds it shared: the new version runs
+            if (!processAlive(pid)) {
+                log(QStringLiteral("the new zyn.exe exited before it started running"));
+                return false;
+            }
+            QThread::msleep(kPollInterval.count());
+        }
+        log(QStringLiteral("the new zyn.exe did not start running within %1 s").arg(kWaitForNewVersion.count()));
+#ifndef Q_OS_WIN
+        if (processAlive(pid))
+            ::kill(pid_t(pid), SIGTERM);
+#endif
+        return false;
+    }
+
+    int swapAndStart(std::unique_ptr<RunLock> lock)
     {
         if (exists(m_previous) && !removeAll(m_previous))
             m_previous += QStringLiteral("_%1").arg(QDateTime::currentMSecsSinceEpoch());
@@ -104,11 +191,21 @@ private:
         QFile::setPermissions(app,
             QFile::permissions(app) | QFileDevice::ExeOwner | QFileDevice::ExeUser | QFileDevice::ExeGroup
                 | QFileDevice::ExeOther);
-        if (!startApp(QStringLiteral("new"))) {
+        // The new version must be able to take the run lock.
+        lock.reset();
+        qint64 pid = 0;
+        if (!startApp(QStringLiteral("new"), &pid)) {
             if (hadInstallation)
                 rollBack(true);
             return kExitFailed;
         }
+        // The old installation stays until the new one has shown it runs.
+        if (!waitUntilRunning(pid)) {
+            if (hadInstallation)
+                rollBack(true);
+            return kExitFailed;
+        }
+        log(QStringLiteral("the new zyn.exe is running"));
         if (hadInstallation && removeAll(m_previous))
             log(QStringLiteral("removed ") + m_previous);
         log(QStringLiteral("update finished"));
@@ -134,11 +231,15 @@ private:
             log(QStringLiteral("restored the installation left by an interrupted update"));
     }
 
-    bool startApp(const QString &which)
+    bool startApp(const QString &which, qint64 *startedPid = nullptr)
     {
         QProcess process;
         process.setProgram(QDir(m_runtime).filePath(QLatin1String(kAppExecutable)));
         process.setWorkingDirectory(m_runtime);
+        // The key was for this helper; the application takes its own from its configuration.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("ZYN_UPDATE_PUBLISHER_KEY"));
+        process.setProcessEnvironment(environment);
         process.setStandardInputFile(QProcess::nullDevice());
         process.setStandardOutputFile(QProcess::nullDevice());
         process.setStandardErrorFile(QProcess::nullDevice());
@@ -148,6 +249,8 @@ private:
             return false;
         }
         log(QStringLiteral("started the %1 zyn.exe pid=%2").arg(which).arg(pid));
+        if (startedPid)
+            *startedPid = pid;
         return true;
     }
 

@@ -4,19 +4,24 @@
 #include "data/app_paths.h"
 #include "update/package_archive.h"
 #include "update/package_format.h"
+#include "update/package_manifest.h"
 #include "update/package_signature.h"
 #include "update/update_log.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QSet>
 
 #include <qcoro/qcorotimer.h>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -163,6 +168,79 @@ void copyReplacing(const QString &from, const QString &to)
         fail(QStringLiteral("Не удалось скопировать %1: %2").arg(QFileInfo(from).fileName(), source.errorString()));
 }
 
+// Reads a small entry whole; null when it is larger than `limit` or cannot be read.
+std::optional<QByteArray> readSmallEntry(
+    const update::PackageArchive &archive, const update::ArchiveEntry &entry, qint64 limit, QByteArray &buffer)
+{
+    if (entry.size > limit)
+        return std::nullopt;
+    QString error;
+    const auto reader = archive.openEntry(entry, &error);
+    if (!reader)
+        return std::nullopt;
+    QByteArray bytes;
+    for (;;) {
+        const qint64 n = reader->read(buffer.data(), buffer.size(), &error);
+        if (n < 0)
+            return std::nullopt;
+        if (n == 0)
+            break;
+        bytes.append(buffer.constData(), n);
+        if (bytes.size() > limit)
+            return std::nullopt;
+    }
+    return bytes;
+}
+
+// The package's manifest, once its signature, stamp and version code are good and it lists exactly
+// the archive's files.
+update::PackageManifest readManifest(const update::PackageArchive &archive, const QList<update::ArchiveEntry> &entries,
+    const QByteArray &publicKey, const QString &stamp, int installedVersionCode, QByteArray &buffer)
+{
+    const update::ArchiveEntry *manifestEntry = nullptr;
+    const update::ArchiveEntry *signatureEntry = nullptr;
+    for (const auto &entry : entries) {
+        if (entry.relativePath == QLatin1String(update::kManifestFile))
+            manifestEntry = &entry;
+        else if (entry.relativePath == QLatin1String(update::kManifestSignatureFile))
+            signatureEntry = &entry;
+    }
+    if (!manifestEntry || !signatureEntry)
+        fail(QStringLiteral("Пакет обновления не подписан"));
+    const auto bytes = readSmallEntry(archive, *manifestEntry, update::kMaxManifestSize, buffer);
+    const auto signature = readSmallEntry(archive, *signatureEntry, update::kSignatureSize, buffer);
+    if (!bytes || !signature)
+        fail(corrupt("manifest"));
+    if (!update::verifyBytes(*bytes, *signature, publicKey))
+        fail(QStringLiteral("Неверная подпись пакета обновления"));
+    QString error;
+    const auto manifest = update::PackageManifest::decode(*bytes, &error);
+    if (!manifest) {
+        qCWarning(lcInstaller).noquote() << QStringLiteral("ZynPackageInstaller: manifest: ") + error;
+        fail(corrupt("manifest"));
+    }
+    // The trailer's stamp is what the helper logs; it must be the one the publisher signed.
+    if (manifest->stamp != stamp)
+        fail(QStringLiteral("Отметка пакета обновления не совпадает с подписанной"));
+    if (manifest->versionCode <= installedVersionCode)
+        fail(QStringLiteral("Версия пакета обновления (%1) не новее установленной (%2)")
+                 .arg(manifest->versionCode)
+                 .arg(installedVersionCode));
+    QSet<QString> inArchive;
+    for (const auto &entry : entries) {
+        if (update::isManifestFile(entry.relativePath))
+            continue;
+        if (!manifest->find(entry.relativePath))
+            fail(QStringLiteral("Файл пакета обновления не указан в подписанном списке: ") + entry.name);
+        inArchive.insert(entry.relativePath);
+    }
+    for (const auto &listed : manifest->entries) {
+        if (!inArchive.contains(listed.path))
+            fail(QStringLiteral("В пакете обновления нет подписанного файла: ") + listed.path);
+    }
+    return *manifest;
+}
+
 // Removes the payload copy when extraction ends, also after a failure: it is as large as the package.
 struct RemoveOnExit
 {
@@ -177,8 +255,9 @@ PackageInstallError::PackageInstallError(QString message)
     , m_utf8(m_message.toUtf8())
 { }
 
-ZynPackageInstaller::ZynPackageInstaller(QString publisherKey)
+ZynPackageInstaller::ZynPackageInstaller(QString publisherKey, int installedVersionCode)
     : m_publisherKey(std::move(publisherKey))
+    , m_installedVersionCode(installedVersionCode)
 { }
 
 QString ZynPackageInstaller::baseFolder(QString *error)
@@ -210,7 +289,8 @@ QCoro::Task<> ZynPackageInstaller::installAndRelaunch(ProgressCallback onProgres
     std::exception_ptr failure;
     QString message;
     try {
-        co_await install(std::move(onProgress), std::move(packagePath), base, logPath, m_publisherKey);
+        co_await install(
+            std::move(onProgress), std::move(packagePath), base, logPath, m_publisherKey, m_installedVersionCode);
     } catch (const PackageInstallError &e) {
         failure = std::current_exception();
         message = e.message();
@@ -221,17 +301,22 @@ QCoro::Task<> ZynPackageInstaller::installAndRelaunch(ProgressCallback onProgres
     }
 }
 
-QCoro::Task<> ZynPackageInstaller::install(
-    ProgressCallback onProgress, QString packagePath, QString base, QString logPath, QString publisherKey)
+QCoro::Task<> ZynPackageInstaller::install(ProgressCallback onProgress, QString packagePath, QString base,
+    QString logPath, QString publisherKey, int installedVersionCode)
 {
     const QString staging = join(base, QLatin1String(kStagingFolder));
     const QString runtime = join(base, QLatin1String(kRuntimeFolder));
+    const auto key = update::parsePublicKey(publisherKey);
+    if (!key)
+        fail(QStringLiteral("Ключ издателя обновлений задан неверно"));
 
     co_await _wipeDir(staging);
     if (!QDir().mkpath(staging))
         fail(QStringLiteral("Не удалось создать папку ") + staging);
 
-    const QString stamp = co_await _extractPackage(staging, std::move(onProgress), std::move(packagePath));
+    const QByteArray publicKey = *key;
+    const QString stamp = co_await _extractPackage(
+        staging, std::move(onProgress), std::move(packagePath), publicKey, installedVersionCode);
 
     const QString stampPath = join(staging, QLatin1String(update::kStampFile));
     QFile::remove(stampPath);
@@ -252,6 +337,10 @@ QCoro::Task<> ZynPackageInstaller::install(
     process.setProgram(helper);
     process.setArguments({QDir::toNativeSeparators(staging), QDir::toNativeSeparators(runtime)});
     process.setWorkingDirectory(base);
+    // The helper checks the unpacked folder against the manifest again with the same key.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ZYN_UPDATE_PUBLISHER_KEY"), publisherKey);
+    process.setProcessEnvironment(environment);
     // The helper outlives the application: it must not hold on to the application's console.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -297,8 +386,8 @@ QString ZynPackageInstaller::prepareHelper(
     return target;
 }
 
-QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
-    QString stagingDir, ProgressCallback onProgress, QString packagePath)
+QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, ProgressCallback onProgress,
+    QString packagePath, QByteArray publicKey, int installedVersionCode)
 {
     const auto progress = [&onProgress](double value) {
         if (onProgress)
@@ -380,6 +469,10 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
             fail(unsafePath(entry.name));
     }
 
+    // Nothing is written before the signed manifest has vouched for the whole archive.
+    const update::PackageManifest manifest
+        = readManifest(*archive, entries, publicKey, stamp.trimmed(), installedVersionCode, buffer);
+
     // Each file is streamed from the archive to its place, created new as a regular file.
     const QString stagingRoot = QDir::cleanPath(QFileInfo(stagingDir).absoluteFilePath());
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -399,6 +492,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
             fail(corrupt("zip"));
         }
         qint64 written = 0;
+        QCryptographicHash hash(QCryptographicHash::Sha256);
         for (;;) {
             const qint64 n = reader->read(buffer.data(), kCopyPiece, &error);
             if (n < 0) {
@@ -410,12 +504,19 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(
                 break;
             if (out.write(buffer.constData(), n) != n)
                 fail(writeFailed(entry.relativePath, out.errorString()));
+            hash.addData(QByteArrayView(buffer.constData(), n));
             written += n;
             if (breather.due())
                 co_await QCoro::sleepFor(0ms);
         }
         if (written != entry.size)
             fail(corrupt("zip"));
+        if (const update::ManifestEntry *listed = manifest.find(entry.relativePath);
+            listed && (listed->size != written || listed->sha256 != hash.result())) {
+            out.close();
+            QFile::remove(target);
+            fail(QStringLiteral("Файл пакета обновления не совпадает с подписанным: ") + entry.name);
+        }
         flushFileToDisk(out);
         out.close();
         if (out.error() != QFileDevice::NoError)

@@ -33,15 +33,20 @@ public:
     using ProgressCallback = std::function<void(double)>;
 
     // `publisherKey`: the Ed25519 public key (64 hex digits) whose signatures the executables of a
-    // package must carry; the build's `AppConfig::updatePublisherKey`.
-    explicit ZynPackageInstaller(QString publisherKey);
+    // package must carry; the build's `AppConfig::updatePublisherKey`. `installedVersionCode`: the
+    // running build's version code; a package whose signed version code is not above it is refused.
+    explicit ZynPackageInstaller(QString publisherKey, int installedVersionCode = 0);
 
     // Returns once the helper has been started (and 400 ms more); throws PackageInstallError.
     // `onProgress` receives fractions from 0 to 1 and may be empty.
     QCoro::Task<> installAndRelaunch(ProgressCallback onProgress, QString packagePath);
 
-    // Unpacks the package into `stagingDir` (which must exist) and returns its trimmed stamp.
-    static QCoro::Task<QString> _extractPackage(QString stagingDir, ProgressCallback onProgress, QString packagePath);
+    // Unpacks the package into `stagingDir` (which must exist) and returns its trimmed stamp. The
+    // package's manifest must carry a valid signature by `publicKey` (32 bytes), list exactly the
+    // archive's files, its stamp and a version code above `installedVersionCode`; every file is
+    // checked against it as it is written.
+    static QCoro::Task<QString> _extractPackage(QString stagingDir, ProgressCallback onProgress, QString packagePath,
+        QByteArray publicKey, int installedVersionCode);
 
     // Deletes a folder with all its content; never fails (a failure is only logged). A symbolic
     // link is removed itself, never followed.
@@ -60,12 +65,13 @@ public:
 
 private:
     // Static, with the key passed in: the work must not depend on this object outliving it.
-    static QCoro::Task<> install(
-        ProgressCallback onProgress, QString packagePath, QString base, QString logPath, QString publisherKey);
+    static QCoro::Task<> install(ProgressCallback onProgress, QString packagePath, QString base, QString logPath,
+        QString publisherKey, int installedVersionCode);
     static QString prepareHelper(
         const QString &base, const QString &staging, const QString &runtime, const QString &publisherKey);
 
     QString m_publisherKey;
+    int m_installedVersionCode = 0;
 };
 
 } // namespace zyn
