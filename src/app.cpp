@@ -128,6 +128,14 @@ bool ZynApp::run()
     return true;
 }
 
+void ZynApp::exitApplication() const
+{
+    if (m_parts.exitApplication)
+        m_parts.exitApplication();
+    else
+        QCoreApplication::exit(0);
+}
+
 bool ZynApp::openHelpPage()
 {
     if (!m_parts.urlLauncher)

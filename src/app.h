@@ -59,6 +59,11 @@ public:
         QString imageCacheDir; // network image cache; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
         int versionCode = 0; // the build's version code, for the update comparison
+        QString versionName; // the build's version name, shown with the code
+        QString supportEmail; // named in the terms of the about screen
+        QString updatePublisherKey; // the key an update package must be signed with (64 hex digits)
+        // Ends the application once the update helper has been started; none: QCoreApplication::exit(0).
+        std::function<void()> exitApplication;
         // Called once with the engine when it is made, before anything is loaded in it (the
         // composition hands the engine's views their browser environment this way).
         std::function<void(QQmlEngine *)> engineMade;
@@ -76,6 +81,11 @@ public:
     [[nodiscard]] DialogHost *dialogs() const { return m_dialogs.get(); }
     [[nodiscard]] UrlLauncher *urlLauncher() const { return m_parts.urlLauncher; }
     [[nodiscard]] int versionCode() const { return m_parts.versionCode; }
+    [[nodiscard]] const QString &versionName() const { return m_parts.versionName; }
+    [[nodiscard]] const QString &supportEmail() const { return m_parts.supportEmail; }
+    [[nodiscard]] const QString &updatePublisherKey() const { return m_parts.updatePublisherKey; }
+    [[nodiscard]] const QString &trustedCaFile() const { return m_parts.trustedCaFile; }
+    void exitApplication() const;
     [[nodiscard]] const QString &siteHost() const { return m_parts.siteHost; }
     [[nodiscard]] const QString &adApiRoot() const { return m_parts.adApiRoot; }
 

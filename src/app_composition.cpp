@@ -142,6 +142,10 @@ bool AppComposition::build(QString *error)
         .imageCacheDir = root.filePath(QStringLiteral("image_cache")),
         .trustedCaFile = config.trustedCaFile,
         .versionCode = config.versionCode,
+        .versionName = config.versionName,
+        .supportEmail = config.supportEmail,
+        .updatePublisherKey = config.updatePublisherKey,
+        .exitApplication = edges.exitApplication,
         // Browser hosts built in the application's engine find its environment there.
         .engineMade = [web = m_web.get()](QQmlEngine *engine) { web->attachTo(engine); }});
     return true;

@@ -41,6 +41,7 @@ public:
         UrlLauncher *urlLauncher = nullptr;
         Connectivity *connectivity = nullptr;
         FileRevealer *revealer = nullptr;
+        std::function<void()> exitApplication; // after an update's hand-over; none: the process exits
     };
 
     struct Options

@@ -40,7 +40,7 @@ const QList<Route> &routeTable()
         {"/d", "PlaylistScreen", "library/PlaylistScreen.qml", RoutePage::kNoDrawer, {"play", "openMovie"}},
         {"/z", "FavoritesScreen", "library/FavoritesScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/c", "DownloadsScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/v", "AboutScreen", "", RoutePage::kNoDrawer, {"install"}},
+        {"/v", "AboutScreen", "about/AboutScreen.qml", RoutePage::kNoDrawer, {"install"}},
         {"/n", "DetailsScreen", "details/DetailsScreen.qml", RoutePage::kNoDrawer,
             {"play", "login", "openSettings", "openCast"}},
         {"/p/:h", "CastScreen", "collections/CastScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
@@ -48,8 +48,8 @@ const QList<Route> &routeTable()
         {"/u/:m", "PlayerScreen", "player/PlayerScreen.qml"},
         {"/k", "NativePlayerScreen", ""},
         {"/k/:m", "NativePlayerScreen", ""},
-        {"/b", "UpdateScreen", ""},
-        {"/b/:m", "UpdateScreen", ""},
+        {"/b", "UpdateScreen", "update/UpdateScreen.qml"},
+        {"/b/:m", "UpdateScreen", "update/UpdateScreen.qml"},
     };
     return table;
 }

@@ -1,0 +1,278 @@
+#include "update_view_model.h"
+
+#include "app.h"
+#include "core/logging.h"
+#include "data/api/http_client.h"
+#include "data/installer/zyn_package_installer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QUrl>
+
+#include <qcoro/qcoronetworkreply.h>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace zyn {
+
+namespace {
+
+constexpr auto kConnectTimeout = 30s;
+constexpr auto kReceiveTimeout = 600s;
+constexpr qint64 kMinimumSize = 1024;
+constexpr auto kExitDelay = 150ms;
+const QString kFallbackName = QStringLiteral("zyn_update.exe");
+
+// The network manager of one download, deleted once its reply's signals have run out.
+struct LaterDeleter
+{
+    void operator()(QObject *object) const { object->deleteLater(); }
+};
+
+} // namespace
+
+UpdateViewModel::~UpdateViewModel()
+{
+    cancelRunning(QStringLiteral("dispose"));
+}
+
+bool UpdateViewModel::attach(ZynApp &app)
+{
+    m_trustedCaFile = app.trustedCaFile();
+    m_publisherKey = app.updatePublisherKey();
+    m_versionCode = app.versionCode();
+    m_exit = [owner = QPointer<ZynApp>(&app)] {
+        if (owner)
+            owner->exitApplication();
+    };
+    return true;
+}
+
+QString UpdateViewModel::targetName(const QString &address)
+{
+    const QString path = QUrl(address).path(QUrl::FullyEncoded);
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    // A name that is not a plain file name here ("..", a separator or drive of another system)
+    // never names the file.
+    if (!name.contains(u'.') || name == u"." || name == u".." || name.contains(u'\\') || name.contains(u':'))
+        return kFallbackName;
+    return name;
+}
+
+QString UpdateViewModel::downloadFolder() const
+{
+    return m_folder ? m_folder->path() : QString();
+}
+
+void UpdateViewModel::start(const QString &address)
+{
+    m_address = address;
+    static_cast<void>(_download());
+}
+
+void UpdateViewModel::retry()
+{
+    static_cast<void>(_download());
+}
+
+void UpdateViewModel::install()
+{
+    static_cast<void>(_install());
+}
+
+void UpdateViewModel::cancelRunning(const QString &reason)
+{
+    if (m_cancel && !m_cancel->cancelled) {
+        m_cancel->cancelled = true;
+        m_cancel->reason = reason;
+        qCDebug(lcUpdate).noquote() << QStringLiteral("Update download cancelled: ") + reason;
+    }
+    m_cancel.reset();
+    // Aborted from the event loop: the reply's finished() resumes the download's coroutine, which
+    // must not run inside this call (or inside the destructor).
+    if (m_reply)
+        QMetaObject::invokeMethod(m_reply.data(), &QNetworkReply::abort, Qt::QueuedConnection);
+    m_reply.clear();
+}
+
+void UpdateViewModel::fail(const QString &text)
+{
+    m_phase = Failed;
+    m_errorText = text;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> UpdateViewModel::_download()
+{
+    cancelRunning(QStringLiteral("retry"));
+    m_phase = Downloading;
+    m_progress = 0;
+    m_errorText.clear();
+    m_downloadedPath.clear();
+    Q_EMIT changed();
+
+    const QString address = m_address.trimmed();
+    if (address.isEmpty() || !address.startsWith(QLatin1String("http"))) {
+        fail(QStringLiteral("Некорректный URL обновления: \"%1\"").arg(address));
+        co_return;
+    }
+
+    // A folder of this user's own (created owner-only with a random name), never a predictable
+    // name in the shared temporary folder where another user could have placed a link.
+    if (!m_folder) {
+        auto folder
+            = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("zyn-update-XXXXXX")));
+        if (!folder->isValid()) {
+            const QString error
+                = QStringLiteral("Update download error: cannot create a temporary folder: ") + folder->errorString();
+            qCWarning(lcUpdate).noquote() << error;
+            fail(folder->errorString());
+            co_return;
+        }
+        m_folder = std::move(folder);
+    }
+    QString target = QDir(m_folder->path()).filePath(targetName(address));
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        QFile::remove(target);
+    if (QFileInfo::exists(target) || QFileInfo(target).isSymLink())
+        target = QDir(m_folder->path())
+                     .filePath(QStringLiteral("zyn_update_%1.exe").arg(QDateTime::currentMSecsSinceEpoch()));
+
+    auto cancel = std::make_shared<Cancel>();
+    m_cancel = cancel;
+    QPointer<UpdateViewModel> self(this);
+
+    // A client of this download's own, with its own time-outs.
+    std::unique_ptr<QNetworkAccessManager, LaterDeleter> nam(new QNetworkAccessManager);
+    HttpClient client(nam.get(),
+        {.connectTimeout = kConnectTimeout, .receiveTimeout = kReceiveTimeout, .trustedCaFile = m_trustedCaFile});
+    auto file = std::make_shared<QFile>(target);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        const QString text = file->errorString();
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download error: ") + text;
+        fail(text);
+        co_return;
+    }
+    QNetworkReply *reply = client.start("GET", QUrl(address), {{"Accept", "*/*"}, {"User-Agent", "ZYN-Updater"}});
+    m_reply = reply;
+    auto writeFailed = std::make_shared<QString>();
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
+        const QByteArray bytes = reply->readAll();
+        if (writeFailed->isEmpty() && file->write(bytes) != bytes.size()) {
+            *writeFailed = file->errorString();
+            reply->abort();
+        }
+    });
+    QObject::connect(reply, &QNetworkReply::downloadProgress, this, [this, cancel](qint64 received, qint64 total) {
+        if (cancel->cancelled || total <= 0)
+            return;
+        m_progress = std::clamp(double(received) / double(total), 0.0, 1.0);
+        Q_EMIT changed();
+    });
+
+    co_await reply;
+
+    if (reply->isOpen() && writeFailed->isEmpty()) {
+        const QByteArray rest = reply->readAll();
+        if (file->write(rest) != rest.size())
+            *writeFailed = file->errorString();
+    }
+    file->close();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QNetworkReply::NetworkError networkError = reply->error();
+    const bool timedOut = reply->property("zynConnectTimedOut").toBool();
+    const QString replyError = reply->errorString();
+
+    if (cancel->cancelled) {
+        // Silent: the screen has gone or a new download has begun.
+        QFile::remove(target);
+        co_return;
+    }
+    if (!self)
+        co_return;
+    if (m_reply == reply)
+        m_reply.clear();
+    m_cancel.reset();
+
+    QString clientError;
+    if (timedOut)
+        clientError = QStringLiteral("connect time-out: ") + QUrl(address).toDisplayString(QUrl::RemoveQuery);
+    else if (!writeFailed->isEmpty())
+        clientError.clear();
+    else if (status == 0 || (networkError != QNetworkReply::NoError && (status < 200 || status > 399)))
+        clientError = replyError;
+    else if (status < 200 || status > 399)
+        clientError = QStringLiteral("HTTP %1").arg(status);
+    if (!clientError.isEmpty()) {
+        QFile::remove(target);
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download failed in the HTTP client: ") + clientError;
+        fail(clientError);
+        co_return;
+    }
+    if (!writeFailed->isEmpty()) {
+        QFile::remove(target);
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download error: ") + *writeFailed;
+        fail(*writeFailed);
+        co_return;
+    }
+
+    const qint64 size = QFileInfo(target).size();
+    if (size < kMinimumSize) {
+        QFile::remove(target);
+        const QString text = QStringLiteral("Bad state: Файл слишком маленький (%1 байт)").arg(size);
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download error: ") + text;
+        fail(text);
+        co_return;
+    }
+    m_downloadedPath = target;
+    m_phase = Downloaded;
+    Q_EMIT changed();
+}
+
+QCoro::Task<> UpdateViewModel::_install()
+{
+    if (m_downloadedPath.isEmpty())
+        co_return;
+    m_phase = Installing;
+    m_progress = 0;
+    m_errorText.clear();
+    Q_EMIT changed();
+
+    QPointer<UpdateViewModel> self(this);
+    const std::function<void()> exitApplication = m_exit;
+    ZynPackageInstaller installer(m_publisherKey, m_versionCode);
+    ZynPackageInstaller::ProgressCallback onProgress = [self](double value) {
+        if (!self)
+            return;
+        self->m_progress = std::clamp(value, 0.0, 1.0);
+        Q_EMIT self->changed();
+    };
+    QString failure;
+    try {
+        const QString path = m_downloadedPath;
+        co_await installer.installAndRelaunch(std::move(onProgress), path);
+    } catch (const PackageInstallError &e) {
+        failure = QStringLiteral("Bad state: ") + e.message();
+    } catch (const std::exception &e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    if (failure.isEmpty()) {
+        // The helper waits for this process to end before it replaces the installation.
+        co_await QCoro::sleepFor(kExitDelay);
+        if (exitApplication)
+            exitApplication();
+        co_return;
+    }
+    qCWarning(lcUpdate).noquote() << QStringLiteral("Update install error: ") + failure;
+    if (self)
+        fail(failure);
+}
+
+} // namespace zyn

@@ -1,0 +1,426 @@
+// The about screen and the update screen in the real root view, against the stand-in service over
+// real HTTPS: the manual update check and its prompt, the download of the offered package into a
+// private folder, its failures, leaving during a download, and an installer failure.
+#include "../lists/lists_harness.h"
+
+#include "data/percent_encoding.h"
+#include "ui/screens/about/about_view_model.h"
+#include "ui/screens/update/update_view_model.h"
+
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <memory>
+
+using zyn::AboutViewModel;
+using zyn::UpdateViewModel;
+
+namespace {
+
+constexpr int kTimeout = 15000;
+
+struct UpdateApp
+{
+    UpdateApp()
+    {
+        error = demo.start();
+        if (!error.isEmpty())
+            return;
+        // The installer's base folder: LOCALAPPDATA/ZYN, inside this test's home.
+        qputenv("LOCALAPPDATA", demo.home->filePath(QStringLiteral("AppData/Local")).toUtf8());
+        demo.preferences.reset();
+        composition = zyn::AppComposition::create(
+            {.config = demo.config,
+                .rootDir = demo.home->filePath(QStringLiteral("root")),
+                .preferences = demo.preferencesOptions(),
+                .edges
+                = {.urlLauncher = &launcher, .connectivity = &connectivity, .exitApplication = [this] { ++exits; }}},
+            &error);
+        if (!composition)
+            return;
+        app = composition->app();
+    }
+
+    QQuickWindow *open(const QString &location, const QString &screenName)
+    {
+        if (!window)
+            window = runRootView(*app, {1280, 800});
+        if (!window || !app->router()->push(location))
+            return nullptr;
+        if (!QTest::qWaitFor([&] { return screen() && screen()->objectName() == screenName; }, kTimeout))
+            return nullptr;
+        return window;
+    }
+    QQuickItem *screen() const
+    {
+        auto *view = findNamed(app->window(), QStringLiteral("routerView"));
+        return view ? view->property("currentItem").value<QQuickItem *>() : nullptr;
+    }
+    template<class T> T *vm() const
+    {
+        QQuickItem *s = screen();
+        return s ? s->property("vm").value<T *>() : nullptr;
+    }
+    QQuickItem *named(const QString &name) const
+    {
+        if (QQuickItem *s = screen())
+            if (QQuickItem *item = findNamed(s, name))
+                return item;
+        return findNamed(app->window(), name);
+    }
+    QString textOf(const QString &name) const
+    {
+        QQuickItem *item = named(name);
+        return item && item->isVisible() ? item->property("text").toString() : QString();
+    }
+    bool shows(const QString &name) const
+    {
+        QQuickItem *item = named(name);
+        return item && item->isVisible();
+    }
+    QString downloadsBase() const { return QStringLiteral("https://127.0.0.6:%1").arg(demo.service->port()); }
+    int requestsTo(const std::string &path) const
+    {
+        int n = 0;
+        for (const auto &r : demo.service->requests())
+            if (r.path.find(path) != std::string::npos)
+                ++n;
+        return n;
+    }
+    QString openUpdate(const QString &address)
+    {
+        return open(QStringLiteral("/b?url=") + zyn::encodeFormValue(address), QStringLiteral("updateScreen"))
+            ? QString()
+            : QStringLiteral("the update screen did not open");
+    }
+
+    DemoEnv demo;
+    QString error;
+    FixedConnectivity connectivity;
+    RecordingLauncher launcher;
+    std::unique_ptr<zyn::AppComposition> composition;
+    zyn::ZynApp *app = nullptr;
+    QQuickWindow *window = nullptr;
+    int exits = 0;
+};
+
+QString writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
+        return QString();
+    return path;
+}
+
+} // namespace
+
+class TestUpdateScreens : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aboutShowsTheVersionAndTheTerms()
+    {
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open(QStringLiteral("/v"), QStringLiteral("aboutScreen"));
+        QVERIFY(w);
+        QCOMPARE(h.textOf(QStringLiteral("versionText")), QStringLiteral("Версия приложения: 2.5.1 (20501)"));
+        const QString terms = h.textOf(QStringLiteral("termsText"));
+        QVERIFY(terms.startsWith(QStringLiteral("Вся информация хранится исключительно на вашем устройстве.")));
+        QVERIFY(terms.contains(QStringLiteral("\n\nИспользуя приложение, вы подтверждаете, что:\n\n1. Контент")));
+        QVERIFY(terms.contains(QStringLiteral("Правообладатели могут направлять обращения по адресу: ")
+            + h.demo.config.supportEmail + QStringLiteral("\nМы оставляем за собой право")));
+        QVERIFY(terms.endsWith(QStringLiteral("вы соглашаетесь с актуальной версией условий.")));
+        QCOMPARE(h.named(QStringLiteral("termsText"))->width(), 400.0);
+        QVERIFY(!h.shows(QStringLiteral("messageText")));
+        QVERIFY(!h.shows(QStringLiteral("checkingIndicator")));
+        QTest::qWait(200);
+        UiHarness::saveArtefact(w, QStringLiteral("about_screen.png"));
+    }
+
+    void aboutChecksForUpdates_data()
+    {
+        QTest::addColumn<int>("version");
+        QTest::addColumn<QString>("changelog"); // null: none in the answer
+        QTest::addColumn<QString>("answer"); // the dialog's button, "outside", or "" when none shows
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("opensUpdate");
+
+        const QString latest = QStringLiteral("Установлена последняя версия!");
+        QTest::newRow("same version") << 20501 << QStringLiteral("Новое") << QString() << latest << false;
+        QTest::newRow("older version") << 20400 << QString() << QString() << latest << false;
+        QTest::newRow("newer, install") << 20502 << QStringLiteral("Исправления") << QStringLiteral("installButton")
+                                        << QString() << true;
+        QTest::newRow("newer, cancel") << 20502 << QStringLiteral("Исправления") << QStringLiteral("cancelButton")
+                                       << QString() << false;
+        QTest::newRow("newer without changelog, dismissed outside")
+            << 20502 << QString() << QStringLiteral("outside") << QString() << false;
+    }
+
+    void aboutChecksForUpdates()
+    {
+        QFETCH(int, version);
+        QFETCH(QString, changelog);
+        QFETCH(QString, answer);
+        QFETCH(QString, message);
+        QFETCH(bool, opensUpdate);
+
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        zyn::demo::UpdateOffer offer;
+        offer.version = version;
+        if (!changelog.isNull())
+            offer.changelog = changelog.toStdString();
+        QQuickWindow *w = h.open(QStringLiteral("/v"), QStringLiteral("aboutScreen"));
+        QVERIFY(w);
+        // The home screen under it has had its own answer (no update) before the offer changes.
+        QTRY_VERIFY_WITH_TIMEOUT(h.requestsTo("pcversion") >= 1, kTimeout);
+        QTest::qWait(200);
+        h.demo.service->setUpdateOffer(offer);
+        clickItem(w, h.named(QStringLiteral("checkUpdateButton")));
+
+        if (answer.isEmpty()) {
+            QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")), message, kTimeout);
+            QTest::qWait(200);
+            QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
+            QVERIFY(!h.named(QStringLiteral("installButton")));
+            return;
+        }
+        QQuickItem *install = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (install = h.named(QStringLiteral("installButton"))) && install->isVisible(), kTimeout);
+        // The prompt of the about screen has no "Пропустить".
+        QVERIFY(h.named(QStringLiteral("cancelButton"))->isVisible());
+        QVERIFY(!h.named(QStringLiteral("skipButton"))->isVisible());
+        QCOMPARE(h.shows(QStringLiteral("changelogText")), !changelog.isNull());
+        if (!changelog.isNull())
+            QCOMPARE(h.textOf(QStringLiteral("changelogText")), changelog);
+        if (answer == u"installButton") {
+            QTest::qWait(250);
+            UiHarness::saveArtefact(w, QStringLiteral("about_update_prompt.png"));
+        }
+        if (answer == u"outside")
+            QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(20, 780));
+        else
+            clickItem(w, h.named(answer));
+        QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
+        QCOMPARE(h.textOf(QStringLiteral("messageText")), QString());
+        if (opensUpdate) {
+            QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("UpdateScreen"));
+            QCOMPARE(h.app->router()->currentPage().params.value(QStringLiteral("address")).toString(),
+                h.downloadsBase() + QStringLiteral("/updates/ZYN_20502.exe"));
+        } else {
+            QTest::qWait(300);
+            QCOMPARE(h.app->router()->currentPage().screen, QStringLiteral("AboutScreen"));
+            QVERIFY(h.named(QStringLiteral("checkUpdateButton"))->isEnabled());
+        }
+    }
+
+    void aboutReportsAFailedCheckAndRefusesASecondPress()
+    {
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open(QStringLiteral("/v"), QStringLiteral("aboutScreen"));
+        QVERIFY(w);
+        // The home screen under it has made its own check by now.
+        QTRY_VERIFY_WITH_TIMEOUT(h.requestsTo("pcversion") >= 1, kTimeout);
+        QTest::qWait(200);
+        h.demo.service->clearRequests();
+        h.demo.service->addFault(serviceFault("/api-zyn/pcversion", 500, 1500, 0));
+        QQuickItem *button = h.named(QStringLiteral("checkUpdateButton"));
+        clickItem(w, button);
+        QTRY_VERIFY(h.shows(QStringLiteral("checkingIndicator")));
+        QVERIFY(!button->isEnabled());
+        // The second press while the first check runs does nothing.
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(button));
+        h.vm<AboutViewModel>()->checkUpdate();
+        QTest::qWait(100);
+        UiHarness::saveArtefact(w, QStringLiteral("about_checking.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")),
+            QStringLiteral("Не удалось проверить обновления (pcversion/). Проверьте API."), kTimeout);
+        QCOMPARE(h.requestsTo("pcversion"), 1);
+        QVERIFY(button->isEnabled());
+        QVERIFY(!h.shows(QStringLiteral("checkingIndicator")));
+        QTest::qWait(100);
+        UiHarness::saveArtefact(w, QStringLiteral("about_check_failed.png"));
+
+        // Usable again: the next check answers.
+        h.demo.service->clearFaults();
+        clickItem(w, button);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            h.textOf(QStringLiteral("messageText")), QStringLiteral("Установлена последняя версия!"), kTimeout);
+        QCOMPARE(h.requestsTo("pcversion"), 2);
+    }
+
+    void updateDownloadsIntoAPrivateFolder_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("fileName");
+        QTest::newRow("name without a dot")
+            << QStringLiteral("/files/blob?size=4096") << QStringLiteral("zyn_update.exe");
+        QTest::newRow("package name") << QStringLiteral("/updates/ZYN_20502.exe") << QStringLiteral("ZYN_20502.exe");
+    }
+
+    void updateDownloadsIntoAPrivateFolder()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, fileName);
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QByteArray package = QByteArray(3000, 'p');
+        const QString packagePath = writeBytes(h.demo.home->filePath(QStringLiteral("offered.exe")), package);
+        QVERIFY(!packagePath.isEmpty());
+        h.demo.service->setUpdateOffer({.version = 20502, .changelog = {}, .packagePath = packagePath.toStdString()});
+        QCOMPARE(h.openUpdate(h.downloadsBase() + path), QString());
+        auto *vm = h.vm<UpdateViewModel>();
+        QVERIFY(vm);
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
+        QCOMPARE(h.textOf(QStringLiteral("phaseText")), QStringLiteral("Обновление загружено!"));
+        QVERIFY(h.shows(QStringLiteral("installButton")));
+        QVERIFY(!h.shows(QStringLiteral("retryButton")));
+
+        const QFileInfo file(vm->downloadedPath());
+        QCOMPARE(file.fileName(), fileName);
+        QCOMPARE(file.size(), path.startsWith(u"/files") ? 4096 : package.size());
+        // A folder of its own under the temporary folder, for this user alone.
+        const QFileInfo folder(file.path());
+        QCOMPARE(folder.absoluteFilePath(), QFileInfo(vm->downloadFolder()).absoluteFilePath());
+        QCOMPARE(QFileInfo(folder.path()).absoluteFilePath(), QFileInfo(QDir::tempPath()).absoluteFilePath());
+        QCOMPARE(folder.permissions()
+                & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther
+                    | QFile::ExeOther),
+            QFile::Permissions());
+        const auto requests = h.demo.requestsTo("downloads");
+        QVERIFY(!requests.empty());
+        QCOMPARE(requests.back().header("User-Agent"), std::string("ZYN-Updater"));
+        QCOMPARE(requests.back().header("Accept"), std::string("*/*"));
+        if (path.startsWith(u"/updates")) {
+            QTest::qWait(100);
+            UiHarness::saveArtefact(h.window, QStringLiteral("update_downloaded.png"));
+        }
+
+        // Leaving the screen takes the private folder with it.
+        const QString folderPath = vm->downloadFolder();
+        h.app->router()->pop();
+        QTRY_VERIFY(!QFileInfo::exists(folderPath));
+    }
+
+    void updateDownloadFailures_data()
+    {
+        QTest::addColumn<QString>("address"); // "{base}" stands for the stand-in's download host
+        QTest::addColumn<QString>("errorText");
+        QTest::newRow("500-byte body") << QStringLiteral("{base}/files/blob?size=500")
+                                       << QStringLiteral("Bad state: Файл слишком маленький (500 байт)");
+        QTest::newRow("empty body") << QStringLiteral("{base}/files/blob?size=0")
+                                    << QStringLiteral("Bad state: Файл слишком маленький (0 байт)");
+        QTest::newRow("not http") << QStringLiteral("ftp://example.test/ZYN.exe")
+                                  << QStringLiteral("Некорректный URL обновления: \"ftp://example.test/ZYN.exe\"");
+        QTest::newRow("empty address") << QStringLiteral("  ") << QStringLiteral("Некорректный URL обновления: \"\"");
+    }
+
+    void updateDownloadFailures()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, errorText);
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QCOMPARE(h.openUpdate(address.replace(QStringLiteral("{base}"), h.downloadsBase())), QString());
+        auto *vm = h.vm<UpdateViewModel>();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Failed), kTimeout);
+        QCOMPARE(h.textOf(QStringLiteral("phaseText")), QStringLiteral("Ошибка!"));
+        QCOMPARE(h.textOf(QStringLiteral("errorText")), errorText);
+        QVERIFY(h.shows(QStringLiteral("retryButton")));
+        QVERIFY(!h.shows(QStringLiteral("installButton")));
+        QVERIFY(vm->downloadedPath().isEmpty());
+        // A failed download leaves no file behind.
+        if (!vm->downloadFolder().isEmpty())
+            QCOMPARE(QDir(vm->downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
+        if (address.contains(u"size=500")) {
+            QTest::qWait(100);
+            UiHarness::saveArtefact(h.window, QStringLiteral("update_failed.png"));
+        }
+    }
+
+    void httpFailureAndRetry()
+    {
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        zyn::demo::FaultRule rule;
+        rule.pathPrefix = "/files/blob";
+        rule.host = "downloads";
+        rule.status = 503;
+        rule.times = 1;
+        h.demo.service->addFault(rule);
+        QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/files/blob?size=2048")), QString());
+        auto *vm = h.vm<UpdateViewModel>();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Failed), kTimeout);
+        QVERIFY(!vm->errorText().isEmpty());
+        QVERIFY(!vm->errorText().startsWith(QStringLiteral("Bad state")));
+        // "Заново" downloads again.
+        clickItem(h.window, h.named(QStringLiteral("retryButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
+        QCOMPARE(QFileInfo(vm->downloadedPath()).size(), 2048);
+        QCOMPARE(QFileInfo(vm->downloadedPath()).fileName(), QStringLiteral("zyn_update.exe"));
+    }
+
+    void leavingDuringTheDownloadCancelsIt()
+    {
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        zyn::demo::FaultRule rule;
+        rule.pathPrefix = "/files/blob";
+        rule.host = "downloads";
+        rule.trickleBytesPerSecond = 400000;
+        h.demo.service->addFault(rule);
+        QQuickWindow *w = h.open(QStringLiteral("/v"), QStringLiteral("aboutScreen"));
+        QVERIFY(w);
+        QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/files/blob?size=4000000")), QString());
+        auto *vm = h.vm<UpdateViewModel>();
+        QTRY_VERIFY_WITH_TIMEOUT(vm->progress() > 0.15, kTimeout);
+        QCOMPARE(vm->phase(), int(UpdateViewModel::Downloading));
+        QCOMPARE(h.textOf(QStringLiteral("phaseText")), QStringLiteral("Загрузка обновления…"));
+        QVERIFY(h.shows(QStringLiteral("progressFill")));
+        UiHarness::saveArtefact(w, QStringLiteral("update_downloading.png"));
+        const QString folder = vm->downloadFolder();
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("zyn_update.exe"))));
+
+        clickItem(w, h.named(QStringLiteral("backButton")));
+        QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("AboutScreen"));
+        // No message anywhere, and the partial file is gone.
+        QTRY_VERIFY(!QFileInfo::exists(folder));
+        QTest::qWait(500);
+        QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
+        QVERIFY(!h.shows(QStringLiteral("messageText")));
+        QCOMPARE(h.exits, 0);
+    }
+
+    void installerFailureShowsAsBadState()
+    {
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QByteArray bytes(4096, Qt::Uninitialized);
+        QRandomGenerator gen(7);
+        for (char &c : bytes)
+            c = char(gen.generate() & 0xFF);
+        const QString packagePath = writeBytes(h.demo.home->filePath(QStringLiteral("broken.exe")), bytes);
+        h.demo.service->setUpdateOffer({.version = 20502, .changelog = {}, .packagePath = packagePath.toStdString()});
+        QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/updates/ZYN_20502.exe")), QString());
+        auto *vm = h.vm<UpdateViewModel>();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
+        clickItem(h.window, h.named(QStringLiteral("installButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Failed), kTimeout);
+        QCOMPARE(h.textOf(QStringLiteral("errorText")),
+            QStringLiteral("Bad state: Пакет обновления повреждён (нет маркера ZYNPKG1)"));
+        QVERIFY(h.shows(QStringLiteral("retryButton")));
+        QTest::qWait(300);
+        QCOMPARE(h.exits, 0);
+        // "Заново" after an installation failure downloads again.
+        clickItem(h.window, h.named(QStringLiteral("retryButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
+    }
+};
+
+QTEST_MAIN(TestUpdateScreens)
+#include "test_update_screens.moc"
