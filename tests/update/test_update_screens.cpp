@@ -2,13 +2,18 @@
 // real HTTPS: the manual update check and its prompt, the download of the offered package into a
 // private folder, its failures, leaving during a download, and an installer failure.
 #include "../lists/lists_harness.h"
+#include "update_test_support.h"
 
 #include "data/percent_encoding.h"
 #include "ui/screens/about/about_view_model.h"
 #include "ui/screens/update/update_view_model.h"
+#include "update/run_lock.h"
 
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -22,20 +27,23 @@ constexpr int kTimeout = 15000;
 
 struct UpdateApp
 {
-    UpdateApp()
+    // `publisherKey`: the build's update publisher key (64 hex digits); none: the default one.
+    explicit UpdateApp(const QString &publisherKey = {})
     {
         error = demo.start();
         if (!error.isEmpty())
             return;
+        if (!publisherKey.isEmpty())
+            demo.config.updatePublisherKey = publisherKey;
         // The installer's base folder: LOCALAPPDATA/ZYN, inside this test's home.
         qputenv("LOCALAPPDATA", demo.home->filePath(QStringLiteral("AppData/Local")).toUtf8());
         demo.preferences.reset();
-        composition = zyn::AppComposition::create(
-            {.config = demo.config,
-                .rootDir = demo.home->filePath(QStringLiteral("root")),
-                .preferences = demo.preferencesOptions(),
-                .edges
-                = {.urlLauncher = &launcher, .connectivity = &connectivity, .exitApplication = [this] { ++exits; }}},
+        composition = zyn::AppComposition::create({.config = demo.config,
+                                                      .rootDir = demo.home->filePath(QStringLiteral("root")),
+                                                      .preferences = demo.preferencesOptions(),
+                                                      .edges = {.urlLauncher = &launcher,
+                                                          .connectivity = &connectivity,
+                                                          .exitApplication = [this] { exitApplication(); }}},
             &error);
         if (!composition)
             return;
@@ -102,7 +110,15 @@ struct UpdateApp
     std::unique_ptr<zyn::AppComposition> composition;
     zyn::ZynApp *app = nullptr;
     QQuickWindow *window = nullptr;
+    // The application ends after the hand-over: its run lock goes with it.
+    void exitApplication()
+    {
+        ++exits;
+        runLock.reset();
+    }
+
     int exits = 0;
+    std::unique_ptr<zyn::update::RunLock> runLock;
 };
 
 QString writeBytes(const QString &path, const QByteArray &bytes)
@@ -394,6 +410,112 @@ private Q_SLOTS:
         QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
         QVERIFY(!h.shows(QStringLiteral("messageText")));
         QCOMPARE(h.exits, 0);
+    }
+
+    // From the about screen to the new version running: the package builder's signed package is
+    // offered by the stand-in, installed through the interface, and the real helper waits for this
+    // application to end, swaps the installation and starts the new build, which reports its
+    // version. Its twin: a new version that dies at once is rolled back.
+    void installsThroughTheInterface_data()
+    {
+        QTest::addColumn<bool>("newVersionDies");
+        QTest::newRow("new version runs") << false;
+        QTest::newRow("new version dies at once") << true;
+    }
+
+    void installsThroughTheInterface()
+    {
+        QFETCH(bool, newVersionDies);
+        QTemporaryDir work;
+        QVERIFY(work.isValid());
+        const QString tool = QStringLiteral(ZYN_MAKE_PACKAGE_BINARY);
+        const QString secretKey = work.filePath(QStringLiteral("publisher.key"));
+        QByteArray publicKey;
+        QCOMPARE(
+            testpkg::runTool(tool, {QStringLiteral("keygen"), QStringLiteral("--secret-key"), secretKey}, &publicKey),
+            0);
+        const auto copyExecutable = [](const QString &from, const QString &to) {
+            QDir().mkpath(QFileInfo(to).path());
+            return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
+        };
+        const QString input = work.filePath(QStringLiteral("release"));
+        QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(input).filePath(QStringLiteral("zyn.exe"))));
+        QVERIFY(copyExecutable(
+            QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+        QVERIFY(testpkg::writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"));
+        if (newVersionDies)
+            QVERIFY(testpkg::writeFile(QDir(input).filePath(QStringLiteral("exit-at-once")), "dies at start"));
+        const QString package = work.filePath(QStringLiteral("ZYN_2.5.2.exe"));
+        QCOMPARE(testpkg::runTool(tool,
+                     {QStringLiteral("build"), QStringLiteral("--input"), input, QStringLiteral("--output"), package,
+                         QStringLiteral("--stamp"), QStringLiteral("2.5.2 (20502)"), QStringLiteral("--sign-key"),
+                         secretKey, QStringLiteral("--version-code"), QStringLiteral("20502")}),
+            0);
+
+        UpdateApp h(QString::fromLatin1(publicKey.trimmed()));
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString base = qEnvironmentVariable("LOCALAPPDATA") + QStringLiteral("/ZYN");
+        const QString runtime = base + QStringLiteral("/runtime");
+        const QString marker = h.demo.home->filePath(QStringLiteral("started.jsonl"));
+        qputenv("ZYN_STANDIN_MARKER", marker.toUtf8());
+        qputenv("ZYN_STANDIN_LOCK_BASE", base.toUtf8());
+        qputenv("ZYN_STANDIN_RUN_MS", "3000");
+        // The installed version, and this application running from it.
+        QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), runtime + QStringLiteral("/zyn.exe")));
+        QVERIFY(testpkg::writeFile(runtime + QStringLiteral("/old.txt"), "old version"));
+        h.runLock = zyn::update::RunLock::acquire(base, zyn::update::RunLock::Mode::Shared, std::chrono::seconds(5));
+        QVERIFY(h.runLock);
+
+        QQuickWindow *w = h.open(QStringLiteral("/v"), QStringLiteral("aboutScreen"));
+        QVERIFY(w);
+        QTRY_VERIFY_WITH_TIMEOUT(h.requestsTo("pcversion") >= 1, kTimeout);
+        QTest::qWait(200);
+        h.demo.service->setUpdateOffer({.version = 20502, .changelog = "2.5.2", .packagePath = package.toStdString()});
+        clickItem(w, h.named(QStringLiteral("checkUpdateButton")));
+        QQuickItem *install = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (install = h.named(QStringLiteral("installButton"))) && install->isVisible(), kTimeout);
+        clickItem(w, install);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm<UpdateViewModel>(), kTimeout);
+        auto *vm = h.vm<UpdateViewModel>();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
+        clickItem(w, h.named(QStringLiteral("installButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(h.exits, 1, kTimeout);
+        QCOMPARE(vm->phase(), int(UpdateViewModel::Installing));
+        QCOMPARE(vm->progress(), 1.0);
+
+        const auto lastStart = [&] {
+            const QList<QByteArray> lines = testpkg::readFile(marker).split('\n');
+            return lines.size() >= 2 ? QJsonDocument::fromJson(lines.at(lines.size() - 2)).object() : QJsonObject();
+        };
+        const QString log = base + QStringLiteral("/update.log");
+        const auto logHas = [&](const QString &text) {
+            for (const QString &line : testpkg::logLines(log))
+                if (line.endsWith(QStringLiteral("] ") + text))
+                    return true;
+            return false;
+        };
+        if (!newVersionDies) {
+            QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("update finished")), 30000);
+            // The new build runs from the installation folder and reports its version.
+            const QJsonObject started = lastStart();
+            QCOMPARE(started.value(QStringLiteral("exe")).toString(), runtime + QStringLiteral("/zyn.exe"));
+            QCOMPARE(started.value(QStringLiteral("stamp")).toString(), QStringLiteral("2.5.2 (20502)"));
+            QVERIFY(logHas(QStringLiteral("the new zyn.exe is running")));
+            QCOMPARE(testpkg::readFile(runtime + QStringLiteral("/data/new.txt")), QByteArray("new version"));
+            QVERIFY(!QFileInfo::exists(runtime + QStringLiteral("/old.txt")));
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(logHas(QStringLiteral("rolled back to the previous version")), 30000);
+            QVERIFY(logHas(QStringLiteral("the new zyn.exe exited before it started running")));
+            QVERIFY(!logHas(QStringLiteral("update finished")));
+            QTRY_VERIFY_WITH_TIMEOUT(lastStart().value(QStringLiteral("stamp")).toString().isEmpty()
+                    && lastStart().value(QStringLiteral("exe")).toString() == runtime + QStringLiteral("/zyn.exe"),
+                10000);
+            QCOMPARE(testpkg::readFile(runtime + QStringLiteral("/old.txt")), QByteArray("old version"));
+        }
+        // Whatever runs now ends before the folders go.
+        QVERIFY(zyn::update::RunLock::acquire(base, zyn::update::RunLock::Mode::Exclusive, std::chrono::seconds(15)));
+        qunsetenv("ZYN_STANDIN_LOCK_BASE");
     }
 
     void installerFailureShowsAsBadState()
