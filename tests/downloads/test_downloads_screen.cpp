@@ -414,6 +414,7 @@ private Q_SLOTS:
         QVERIFY(!DownloadsApp::shown(card, "downloadProgress"));
         QTRY_VERIFY(DownloadsApp::shown(card, "deleteButton"));
         QVERIFY(!DownloadsApp::shown(card, "cancelButton"));
+        QTest::mouseMove(w, QPoint(w->width() / 2, w->height() - 10)); // no hover on the picture
         QTest::qWait(100);
         UiHarness::saveArtefact(w, QStringLiteral("downloads_canceled.png"));
 
