@@ -39,7 +39,7 @@ const QList<Route> &routeTable()
         {"/g", "SubscriptionsScreen", "library/SubscriptionsScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/d", "PlaylistScreen", "library/PlaylistScreen.qml", RoutePage::kNoDrawer, {"play", "openMovie"}},
         {"/z", "FavoritesScreen", "library/FavoritesScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/c", "DownloadsScreen", "", RoutePage::kNoDrawer, {"openMovie"}},
+        {"/c", "DownloadsScreen", "downloads/DownloadsScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/v", "AboutScreen", "about/AboutScreen.qml", RoutePage::kNoDrawer, {"install"}},
         {"/n", "DetailsScreen", "details/DetailsScreen.qml", RoutePage::kNoDrawer,
             {"play", "login", "openSettings", "openCast"}},

@@ -9,10 +9,14 @@
 #include "test_env.h"
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <atomic>
+#include <cstdio>
 
 using namespace std::chrono_literals;
 using zyn::DownloadEntry;
@@ -382,6 +386,309 @@ private Q_SLOTS:
         QVERIFY(readFile(list).contains("\"canceled\""));
     }
 
+    // --- The server's answers are checked, never trusted into a damaged file called done ---
+
+    // A 206 for another range than asked is not appended: the part is dropped and the transfer
+    // starts over, ending with the source's bytes.
+    void rangeAnsweredFromElsewhereStartsOver()
+    {
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("shifted.mp4"));
+        auto m = manager(home, &dialog);
+        fault({.dropAfterBytes = qint64(m_blob.size() / 2), .times = 1});
+        const auto first = zyn::waitFor(m->startWithSaveDialog(request()));
+        QCOMPARE(waitEnd(*m, first->id).status, DownloadStatus::failed);
+        m_service->clearRequests();
+        fault({.rangeShift = -1000, .times = 1});
+        zyn::waitFor(m->startWithSaveDialog(request()));
+        const auto done = waitEnd(*m, first->id);
+        QCOMPARE(done.status, DownloadStatus::completed);
+        QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(m_blob)));
+        const auto reqs = blobRequests();
+        QCOMPARE(reqs.size(), size_t(2));
+        QVERIFY(reqs[0].hasHeader("Range"));
+        QVERIFY(!reqs[1].hasHeader("Range"));
+    }
+
+    // Whatever ends without the whole body is `failed`, never `completed`, and keeps what it got.
+    void answersWithoutTheWholeFileFail_data()
+    {
+        QTest::addColumn<int>("status"); // injected instead of the body; 0: none
+        QTest::addColumn<qint64>("claimTotal"); // announced instead of the real size; -1: the real one
+        QTest::addColumn<QString>("errorHas");
+        QTest::addColumn<qint64>("partKept"); // bytes of the part file left; -1: none
+        QTest::newRow("204 No Content") << 204 << qint64(-1) << QStringLiteral("204") << qint64(-1);
+        QTest::newRow("203 with a body") << 203 << qint64(-1) << QStringLiteral("203") << qint64(-1);
+        QTest::newRow("total announced larger than sent")
+            << 0 << qint64(m_blob.size() + 1000) << QStringLiteral("не полностью") << qint64(m_blob.size());
+    }
+    void answersWithoutTheWholeFileFail()
+    {
+        QFETCH(int, status);
+        QFETCH(qint64, claimTotal);
+        QFETCH(QString, errorHas);
+        QFETCH(qint64, partKept);
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("short.mp4"));
+        auto m = manager(home, &dialog);
+        fault({.status = status, .claimTotal = claimTotal});
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
+        const auto end = waitEnd(*m, e->id);
+        QCOMPARE(end.status, DownloadStatus::failed);
+        QVERIFY2(end.error.value_or(QString()).contains(errorHas), qPrintable(end.error.value_or(QString())));
+        QVERIFY(!QFile::exists(end.savePath));
+        if (partKept >= 0) {
+            QCOMPARE(QFileInfo(end.partPath()).size(), partKept);
+            QCOMPARE(end.bytesReceived, partKept);
+        } else {
+            QVERIFY(!QFile::exists(end.partPath()) || QFileInfo(end.partPath()).size() == 0);
+        }
+    }
+
+    // A list entry (canceled, `recorded` bytes) and a part file of `partSize` bytes, `garbage` or the
+    // source's own; a start with the same choice must end with the source's bytes.
+    void partFileIsResumedOnlyByItsEntry_data()
+    {
+        QTest::addColumn<qint64>("recorded"); // -1: no entry wrote this path
+        QTest::addColumn<qint64>("partSize");
+        QTest::addColumn<bool>("garbage");
+        QTest::addColumn<bool>("expectRange");
+        QTest::addColumn<bool>("expectRequest");
+        const qint64 size = qint64(m_blob.size());
+        QTest::newRow("recorded length matches: resumed") << qint64(5000) << qint64(5000) << false << true << true;
+        QTest::newRow("longer than recorded: started over") << qint64(1000) << qint64(1500) << true << false << true;
+        QTest::newRow("no entry wrote it: started over") << qint64(-1) << qint64(1500) << true << false << true;
+        // 416 "bytes */N" with N the part's length: nothing is missing, the part is the file.
+        QTest::newRow("whole file in the part: completed") << size << size << false << true << true;
+    }
+    void partFileIsResumedOnlyByItsEntry()
+    {
+        QFETCH(qint64, recorded);
+        QFETCH(qint64, partSize);
+        QFETCH(bool, garbage);
+        QFETCH(bool, expectRange);
+        TempHome home;
+        const QString target = home.filePath(QStringLiteral("videos/resume.mp4"));
+        writeFile(target + QStringLiteral(".part"),
+            garbage ? QByteArray(partSize, 'g') : QByteArray::fromStdString(m_blob.substr(0, size_t(partSize))));
+        if (recorded >= 0) {
+            const QString json = QStringLiteral(R"([{"id":"101|Дубляж||","movieId":"101","voice":"Дубляж",)"
+                                                R"("status":"canceled","savePath":"%1","bytesReceived":%2}])")
+                                     .arg(target)
+                                     .arg(recorded);
+            writeFile(home.filePath(QStringLiteral("root/downloads.json")), json.toUtf8());
+        }
+        AnsweringDialog dialog;
+        dialog.answer = target;
+        auto m = manager(home, &dialog);
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
+        const auto done = waitEnd(*m, e->id);
+        QCOMPARE(done.status, DownloadStatus::completed);
+        QCOMPARE(done.bytesReceived, qint64(m_blob.size()));
+        QCOMPARE(sha(readFile(target)), sha(QByteArray::fromStdString(m_blob)));
+        QVERIFY(!QFile::exists(target + QStringLiteral(".part")));
+        const auto reqs = blobRequests();
+        QCOMPARE(reqs.size(), size_t(1));
+        QCOMPARE(reqs[0].hasHeader("Range"), expectRange);
+    }
+
+    // Two entries never write one file at once: the second start is refused, the first ends whole.
+    void secondEntryOnTheSameFileIsRefused()
+    {
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("shared.mp4"));
+        auto m = manager(home, &dialog);
+        const std::string small = makeBlob(400 * 1024);
+        auto first = request();
+        first.url = QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads))
+            + QStringLiteral("/files/blob?size=%1").arg(small.size());
+        fault({.trickleBytesPerSecond = 256 * 1024, .times = 1});
+        const auto a = zyn::waitFor(m->startWithSaveDialog(first));
+        QTRY_VERIFY_WITH_TIMEOUT(m->findById(a->id)->bytesReceived > 0, 10000);
+        auto second = first;
+        second.movieId = QStringLiteral("202");
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("is being written by")));
+        const auto b = zyn::waitFor(m->startWithSaveDialog(second));
+        const auto refused = waitEnd(*m, b->id);
+        QCOMPARE(refused.status, DownloadStatus::failed);
+        QCOMPARE(refused.error.value(), QStringLiteral("Этот файл уже записывает другая загрузка"));
+        // Deleting the refused entry leaves the other's file alone.
+        zyn::waitFor(m->remove(b->id));
+        const auto done = waitEnd(*m, a->id);
+        QCOMPARE(done.status, DownloadStatus::completed);
+        QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(small)));
+    }
+
+    // A finished file goes to the desktop's trash (here the private XDG data folder's), a partial one
+    // is simply removed; the entry goes at once.
+    void deleteMovesAFinishedFileToTheTrash()
+    {
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("videos/keep me.mp4"));
+        auto m = manager(home, &dialog);
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
+        QCOMPARE(waitEnd(*m, e->id).status, DownloadStatus::completed);
+        writeFile(e->partPath(), "stale");
+        zyn::waitFor(m->remove(e->id));
+        QVERIFY(!m->findById(e->id));
+        QVERIFY(!QFile::exists(e->savePath));
+        QVERIFY(!QFile::exists(e->partPath()));
+        const QString trashed = home.filePath(QStringLiteral(".local/share/Trash/files/keep me.mp4"));
+        QCOMPARE(sha(readFile(trashed)), sha(QByteArray::fromStdString(m_blob)));
+        QVERIFY(QDir(home.filePath(QStringLiteral(".local/share/Trash/files"))).entryList(QDir::Files).size() == 1);
+    }
+
+    // A list file that exists but cannot be opened is never written over: moved aside when it can
+    // be, otherwise left alone with the list kept in memory.
+    void unopenableListIsNeverOverwritten_data()
+    {
+        QTest::addColumn<bool>("asideBlocked");
+        QTest::newRow("moved aside") << false;
+        QTest::newRow("cannot be moved") << true;
+    }
+    void unopenableListIsNeverOverwritten()
+    {
+        QFETCH(bool, asideBlocked);
+        TempHome home;
+        const QString list = home.filePath(QStringLiteral("root/downloads.json"));
+        // A folder in the list's place: it exists, and opening it for reading fails as root too.
+        writeFile(list + QStringLiteral("/precious"), "keep");
+        if (asideBlocked) {
+            // Every name it could be moved to in the next minute is taken.
+            const QDateTime now = QDateTime::currentDateTime();
+            for (int s = 0; s < 60; ++s)
+                writeFile(
+                    list + QStringLiteral(".unreadable-") + now.addSecs(s).toString(QStringLiteral("yyyyMMdd-HHmmss")),
+                    "taken");
+        }
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("new.mp4"));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("^MovieDownloadManager load: ")));
+        if (asideBlocked)
+            QTest::ignoreMessage(QtWarningMsg,
+                QRegularExpression(
+                    QStringLiteral("^MovieDownloadManager persist: .* can be neither read nor moved aside")));
+        else
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("kept the unreadable list as")));
+        auto m = manager(home, &dialog);
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
+        QCOMPARE(waitEnd(*m, e->id).status, DownloadStatus::completed);
+        QCOMPARE(m->entries().size(), 1);
+        const QDir root(home.filePath(QStringLiteral("root")));
+        if (asideBlocked) {
+            QVERIFY(QFileInfo(list).isDir());
+            QCOMPARE(readFile(list + QStringLiteral("/precious")), QByteArray("keep"));
+        } else {
+            const auto aside
+                = root.entryList({QStringLiteral("downloads.json.unreadable-*")}, QDir::Dirs | QDir::NoDotAndDotDot);
+            QCOMPARE(aside.size(), 1);
+            QCOMPARE(readFile(root.filePath(aside[0] + QStringLiteral("/precious"))), QByteArray("keep"));
+            QVERIFY(readFile(list).contains("new.mp4"));
+        }
+    }
+
+    // --- Robustness loops (figures printed; the long forms live in bench/) ---
+
+    // Transfers cut at random offsets and resumed end with the source's bytes every time.
+    void droppedTransfersResumeToTheSameBytes()
+    {
+        const int rounds = qEnvironmentVariableIntValue("ZYN_DROP_ROUNDS") > 0
+            ? qEnvironmentVariableIntValue("ZYN_DROP_ROUNDS")
+            : 50;
+        const std::string source = makeBlob(256 * 1024 + 333);
+        const QByteArray want = sha(QByteArray::fromStdString(source));
+        TempHome home;
+        AnsweringDialog dialog;
+        auto m = manager(home, &dialog);
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        int equal = 0;
+        int resumedWithRange = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < rounds; ++i) {
+            auto r = request();
+            r.movieId = QString::number(1000 + i);
+            r.url = QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads))
+                + QStringLiteral("/files/blob?size=%1").arg(source.size());
+            dialog.answer = home.filePath(QStringLiteral("loop/%1.mp4").arg(i));
+            const qint64 cut = qint64(random.bounded(quint32(source.size())));
+            m_service->clearRequests();
+            fault({.dropAfterBytes = cut, .times = 1});
+            const auto first = zyn::waitFor(m->startWithSaveDialog(r));
+            const auto broken = waitEnd(*m, first->id);
+            QCOMPARE(broken.status, DownloadStatus::failed);
+            QCOMPARE(QFileInfo(broken.partPath()).size(), broken.bytesReceived);
+            zyn::waitFor(m->startWithSaveDialog(r));
+            const auto done = waitEnd(*m, first->id);
+            QCOMPARE(done.status, DownloadStatus::completed);
+            const auto reqs = blobRequests();
+            if (reqs.size() == 2 && reqs[1].hasHeader("Range"))
+                ++resumedWithRange;
+            if (sha(readFile(done.savePath)) == want)
+                ++equal;
+        }
+        qInfo("dropped transfers: %d rounds (seed %u), SHA-256 equal %d/%d, resumed with Range %d, %lld ms", rounds,
+            seed, equal, rounds, resumedWithRange, qint64(clock.elapsed()));
+        QCOMPARE(equal, rounds);
+    }
+
+    // A process killed (SIGKILL) at random moments while it writes the list always leaves one that
+    // reads back whole.
+    void listSurvivesAKilledWriter()
+    {
+        const int rounds = qEnvironmentVariableIntValue("ZYN_KILL_ROUNDS") > 0
+            ? qEnvironmentVariableIntValue("ZYN_KILL_ROUNDS")
+            : 100;
+        TempHome home;
+        const QString list = home.filePath(QStringLiteral("root/downloads.json"));
+        QList<DownloadEntry> entries;
+        for (int i = 0; i < 400; ++i)
+            entries.append(DownloadEntry::create(QString::number(i), QStringLiteral("Фильм номер %1").arg(i),
+                QStringLiteral("https://img.test/%1.jpg").arg(i), QStringLiteral("Дубляж"), QStringLiteral("1"),
+                QString::number(i), QStringLiteral("https://dl.test/%1.mp4").arg(i),
+                home.filePath(QStringLiteral("videos/%1.mp4").arg(i)), std::nullopt, std::nullopt)
+                               .copyWith({.status = DownloadStatus::completed}));
+        const std::string text = DownloadEntry::encodeList(entries);
+        writeFile(list, QByteArray::fromStdString(text));
+        const quint32 seed = QRandomGenerator::global()->generate();
+        QRandomGenerator random(seed);
+        int readable = 0;
+        int killedAfterAWrite = 0;
+        qint64 writes = 0;
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < rounds; ++i) {
+            QProcess writer;
+            writer.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--rewrite-list"), list});
+            QVERIFY(writer.waitForStarted());
+            // Wait for its first write about half the time, so kills land before, during and between writes.
+            if (random.bounded(2) == 0)
+                writer.waitForReadyRead(5000);
+            QTest::qWait(int(random.bounded(40)));
+            writer.kill();
+            QVERIFY(writer.waitForFinished(5000));
+            const qint64 done = writer.readAllStandardOutput().count('\n');
+            writes += done;
+            if (done > 0)
+                ++killedAfterAWrite;
+            try {
+                const QList<DownloadEntry> back = DownloadEntry::decodeList(readFile(list));
+                if (back.size() == entries.size())
+                    ++readable;
+            } catch (const std::exception &) { }
+        }
+        qInfo("killed writer: %d rounds (seed %u), list readable and whole %d/%d, %d killed after at least one "
+              "write, %lld writes in all, %lld ms",
+            rounds, seed, readable, rounds, killedAfterAWrite, writes, qint64(clock.elapsed()));
+        QCOMPARE(readable, rounds);
+        QVERIFY(killedAfterAWrite > 0);
+    }
+
     void unreadableListIsKeptAside()
     {
         TempHome home;
@@ -402,5 +709,27 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDownloadManager)
+// The child of listSurvivesAKilledWriter: loads the list and writes it back, again and again, saying
+// "w" after each write, until it is killed.
+static int rewriteListForever(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString list = QString::fromLocal8Bit(argv[2]);
+    for (;;) {
+        MovieDownloadManager m({.listFile = list});
+        zyn::waitFor(m.ensureLoaded()); // reads the whole list and writes it again
+        std::fputs("w\n", stdout);
+        std::fflush(stdout);
+    }
+}
+
+int main(int argc, char **argv)
+{
+    if (argc == 3 && qstrcmp(argv[1], "--rewrite-list") == 0)
+        return rewriteListForever(argc, argv);
+    QCoreApplication app(argc, argv);
+    TestDownloadManager test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_download_manager.moc"

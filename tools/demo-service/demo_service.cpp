@@ -4,6 +4,7 @@
 
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
@@ -198,9 +199,20 @@ void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState
             res.set_content("", contentType);
             return;
         }
+        if (fault && fault->rangeShift != 0) {
+            // Another part than asked, told truthfully: the client must notice it does not fit.
+            const long long shifted = std::clamp<long long>(
+                static_cast<long long>(start) + fault->rangeShift, 0, static_cast<long long>(total) - 1);
+            start = static_cast<uint64_t>(shifted);
+            length = total - start;
+        }
         res.status = 206;
+    }
+    if (res.status == 206 || (fault && fault->claimTotal >= 0)) {
+        const uint64_t announced = fault && fault->claimTotal >= 0 ? static_cast<uint64_t>(fault->claimTotal) : total;
         res.set_header("Content-Range",
-            "bytes " + std::to_string(start) + "-" + std::to_string(start + length - 1) + "/" + std::to_string(total));
+            "bytes " + std::to_string(start) + "-" + std::to_string(start + length - 1) + "/"
+                + std::to_string(announced));
     }
     // The range is answered here; the library must not cut the body a second time.
     const_cast<httplib::Request &>(req).ranges.clear();

@@ -9,7 +9,8 @@ nlohmann::ordered_json FaultRule::toJson() const
 {
     return {{"path", pathPrefix}, {"host", host}, {"status", status}, {"delayMs", delayMs},
         {"dropAfterBytes", dropAfterBytes}, {"ignoreRange", ignoreRange},
-        {"trickleBytesPerSecond", trickleBytesPerSecond}, {"times", times}};
+        {"trickleBytesPerSecond", trickleBytesPerSecond}, {"rangeShift", rangeShift}, {"claimTotal", claimTotal},
+        {"times", times}};
 }
 
 std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::string *error)
@@ -37,6 +38,10 @@ std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::strin
             r.ignoreRange = v.get<bool>();
         else if (key == "trickleBytesPerSecond" && v.is_number_integer())
             r.trickleBytesPerSecond = v.get<long long>();
+        else if (key == "rangeShift" && v.is_number_integer())
+            r.rangeShift = v.get<long long>();
+        else if (key == "claimTotal" && v.is_number_integer())
+            r.claimTotal = v.get<long long>();
         else if (key == "times" && v.is_number_integer())
             r.times = v.get<int>();
         else

@@ -22,6 +22,8 @@ struct FaultRule
     long long dropAfterBytes = -1; // close the connection after this many body bytes
     bool ignoreRange = false; // answer 200 with the whole body whatever Range asks
     long long trickleBytesPerSecond = 0; // send the body this slowly
+    long long rangeShift = 0; // answer a range from this many bytes off the asked start (206, truthful Content-Range)
+    long long claimTotal = -1; // announce this total in Content-Range (also on a 200) instead of the real one
     int times = 0; // apply to this many requests, then drop the rule; 0: always
 
     [[nodiscard]] nlohmann::ordered_json toJson() const;

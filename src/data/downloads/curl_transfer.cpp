@@ -65,6 +65,32 @@ QByteArray headerLine(const QByteArray &name, QByteArray value)
     return name + ": " + value;
 }
 
+// "bytes 100-199/1000" -> 100; -1 when the value names no start.
+qint64 rangeStart(const QByteArray &contentRange)
+{
+    QByteArray v = contentRange.trimmed();
+    if (!v.startsWith("bytes "))
+        return -1;
+    v = v.mid(6).trimmed();
+    const qsizetype dash = v.indexOf('-');
+    if (dash <= 0)
+        return -1;
+    bool ok = false;
+    const qint64 start = v.left(dash).toLongLong(&ok);
+    return ok && start >= 0 ? start : -1;
+}
+
+// "bytes */1000" or "bytes 0-9/1000" -> 1000; -1 when unknown.
+qint64 rangeTotal(const QByteArray &contentRange)
+{
+    const qsizetype slash = contentRange.lastIndexOf('/');
+    if (slash < 0)
+        return -1;
+    bool ok = false;
+    const qint64 total = contentRange.mid(slash + 1).trimmed().toLongLong(&ok);
+    return ok && total >= 0 ? total : -1;
+}
+
 } // namespace
 
 struct CurlTransfer::Control
@@ -149,13 +175,40 @@ bool CurlTransfer::Worker::onHeadersEnd()
         return true; // an interim answer; the real one follows
     if (status >= 300 && status < 400 && redirects)
         return true; // followed by libcurl, which also enforces the redirect limit
+    const auto statusText = [this] {
+        return QStringLiteral("HTTP %1%2")
+            .arg(status)
+            .arg(reason.isEmpty() ? QString() : u' ' + QString::fromLatin1(reason));
+    };
+    if (status == 416 && request.offset > 0 && rangeTotal(contentRange) == request.offset) {
+        // Nothing lies beyond the part file: it already is the whole file.
+        outcome.alreadyComplete = true;
+        outcome.started = true;
+        outcome.received = request.offset;
+        outcome.total = request.offset;
+        return false;
+    }
     if (status >= 400) {
-        outcome.httpError = QStringLiteral("HTTP %1%2")
-                                .arg(status)
-                                .arg(reason.isEmpty() ? QString() : u' ' + QString::fromLatin1(reason));
+        outcome.httpError = statusText();
+        return false;
+    }
+    // Only these carry the file; a 204 or the like would leave an empty file called done.
+    if (status != 200 && status != 206) {
+        outcome.httpError = statusText();
+        return false;
+    }
+    // A 206 is appended only when it continues exactly where the part file ends.
+    if (status == 206 && rangeStart(contentRange) != request.offset) {
+        if (request.offset > 0) {
+            outcome.rangeMismatch = true;
+        } else {
+            outcome.httpError
+                = statusText() + QStringLiteral(" for another range than asked: ") + QString::fromLatin1(contentRange);
+        }
         return false;
     }
     total = MovieDownloadManager::parseTotalBytes(contentRange, contentLength, request.offset, status);
+    outcome.total = total;
     const bool append = status == 206 && request.offset > 0;
     if (!append && request.offset > 0 && status == 200)
         QFile::remove(request.partPath);
@@ -303,7 +356,8 @@ void CurlTransfer::run()
                 result = msg->data.result;
         if (running != 0 && !m_control->aborted.load())
             result = CURLE_FAILED_INIT; // the loop broke off without an answer
-        if (result != CURLE_OK && w.outcome.httpError.isEmpty() && w.outcome.otherError.isEmpty())
+        if (result != CURLE_OK && w.outcome.httpError.isEmpty() && w.outcome.otherError.isEmpty()
+            && !w.outcome.alreadyComplete && !w.outcome.rangeMismatch)
             w.outcome.httpError = QString::fromUtf8(w.errorText[0] ? w.errorText : curl_easy_strerror(result));
         {
             std::lock_guard lock(m_control->mutex);

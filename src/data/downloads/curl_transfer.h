@@ -58,7 +58,12 @@ public:
     {
         bool started = false; // an answer was accepted and the file opened
         bool aborted = false;
+        // The server said the part file already holds the whole file (416 with its length).
+        bool alreadyComplete = false;
+        // A 206 answer for another range than asked: the part file cannot be continued.
+        bool rangeMismatch = false;
         qint64 received = 0;
+        qint64 total = -1; // the total size the answer announced, -1 when unknown
         QString httpError; // the client's failure: connection, time-out, refused status, TLS
         QString otherError; // a local failure (the part file)
     };

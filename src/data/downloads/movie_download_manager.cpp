@@ -13,6 +13,9 @@
 #include <QPointer>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
+
+#include <qcoro/qcorosignal.h>
 
 #include <cstdlib>
 
@@ -25,6 +28,7 @@ constexpr qint64 kSpeedWindowMs = 500;
 
 const QString kCanceledText = QStringLiteral("Отменено");
 const QString kInterruptedText = QStringLiteral("Прервано");
+const QString kPathBusyText = QStringLiteral("Этот файл уже записывает другая загрузка");
 
 QString originOf(const QString &referer)
 {
@@ -44,6 +48,7 @@ QString originOf(const QString &referer)
 struct MovieDownloadManager::Transfer
 {
     QString id;
+    QString savePath;
     QPointer<CurlTransfer> job;
     bool canceled = false;
 };
@@ -176,17 +181,24 @@ void MovieDownloadManager::upsert(const DownloadEntry &entry)
 void MovieDownloadManager::persist()
 {
     // Writes are synchronous, so this guard only stops a write from starting inside another.
-    if (m_persisting)
+    if (m_persisting || m_listBlocked)
         return;
-    m_persisting = true;
     const QString path = m_services.listFile;
-    if (m_keepAsideUnreadable && QFile::exists(path)) {
+    if (m_keepAsideUnreadable && QFileInfo::exists(path)) {
+        // The old list may hold downloads this run could not read: it is moved aside, never replaced.
         const QString aside = path + QStringLiteral(".unreadable-")
             + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        if (QFile::rename(path, aside))
-            qCWarning(lcDownloads).noquote() << "MovieDownloadManager: kept the unreadable list as " + aside;
-        m_keepAsideUnreadable = false;
+        if (!QFile::rename(path, aside)) {
+            m_listBlocked = true;
+            qCWarning(lcDownloads).noquote() << "MovieDownloadManager persist: " + path
+                    + " can be neither read nor moved aside; the list is kept in memory for this run and "
+                      "nothing is written over that file";
+            return;
+        }
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: kept the unreadable list as " + aside;
     }
+    m_keepAsideUnreadable = false;
+    m_persisting = true;
     const std::string text = DownloadEntry::encodeList(m_entries);
     QDir().mkpath(QFileInfo(path).absolutePath());
     QSaveFile out(path);
@@ -204,8 +216,10 @@ QCoro::Task<> MovieDownloadManager::ensureLoaded()
     try {
         QFile file(m_services.listFile);
         if (file.exists()) {
-            if (!file.open(QIODevice::ReadOnly))
+            if (!file.open(QIODevice::ReadOnly)) {
+                m_keepAsideUnreadable = true;
                 throw std::runtime_error(file.errorString().toStdString());
+            }
             QList<DownloadEntry> loaded;
             try {
                 loaded = DownloadEntry::decodeList(file.readAll());
@@ -260,6 +274,10 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startWithSaveDia
     if (!self || !path || path->isEmpty())
         co_return std::nullopt;
 
+    const auto previous = findById(DownloadEntry::makeId(r.movieId, r.voice, r.season, r.episode));
+    // Only what this entry itself wrote to this very path may be continued.
+    const std::optional<qint64> recordedPart
+        = previous && previous->savePath == *path ? std::optional(previous->bytesReceived) : std::nullopt;
     const auto nonEmpty = [](const std::optional<QString> &v) -> std::optional<QString> {
         return v && !v->isEmpty() ? v : std::nullopt;
     };
@@ -269,7 +287,7 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startWithSaveDia
     const DownloadEntry entry = DownloadEntry::create(r.movieId, r.movieTitle, r.poster, r.voice, r.season, r.episode,
         normalizeHttpUrl(decodeJsUrl(r.url)), *path, referer, nonEmpty(r.cookie));
     upsert(entry);
-    runDownload(entry.id); // runs on by itself
+    runDownload(entry.id, recordedPart); // runs on by itself
     co_return entry;
 }
 
@@ -290,26 +308,59 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startExternalUrl
     co_return co_await startWithSaveDialog(std::move(r));
 }
 
-void MovieDownloadManager::waitUntilStopped(const QString &id)
+bool MovieDownloadManager::isRunning(const QString &id) const
 {
-    // A cancelled transfer may still be finishing a write into the part file; its worker stops
-    // within moments of being aborted.
-    for (const auto &t : std::as_const(m_running))
-        if (t->id == id && t->job)
-            t->job->wait();
+    for (const auto &t : m_running)
+        if (t->id == id)
+            return true;
+    return false;
 }
 
-void MovieDownloadManager::runDownload(const QString &id)
+QCoro::Task<> MovieDownloadManager::stopped(QString id)
 {
-    const auto found = findById(id);
-    if (!found)
-        return;
-    const DownloadEntry start = *found;
-    // The resume offset below must not change under us.
-    waitUntilStopped(id);
+    // A stopped transfer may still be finishing a write into the part file; its worker ends within
+    // moments of being aborted and reports it.
+    QPointer<MovieDownloadManager> self(this);
+    while (self && isRunning(id))
+        co_await qCoro(this, &MovieDownloadManager::transferEnded);
+}
+
+QCoro::Task<> MovieDownloadManager::runDownload(QString id, std::optional<qint64> recordedPart)
+{
+    QPointer<MovieDownloadManager> self(this);
     auto t = std::make_shared<Transfer>();
     t->id = id;
     m_transfers.insert(id, t);
+    // An earlier transfer of this entry may still be winding down: the offset below must not change
+    // under us. What it left is then the count to trust.
+    if (isRunning(id)) {
+        m_endedCounts.remove(id);
+        co_await stopped(id);
+        if (!self)
+            co_return;
+        if (m_endedCounts.contains(id))
+            recordedPart = m_endedCounts.take(id);
+    }
+    const auto found = findById(id);
+    if (t->canceled || !found) {
+        if (m_transfers.value(id) == t)
+            m_transfers.remove(id);
+        co_return;
+    }
+    const DownloadEntry start = *found;
+    t->savePath = start.savePath;
+
+    // One writer per file: a second entry choosing a file that another is downloading is refused.
+    for (const auto &other : std::as_const(m_running)) {
+        if (other->id != id && QFileInfo(other->savePath) == QFileInfo(start.savePath)) {
+            qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + start.savePath + " is being written by "
+                    + other->id + "; the download " + id + " is not started";
+            if (m_transfers.value(id) == t)
+                m_transfers.remove(id);
+            update(id, start.copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = kPathBusyText}));
+            co_return;
+        }
+    }
 
     if (QFileInfo(start.savePath).isFile()) {
         const qint64 size = QFileInfo(start.savePath).size();
@@ -321,11 +372,21 @@ void MovieDownloadManager::runDownload(const QString &id)
                 .clearError = true}));
         if (m_transfers.value(id) == t)
             m_transfers.remove(id);
-        return;
+        co_return;
     }
 
     QDir().mkpath(QFileInfo(start.savePath).absolutePath());
-    const qint64 offset = QFileInfo(start.partPath()).isFile() ? QFileInfo(start.partPath()).size() : 0;
+    qint64 offset = QFileInfo(start.partPath()).isFile() ? QFileInfo(start.partPath()).size() : 0;
+    if (offset > 0 && recordedPart != offset) {
+        // Not what this entry wrote (another entry's, or changed since): continuing it would splice
+        // two files together.
+        qCInfo(lcDownloads).noquote() << "MovieDownloadManager: " + start.partPath() + " holds "
+                + QString::number(offset) + " bytes where "
+                + (recordedPart ? QString::number(*recordedPart) : QStringLiteral("none"))
+                + " were recorded; starting over";
+        QFile::remove(start.partPath());
+        offset = 0;
+    }
 
     HeaderList headers {
         {"User-Agent", kUserAgent}, {"Accept", "*/*"}, {"Accept-Language", "ru-RU,ru;q=0.9,en-US;q=0.8,en;q=0.7"}};
@@ -379,7 +440,11 @@ void MovieDownloadManager::runDownload(const QString &id)
         m_running.removeOne(t);
         if (t->job)
             t->job->deleteLater();
+        const auto registered = m_transfers.value(id);
+        if (registered && registered != t && outcome.started && !outcome.alreadyComplete)
+            m_endedCounts.insert(id, outcome.received);
         finishTransfer(id, t, outcome);
+        Q_EMIT transferEnded(id);
     });
     job->start();
 }
@@ -406,14 +471,43 @@ void MovieDownloadManager::finishTransfer(
                 .error = kCanceledText}));
         return;
     }
+    // A failure keeps the part file; its count is what a resume continues from.
+    const qint64 kept = outcome.started ? outcome.received : current->bytesReceived;
     if (!outcome.httpError.isEmpty()) {
         qCWarning(lcDownloads).noquote() << "MovieDownloadManager http: " + outcome.httpError;
-        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = outcome.httpError}));
+        update(id,
+            current->copyWith(
+                {.status = DownloadStatus::failed, .bytesReceived = kept, .speedBps = 0, .error = outcome.httpError}));
         return;
     }
     if (!outcome.otherError.isEmpty()) {
         qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + outcome.otherError;
-        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = outcome.otherError}));
+        update(id,
+            current->copyWith(
+                {.status = DownloadStatus::failed, .bytesReceived = kept, .speedBps = 0, .error = outcome.otherError}));
+        return;
+    }
+    if (outcome.rangeMismatch) {
+        // The server sent another part of the file than asked: the part file is dropped and the
+        // transfer starts over from the first byte.
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: the server answered another range than asked for "
+                + current->partPath() + "; starting over";
+        QFile::remove(current->partPath());
+        update(id, current->copyWith({.bytesReceived = 0, .speedBps = 0}), false);
+        runDownload(id, std::nullopt);
+        return;
+    }
+    if (outcome.started && !outcome.alreadyComplete && outcome.total >= 1 && outcome.received != outcome.total) {
+        // Fewer (or more) bytes than announced: never called done; the part stays for a resume.
+        const QString why
+            = QStringLiteral("Файл получен не полностью: %1 из %2 байт").arg(outcome.received).arg(outcome.total);
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + current->savePath + ": " + why;
+        update(id,
+            current->copyWith({.status = DownloadStatus::failed,
+                .bytesReceived = outcome.received,
+                .totalBytes = outcome.total,
+                .speedBps = 0,
+                .error = why}));
         return;
     }
     if (!outcome.started) {
@@ -453,21 +547,38 @@ QCoro::Task<> MovieDownloadManager::cancel(QString id)
 
 QCoro::Task<> MovieDownloadManager::remove(QString id)
 {
+    QPointer<MovieDownloadManager> self(this);
     co_await cancel(id);
+    if (!self)
+        co_return;
     const auto current = findById(id);
     if (!current)
         co_return;
-    // The worker must have let go of the part file, or it could write on after the deletion.
-    waitUntilStopped(id);
-    for (const QString &path : {current->savePath, current->partPath()}) {
-        if (QFile::exists(path) && !QFile::remove(path))
-            qCWarning(lcDownloads).noquote() << "MovieDownloadManager delete file: cannot delete " + path;
-    }
+    // The entry goes at once; its files once its transfer has let go of them, without holding up
+    // the interface meanwhile.
     const int i = indexOf(id);
     if (i >= 0)
         m_entries.removeAt(i);
     Q_EMIT changed();
     persist();
+    co_await stopped(id);
+    if (!self)
+        co_return;
+    // A file another entry now writes or owns (the same choice made again) is not this entry's to delete.
+    for (const DownloadEntry &e : std::as_const(m_entries))
+        if (QFileInfo(e.savePath) == QFileInfo(current->savePath))
+            co_return;
+    // A finished file goes to the desktop's trash, so a mistaken click loses nothing; a partial one
+    // is of no use to anyone and is simply removed.
+    if (QFileInfo::exists(current->savePath)) {
+        // The home trash lives in the data folder, which a fresh account may not have yet.
+        QDir().mkpath(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
+    }
+    if (QFileInfo::exists(current->savePath) && !QFile::moveToTrash(current->savePath))
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager delete file: cannot move " + current->savePath
+                + " to the trash; it is left in place";
+    if (QFileInfo::exists(current->partPath()) && !QFile::remove(current->partPath()))
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager delete file: cannot delete " + current->partPath();
 }
 
 QCoro::Task<> MovieDownloadManager::revealInExplorer(QString id)

@@ -83,14 +83,20 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // A transfer's worker has stopped and let go of its part file.
+    void transferEnded(const QString &id);
 
 private:
     struct Transfer;
 
-    void runDownload(const QString &id);
+    // `recordedPart`: the part file's length as the entry that wrote it last recorded it; none when
+    // no entry of this id wrote to this path.
+    QCoro::Task<> runDownload(QString id, std::optional<qint64> recordedPart);
     void finishTransfer(
         const QString &id, const std::shared_ptr<Transfer> &transfer, const CurlTransfer::Outcome &outcome);
-    void waitUntilStopped(const QString &id);
+    [[nodiscard]] bool isRunning(const QString &id) const;
+    // Until every worker of `id` has stopped; the event loop runs meanwhile.
+    QCoro::Task<> stopped(QString id);
     [[nodiscard]] int indexOf(const QString &id) const;
     void update(const QString &id, const DownloadEntry &entry, bool persist = true);
     void upsert(const DownloadEntry &entry);
@@ -105,6 +111,10 @@ private:
     bool m_loaded = false;
     bool m_persisting = false;
     bool m_keepAsideUnreadable = false;
+    // The list file could be neither read nor moved aside: it is never written over this run.
+    bool m_listBlocked = false;
+    // What the part file held when a transfer that a newer one replaced had stopped, by id.
+    QHash<QString, qint64> m_endedCounts;
 };
 
 } // namespace zyn

@@ -17,6 +17,7 @@ Text {
         "favorite": 0xe87d,
         "favorite_border": 0xe87e,
         "filter_list": 0xe152,
+        "folder_open": 0xe2c8,
         "forward": 0xe154,
         "help_outline": 0xe8fd,
         "history": 0xe889,

@@ -1,0 +1,212 @@
+import QtQuick
+import QtQuick.Templates as T
+import Zyn
+
+// One download: the poster (a film icon when there is none or it fails), the title, the voice with
+// season and episode, the file's path, a progress bar while it runs, the status line and the last
+// error; then "Открыть фильм", "Показать в папке", and "Отменить" while it runs or "Удалить".
+T.AbstractButton {
+    id: card
+    objectName: "downloadCard"
+
+    required property string entryId
+    required property string title
+    required property string subtitle
+    required property string savePath
+    required property string poster
+    required property bool downloading
+    required property real progress
+    required property string statusLine
+    required property string errorText
+
+    signal openMovie()
+    signal revealRequested()
+    signal cancelRequested()
+    signal removeRequested()
+
+    onClicked: card.openMovie()
+    Keys.onReturnPressed: card.openMovie()
+    Keys.onEnterPressed: card.openMovie()
+    Keys.onDeletePressed: card.downloading ? card.cancelRequested() : card.removeRequested()
+    Accessible.name: title
+
+    hoverEnabled: true
+    focusPolicy: Qt.StrongFocus
+    padding: 12
+    leftPadding: 12
+    rightPadding: 8
+    implicitHeight: Math.max(posterBox.height, texts.implicitHeight, buttons.implicitHeight)
+                    + topPadding + bottomPadding
+
+    background: Rectangle {
+        radius: ZYNTheme.shapeMedium
+        color: card.down ? Qt.lighter(ZYNTheme.surface, 1.3)
+             : card.hovered ? Qt.lighter(ZYNTheme.surface, 1.12) : ZYNTheme.surface
+        FocusRing { shown: card.activeFocus }
+    }
+
+    contentItem: Item {
+        Rectangle {
+            id: posterBox
+            objectName: "posterBox"
+            width: 64
+            height: 96
+            anchors.verticalCenter: parent.verticalCenter
+            radius: ZYNTheme.shapeSmall
+            color: ZYNTheme.background
+
+            AppIcon {
+                objectName: "posterFallback"
+                anchors.centerIn: parent
+                visible: picture.status !== PosterPicture.Ready
+                name: "movie"
+                size: 32
+                opacity: 0.6
+            }
+            PosterPicture {
+                id: picture
+                objectName: "posterImage"
+                anchors.fill: parent
+                source: card.poster
+                radius: ZYNTheme.shapeSmall
+                visible: status === PosterPicture.Ready
+            }
+        }
+
+        Column {
+            id: texts
+            anchors.left: posterBox.right
+            anchors.leftMargin: 16
+            anchors.right: buttons.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 4
+
+            AppText {
+                objectName: "downloadTitle"
+                width: parent.width
+                text: card.title
+                textStyle: ZYNTheme.titleMedium
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            AppText {
+                objectName: "downloadSubtitle"
+                width: parent.width
+                visible: text.length > 0
+                text: card.subtitle
+                textStyle: ZYNTheme.bodyMedium
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            AppText {
+                objectName: "downloadPath"
+                width: parent.width
+                text: card.savePath
+                textStyle: ZYNTheme.bodySmall
+                opacity: 0.6
+                wrapMode: Text.WrapAnywhere
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+            Item {
+                width: parent.width
+                height: 6 + 8
+                visible: card.downloading
+
+                Rectangle {
+                    id: track
+                    objectName: "downloadProgress"
+                    readonly property bool indeterminate: card.progress < 0
+                    readonly property real value: card.progress
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: parent.width
+                    height: 6
+                    radius: 3
+                    color: ZYNTheme.surfaceHighest
+                    clip: true
+
+                    Rectangle {
+                        objectName: "progressFill"
+                        visible: !track.indeterminate
+                        width: track.width * Math.max(0, Math.min(1, card.progress))
+                        height: parent.height
+                        radius: 3
+                        color: ZYNTheme.primary
+                    }
+                    Rectangle {
+                        id: runner
+                        visible: track.indeterminate
+                        width: track.width * 0.3
+                        height: parent.height
+                        radius: 3
+                        color: ZYNTheme.primary
+                        NumberAnimation on x {
+                            running: runner.visible && card.visible
+                            loops: Animation.Infinite
+                            from: -runner.width
+                            to: track.width
+                            duration: 1400
+                        }
+                    }
+                }
+            }
+            AppText {
+                objectName: "downloadStatus"
+                width: parent.width
+                text: card.statusLine
+                textStyle: ZYNTheme.labelLarge
+                opacity: 0.9
+                elide: Text.ElideRight
+                maximumLineCount: 1
+            }
+            AppText {
+                objectName: "downloadError"
+                width: parent.width
+                visible: text.length > 0
+                text: card.errorText
+                textStyle: ZYNTheme.bodySmall
+                color: ZYNTheme.error
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
+                elide: Text.ElideRight
+            }
+        }
+
+        Column {
+            id: buttons
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 2
+
+            AppIconButton {
+                objectName: "openMovieButton"
+                iconName: "movie"
+                tooltip: "Открыть фильм"
+                onClicked: card.openMovie()
+            }
+            AppIconButton {
+                objectName: "revealButton"
+                iconName: "folder_open"
+                tooltip: "Показать в папке"
+                onClicked: card.revealRequested()
+            }
+            AppIconButton {
+                objectName: "cancelButton"
+                visible: card.downloading
+                iconName: "close"
+                tooltip: "Отменить"
+                onClicked: card.cancelRequested()
+            }
+            AppIconButton {
+                objectName: "deleteButton"
+                visible: !card.downloading
+                iconName: "delete"
+                iconColor: ZYNTheme.error
+                tooltip: "Удалить"
+                onClicked: card.removeRequested()
+            }
+        }
+    }
+}
