@@ -24,6 +24,8 @@ PACKAGES=(
   qt6-image-formats-plugins
   # tests, demo media, tools
   xvfb xauth ffmpeg curl unzip zip fonts-dejavu-core
+  # the credential key tests run a real Secret Service on a private session bus
+  dbus-daemon gnome-keyring libsecret-1-0
   # benchmarks: GNU time reports the peak memory of one process
   time
 )

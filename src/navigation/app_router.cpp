@@ -34,7 +34,7 @@ const QList<Route> &routeTable()
             {"navigate", "openCollection"}},
         {"/p/c/:id", "CollectionScreen", "collections/CollectionScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/p/:id/:title", "CollectionScreen", "collections/CollectionScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/s", "ProfileScreen", "", RoutePage::kNoDrawer, {"openMovieById"}},
+        {"/s", "ProfileScreen", "profile/ProfileScreen.qml", RoutePage::kNoDrawer, {"openMovieById"}},
         {"/i", "HistoryScreen", "library/HistoryScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/g", "SubscriptionsScreen", "library/SubscriptionsScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/d", "PlaylistScreen", "library/PlaylistScreen.qml", RoutePage::kNoDrawer, {"play", "openMovie"}},

@@ -31,11 +31,13 @@ QCoro::Task<> AppViewModel::loadUser(std::optional<QString> userKey)
 {
     QPointer<AppViewModel> self(this);
     const QString key = userKey ? *userKey : m_preferences->userKey();
+    const quint64 signOuts = m_signOuts;
     std::optional<UserRecord> user;
     if (!key.isEmpty() && m_sources.user) {
         auto task = m_sources.user(key);
         user = co_await task;
-        if (!self)
+        // A sign-out while the account was on its way wins: the account must not come back.
+        if (!self || m_signOuts != signOuts)
             co_return;
     }
     if (user) {
@@ -83,6 +85,7 @@ void AppViewModel::openMovieById(const QString &id)
 
 void AppViewModel::setUserDto()
 {
+    ++m_signOuts;
     m_userDto.reset();
     Q_EMIT changed();
 }

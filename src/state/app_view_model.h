@@ -68,7 +68,7 @@ public:
 
     void setSelectedMovie(const TitleRecord &movie);
     Q_INVOKABLE void openMovieById(const QString &id);
-    // Signs the view out (the account becomes none).
+    // Signs the view out (the account becomes none); an account load still under way is dropped.
     Q_INVOKABLE void setUserDto();
     // Only ever goes from false to true; setting it again does nothing.
     void setSplashShown(bool shown);
@@ -88,6 +88,7 @@ private:
     std::optional<TitleRecord> m_selectedMovie;
     bool m_splashShown = false;
     bool m_isPlayerInfoLoaded = false;
+    quint64 m_signOuts = 0; // sign-outs so far: an account load older than the last one is dropped
 };
 
 } // namespace zyn

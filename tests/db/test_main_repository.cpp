@@ -189,6 +189,54 @@ private Q_SLOTS:
         QVERIFY(m_prefs->userKey().isEmpty());
     }
 
+    // Only the service refusing the key this application holds signs the user out: a 401 from
+    // another host, or to a request sent under a key that has since been replaced, leaves it.
+    void only401FromTheServiceToTheStoredKeyRemovesIt_data()
+    {
+        QTest::addColumn<QString>("refusingHost");
+        QTest::addColumn<bool>("keyReplacedMeanwhile");
+        QTest::addColumn<bool>("keyRemoved");
+        QTest::newRow("service, stored key") << "service" << false << true;
+        QTest::newRow("service, key replaced meanwhile") << "service" << true << false;
+        QTest::newRow("player links") << "player-links" << false << false;
+        QTest::newRow("torrent host") << "main-site" << false << false;
+    }
+    void only401FromTheServiceToTheStoredKeyRemovesIt()
+    {
+        QFETCH(QString, refusingHost);
+        QFETCH(bool, keyReplacedMeanwhile);
+        QFETCH(bool, keyRemoved);
+        const QString key = QStringLiteral("premiumdemo2024key");
+        m_prefs->setUserKey(key);
+        demo::FaultRule rule = fault("/", 401, 1);
+        rule.host = refusingHost.toStdString();
+        rule.delayMs = keyReplacedMeanwhile ? 400 : 0;
+        m_service->addFault(rule);
+        const QString mainSite = QString::fromStdString(m_service->hosts().hostPort(demo::Role::MainSite));
+        std::function<QCoro::Task<int>()> action = [this, refusingHost, mainSite]() -> QCoro::Task<int> {
+            if (refusingHost == u"player-links") {
+                auto links = m_repo->api().getPlayerUrls(QStringLiteral("1001"), QStringLiteral("ccdn-demo-7q2w9e"));
+                co_await links;
+            } else if (refusingHost == u"main-site") {
+                auto torrents = m_repo->api().getTorrentUrls(mainSite, QStringLiteral("1001"));
+                co_await torrents;
+            } else {
+                auto movie = m_repo->api().getMovie(QStringLiteral("1001"));
+                co_await movie;
+            }
+            co_return 1;
+        };
+        auto task = m_repo->processRequest<int>(action);
+        if (keyReplacedMeanwhile) {
+            QTRY_VERIFY(!requestsTo(*m_service, kContentPath + "1001/").empty());
+            m_prefs->setUserKey(QStringLiteral("vipdemo2024key"));
+        }
+        static_cast<void>(zyn::waitFor(std::move(task)));
+        const QString expected = keyRemoved ? QString() : keyReplacedMeanwhile ? QStringLiteral("vipdemo2024key") : key;
+        QCOMPARE(m_prefs->userKey(), expected);
+        m_prefs->setUserKey(QString());
+    }
+
     void fullMovieFallsBackToTheCache()
     {
         MovieDto cached = MovieDto::fromId(QStringLiteral("1003"));

@@ -146,6 +146,26 @@ private Q_SLOTS:
         QCOMPARE(service.userRequests.size(), 2);
     }
 
+    // A sign-out while the account is still on its way wins: the account does not come back, and
+    // neither does its TV token.
+    void signOutDuringAnAccountLoadStaysSignedOut()
+    {
+        m_prefs->setUserKey(QStringLiteral("key-3"));
+        FakeService service;
+        service.user = account(QStringLiteral("tv-3"));
+        AppViewModel vm(m_prefs.get(), service.sources());
+        QVERIFY(!vm.signedIn());
+        QCOMPARE(service.userRequests.size(), 1);
+        vm.setUserDto();
+        m_prefs->setUserKey(QString());
+        QTest::qWait(50);
+        QVERIFY(!vm.signedIn());
+        QVERIFY(m_prefs->tvToken().isEmpty());
+        // A load after the sign-out is heard as usual.
+        zyn::waitFor(vm.loadUser(QStringLiteral("key-4")));
+        QVERIFY(vm.signedIn());
+    }
+
     void playerInfoRetriesUntilOneSuccess()
     {
         FakeService service;

@@ -80,6 +80,7 @@ qint64 rowCount(AppDatabase *db, const char *table)
 // "playlistIdsInOrder" as the preference store keeps it on disk.
 QVariant storedPlaylistOrder(ListsApp &h)
 {
+    h.app->preferences()->flush();
     QFile file(h.app->preferences()->storeFile());
     if (!file.open(QIODevice::ReadOnly))
         return QStringLiteral("(no store)");

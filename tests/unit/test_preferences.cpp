@@ -4,10 +4,14 @@
 
 #include "test_env.h"
 
+#include <QDir>
 #include <QFile>
+#include <QJsonDocument>
 #include <QTest>
 
+#include <atomic>
 #include <cmath>
+#include <thread>
 
 using zyn::Preferences;
 
@@ -146,6 +150,7 @@ private Q_SLOTS:
         QCOMPARE(p->tvToken(), tv);
         p->setUserKey(QString());
         QCOMPARE(p->userKey(), QString());
+        QVERIFY(p->flush());
         QVERIFY(!readFile(o.storeFile).contains("userKey2"));
     }
 
@@ -156,6 +161,7 @@ private Q_SLOTS:
         writeFile(o.storeFile, R"({"version":1,"values":{"userKey2":{"type":"text","value":"legacy-plain-key"}}})");
         auto p = open(o);
         QCOMPARE(p->userKey(), QStringLiteral("legacy-plain-key"));
+        QVERIFY(p->flush());
         const QByteArray bytes = readFile(o.storeFile);
         QVERIFY(bytes.contains("userKey2"));
         QVERIFY(!bytes.contains("legacy-plain-key"));
@@ -183,6 +189,62 @@ private Q_SLOTS:
         QVERIFY(!open(o, &error));
         QVERIFY(error.contains(o.storeFile));
         QCOMPARE(readFile(o.storeFile), QByteArray("{not json"));
+    }
+
+    // Typing in a number field changes a preference at every key: the file is written off the
+    // caller's thread, a burst ends with its last value on disk, and a reader never meets a torn file.
+    void burstOfChangesLandsWholeWithTheLastValue()
+    {
+        TempHome home;
+        const auto o = options(home);
+        std::atomic<bool> stop {false};
+        std::atomic<int> wholeReads {0};
+        std::atomic<int> tornReads {0};
+        std::thread reader([&] {
+            while (!stop) {
+                QFile f(o.storeFile);
+                if (!f.open(QIODevice::ReadOnly))
+                    continue;
+                const QByteArray bytes = f.readAll();
+                if (QJsonDocument::fromJson(bytes).isObject())
+                    ++wholeReads;
+                else
+                    ++tornReads;
+            }
+        });
+        {
+            auto p = open(o);
+            for (int i = 0; i <= 3000; ++i) {
+                p->setMinYear(1000 + i);
+                p->setMinRating(i / 100.0);
+                // Read back at once, whatever the disk is doing.
+                QCOMPARE(p->minYear(), 1000 + i);
+            }
+        } // a normal exit: the preferences go, and their last values land first
+        stop = true;
+        reader.join();
+        QCOMPARE(tornReads.load(), 0);
+        QVERIFY(wholeReads.load() > 0);
+        auto p = open(o);
+        QCOMPARE(p->minYear(), 4000);
+        QCOMPARE(p->minRating(), 30.0);
+    }
+
+    void unwritableStoreKeepsValuesAndSaysSo()
+    {
+        TempHome home;
+        auto o = options(home);
+        auto p = open(o);
+        QVERIFY(p);
+        QVERIFY(p->flush());
+        // The store's folder is replaced by a file: no write can succeed any more.
+        const QString folder = home.filePath(QStringLiteral("config"));
+        QVERIFY(QFile::remove(o.storeFile) || !QFile::exists(o.storeFile));
+        QVERIFY(QDir(folder).removeRecursively());
+        writeFile(folder, "not a folder");
+        p->setHideNSFW(true);
+        QVERIFY(p->hideNSFW());
+        QVERIFY(!p->flush());
     }
 };
 

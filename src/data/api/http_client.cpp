@@ -22,6 +22,23 @@ HttpError::HttpError(const QString &message, int status, QByteArray body, QNetwo
     , m_networkError(networkError)
 { }
 
+HttpError &HttpError::withRequest(QUrl answeredBy, const QNetworkRequest &request)
+{
+    m_answeredBy = std::move(answeredBy);
+    m_requestHeaders.clear();
+    for (const QByteArray &name : request.rawHeaderList())
+        m_requestHeaders.append({name, request.rawHeader(name)});
+    return *this;
+}
+
+QByteArray HttpError::requestHeader(const QByteArray &name) const
+{
+    for (const auto &[key, value] : m_requestHeaders)
+        if (key.compare(name, Qt::CaseInsensitive) == 0)
+            return value;
+    return {};
+}
+
 QByteArray HttpResponse::header(const QByteArray &name) const
 {
     for (const auto &[key, value] : headers)
@@ -130,10 +147,13 @@ QCoro::Task<HttpResponse> HttpClient::send(
         throw HttpError(
             reply->errorString(), 0, {}, error == QNetworkReply::NoError ? QNetworkReply::UnknownNetworkError : error);
     const bool accepted = accept ? accept(response.status) : isSuccess(response.status);
-    if (!accepted)
-        throw HttpError(
+    if (!accepted) {
+        HttpError refused(
             QStringLiteral("HTTP %1 from %2").arg(response.status).arg(url.toDisplayString(QUrl::RemoveQuery)),
             response.status, response.body, error);
+        refused.withRequest(response.url, reply->request());
+        throw refused;
+    }
     // An answer whose body broke off mid-way is a failure too, even with an accepted status.
     if (error != QNetworkReply::NoError && error < QNetworkReply::ProxyConnectionRefusedError)
         throw HttpError(reply->errorString(), response.status, response.body, error);

@@ -36,10 +36,19 @@ public:
     [[nodiscard]] QNetworkReply::NetworkError networkError() const { return m_networkError; }
     [[nodiscard]] QString message() const { return QString::fromUtf8(what()); }
 
+    // The request that got the answer: the address that answered (after redirects) and the headers
+    // sent. Empty for failures raised before or without a request.
+    HttpError &withRequest(QUrl answeredBy, const QNetworkRequest &request);
+    [[nodiscard]] const QUrl &answeredBy() const { return m_answeredBy; }
+    // A header as sent with the request, or empty.
+    [[nodiscard]] QByteArray requestHeader(const QByteArray &name) const;
+
 private:
     int m_status;
     QByteArray m_body;
     QNetworkReply::NetworkError m_networkError;
+    QUrl m_answeredBy;
+    HeaderList m_requestHeaders;
 };
 
 struct HttpResponse

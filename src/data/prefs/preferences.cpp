@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "data/dto/json_read.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QSet>
 #include <QStandardPaths>
@@ -26,6 +27,13 @@ const QString kPinnedTvChannelIds = QStringLiteral("pinnedTvChannelIds");
 const QString kPlaylistIdsInOrder = QStringLiteral("playlistIdsInOrder");
 const QString kCleanupDone = QStringLiteral("update_skip_session_only_v1");
 const QString kOldUpdateKey = QStringLiteral("last_checked_update_version");
+// The fingerprint of a stored user key that no credential key opens, once the user has been told.
+const QString kUnreadableToldKey = QStringLiteral("unreadableUserKeyTold");
+
+QString fingerprint(const QString &sealed)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(sealed.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+}
 } // namespace
 
 Preferences::Options Preferences::defaultOptions(const QString &rootDir)
@@ -54,7 +62,14 @@ QCoro::Task<std::unique_ptr<Preferences>> Preferences::open(Options options, QSt
         *error = QStringLiteral("The preference store cannot be opened: %1").arg(why);
         co_return std::unique_ptr<Preferences> {};
     }
-    auto box = co_await CredentialBox::open(options.keyFile, options.useKeyring, options.keyringTimeout, &why);
+    QStringList sealed;
+    for (const QString &key : {kUserKey, kTvToken}) {
+        const auto *v = store.find(key);
+        if (v && std::holds_alternative<QString>(*v) && CredentialBox::isProtected(std::get<QString>(*v)))
+            sealed.append(std::get<QString>(*v));
+    }
+    auto box = co_await CredentialBox::open(
+        options.keyFile, options.useKeyring, options.keyringTimeout, std::move(sealed), &why);
     if (!box) {
         *error = QStringLiteral("The credential key cannot be had: %1").arg(why);
         co_return std::unique_ptr<Preferences> {};
@@ -70,7 +85,26 @@ QCoro::Task<std::unique_ptr<Preferences>> Preferences::open(Options options, QSt
     prefs->migratePlainSecret(kTvToken);
     for (const QString &key : {kUserKey, kTvToken})
         logging::addSecret(prefs->readSecret(key));
+    if (const auto *v = prefs->m_store.find(kUserKey); v && std::holds_alternative<QString>(*v)) {
+        const QString stored = std::get<QString>(*v);
+        if (CredentialBox::isProtected(stored) && !prefs->m_box.unprotect(stored)) {
+            qCWarning(lcPrefs).noquote()
+                << "Preferences: the stored user key opens with no credential key; it is kept as it is";
+            prefs->m_unreadableUserKey = fingerprint(stored);
+        }
+    }
     co_return prefs;
+}
+
+bool Preferences::takeSignInAgainNotice()
+{
+    if (m_unreadableUserKey.isEmpty())
+        return false;
+    const auto *told = m_store.find(kUnreadableToldKey);
+    if (told && std::holds_alternative<QString>(*told) && std::get<QString>(*told) == m_unreadableUserKey)
+        return false;
+    m_store.set(kUnreadableToldKey, m_unreadableUserKey);
+    return true;
 }
 
 void Preferences::migratePlainSecret(const QString &key)

@@ -14,7 +14,7 @@
 namespace zyn {
 
 // Typed access to every stored setting. Values are read at the moment of use, so a change applies
-// at once; setters write through to the store immediately.
+// at once; setters change the store at once and leave the disk write to the store's writer thread.
 class Preferences : public QObject
 {
     Q_OBJECT
@@ -64,7 +64,15 @@ public:
     void setPinnedTvChannelIds(const QList<qint64> &ids);
     void setPlaylistIdsInOrder(const QString &value);
 
+    // True once for a stored user key that no credential key opens (the keyring lost its key, or
+    // the key file was removed): the user is to be told to sign in again. The value itself is kept;
+    // false after that, and for every other start with the same value.
+    [[nodiscard]] bool takeSignInAgainNotice();
+
     [[nodiscard]] QString storeFile() const { return m_store.path(); }
+    // Waits until every change so far is on disk (setters do not wait for the disk); false when
+    // the last write failed. Destroying the preferences flushes too.
+    bool flush() { return m_store.flush(); }
 
 Q_SIGNALS:
     void changed();
@@ -81,6 +89,7 @@ private:
 
     TypedStore m_store;
     CredentialBox m_box;
+    QString m_unreadableUserKey; // fingerprint of a stored user key no credential key opens
 };
 
 } // namespace zyn

@@ -10,7 +10,11 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 namespace zyn {
 
@@ -48,11 +52,119 @@ QString qs(const std::string &s)
     return QString::fromStdString(s);
 }
 
+bool writeFile(const QString &path, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // QSaveFile writes a temporary file, syncs it and renames it over the old one: a crash at any
+    // moment leaves either the old file or the new one, never a torn one.
+    QSaveFile out(path);
+    const bool ok = out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
+    if (ok)
+        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    else
+        qCWarning(lcPrefs).noquote() << "Preferences: cannot write " + path + ": " + out.errorString();
+    return ok;
+}
+
 } // namespace
+
+// The store's disk writer: one thread that writes the newest submitted snapshot. Snapshots that
+// arrive while it writes replace each other, so a burst of changes costs at most two writes.
+class TypedStore::Writer
+{
+public:
+    explicit Writer(QString path)
+        : m_path(std::move(path))
+        , m_thread([this] { run(); })
+    { }
+
+    ~Writer()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        // The thread writes what is still pending before it ends.
+        m_thread.join();
+    }
+
+    void submit(QHash<QString, Value> snapshot)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_pending = std::move(snapshot);
+            ++m_submitted;
+        }
+        m_wake.notify_all();
+    }
+
+    bool flush()
+    {
+        std::unique_lock lock(m_mutex);
+        m_done.wait(lock, [this] { return m_written == m_submitted; });
+        return m_lastOk;
+    }
+
+    bool lastOk() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_lastOk;
+    }
+
+private:
+    void run()
+    {
+        std::unique_lock lock(m_mutex);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_pending.has_value(); });
+            if (!m_pending)
+                return; // stopping with nothing left to write
+            const QHash<QString, Value> snapshot = std::move(*m_pending);
+            m_pending.reset();
+            const quint64 upTo = m_submitted;
+            lock.unlock();
+            const bool ok = writeFile(m_path, serialize(snapshot));
+            lock.lock();
+            m_lastOk = ok;
+            m_written = upTo;
+            m_done.notify_all();
+        }
+    }
+
+    const QString m_path;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::optional<QHash<QString, Value>> m_pending;
+    quint64 m_submitted = 0;
+    quint64 m_written = 0;
+    bool m_lastOk = true;
+    bool m_stop = false;
+    std::thread m_thread; // last: starts once everything above is set up
+};
 
 TypedStore::TypedStore(QString path)
     : m_path(std::move(path))
 { }
+
+TypedStore::TypedStore(TypedStore &&other) noexcept
+    : m_path(std::move(other.m_path))
+    , m_values(std::move(other.m_values))
+    , m_writer(std::move(other.m_writer))
+{ }
+
+TypedStore::~TypedStore() = default;
+
+bool TypedStore::flush()
+{
+    return m_writer ? m_writer->flush() : true;
+}
+
+bool TypedStore::lastWriteOk() const
+{
+    return m_writer ? m_writer->lastOk() : true;
+}
 
 bool TypedStore::load(QString *error)
 {
@@ -117,13 +229,21 @@ void TypedStore::remove(const QString &key)
         save();
 }
 
-bool TypedStore::save()
+void TypedStore::save()
+{
+    if (!m_writer)
+        m_writer = std::make_unique<Writer>(m_path);
+    // A copy of the hash shares its data until this side changes it again.
+    m_writer->submit(m_values);
+}
+
+QByteArray TypedStore::serialize(const QHash<QString, Value> &values)
 {
     // Sorted keys keep the file stable between writes.
     std::map<QString, const Value *> sorted;
-    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
         sorted.emplace(it.key(), &it.value());
-    json values = json::object();
+    json out = json::object();
     for (const auto &[key, value] : sorted) {
         json entry;
         std::visit(
@@ -145,20 +265,11 @@ bool TypedStore::save()
                 }
             },
             *value);
-        values[key.toStdString()] = std::move(entry);
+        out[key.toStdString()] = std::move(entry);
     }
-    const json doc = {{"version", 1}, {"values", std::move(values)}};
+    const json doc = {{"version", 1}, {"values", std::move(out)}};
     const std::string text = doc.dump(2);
-
-    QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile out(m_path);
-    m_lastWriteOk = out.open(QIODevice::WriteOnly) && out.write(text.data(), qint64(text.size())) == qint64(text.size())
-        && out.commit();
-    if (m_lastWriteOk)
-        QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    else
-        qCWarning(lcPrefs).noquote() << "Preferences: cannot write " + m_path + ": " + out.errorString();
-    return m_lastWriteOk;
+    return QByteArray(text.data(), qsizetype(text.size()));
 }
 
 } // namespace zyn

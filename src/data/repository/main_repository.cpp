@@ -20,6 +20,20 @@ void clearUserKey(Preferences *preferences)
     preferences->setUserKey(QString());
 }
 
+bool refusesStoredUserKey(const HttpError &e, const AppConfig &config, const Preferences *preferences)
+{
+    if (!preferences)
+        return false;
+    const QString host = e.answeredBy().host().toLower();
+    const QString serviceHost = hostPart(config.serviceHost).toLower();
+    if (host.isEmpty() || (host != serviceHost && !host.endsWith(u'.' + serviceHost)))
+        return false;
+    const QByteArray sent = e.requestHeader("userkey");
+    const QString stored = preferences->userKey();
+    // A request under an older key (signed in again meanwhile) says nothing of the current one.
+    return !sent.isEmpty() && !stored.isEmpty() && sent == stored.toUtf8();
+}
+
 } // namespace detail
 
 MainRepository::MainRepository(AppDatabase *database, Preferences *preferences, QNetworkAccessManager *nam,

@@ -26,8 +26,9 @@ namespace zyn {
 class Preferences;
 
 // The one entry point to the service and the database for view models and screens. Service
-// failures become absent results; a 401 from the service removes the stored user key and the call
-// is repeated once without it.
+// failures become absent results; a 401 from the service's own host to a request that carried the
+// stored user key removes that key, and the call is repeated once without it. A 401 from any other
+// host (player links, torrents) or to a request without the key leaves the user signed in.
 class MainRepository : public QObject
 {
     Q_OBJECT
@@ -108,6 +109,8 @@ private:
 namespace detail {
 void logRequestFailure(const char *what, const QString &message);
 void clearUserKey(Preferences *preferences);
+// Whether `e` is the service refusing the user key this application has stored now.
+[[nodiscard]] bool refusesStoredUserKey(const HttpError &e, const AppConfig &config, const Preferences *preferences);
 } // namespace detail
 
 template<class T> QCoro::Task<std::optional<T>> MainRepository::processRequest(std::function<QCoro::Task<T>()> action)
@@ -118,7 +121,7 @@ template<class T> QCoro::Task<std::optional<T>> MainRepository::processRequest(s
         result.emplace(co_await action());
         co_return result;
     } catch (const HttpError &e) {
-        unauthorized = e.status() == 401;
+        unauthorized = e.status() == 401 && detail::refusesStoredUserKey(e, m_config, m_preferences);
         if (!unauthorized)
             detail::logRequestFailure("http", e.message());
     } catch (const std::exception &e) {

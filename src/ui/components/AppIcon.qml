@@ -14,6 +14,7 @@ Text {
         "collections": 0xe3b6,
         "delete": 0xe872,
         "download": 0xf090,
+        "exit_to_app": 0xe879,
         "favorite": 0xe87d,
         "favorite_border": 0xe87e,
         "filter_list": 0xe152,

@@ -29,6 +29,9 @@ AppScaffold {
     // Set after the first frame; never reset.
     property bool bodyWanted: false
 
+    // Back on show after another screen: settings changed there reach the catalogue.
+    onVisibleChanged: if (visible && vm) vm.showAgain()
+
     function openSearch() {
         if (vm)
             vm.loadSearchHistory()

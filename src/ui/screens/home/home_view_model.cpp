@@ -95,6 +95,7 @@ void HomeViewModel::start(AppViewModel *appViewModel, Preferences *preferences, 
     m_dialogs = dialogs;
     connect(&m_pager, &TitlePager::loadingChanged, this, &HomeViewModel::changed);
     connect(m_pager.titles(), &TitleListModel::countChanged, this, &HomeViewModel::changed);
+    m_catalogueSettings = storedCatalogueSettings();
     // The adult tab follows the account and the preference while the screen is up.
     m_showAdult = m_appViewModel && m_appViewModel->premium() && !m_preferences->hideNSFW();
     connect(m_preferences, &Preferences::changed, this, &HomeViewModel::_followAdultTab);
@@ -104,6 +105,10 @@ void HomeViewModel::start(AppViewModel *appViewModel, Preferences *preferences, 
             _maybeShowUpdate();
         });
     }
+    // A stored sign-in that no credential key opens any more is told once; the user signs in again.
+    if (m_preferences->takeSignInAgainNotice() && m_dialogs)
+        static_cast<void>(m_dialogs->showAppMessageDialog(
+            QStringLiteral("Не удалось прочитать сохранённый вход. Войдите в аккаунт снова.")));
     // Neither is awaited: a dropped task runs to its end and frees itself.
     static_cast<void>(refresh());
     static_cast<void>(_checkUpdate());
@@ -350,6 +355,35 @@ QList<Category> HomeViewModel::visibleTabs() const
 QVariantList HomeViewModel::visibleTabsValue() const
 {
     return tabsToVariant(visibleTabs());
+}
+
+HomeViewModel::CatalogueSettings HomeViewModel::storedCatalogueSettings() const
+{
+    return {.minYear = m_preferences->minYear(),
+        .minRating = m_preferences->getMinRatingString(),
+        .hideTelesync = m_preferences->hideTelesync(),
+        .hideFunDubbing = m_preferences->hideFunDubbing(),
+        .hideNSFW = m_preferences->hideNSFW()};
+}
+
+void HomeViewModel::showAgain()
+{
+    if (!m_preferences)
+        return;
+    const CatalogueSettings stored = storedCatalogueSettings();
+    if (stored == m_catalogueSettings)
+        return;
+    // A setting changed on purpose is newer than what the filter had from it.
+    if (stored.minRating != m_catalogueSettings.minRating)
+        m_minRating = stored.minRating;
+    if (stored.hideTelesync != m_catalogueSettings.hideTelesync)
+        m_hideTelesync = stored.hideTelesync;
+    if (stored.hideFunDubbing != m_catalogueSettings.hideFunDubbing)
+        m_hideFunDubbing = stored.hideFunDubbing;
+    if (stored.hideNSFW != m_catalogueSettings.hideNSFW)
+        m_hideNSFW = stored.hideNSFW;
+    m_catalogueSettings = stored;
+    refreshAllTabs();
 }
 
 void HomeViewModel::_followAdultTab()

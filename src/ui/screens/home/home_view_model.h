@@ -125,6 +125,9 @@ public:
     // The following page of the selected tab; ignored while a page is pending.
     Q_INVOKABLE void requestNextPage();
     Q_INVOKABLE void setCurrentTab(int index);
+    // The screen is on show again (back from another screen): catalogue settings changed meanwhile
+    // (the profile screen's) replace what they had put into the filter, and the tabs load again.
+    Q_INVOKABLE void showAgain();
     Q_INVOKABLE void applySearch(const QString &text);
     Q_INVOKABLE void clearSearch();
     Q_INVOKABLE void applyFilter(const QVariantList &countries, const QVariantList &genres, bool hideFunDubbing,
@@ -192,6 +195,19 @@ private:
 
     QTimer m_splashTimer;
     DbStreamPtr<HistoryDto> m_historyStream;
+
+    // The stored settings that shape the catalogue, as the titles on show were asked with.
+    struct CatalogueSettings
+    {
+        int minYear = -1;
+        QString minRating;
+        bool hideTelesync = false;
+        bool hideFunDubbing = false;
+        bool hideNSFW = false;
+        bool operator==(const CatalogueSettings &) const = default;
+    };
+    [[nodiscard]] CatalogueSettings storedCatalogueSettings() const;
+    CatalogueSettings m_catalogueSettings;
 };
 
 } // namespace zyn

@@ -1,0 +1,45 @@
+import QtQuick
+import Zyn
+
+// "Регистрация": the QR picture (when there is one) and the registration link to open.
+AppDialogFrame {
+    id: dialog
+
+    property string qrpic
+    property string qrlink
+
+    signal openLink(string link)
+
+    contentItem: Column {
+        spacing: 16
+        AppText {
+            width: parent.width
+            text: "Регистрация"
+            textStyle: ZYNTheme.titleMedium
+        }
+        Image {
+            objectName: "qrPicture"
+            visible: dialog.qrpic.length > 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            height: visible ? 200 : 0
+            width: 200
+            fillMode: Image.PreserveAspectFit
+            source: dialog.qrpic
+            asynchronous: true
+        }
+        Row {
+            anchors.right: parent.right
+            spacing: 8
+            AppTextButton {
+                objectName: "openLinkButton"
+                label: "Открыть ссылку"
+                onClicked: dialog.openLink(dialog.qrlink)
+            }
+            AppTextButton {
+                objectName: "okButton"
+                label: "Ок"
+                onClicked: dialog.closeWith(true)
+            }
+        }
+    }
+}
