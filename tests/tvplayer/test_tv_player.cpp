@@ -451,6 +451,8 @@ private Q_SLOTS:
 
         // Choosing a card in the strip: back to the first channel.
         vm->_setChannelStripExpanded(true);
+        QTRY_COMPARE(h.named(QStringLiteral("channelStrip"))->height(), 140.0);
+        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_channel_strip.png"));
         QQuickItem *card = nullptr;
         QTRY_VERIFY([&] {
             for (QQuickItem *c : findAllNamed(h.named(QStringLiteral("channelCards")), QStringLiteral("tvChannelCard")))

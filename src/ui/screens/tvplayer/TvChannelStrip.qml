@@ -60,7 +60,8 @@ Item {
         objectName: "channelCards"
         visible: strip.expanded
         anchors.fill: parent
-        anchors.topMargin: 10
+        // A 160-wide card is 137 high: it just fits the open band.
+        anchors.topMargin: 2
         anchors.leftMargin: 16
         anchors.rightMargin: 16
         orientation: ListView.Horizontal
