@@ -232,10 +232,10 @@ int main(int argc, char **argv)
         QQuickItem *s = named(QStringLiteral("nativePlayerScreen"));
         if (!vm || !s)
             return nullptr;
-        for (QQuickItem *child : s->childItems())
-            if (child->objectName() == u"tvHost" && child->property("identity").toString() == vm->hostIdentity())
-                return child->property("controller").value<DesktopWebView *>();
-        return nullptr;
+        auto *item = s->property("host").value<QQuickItem *>();
+        return item && item->property("identity").toString() == vm->hostIdentity()
+            ? item->property("controller").value<DesktopWebView *>()
+            : nullptr;
     };
     double playerTime = -1;
     const auto pollPlayer = [&] {
@@ -246,8 +246,9 @@ int main(int argc, char **argv)
             });
     };
 
-    QQmlEngine bareEngine;
-    QQmlComponent bareComponent(&bareEngine);
+    // In the application's engine (the engine's views assume one QML engine), but nothing of the
+    // application's: a plain WebEngineView with the engine's default profile.
+    QQmlComponent bareComponent(zynApp->engine());
     bareComponent.setData(kBareView, QUrl(QStringLiteral("qrc:/bench/BareView.qml")));
     QQuickWindow bareWindow;
     bareWindow.resize(1280, 800);
@@ -257,7 +258,8 @@ int main(int argc, char **argv)
         const QString html = buildInAppStreamPlayerHtml(addressOf(c), library);
         QElapsedTimer t;
         t.start();
-        delete bare;
+        if (bare)
+            bare->deleteLater();
         bare = bareComponent.create();
         auto *item = qobject_cast<QQuickItem *>(bare);
         if (!item) {
@@ -275,8 +277,10 @@ int main(int argc, char **argv)
         return ok ? double(t.nsecsElapsed()) / 1e6 : -1;
     };
     const auto bareClose = [&] {
-        delete bare;
+        if (bare)
+            bare->deleteLater();
         bare = nullptr;
+        waitUntil([] { return false; }, 300);
         bareWindow.hide();
         QCoreApplication::processEvents();
     };
@@ -285,7 +289,7 @@ int main(int argc, char **argv)
     QList<double> openPlayer, openBare;
     for (int run = 0; run < runs; ++run) {
         const TvChannel &c = channels.at(run % channels.size());
-        const bool bareFirst = run % 2 == 0;
+        const bool bareFirst = run % 2 == 0 && qEnvironmentVariableIsEmpty("NOBARE");
         const auto measureBare = [&] {
             bareWindow.show();
             waitUntil([&] { return bareWindow.isExposed(); }, 10000);
@@ -296,8 +300,10 @@ int main(int argc, char **argv)
             else
                 openBare.append(ms);
         };
+        std::fprintf(stderr, "bench_tvplayer: open run %d\n", run);
         if (bareFirst)
             measureBare();
+        std::fprintf(stderr, "bench_tvplayer: open player\n");
         window->requestActivate();
         playerTime = -1;
         QElapsedTimer t;
@@ -307,9 +313,11 @@ int main(int argc, char **argv)
             openPlayer.append(double(t.nsecsElapsed()) / 1e6);
         else
             std::fprintf(stderr, "bench_tvplayer: the player did not play %s\n", qPrintable(c.name));
+        std::fprintf(stderr, "bench_tvplayer: pop\n");
         zynApp->router()->pop();
         waitUntil([&] { return playerVm() == nullptr; }, 5000);
         QCoreApplication::processEvents();
+        std::fprintf(stderr, "bench_tvplayer: popped\n");
         if (!bareFirst)
             measureBare();
     }
@@ -326,6 +334,7 @@ int main(int argc, char **argv)
         playerTime = -1;
         QElapsedTimer t;
         t.start();
+        std::fprintf(stderr, "bench_tvplayer: switch %d\n", i);
         playerVm()->_nextChannel();
         waitUntil([&] { return playerVm()->hostIdentity() != before; }, 5000);
         if (untilAdvancing(pollPlayer, [&] { return playerTime; }))

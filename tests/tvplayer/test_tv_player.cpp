@@ -123,10 +123,8 @@ struct TvPlayerApp
         NativePlayerViewModel *model = vm();
         if (!p || !model)
             return nullptr;
-        for (QQuickItem *item : findAllNamed(p, QStringLiteral("tvHost")))
-            if (item->property("identity").toString() == model->hostIdentity())
-                return item;
-        return nullptr;
+        auto *item = p->property("host").value<QQuickItem *>();
+        return item && item->property("identity").toString() == model->hostIdentity() ? item : nullptr;
     }
     DesktopWebView *host() const
     {

@@ -45,10 +45,13 @@ FocusScope {
         closed = true
         viewModel.dispose()
     }
-    Component.onCompleted: Qt.callLater(function () {
-        if (!screen.closed && screen.vm)
-            screen.vm._afterFirstFrame()
-    })
+    Component.onCompleted: {
+        syncHost()
+        Qt.callLater(function () {
+            if (!screen.closed && screen.vm)
+                screen.vm._afterFirstFrame()
+        })
+    }
 
     Connections {
         target: screen.vm
@@ -78,23 +81,54 @@ FocusScope {
     }
 
     // 1. The browser host; a new one for every channel (its identity), so switching replaces it.
-    Repeater {
-        model: screen.vm ? [screen.vm.hostIdentity] : []
-        delegate: DesktopWebViewItem {
+    // Made and destroyed here rather than by a Repeater: a released delegate loses its QML context
+    // at once while its page may still be navigating, which the engine's view does not survive.
+    property DesktopWebViewItem host: null
+    Item {
+        id: hostLayer
+        anchors.fill: parent
+    }
+    Component {
+        id: hostComponent
+        DesktopWebViewItem {
+            id: hostItem
             objectName: "tvHost"
-            required property string modelData
-            readonly property string identity: modelData
-            width: screen.width
-            height: screen.height
-            url: screen.vm ? (screen.vm.currentUrl !== "" ? screen.vm.currentUrl : screen.vm.url) : ""
+            property string identity
+            anchors.fill: parent
             blockList: []
             injectFullscreenBridge: false
+            // Only the current channel's host follows the address: the host being replaced must
+            // not start loading the next channel.
+            Binding {
+                target: hostItem
+                property: "url"
+                when: screen.vm !== null && !screen.closed && hostItem.identity === screen.vm.hostIdentity
+                value: screen.vm ? screen.vm.currentUrl : ""
+                restoreMode: Binding.RestoreNone
+            }
             onControllerReady: function (controller) {
-                if (screen.vm && !screen.closed)
+                if (screen.vm && !screen.closed && hostItem.identity === screen.vm.hostIdentity)
                     screen.vm._onWebViewReady(controller)
                 screen.reclaimFocus()
             }
         }
+    }
+    // A host once the first address is built, and a fresh one whenever the identity changes.
+    function syncHost() {
+        if (closed || !vm || vm.currentUrl === "")
+            return
+        if (host && host.identity === vm.hostIdentity)
+            return
+        const old = host
+        host = hostComponent.createObject(hostLayer, { identity: vm.hostIdentity, url: vm.currentUrl })
+        if (old) {
+            old.visible = false
+            old.destroy()
+        }
+    }
+    Connections {
+        target: screen.vm
+        function onChanged() { screen.syncHost() }
     }
 
     // 2. Outside full screen with nothing open: taps over the video.
