@@ -46,8 +46,8 @@ const QList<Route> &routeTable()
         {"/p/:h", "CastScreen", "collections/CastScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/u", "PlayerScreen", "player/PlayerScreen.qml"},
         {"/u/:m", "PlayerScreen", "player/PlayerScreen.qml"},
-        {"/k", "NativePlayerScreen", ""},
-        {"/k/:m", "NativePlayerScreen", ""},
+        {"/k", "NativePlayerScreen", "tvplayer/NativePlayerScreen.qml"},
+        {"/k/:m", "NativePlayerScreen", "tvplayer/NativePlayerScreen.qml"},
         {"/b", "UpdateScreen", "update/UpdateScreen.qml"},
         {"/b/:m", "UpdateScreen", "update/UpdateScreen.qml"},
     };

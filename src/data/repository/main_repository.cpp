@@ -203,12 +203,18 @@ QCoro::Task<std::optional<TvChannel>> MainRepository::getFullTvChannel(qint64 ca
     }
     if (!channel)
         co_return std::nullopt;
+    TvEpg::Env env = tvEpgEnv();
+    TvChannel merged = co_await TvEpg::mergeBest(*channel, env);
+    co_return std::optional<TvChannel>(std::move(merged));
+}
+
+TvEpg::Env MainRepository::tvEpgEnv() const
+{
     TvEpg::Env env;
     env.nam = m_nam;
     env.guideHost = m_config.guideHost;
     env.trustedCaFile = m_config.trustedCaFile;
-    TvChannel merged = co_await TvEpg::mergeBest(*channel, env);
-    co_return std::optional<TvChannel>(std::move(merged));
+    return env;
 }
 
 // --- Local lists ---

@@ -8,6 +8,7 @@
 #include "data/db/app_database.h"
 #include "data/dto/category.h"
 #include "data/dto/movie_dto.h"
+#include "data/tv_epg.h"
 
 #include <QList>
 #include <QObject>
@@ -72,6 +73,8 @@ public:
     QCoro::Task<std::optional<QList<TvChannelCategory>>> getTvChannelCategories();
     QCoro::Task<std::optional<QList<TvChannel>>> getTvChannels(qint64 categoryId);
     QCoro::Task<std::optional<TvChannel>> getFullTvChannel(qint64 categoryId, qint64 channelId);
+    // What a guide merge outside the repository needs (the TV player merges a shown channel's guide).
+    [[nodiscard]] TvEpg::Env tvEpgEnv() const;
 
     // Local lists.
     [[nodiscard]] DbStreamPtr<FavoriteDto> flowListFavorite();

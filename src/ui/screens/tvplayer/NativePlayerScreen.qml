@@ -1,0 +1,376 @@
+import QtQuick
+import Zyn
+import Zyn.Web
+
+// One live TV channel in the browser host (the stream page) over the whole window, under the
+// player's own controls: the title with the programme on air, previous / pause / next, the time
+// shift status, the guide strip at the right, the category's channels at the bottom, and the
+// window's full screen. Every rule lives in NativePlayerViewModel; the screen lays out and forwards.
+FocusScope {
+    id: screen
+    objectName: "nativePlayerScreen"
+
+    property var page
+    property bool closed: false
+
+    readonly property var params: page && page.params ? page.params : ({})
+
+    // Made with the screen and gone with it.
+    readonly property NativePlayerViewModel viewModel: NativePlayerViewModel {
+        url: screen.params.address !== undefined ? screen.params.address : ""
+        categoryId: screen.params.categoryId
+        channelId: screen.params.channelId
+        channel: screen.params.channel
+        window: screen.Window.window
+    }
+    readonly property NativePlayerViewModel vm: viewModel.attached ? viewModel : null
+
+    readonly property bool fullscreen: vm !== null && vm.osFullscreen
+    readonly property int bottomFree: vm !== null && vm.channelStripExpanded ? 140 : 48
+
+    // Icon font code points of the player's symbols.
+    readonly property var glyph: ({
+        back: 0xe5c4, fullscreen: 0xe5d0, fullscreenExit: 0xe5d1, play: 0xe037, pause: 0xe034,
+        previous: 0xe045, next: 0xe044, replay10: 0xe059, forward10: 0xe056
+    })
+
+    focus: true
+
+    function reclaimFocus() {
+        if (!closed)
+            screen.forceActiveFocus()
+    }
+
+    Component.onDestruction: {
+        closed = true
+        viewModel.dispose()
+    }
+    Component.onCompleted: {
+        syncHost()
+        Qt.callLater(function () {
+            if (!screen.closed && screen.vm)
+                screen.vm._afterFirstFrame()
+        })
+    }
+
+    Connections {
+        target: screen.vm
+        function onFocusRequested() { Qt.callLater(screen.reclaimFocus) }
+    }
+
+    // A tap that may still become a double tap: acted on once the double-tap time has passed.
+    component TapArea: MouseArea {
+        id: area
+        property var onSingle: function () {}
+        property var onDouble: function (x) {}
+        property var onLong: function () {}
+        property real lastX: 0
+        Timer {
+            id: singleTimer
+            interval: Qt.styleHints.mouseDoubleClickInterval
+            onTriggered: area.onSingle()
+        }
+        onClicked: (mouse) => { lastX = mouse.x; singleTimer.restart() }
+        onDoubleClicked: (mouse) => { singleTimer.stop(); area.onDouble(mouse.x) }
+        onPressAndHold: { singleTimer.stop(); area.onLong() }
+    }
+
+    Rectangle {
+        anchors.fill: parent
+        color: "black"
+    }
+
+    // 1. The browser host; a new one for every channel (its identity), so switching replaces it.
+    // Made and destroyed here rather than by a Repeater: a released delegate loses its QML context
+    // at once while its page may still be navigating, which the engine's view does not survive.
+    property DesktopWebViewItem host: null
+    Item {
+        id: hostLayer
+        anchors.fill: parent
+    }
+    Component {
+        id: hostComponent
+        DesktopWebViewItem {
+            id: hostItem
+            objectName: "tvHost"
+            property string identity
+            anchors.fill: parent
+            blockList: []
+            injectFullscreenBridge: false
+            // Only the current channel's host follows the address: the host being replaced must
+            // not start loading the next channel.
+            Binding {
+                target: hostItem
+                property: "url"
+                when: screen.vm !== null && !screen.closed && hostItem.identity === screen.vm.hostIdentity
+                value: screen.vm ? screen.vm.currentUrl : ""
+                restoreMode: Binding.RestoreNone
+            }
+            onControllerReady: function (controller) {
+                if (screen.vm && !screen.closed && hostItem.identity === screen.vm.hostIdentity)
+                    screen.vm._onWebViewReady(controller)
+                screen.reclaimFocus()
+            }
+        }
+    }
+    // A host once the first address is built, and a fresh one whenever the identity changes.
+    function syncHost() {
+        if (closed || !vm || vm.currentUrl === "")
+            return
+        if (host && host.identity === vm.hostIdentity)
+            return
+        const old = host
+        host = hostComponent.createObject(hostLayer, { identity: vm.hostIdentity, url: vm.currentUrl })
+        if (old) {
+            old.visible = false
+            old.destroy()
+        }
+    }
+    Connections {
+        target: screen.vm
+        function onChanged() { screen.syncHost() }
+    }
+
+    // 2. Outside full screen with nothing open: taps over the video.
+    TapArea {
+        objectName: "videoTapLayer"
+        anchors.fill: parent
+        visible: screen.vm !== null && !screen.fullscreen && !screen.vm.controlsVisible && !screen.vm.guideOpen
+                 && !screen.vm.channelStripExpanded
+        onSingle: function () { screen.vm._showControls() }
+        onDouble: function (x) { screen.vm._onDoubleTapAt(x, width) }
+        onLong: function () { screen.vm._goLive() }
+    }
+
+    // 3. In full screen: taps over the video, the top band and the exit button.
+    Item {
+        anchors.fill: parent
+        visible: screen.fullscreen
+
+        TapArea {
+            objectName: "fullscreenTapLayer"
+            anchors.fill: parent
+            onSingle: function () { screen.vm._showFsExitHint() }
+            onDouble: function (x) { screen.vm._onDoubleTapAt(x, width) }
+            onLong: function () { screen.vm._goLive() }
+        }
+        MouseArea {
+            objectName: "fullscreenTopBand"
+            width: parent.width
+            height: 72
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+            onEntered: screen.vm._showFsExitHint()
+        }
+        TvRoundButton {
+            objectName: "exitFullscreenButton"
+            anchors.top: parent.top
+            anchors.right: parent.right
+            anchors.margins: 16
+            visible: screen.vm !== null && screen.vm.exitHintVisible
+            codepoint: screen.glyph.fullscreenExit
+            tooltip: "Выйти из полноэкранного режима (Esc)"
+            onClicked: screen.vm._exitOsFullscreen()
+        }
+    }
+
+    // 4. The jump sign, letting the pointer through.
+    AppIcon {
+        objectName: "jumpSign"
+        anchors.centerIn: parent
+        visible: screen.vm !== null && screen.vm.jumpSign !== ""
+        text: screen.vm && screen.vm.jumpSign === "back" ? String.fromCodePoint(screen.glyph.replay10)
+                                                           : String.fromCodePoint(screen.glyph.forward10)
+        size: 96
+        color: "white"
+        style: Text.Outline
+        styleColor: Qt.rgba(0, 0, 0, 0.35)
+    }
+
+    // 5. The control layer.
+    Item {
+        id: controls
+        objectName: "controlLayer"
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: screen.bottomFree
+        visible: screen.vm !== null && !screen.fullscreen && screen.vm.controlsVisible
+
+        Rectangle {
+            anchors.fill: parent
+            color: Qt.rgba(0, 0, 0, 0.4)
+        }
+        TapArea {
+            anchors.fill: parent
+            onSingle: function () { screen.vm._hideControls() }
+            onDouble: function (x) { screen.vm._onDoubleTapAt(x, screen.width) }
+        }
+
+        AppText {
+            id: titleText
+            objectName: "tvTitle"
+            anchors.top: parent.top
+            anchors.topMargin: 18
+            anchors.left: parent.left
+            anchors.leftMargin: 76
+            anchors.right: parent.right
+            anchors.rightMargin: fullscreenButton.anchors.rightMargin + fullscreenButton.width + 20
+            text: screen.vm ? screen.vm.title : ""
+            textStyle: ZYNTheme.titleMedium
+            font.pixelSize: 20
+            font.weight: Font.DemiBold
+            color: "white"
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
+            style: Text.Raised
+            styleColor: Qt.rgba(0, 0, 0, 0.5)
+        }
+
+        Column {
+            anchors.centerIn: parent
+            spacing: 18
+
+            Item {
+                objectName: "centreRow"
+                width: row.width
+                height: row.height
+                anchors.horizontalCenter: parent.horizontalCenter
+                // Taps between the buttons do nothing.
+                MouseArea { anchors.fill: parent }
+                Row {
+                    id: row
+                    spacing: 32
+                    TvRoundButton {
+                        objectName: "prevChannelButton"
+                        visible: screen.vm !== null && screen.vm.channelCount >= 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        diameter: 56
+                        iconSize: 32
+                        codepoint: screen.glyph.previous
+                        onClicked: screen.vm._prevChannel()
+                    }
+                    TvRoundButton {
+                        objectName: "playPauseButton"
+                        anchors.verticalCenter: parent.verticalCenter
+                        diameter: 76
+                        iconSize: 44
+                        codepoint: screen.vm && screen.vm.paused ? screen.glyph.play : screen.glyph.pause
+                        onClicked: screen.vm._togglePause()
+                    }
+                    TvRoundButton {
+                        objectName: "nextChannelButton"
+                        visible: screen.vm !== null && screen.vm.channelCount >= 2
+                        anchors.verticalCenter: parent.verticalCenter
+                        diameter: 56
+                        iconSize: 32
+                        codepoint: screen.glyph.next
+                        onClicked: screen.vm._nextChannel()
+                    }
+                }
+            }
+
+            // The time shift status; a tap goes live.
+            Rectangle {
+                objectName: "statusLine"
+                visible: screen.vm !== null && screen.vm.timeshift
+                anchors.horizontalCenter: parent.horizontalCenter
+                width: statusRow.width + 28
+                height: 32
+                radius: 16
+                color: statusArea.containsMouse ? Qt.rgba(0, 0, 0, 0.7) : Qt.rgba(0, 0, 0, 0.5)
+                Row {
+                    id: statusRow
+                    anchors.centerIn: parent
+                    spacing: 8
+                    Rectangle {
+                        objectName: "statusDot"
+                        width: 8
+                        height: 8
+                        radius: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        color: screen.vm && screen.vm.statusAway ? "#F44336" : "#4CAF50"
+                    }
+                    AppText {
+                        objectName: "statusText"
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: screen.vm ? screen.vm.statusText : ""
+                        textStyle: ZYNTheme.labelLarge
+                        color: "white"
+                    }
+                }
+                MouseArea {
+                    id: statusArea
+                    anchors.fill: parent
+                    hoverEnabled: true
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: screen.vm._goLive()
+                }
+            }
+        }
+    }
+
+    // 6. The guide strip.
+    EpgSideStrip {
+        id: guide
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: screen.bottomFree
+        visible: screen.vm !== null && !screen.fullscreen
+        isOpen: screen.vm !== null && screen.vm.guideOpen
+        programs: screen.vm ? screen.vm.programs : []
+        futureStartIndex: screen.vm ? screen.vm.futureStartIndex : 0
+        selectedProgramIndex: screen.vm ? screen.vm.selectedProgramIndex : -1
+        canRewind: screen.vm !== null && screen.vm.timeshift
+        formatSpan: function (start, stop) { return screen.vm ? screen.vm.programSpan(start, stop) : "" }
+        onToggled: screen.vm._toggleGuide()
+        onProgramSelected: (index) => screen.vm._setOffsetToProgramAt(index)
+        onScrollStarted: screen.vm._lockControls()
+        onScrollEnded: screen.vm._unlockControls()
+    }
+
+    // 7. The channel strip.
+    TvChannelStrip {
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        visible: screen.vm !== null && !screen.fullscreen && screen.vm.channelCount > 0
+        channels: screen.vm ? screen.vm.channels : []
+        cursor: screen.vm ? screen.vm.cursor : 0
+        expanded: screen.vm !== null && screen.vm.channelStripExpanded
+        onToggled: screen.vm._toggleChannelStrip()
+        onOpened: screen.vm._setChannelStripExpanded(true)
+        onClosed: screen.vm._setChannelStripExpanded(false)
+        onChosen: (index) => {
+            screen.vm._chooseChannel(index)
+            Qt.callLater(screen.reclaimFocus)
+        }
+    }
+
+    // 8. Back and full screen.
+    TvRoundButton {
+        objectName: "tvBackButton"
+        anchors.left: parent.left
+        anchors.top: parent.top
+        anchors.margins: 16
+        visible: !screen.fullscreen
+        codepoint: screen.glyph.back
+        tooltip: "Назад"
+        onClicked: screen.vm._leave()
+    }
+    TvRoundButton {
+        id: fullscreenButton
+        objectName: "fullscreenButton"
+        anchors.right: parent.right
+        anchors.rightMargin: screen.vm && screen.vm.guideOpen ? 328 : 56
+        anchors.top: parent.top
+        anchors.topMargin: 16
+        visible: !screen.fullscreen
+        codepoint: screen.glyph.fullscreen
+        tooltip: "Во весь экран (F11)"
+        onClicked: screen.vm._toggleOsFullscreen()
+    }
+}

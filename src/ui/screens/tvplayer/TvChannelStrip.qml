@@ -1,0 +1,85 @@
+import QtQuick
+import Zyn
+
+// The category's channels along the bottom of the TV player, on a half-transparent band. Closed: a
+// 48-high band with an up arrow. Open: 140 high, the channel cards in a row, the playing one framed.
+//
+// In: channels (TvChannel records), cursor, expanded. Out: toggled(), opened(), closed(),
+// chosen(index).
+Item {
+    id: strip
+
+    property var channels: []
+    property int cursor: 0
+    property bool expanded: false
+
+    signal toggled()
+    signal opened()
+    signal closed()
+    signal chosen(int index)
+
+    objectName: "channelStrip"
+    height: expanded ? 140 : 48
+    Behavior on height { NumberAnimation { duration: 80 } }
+
+    Rectangle {
+        anchors.fill: parent
+        color: Qt.rgba(0, 0, 0, 0.6)
+    }
+
+    // The band: a tap toggles, a quick vertical drag opens (up) or closes (down).
+    MouseArea {
+        id: band
+        objectName: "channelBand"
+        anchors.fill: parent
+        property real lastY: 0
+        onPressed: (mouse) => lastY = mouse.y
+        onPositionChanged: (mouse) => {
+            const step = mouse.y - lastY
+            lastY = mouse.y
+            if (step < -4 && !strip.expanded)
+                strip.opened()
+            else if (step > 4 && strip.expanded)
+                strip.closed()
+        }
+        onClicked: strip.toggled()
+    }
+
+    AppIcon {
+        objectName: "channelStripArrow"
+        visible: !strip.expanded
+        anchors.centerIn: parent
+        text: String.fromCodePoint(0xe316) // keyboard arrow up
+        size: 28
+        color: "white"
+        opacity: 0.85
+    }
+
+    ListView {
+        id: cards
+        objectName: "channelCards"
+        visible: strip.expanded
+        anchors.fill: parent
+        // A 160-wide card is 137 high: it just fits the open band.
+        anchors.topMargin: 2
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        orientation: ListView.Horizontal
+        spacing: 12
+        clip: true
+        model: strip.channels
+        currentIndex: strip.cursor
+        highlightFollowsCurrentItem: false
+        onVisibleChanged: if (visible) positionViewAtIndex(strip.cursor, ListView.Contain)
+
+        delegate: TvChannelCard {
+            required property int index
+            required property var modelData
+            width: 160
+            channel: modelData
+            pinVisible: false
+            selected: index === strip.cursor
+            onClicked: strip.chosen(index)
+        }
+    }
+}

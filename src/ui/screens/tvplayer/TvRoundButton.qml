@@ -1,0 +1,39 @@
+import QtQuick
+import QtQuick.Templates as T
+import Zyn
+
+// A round button over the video: an icon of the icon font (by code point, so the player's own
+// symbols need no shared name) on a dark disc, with its tooltip. It never takes the keyboard focus:
+// the screen keeps the keys.
+T.AbstractButton {
+    id: control
+
+    property int codepoint: 0
+    property string tooltip
+    property real iconSize: 24
+    property real diameter: 44
+
+    implicitWidth: diameter
+    implicitHeight: diameter
+    hoverEnabled: true
+    focusPolicy: Qt.NoFocus
+    Accessible.name: tooltip
+
+    contentItem: AppIcon {
+        text: control.codepoint > 0 ? String.fromCodePoint(control.codepoint) : ""
+        size: control.iconSize
+        color: "white"
+    }
+    background: Rectangle {
+        radius: width / 2
+        color: control.down ? Qt.rgba(1, 1, 1, 0.28)
+             : control.hovered ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0, 0, 0, 0.45)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+        Behavior on color { ColorAnimation { duration: 100 } }
+    }
+
+    T.ToolTip.visible: hovered && tooltip.length > 0
+    T.ToolTip.text: tooltip
+    T.ToolTip.delay: 500
+}

@@ -1,0 +1,868 @@
+#include "ui/screens/tvplayer/native_player_view_model.h"
+
+#include "app.h"
+#include "core/logging.h"
+#include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
+#include "data/tv_epg.h"
+#include "navigation/app_router.h"
+#include "player/tv_url_utils.h"
+#include "state/app_view_model.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QMetaMethod>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace zyn {
+
+namespace {
+
+QString orNull(const std::optional<qint64> &value)
+{
+    return value ? QString::number(*value) : QStringLiteral("null");
+}
+
+QString orNull(const QString &text)
+{
+    return text.isNull() ? QStringLiteral("null") : text;
+}
+
+QString flag(bool value)
+{
+    return value ? QStringLiteral("true") : QStringLiteral("false");
+}
+
+// A route value as a whole number; absent for an undefined, null or non-numeric value.
+std::optional<qint64> wholeOf(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 n = value.toLongLong(&ok);
+    return ok ? std::optional<qint64>(n) : std::nullopt;
+}
+
+QString twoDigits(qint64 n)
+{
+    return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+NativePlayerViewModel::NativePlayerViewModel(QObject *parent)
+    : ScreenViewModel(parent)
+    , m_now(QDateTime::currentDateTime())
+{
+    m_refreshTimer.setInterval(kRefreshMs);
+    connect(&m_refreshTimer, &QTimer::timeout, this, [this] { static_cast<void>(_refreshFullChannel()); });
+    m_hideTimer.setSingleShot(true);
+    m_hideTimer.setInterval(kHideMs);
+    connect(&m_hideTimer, &QTimer::timeout, this, [this] {
+        if (!alive() || m_controlsHold != 0 || m_osFullscreen)
+            return;
+        m_controlsVisible = false;
+        if (!m_guideOpen)
+            m_channelStripExpanded = false;
+        Q_EMIT changed();
+    });
+    m_clockTimer.setInterval(kClockMs);
+    connect(&m_clockTimer, &QTimer::timeout, this, &NativePlayerViewModel::onClock);
+    m_exitHintTimer.setSingleShot(true);
+    m_exitHintTimer.setInterval(kExitHintMs);
+    connect(&m_exitHintTimer, &QTimer::timeout, this, [this] {
+        if (!alive())
+            return;
+        m_exitHintVisible = false;
+        Q_EMIT changed();
+    });
+    // The jump sign goes when its time is up, not at the next clock tick.
+    m_flashTimer.setSingleShot(true);
+    m_flashTimer.setTimerType(Qt::PreciseTimer);
+    m_flashTimer.setInterval(kFlashMs + 50);
+    connect(&m_flashTimer, &QTimer::timeout, this, &NativePlayerViewModel::changed);
+}
+
+NativePlayerViewModel::~NativePlayerViewModel()
+{
+    dispose();
+}
+
+bool NativePlayerViewModel::attach(ZynApp &app)
+{
+    m_appViewModel = app.appViewModel();
+    m_repository = app.repository();
+    m_preferences = app.preferences();
+    m_router = app.router();
+    if (m_appViewModel) {
+        // The stream address needs the player information (the TV servers) and the user.
+        connect(m_appViewModel, &AppViewModel::changed, this, [this] {
+            if (m_started && alive())
+                _refreshPlaybackUrl();
+        });
+        if (!m_appViewModel->isPlayerInfoLoaded())
+            m_appViewModel->requestPlayerInfo();
+    }
+    // The global key handler: sees a key before the focused item does (the page's view too).
+    QCoreApplication::instance()->installEventFilter(this);
+    m_filterInstalled = true;
+    return m_repository && m_preferences && m_router;
+}
+
+void NativePlayerViewModel::componentComplete()
+{
+    if (!attached() || m_started)
+        return;
+    m_started = true;
+    m_categoryId = wholeOf(m_categoryIdParam);
+    m_channelId = wholeOf(m_channelIdParam);
+    static_cast<void>(_bootstrap());
+    m_now = clock();
+    m_clockTimer.start();
+    _showControls();
+}
+
+void NativePlayerViewModel::_afterFirstFrame()
+{
+    if (!alive())
+        return;
+    Q_EMIT focusRequested();
+    _refreshPlaybackUrl();
+    _syncFullscreenFlag();
+}
+
+void NativePlayerViewModel::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    if (m_filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_filterInstalled = false;
+    disconnect(m_messageConnection);
+    m_refreshTimer.stop();
+    m_hideTimer.stop();
+    m_clockTimer.stop();
+    m_exitHintTimer.stop();
+    m_flashTimer.stop();
+    // The window never stays in full screen after the player has gone.
+    if (windowFullscreen())
+        setWindowFullscreen(false);
+    disconnect(m_visibilityConnection);
+}
+
+// --- Derived values ---
+
+QString NativePlayerViewModel::hostIdentity() const
+{
+    return QStringLiteral("tv_") + QString::number(m_channel ? m_channel->id : 0);
+}
+
+QList<TvProgram> NativePlayerViewModel::_programs() const
+{
+    if (!m_channel)
+        return {};
+    QList<TvProgram> out = m_channel->past;
+    if (m_channel->current)
+        out.append(*m_channel->current);
+    out.append(m_channel->future);
+    return out;
+}
+
+int NativePlayerViewModel::_futureStartIndex() const
+{
+    if (!m_channel)
+        return 0;
+    return int(m_channel->past.size()) + (m_channel->current ? 1 : 0);
+}
+
+QDateTime NativePlayerViewModel::_playerMoment() const
+{
+    return m_pausedAt.value_or(m_now).addSecs(m_offset);
+}
+
+int NativePlayerViewModel::_selectedProgramIndex() const
+{
+    const QList<TvProgram> programs = _programs();
+    if (programs.isEmpty())
+        return -1;
+    const QDateTime moment = _playerMoment();
+    int selected = 0;
+    for (int i = 0; i < programs.size(); ++i) {
+        const QDateTime start = programs.at(i).start();
+        if (start.isValid() && start <= moment)
+            selected = i;
+    }
+    return selected;
+}
+
+QString NativePlayerViewModel::title() const
+{
+    if (!m_channel)
+        return QString::fromUtf8(kStandaloneName);
+    const QList<TvProgram> programs = _programs();
+    const int index = _selectedProgramIndex();
+    if (index >= 0 && index < programs.size()) {
+        const QDateTime stop = programs.at(index).stop();
+        if (stop.isValid() && _playerMoment() <= stop)
+            return m_channel->name + QStringLiteral(" — ") + programs.at(index).title;
+    }
+    return m_channel->name;
+}
+
+QString NativePlayerViewModel::_statusText() const
+{
+    if (m_pausedAt)
+        return QString::fromUtf8(kPausedPrefix) + _fmtHms(m_pausedAt->addSecs(m_offset));
+    if (m_offset < 0)
+        return _fmtOffset(m_offset);
+    return QString::fromUtf8(kLive);
+}
+
+QString NativePlayerViewModel::_fmtOffset(qint64 seconds)
+{
+    const qint64 a = std::llabs(seconds);
+    const QString sign = seconds < 0 ? QStringLiteral("-") : QString();
+    if (a < 3600)
+        return sign + twoDigits(a / 60) + u':' + twoDigits(a % 60);
+    return sign + QString::number(a / 3600) + u':' + twoDigits(a % 3600 / 60) + u':' + twoDigits(a % 60);
+}
+
+QString NativePlayerViewModel::_fmtHms(const QDateTime &t)
+{
+    return t.toLocalTime().toString(QStringLiteral("HH:mm:ss"));
+}
+
+QString NativePlayerViewModel::_fmtHm(const QDateTime &t)
+{
+    return t.toLocalTime().toString(QStringLiteral("HH:mm"));
+}
+
+QString NativePlayerViewModel::programSpan(const QString &startText, const QString &stopText)
+{
+    const QDateTime start = json::_parseTvDate(startText);
+    const QDateTime stop = json::_parseTvDate(stopText);
+    if (start.isValid() && stop.isValid())
+        return _fmtHm(start) + QStringLiteral(" – ") + _fmtHm(stop);
+    return startText + QStringLiteral(" – ") + stopText;
+}
+
+QString NativePlayerViewModel::jumpSign() const
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now < m_backFlashUntil)
+        return QStringLiteral("back");
+    if (now < m_forwardFlashUntil)
+        return QStringLiteral("forward");
+    return {};
+}
+
+QVariantList NativePlayerViewModel::channelsValue() const
+{
+    return json::variantList(m_channels);
+}
+
+QVariantList NativePlayerViewModel::programsValue() const
+{
+    return json::variantList(_programs());
+}
+
+void NativePlayerViewModel::onClock()
+{
+    if (!alive())
+        return;
+    m_now = clock();
+    Q_EMIT changed();
+}
+
+void NativePlayerViewModel::setChannel(std::optional<TvChannel> channel)
+{
+    m_channel = std::move(channel);
+    Q_EMIT guideChanged();
+    Q_EMIT changed();
+}
+
+// --- Loading ---
+
+QCoro::Task<> NativePlayerViewModel::_bootstrap()
+{
+    QPointer<NativePlayerViewModel> self(this);
+    std::optional<TvChannel> handed;
+    if (m_channelParam.isValid() && m_channelParam.metaType() == QMetaType::fromType<TvChannel>())
+        handed = m_channelParam.value<TvChannel>();
+    qCDebug(lcTv).noquote() << "NativePlayer: bootstrap cat=" + orNull(m_categoryId) + " ch=" + orNull(m_channelId)
+            + " tvg=" + (handed ? orNull(handed->rawTvProgramString) : QStringLiteral("null"))
+            + " urlLen=" + QString::number(m_urlParam.size());
+
+    if (handed) {
+        setChannel(*handed);
+        _refreshPlaybackUrl();
+        static_cast<void>(_applyEpg(*handed));
+    }
+    if (m_categoryId) {
+        MainRepository *repository = m_repository;
+        auto fetch = repository->getTvChannels(*m_categoryId);
+        const std::optional<QList<TvChannel>> loaded = co_await fetch;
+        if (!self || !alive())
+            co_return;
+        const QList<TvChannel> channels = loaded.value_or(QList<TvChannel>());
+        int cursor = 0;
+        if (m_channelId)
+            for (int i = 0; i < channels.size(); ++i)
+                if (channels.at(i).id == *m_channelId) {
+                    cursor = i;
+                    break;
+                }
+        m_channels = channels;
+        m_cursor = cursor;
+        Q_EMIT channelsChanged();
+        Q_EMIT changed();
+        auto load = _loadChannelAtCursor(!handed);
+        co_await load;
+        if (!self || !alive())
+            co_return;
+        if (handed && !m_channels.isEmpty()) {
+            auto refresh = _refreshFullChannel();
+            co_await refresh;
+            if (!self || !alive())
+                co_return;
+        }
+        m_refreshTimer.start();
+    } else if (!handed) {
+        TvChannel standalone;
+        standalone.id = m_channelId.value_or(0);
+        standalone.name = QString::fromUtf8(kStandaloneName);
+        standalone.logo = QStringLiteral("");
+        standalone.url = m_urlParam;
+        standalone.timeshift = true;
+        setChannel(standalone);
+        _refreshPlaybackUrl();
+    }
+}
+
+QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
+{
+    if (!m_categoryId || m_channels.isEmpty() || !alive())
+        co_return;
+    m_cursor = std::clamp(m_cursor, 0, int(m_channels.size()) - 1);
+    const TvChannel channel = m_channels.at(m_cursor);
+    setChannel(channel);
+    if (reset) {
+        m_offset = 0;
+        m_jumpto.reset();
+        m_pausedAt.reset();
+        Q_EMIT changed();
+    }
+    _refreshPlaybackUrl();
+    static_cast<void>(_applyEpg(channel));
+    auto refresh = _refreshFullChannel();
+    co_await refresh;
+}
+
+QCoro::Task<> NativePlayerViewModel::_refreshFullChannel()
+{
+    if (!m_channel || !alive())
+        co_return;
+    QPointer<NativePlayerViewModel> self(this);
+    const TvChannel shown = *m_channel;
+    std::optional<TvChannel> full;
+    if (m_categoryId && m_repository) {
+        MainRepository *repository = m_repository;
+        auto fetch = repository->getFullTvChannel(*m_categoryId, shown.id);
+        full = co_await fetch;
+        if (!self || !alive())
+            co_return;
+    }
+    const TvEpg::Env env = m_repository ? m_repository->tvEpgEnv() : TvEpg::Env {};
+    auto merge = TvEpg::mergeBest(full.value_or(shown), env);
+    TvChannel merged = co_await merge;
+    if (!self || !alive())
+        co_return;
+    // Another channel was chosen meanwhile: this guide is no longer the one to show.
+    if (!m_channel || m_channel->id != shown.id)
+        co_return;
+    const bool addressChanged = !merged.url.isEmpty() && merged.url != shown.url;
+    const int n = TvEpg::_count(merged);
+    qCDebug(lcTv).noquote() << "NativePlayer: EPG past=" + QString::number(merged.past.size())
+            + " current=" + flag(merged.current.has_value()) + " future=" + QString::number(merged.future.size())
+            + " timeshift=" + flag(merged.timeshift) + " tvg=" + orNull(merged.rawTvProgramString);
+    setChannel(merged);
+    if (n > 0)
+        openGuideHeld();
+    if (addressChanged)
+        _refreshPlaybackUrl();
+}
+
+QCoro::Task<> NativePlayerViewModel::_applyEpg(TvChannel channel)
+{
+    QPointer<NativePlayerViewModel> self(this);
+    const TvEpg::Env env = m_repository ? m_repository->tvEpgEnv() : TvEpg::Env {};
+    auto merge = TvEpg::mergeBest(channel, env);
+    const TvChannel merged = co_await merge;
+    if (!self || !alive())
+        co_return;
+    const int n = TvEpg::_count(merged);
+    qCDebug(lcTv).noquote() << "NativePlayer: applyEpg n=" + QString::number(n) + " past="
+            + QString::number(merged.past.size()) + " cur=" + flag(merged.current.has_value())
+            + " fut=" + QString::number(merged.future.size()) + " tvg=" + orNull(merged.rawTvProgramString);
+    if (!m_channel)
+        setChannel(merged);
+    else if (m_channel->id != merged.id)
+        // A guide for a channel left meanwhile: the one shown keeps its own.
+        co_return;
+    else
+        setChannel(m_channel->copyWith(
+            merged.past, merged.future, merged.current, !merged.current.has_value(), merged.rawTvProgramString));
+    if (n > 0)
+        openGuideHeld();
+}
+
+void NativePlayerViewModel::openGuideHeld()
+{
+    m_guideOpen = true;
+    m_controlsVisible = true;
+    m_controlsHold = std::max(m_controlsHold, 1);
+    m_hideTimer.stop();
+    Q_EMIT changed();
+}
+
+QString NativePlayerViewModel::logAddress(const QString &address) const
+{
+    QString out = address;
+    QStringList secrets;
+    if (m_preferences)
+        secrets << m_preferences->userKey() << m_preferences->tvToken();
+    if (m_appViewModel && m_appViewModel->userDto())
+        secrets << m_appViewModel->userDto()->userKey << m_appViewModel->userDto()->tvToken;
+    for (const QString &secret : std::as_const(secrets))
+        if (!secret.trimmed().isEmpty())
+            out.replace(secret.trimmed(), QStringLiteral("***"));
+    return out;
+}
+
+void NativePlayerViewModel::_refreshPlaybackUrl()
+{
+    if (!alive())
+        return;
+    const QString urlTemplate = m_channel && !m_channel->url.isEmpty() ? m_channel->url : m_urlParam;
+    const PlayerInfo *info
+        = m_appViewModel && m_appViewModel->playerInfo() ? &*m_appViewModel->playerInfo() : nullptr;
+    const UserDto *user = m_appViewModel && m_appViewModel->userDto() ? &*m_appViewModel->userDto() : nullptr;
+    const TvStreamSettings settings
+        = m_preferences ? TvStreamSettings::fromPreferences(*m_preferences) : TvStreamSettings {};
+    const QString address = formatTvStreamUrl(
+        m_jumpto.value_or(QString()), info, settings, urlTemplate, user, m_jumpto ? 0 : m_offset);
+    if (address == m_currentUrl)
+        return;
+    qCDebug(lcTv).noquote() << "NativePlayer: load offset=" + QString::number(m_offset)
+            + " jumpto=" + (m_jumpto ? *m_jumpto : QStringLiteral("null")) + " → " + logAddress(address);
+    m_currentUrl = address;
+    Q_EMIT changed();
+}
+
+// --- Controls ---
+
+void NativePlayerViewModel::_showControls()
+{
+    if (!alive() || m_osFullscreen)
+        return;
+    m_hideTimer.stop();
+    m_controlsVisible = true;
+    if (m_controlsHold == 0)
+        m_hideTimer.start();
+    Q_EMIT changed();
+}
+
+void NativePlayerViewModel::_hideControls()
+{
+    if (!alive())
+        return;
+    m_hideTimer.stop();
+    m_controlsVisible = false;
+    Q_EMIT changed();
+}
+
+void NativePlayerViewModel::_lockControls()
+{
+    ++m_controlsHold;
+    m_hideTimer.stop();
+    if (!m_osFullscreen)
+        m_controlsVisible = true;
+    Q_EMIT changed();
+}
+
+void NativePlayerViewModel::_unlockControls()
+{
+    m_controlsHold = std::max(0, m_controlsHold - 1);
+    Q_EMIT changed();
+    if (m_controlsHold == 0)
+        _showControls();
+}
+
+void NativePlayerViewModel::_toggleGuide()
+{
+    m_guideOpen = !m_guideOpen;
+    if (m_guideOpen) {
+        openGuideHeld();
+    } else {
+        Q_EMIT changed();
+        _unlockControls();
+    }
+}
+
+void NativePlayerViewModel::_toggleChannelStrip()
+{
+    _setChannelStripExpanded(!m_channelStripExpanded);
+}
+
+void NativePlayerViewModel::_setChannelStripExpanded(bool expanded)
+{
+    if (m_channelStripExpanded != expanded) {
+        m_channelStripExpanded = expanded;
+        Q_EMIT changed();
+    }
+    _showControls();
+}
+
+// --- Time shift ---
+
+void NativePlayerViewModel::_rewind(int seconds)
+{
+    if (!timeshift()) {
+        qCDebug(lcTv).noquote() << "NativePlayer: rewind ignored (canRewind="
+                + (m_channel ? flag(m_channel->timeshift) : QStringLiteral("null")) + ")";
+        return;
+    }
+    m_jumpto.reset();
+    m_offset = std::min(0, m_offset + seconds);
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + kFlashMs;
+    if (seconds < 0)
+        m_backFlashUntil = until;
+    else
+        m_forwardFlashUntil = until;
+    m_flashTimer.start();
+    Q_EMIT changed();
+    _refreshPlaybackUrl();
+    _showControls();
+    _reclaimFocus();
+}
+
+void NativePlayerViewModel::_onDoubleTapAt(double x, double width)
+{
+    _rewind(x >= width / 2 ? kDoubleTapSeconds : -kDoubleTapSeconds);
+    _reclaimFocus();
+}
+
+void NativePlayerViewModel::_goLive()
+{
+    m_offset = 0;
+    m_jumpto.reset();
+    m_pausedAt.reset();
+    Q_EMIT changed();
+    _refreshPlaybackUrl();
+    _showControls();
+}
+
+void NativePlayerViewModel::_togglePause()
+{
+    if (!m_pausedAt) {
+        // The page plays on; the screen shows the moment it was paused at.
+        m_pausedAt = clock();
+    } else if (timeshift()) {
+        const qint64 elapsed = m_pausedAt->secsTo(clock());
+        m_jumpto.reset();
+        m_offset = int(std::min<qint64>(0, m_offset - elapsed));
+        m_pausedAt.reset();
+        Q_EMIT changed();
+        // Playback goes on from where it was paused.
+        _refreshPlaybackUrl();
+    } else {
+        m_pausedAt.reset();
+    }
+    Q_EMIT changed();
+    _showControls();
+}
+
+void NativePlayerViewModel::_setOffsetToProgramAt(int index)
+{
+    const QList<TvProgram> programs = _programs();
+    if (index >= 0 && index < programs.size())
+        _setOffsetToProgram(programs.at(index));
+}
+
+void NativePlayerViewModel::_setOffsetToProgram(const TvProgram &program)
+{
+    if (!timeshift())
+        return;
+    const QDateTime t = clock();
+    const QDateTime start = program.start();
+    const QString j = program.jumpto.trimmed();
+    if (!j.isEmpty()) {
+        m_jumpto = j;
+        if (start.isValid())
+            m_offset = int(std::min<qint64>(0, t.secsTo(start)));
+    } else {
+        if (!start.isValid())
+            return;
+        m_jumpto.reset();
+        m_offset = int(std::min<qint64>(0, t.secsTo(start)));
+    }
+    if (m_pausedAt)
+        m_pausedAt = t;
+    m_now = t;
+    Q_EMIT changed();
+    _refreshPlaybackUrl();
+    _showControls();
+}
+
+// --- Channels ---
+
+void NativePlayerViewModel::_nextChannel()
+{
+    const int n = int(m_channels.size());
+    if (n < 2)
+        return;
+    m_cursor = (m_cursor + 1) % n;
+    static_cast<void>(_loadChannelAtCursor(true));
+    _showControls();
+}
+
+void NativePlayerViewModel::_prevChannel()
+{
+    const int n = int(m_channels.size());
+    if (n < 2)
+        return;
+    m_cursor = (m_cursor + n - 1) % n;
+    static_cast<void>(_loadChannelAtCursor(true));
+    _showControls();
+}
+
+void NativePlayerViewModel::_chooseChannel(int index)
+{
+    if (index < 0 || index >= m_channels.size())
+        return;
+    m_cursor = index;
+    m_channelStripExpanded = false;
+    static_cast<void>(_loadChannelAtCursor(true));
+    Q_EMIT changed();
+}
+
+// --- Leaving, full screen, focus ---
+
+void NativePlayerViewModel::_leave()
+{
+    _exitOsFullscreen();
+    if (m_router && m_router->canPop())
+        m_router->pop();
+}
+
+void NativePlayerViewModel::_reclaimFocus()
+{
+    if (alive())
+        Q_EMIT focusRequested();
+}
+
+bool NativePlayerViewModel::windowFullscreen() const
+{
+    return m_window && m_window->visibility() == QWindow::FullScreen;
+}
+
+void NativePlayerViewModel::setWindowFullscreen(bool on)
+{
+    if (!m_window)
+        return;
+    if (on) {
+        m_restoreVisibility = m_window->visibility();
+        m_window->setVisibility(QWindow::FullScreen);
+        return;
+    }
+    const QWindow::Visibility restore = m_restoreVisibility;
+    m_window->setVisibility(
+        restore == QWindow::FullScreen || restore == QWindow::Hidden || restore == QWindow::AutomaticVisibility
+            ? QWindow::Windowed
+            : restore);
+}
+
+void NativePlayerViewModel::setWindow(QQuickWindow *window)
+{
+    if (window == m_window)
+        return;
+    disconnect(m_visibilityConnection);
+    m_window = window;
+    if (m_window && !m_disposed)
+        m_visibilityConnection
+            = connect(m_window, &QWindow::visibilityChanged, this, &NativePlayerViewModel::onVisibilityChanged);
+    Q_EMIT changed();
+}
+
+void NativePlayerViewModel::onVisibilityChanged(QWindow::Visibility visibility)
+{
+    if (!alive())
+        return;
+    const bool full = visibility == QWindow::FullScreen;
+    if (full && !m_osFullscreen)
+        onWindowEnterFullScreen();
+    else if (!full && m_osFullscreen)
+        onWindowLeaveFullScreen();
+}
+
+void NativePlayerViewModel::onWindowEnterFullScreen()
+{
+    m_osFullscreen = true;
+    Q_EMIT changed();
+    _showFsExitHint();
+    _reclaimFocus();
+}
+
+void NativePlayerViewModel::onWindowLeaveFullScreen()
+{
+    m_osFullscreen = false;
+    m_exitHintVisible = false;
+    m_exitHintTimer.stop();
+    Q_EMIT changed();
+    _reclaimFocus();
+}
+
+void NativePlayerViewModel::_syncFullscreenFlag()
+{
+    if (m_window && windowFullscreen() != m_osFullscreen) {
+        m_osFullscreen = windowFullscreen();
+        Q_EMIT changed();
+    }
+}
+
+void NativePlayerViewModel::_toggleOsFullscreen()
+{
+    if (!m_window) {
+        qCDebug(lcTv).noquote() << "NativePlayer toggle fullscreen: no window";
+        return;
+    }
+    const bool was = windowFullscreen();
+    setWindowFullscreen(!was);
+    if (!alive())
+        return;
+    m_osFullscreen = !was;
+    if (was) {
+        m_exitHintVisible = false;
+        m_exitHintTimer.stop();
+        Q_EMIT changed();
+    } else {
+        Q_EMIT changed();
+        _showFsExitHint();
+    }
+    _reclaimFocus();
+}
+
+void NativePlayerViewModel::_exitOsFullscreen()
+{
+    if (windowFullscreen())
+        setWindowFullscreen(false);
+    if (!alive())
+        return;
+    m_osFullscreen = false;
+    m_exitHintVisible = false;
+    m_exitHintTimer.stop();
+    Q_EMIT changed();
+    _reclaimFocus();
+}
+
+void NativePlayerViewModel::_showFsExitHint()
+{
+    if (!m_osFullscreen || !alive())
+        return;
+    m_exitHintTimer.start();
+    m_exitHintVisible = true;
+    Q_EMIT changed();
+}
+
+// --- Keys and the page's messages ---
+
+void NativePlayerViewModel::_handleEscape()
+{
+    if (m_osFullscreen || windowFullscreen())
+        _exitOsFullscreen();
+    else if (m_guideOpen)
+        _toggleGuide();
+    else if (m_channelStripExpanded) {
+        m_channelStripExpanded = false;
+        Q_EMIT changed();
+    } else if (m_controlsVisible)
+        _hideControls();
+    else
+        _leave();
+}
+
+bool NativePlayerViewModel::_onHardwareKey(int key)
+{
+    // Matched by the key the current layout produces: the letters act only in a Latin layout.
+    switch (key) {
+    case Qt::Key_F11:
+        _toggleOsFullscreen();
+        return true;
+    case Qt::Key_Escape:
+        _handleEscape();
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_J:
+        _rewind(-kRewindSeconds);
+        return true;
+    case Qt::Key_Right:
+    case Qt::Key_L:
+        _rewind(kRewindSeconds);
+        return true;
+    case Qt::Key_Space:
+        _togglePause();
+        return true;
+    case Qt::Key_Down:
+    case Qt::Key_K:
+        _goLive();
+        return true;
+    case Qt::Key_Up:
+    case Qt::Key_I:
+        _showControls();
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool NativePlayerViewModel::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key reaches the window first, then its focused item: act on it once, at the window.
+    if (event->type() != QEvent::KeyPress || !m_window || watched != m_window || m_disposed)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    return _onHardwareKey(key->key());
+}
+
+void NativePlayerViewModel::_onWebViewReady(QObject *controller)
+{
+    if (m_disposed || !controller)
+        return;
+    disconnect(m_messageConnection);
+    m_controller = controller;
+    // The host decodes the page's messages (an object, or its JSON text up to twice) and names
+    // the "escape" one; its signal is reached by name, this view model does not link the engine.
+    const QMetaObject *theirs = controller->metaObject();
+    const int from = theirs->indexOfSignal("escapePressed()");
+    const int to = metaObject()->indexOfMethod("_onEscapeMessage()");
+    if (from < 0 || to < 0) {
+        qCWarning(lcTv).noquote() << "NativePlayer: the host has no escape signal";
+        return;
+    }
+    m_messageConnection = connect(controller, theirs->method(from), this, metaObject()->method(to));
+}
+
+void NativePlayerViewModel::_onEscapeMessage()
+{
+    if (m_osFullscreen || windowFullscreen())
+        _exitOsFullscreen();
+    else
+        _leave();
+}
+
+} // namespace zyn

@@ -1,0 +1,256 @@
+#pragma once
+
+#include "data/dto/tv_records.h"
+#include "ui/components/screen_view_model.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+#include <QQuickWindow>
+#include <QString>
+#include <QTimer>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+namespace zyn {
+
+class AppRouter;
+class AppViewModel;
+class MainRepository;
+class Preferences;
+
+// The state and every rule of the TV player: the channel shown and its guide, the category's
+// channels for switching, the time shift (an offset into the past, a programme's jump target, a
+// pause), the visibility of the controls, the guide and the channel strip, the window's full
+// screen, and the keys (an application-wide filter that sees key presses before the focused item,
+// the page's view included).
+//
+// The video runs in the stream page; nothing is ever sent into the page. Pausing, rewinding and
+// going live build a new stream address that the screen hands to the browser host. Like the movie
+// player's, this view model does not link the browser engine: the host's controller is reached
+// through its signals by name.
+class NativePlayerViewModel : public ScreenViewModel
+{
+    Q_OBJECT
+    QML_ELEMENT
+    // From the route: the stream address, the category and channel ids (absent: undefined) and the
+    // handed-over channel record. Read when the view model is completed.
+    Q_PROPERTY(QString url MEMBER m_urlParam NOTIFY paramsChanged)
+    Q_PROPERTY(QVariant categoryId MEMBER m_categoryIdParam NOTIFY paramsChanged)
+    Q_PROPERTY(QVariant channelId MEMBER m_channelIdParam NOTIFY paramsChanged)
+    Q_PROPERTY(QVariant channel MEMBER m_channelParam NOTIFY paramsChanged)
+    // The window the screen is shown in; its full screen is the player's.
+    Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY changed)
+
+    // What the browser host is given: the address and an identity that changes with the channel.
+    Q_PROPERTY(QString currentUrl READ currentUrl NOTIFY changed)
+    Q_PROPERTY(QString hostIdentity READ hostIdentity NOTIFY changed)
+
+    Q_PROPERTY(QString title READ title NOTIFY changed)
+    Q_PROPERTY(bool hasChannel READ hasChannel NOTIFY changed)
+    Q_PROPERTY(bool timeshift READ timeshift NOTIFY changed)
+    Q_PROPERTY(int offset READ offset NOTIFY changed)
+    Q_PROPERTY(QString jumpto READ jumpto NOTIFY changed)
+    Q_PROPERTY(bool paused READ paused NOTIFY changed)
+    Q_PROPERTY(QString statusText READ _statusText NOTIFY changed)
+    // The status dot: red away from the live edge.
+    Q_PROPERTY(bool statusAway READ statusAway NOTIFY changed)
+    // "back", "forward" or empty: the jump sign shown now.
+    Q_PROPERTY(QString jumpSign READ jumpSign NOTIFY changed)
+
+    Q_PROPERTY(QVariantList channels READ channelsValue NOTIFY channelsChanged)
+    Q_PROPERTY(int channelCount READ channelCount NOTIFY channelsChanged)
+    Q_PROPERTY(int cursor READ cursor NOTIFY changed)
+
+    // The guide: the programmes (past, current, future) change only with the guide; the selected
+    // index follows the clock.
+    Q_PROPERTY(QVariantList programs READ programsValue NOTIFY guideChanged)
+    Q_PROPERTY(int futureStartIndex READ _futureStartIndex NOTIFY guideChanged)
+    Q_PROPERTY(int selectedProgramIndex READ _selectedProgramIndex NOTIFY changed)
+
+    Q_PROPERTY(bool controlsVisible READ controlsVisible NOTIFY changed)
+    Q_PROPERTY(bool channelStripExpanded READ channelStripExpanded NOTIFY changed)
+    Q_PROPERTY(bool guideOpen READ guideOpen NOTIFY changed)
+    Q_PROPERTY(int controlsHold READ controlsHold NOTIFY changed)
+    Q_PROPERTY(bool osFullscreen READ osFullscreen NOTIFY changed)
+    Q_PROPERTY(bool exitHintVisible READ exitHintVisible NOTIFY changed)
+
+public:
+    static constexpr auto kStandaloneName = "ТВ";
+    static constexpr auto kLive = "Онлайн";
+    static constexpr auto kPausedPrefix = "Пауза: ";
+    static constexpr int kRefreshMs = 20000;
+    static constexpr int kHideMs = 5000;
+    static constexpr int kClockMs = 1000;
+    static constexpr int kExitHintMs = 3000;
+    static constexpr int kFlashMs = 400;
+    static constexpr int kRewindSeconds = 20;
+    static constexpr int kDoubleTapSeconds = 10;
+
+    explicit NativePlayerViewModel(QObject *parent = nullptr);
+    ~NativePlayerViewModel() override;
+
+    void componentComplete() override;
+
+    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+    void setWindow(QQuickWindow *window);
+
+    [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
+    [[nodiscard]] QString hostIdentity() const;
+    [[nodiscard]] QString title() const;
+    [[nodiscard]] bool hasChannel() const { return m_channel.has_value(); }
+    [[nodiscard]] const std::optional<TvChannel> &shownChannel() const { return m_channel; }
+    [[nodiscard]] const QList<TvChannel> &channelList() const { return m_channels; }
+    [[nodiscard]] bool timeshift() const { return m_channel && m_channel->timeshift; }
+    [[nodiscard]] int offset() const { return m_offset; }
+    [[nodiscard]] QString jumpto() const { return m_jumpto.value_or(QString()); }
+    [[nodiscard]] bool paused() const { return m_pausedAt.has_value(); }
+    [[nodiscard]] bool statusAway() const { return m_offset < 0 || m_jumpto || m_pausedAt; }
+    [[nodiscard]] QString jumpSign() const;
+    [[nodiscard]] QVariantList channelsValue() const;
+    [[nodiscard]] int channelCount() const { return int(m_channels.size()); }
+    [[nodiscard]] int cursor() const { return m_cursor; }
+    [[nodiscard]] QVariantList programsValue() const;
+    [[nodiscard]] bool controlsVisible() const { return m_controlsVisible; }
+    [[nodiscard]] bool channelStripExpanded() const { return m_channelStripExpanded; }
+    [[nodiscard]] bool guideOpen() const { return m_guideOpen; }
+    [[nodiscard]] int controlsHold() const { return m_controlsHold; }
+    [[nodiscard]] bool osFullscreen() const { return m_osFullscreen; }
+    [[nodiscard]] bool exitHintVisible() const { return m_exitHintVisible; }
+
+    // Derived values.
+    [[nodiscard]] QList<TvProgram> _programs() const;
+    [[nodiscard]] int _futureStartIndex() const;
+    [[nodiscard]] QDateTime _playerMoment() const;
+    [[nodiscard]] int _selectedProgramIndex() const;
+    [[nodiscard]] QString _statusText() const;
+    [[nodiscard]] static QString _fmtOffset(qint64 seconds);
+    [[nodiscard]] static QString _fmtHms(const QDateTime &t);
+    [[nodiscard]] static QString _fmtHm(const QDateTime &t);
+    // A programme's time span as a guide row shows it.
+    [[nodiscard]] Q_INVOKABLE static QString programSpan(const QString &startText, const QString &stopText);
+
+    // The awaitable steps (tests await them; the screen starts them).
+    QCoro::Task<> _bootstrap();
+    QCoro::Task<> _refreshFullChannel();
+    QCoro::Task<> _loadChannelAtCursor(bool reset);
+    QCoro::Task<> _applyEpg(TvChannel channel);
+
+    // The screen's actions.
+    Q_INVOKABLE void _refreshPlaybackUrl();
+    Q_INVOKABLE void _showControls();
+    Q_INVOKABLE void _hideControls();
+    Q_INVOKABLE void _lockControls();
+    Q_INVOKABLE void _unlockControls();
+    Q_INVOKABLE void _toggleGuide();
+    Q_INVOKABLE void _toggleChannelStrip();
+    Q_INVOKABLE void _setChannelStripExpanded(bool expanded);
+    Q_INVOKABLE void _goLive();
+    Q_INVOKABLE void _togglePause();
+    Q_INVOKABLE void _rewind(int seconds);
+    Q_INVOKABLE void _onDoubleTapAt(double x, double width);
+    // Programme `index` of _programs (the guide strip's row).
+    Q_INVOKABLE void _setOffsetToProgramAt(int index);
+    void _setOffsetToProgram(const TvProgram &program);
+    Q_INVOKABLE void _nextChannel();
+    Q_INVOKABLE void _prevChannel();
+    Q_INVOKABLE void _chooseChannel(int index);
+    Q_INVOKABLE void _leave();
+    Q_INVOKABLE void _toggleOsFullscreen();
+    Q_INVOKABLE void _exitOsFullscreen();
+    Q_INVOKABLE void _showFsExitHint();
+    Q_INVOKABLE void _handleEscape();
+    Q_INVOKABLE void refreshNow() { static_cast<void>(_refreshFullChannel()); }
+    // The host is ready: its page messages are followed from now on.
+    Q_INVOKABLE void _onWebViewReady(QObject *controller);
+    Q_INVOKABLE void _onEscapeMessage();
+    // After the first frame: the first address and the real full-screen state.
+    Q_INVOKABLE void _afterFirstFrame();
+    // The screen is going: the key filter, the window listener, the message subscription and the
+    // timers go, and the window leaves full screen. Also run by the destructor; runs once.
+    Q_INVOKABLE void dispose();
+
+    // The clock; a test may set it to move time without waiting.
+    std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+Q_SIGNALS:
+    void paramsChanged();
+    void changed();
+    void channelsChanged();
+    void guideChanged();
+    // The screen's focus node should take the keyboard focus after the next frame.
+    void focusRequested();
+
+protected:
+    bool attach(ZynApp &app) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    [[nodiscard]] bool alive() const { return !m_disposed; }
+    void setChannel(std::optional<TvChannel> channel);
+    // Opens the guide strip and keeps the controls up (a refresh that brings a guide).
+    void openGuideHeld();
+    void _reclaimFocus();
+    void _syncFullscreenFlag();
+    void onWindowEnterFullScreen();
+    void onWindowLeaveFullScreen();
+    void onVisibilityChanged(QWindow::Visibility visibility);
+    [[nodiscard]] bool windowFullscreen() const;
+    void setWindowFullscreen(bool on);
+    [[nodiscard]] bool _onHardwareKey(int key);
+    [[nodiscard]] QString logAddress(const QString &address) const;
+    void onClock();
+
+    QPointer<AppViewModel> m_appViewModel;
+    QPointer<MainRepository> m_repository;
+    QPointer<Preferences> m_preferences;
+    QPointer<AppRouter> m_router;
+
+    QString m_urlParam;
+    QVariant m_categoryIdParam;
+    QVariant m_channelIdParam;
+    QVariant m_channelParam;
+    std::optional<qint64> m_categoryId;
+    std::optional<qint64> m_channelId;
+
+    std::optional<TvChannel> m_channel;
+    QList<TvChannel> m_channels;
+    int m_cursor = 0;
+    int m_offset = 0;
+    std::optional<QString> m_jumpto;
+    std::optional<QDateTime> m_pausedAt;
+    bool m_controlsVisible = true;
+    bool m_channelStripExpanded = false;
+    bool m_guideOpen = false;
+    int m_controlsHold = 0;
+    bool m_osFullscreen = false;
+    QString m_currentUrl;
+    QDateTime m_now;
+    qint64 m_backFlashUntil = 0;
+    qint64 m_forwardFlashUntil = 0;
+    bool m_exitHintVisible = false;
+
+    QTimer m_refreshTimer;
+    QTimer m_hideTimer;
+    QTimer m_clockTimer;
+    QTimer m_exitHintTimer;
+    QTimer m_flashTimer;
+
+    QPointer<QQuickWindow> m_window;
+    QMetaObject::Connection m_visibilityConnection;
+    QWindow::Visibility m_restoreVisibility = QWindow::Windowed;
+    QPointer<QObject> m_controller;
+    QMetaObject::Connection m_messageConnection;
+    bool m_filterInstalled = false;
+    bool m_started = false;
+    bool m_disposed = false;
+};
+
+} // namespace zyn

@@ -1,0 +1,512 @@
+// The TV player in the real root view with the real browser engine, against the stand-in's
+// channels, guides and live HLS over HTTPS: a channel opened from the TV channels screen plays
+// live, time shift by keys and from the guide loads the right "utc" addresses, pause and resume,
+// a channel without time shift, channel switching, the guide refresh, full screen and the Escape
+// order, an address-only route and the page's "escape" messages. Screenshots of the player with
+// its controls, with the guide open and in full screen with the exit hint go to test-artifacts/.
+#include "../api/demo_env.h"
+#include "../frame/frame_harness.h"
+
+#include "app.h"
+#include "app_composition.h"
+#include "data/percent_encoding.h"
+#include "data/dto/tv_records.h"
+#include "navigation/app_router.h"
+#include "navigation/destination.h"
+#include "state/app_view_model.h"
+#include "ui/screens/tv/tv_channels_view_model.h"
+#include "ui/screens/tvplayer/native_player_view_model.h"
+#include "web/desktop_web_view.h"
+
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QQuickItem>
+#include <QRegularExpression>
+#include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+#include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <mutex>
+
+Q_IMPORT_QML_PLUGIN(ZynPlugin)
+Q_IMPORT_QML_PLUGIN(Zyn_WebPlugin)
+
+using namespace zyn;
+
+namespace {
+
+constexpr int kTimeout = 30000;
+// The first HLS segments of a fresh engine can take a while on a loaded machine.
+constexpr int kPlayTimeout = 90000;
+const QString kPremiumKey = QStringLiteral("premiumdemo2024key");
+
+// The log lines written while it is alive (and passed on as before).
+class LogCapture
+{
+public:
+    LogCapture()
+    {
+        {
+            std::lock_guard lock(s_mutex);
+            s_lines.clear();
+        }
+        s_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(s_previous); }
+    [[nodiscard]] QStringList lines() const
+    {
+        std::lock_guard lock(s_mutex);
+        return s_lines;
+    }
+    [[nodiscard]] int count(const QString &part) const
+    {
+        int n = 0;
+        for (const QString &line : lines())
+            n += line.contains(part) ? 1 : 0;
+        return n;
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        {
+            std::lock_guard lock(s_mutex);
+            s_lines.append(message);
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline QStringList s_lines;
+    static inline std::mutex s_mutex;
+};
+
+struct TvPlayerApp
+{
+    TvPlayerApp()
+    {
+        error = demo.start();
+        if (!error.isEmpty())
+            return;
+        demo.preferences->setUserKey(kPremiumKey);
+        demo.preferences.reset();
+        composition = AppComposition::create({.config = demo.config,
+                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
+                                                 .preferences = demo.preferencesOptions(),
+                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
+            &error);
+        if (composition)
+            app = composition->app();
+    }
+
+    QQuickItem *named(const QString &name) const
+    {
+        QQuickWindow *w = app->window();
+        if (QQuickItem *item = findNamed(w->contentItem(), name))
+            return item;
+        return findNamed(w, name);
+    }
+    QQuickItem *player() const
+    {
+        QQuickItem *p = named(QStringLiteral("nativePlayerScreen"));
+        return p && p->isVisible() ? p : nullptr;
+    }
+    NativePlayerViewModel *vm() const
+    {
+        QQuickItem *p = player();
+        return p ? p->property("vm").value<NativePlayerViewModel *>() : nullptr;
+    }
+    // The host item of the channel shown now (the one being replaced may still be there).
+    QQuickItem *hostItem() const
+    {
+        QQuickItem *p = player();
+        NativePlayerViewModel *model = vm();
+        if (!p || !model)
+            return nullptr;
+        auto *item = p->property("host").value<QQuickItem *>();
+        return item && item->property("identity").toString() == model->hostIdentity() ? item : nullptr;
+    }
+    DesktopWebView *host() const
+    {
+        QQuickItem *item = hostItem();
+        return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
+    }
+    QVariant eval(const QString &script) const
+    {
+        QPointer<DesktopWebView> controller = host();
+        if (!controller || !controller->initialized())
+            return {};
+        QVariant result;
+        bool done = false;
+        controller->runJavaScript(script, [&](const QVariant &r) {
+            result = r;
+            done = true;
+        });
+        if (!QTest::qWaitFor([&] { return done || !controller; }, 10000))
+            qWarning("script gave no result in time");
+        return result;
+    }
+    double videoTime() const
+    {
+        return eval(QStringLiteral("(function(){var v=document.getElementById('player');"
+                                   "return v ? v.currentTime : -1;})()"))
+            .toDouble();
+    }
+    // The page of the shown channel plays: its video time moves on by more than a second.
+    bool playing() const
+    {
+        double start = -1;
+        if (!QTest::qWaitFor(
+                [&] {
+                    start = videoTime();
+                    return start > 0;
+                },
+                kPlayTimeout))
+            return false;
+        return QTest::qWaitFor([&] { return videoTime() > start + 1.0; }, kTimeout);
+    }
+
+    // The root view, the TV channels, then the channel named `name` opened as the user does.
+    bool openChannel(const QString &name)
+    {
+        window = runRootView(*app, {1280, 800});
+        if (!window)
+            return false;
+        app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
+        TvChannelsViewModel *channels = nullptr;
+        const auto tvVm = [&] {
+            QQuickItem *s = named(QStringLiteral("tvChannelsScreen"));
+            channels = s ? s->property("vm").value<TvChannelsViewModel *>() : nullptr;
+            return channels && !channels->isLoading() && !channels->allChannels().isEmpty();
+        };
+        if (!QTest::qWaitFor(tvVm, kTimeout))
+            return false;
+        for (const TvChannel &c : channels->allChannels())
+            if (c.name == name) {
+                channels->openChannel(QVariant::fromValue(c));
+                return QTest::qWaitFor([this] { return vm() != nullptr && host() != nullptr; }, kTimeout);
+            }
+        return false;
+    }
+
+    void press(Qt::Key key) const
+    {
+        window->requestActivate();
+        QVERIFY(QTest::qWaitFor([this] { return window->isActive(); }));
+        QTest::keyClick(window, key);
+    }
+    void click(QQuickItem *item) const
+    {
+        QVERIFY(item);
+        QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item));
+    }
+    // The address's "utc" value, or -1.
+    static qint64 utcOf(const QString &address)
+    {
+        const auto m = QRegularExpression(QStringLiteral("[?&]utc=(\\d+)")).match(address);
+        return m.hasMatch() ? m.captured(1).toLongLong() : -1;
+    }
+    bool streamRequested(qint64 utc) const
+    {
+        const std::string needle = "utc=" + std::to_string(utc);
+        for (const auto &r : demo.service->requests())
+            if ((r.host == "tv-main" || r.host == "tv-backup") && r.target.find(needle) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    DemoEnv demo;
+    QString error;
+    FixedConnectivity connectivity;
+    RecordingLauncher launcher;
+    std::unique_ptr<AppComposition> composition;
+    ZynApp *app = nullptr;
+    QQuickWindow *window = nullptr;
+};
+
+qint64 nowSeconds()
+{
+    return QDateTime::currentSecsSinceEpoch();
+}
+
+} // namespace
+
+class TestTvPlayer : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void formats_data()
+    {
+        QTest::addColumn<qint64>("seconds");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("live") << qint64(0) << "00:00";
+        QTest::newRow("one minute back") << qint64(-60) << "-01:00";
+        QTest::newRow("under an hour") << qint64(-3599) << "-59:59";
+        QTest::newRow("an hour") << qint64(-3600) << "-1:00:00";
+        QTest::newRow("hours, unpadded") << qint64(-(25 * 3600 + 61)) << "-25:01:01";
+    }
+    void formats()
+    {
+        QFETCH(qint64, seconds);
+        QFETCH(QString, text);
+        QCOMPARE(NativePlayerViewModel::_fmtOffset(seconds), text);
+    }
+
+    void programmeSpans_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("stop");
+        QTest::addColumn<QString>("span");
+        QTest::newRow("local times") << "2026-03-01 09:05:00" << "2026-03-01 10:30:00" << "09:05 – 10:30";
+        QTest::newRow("unparsable start: raw texts") << "утро" << "2026-03-01 10:30:00"
+                                                     << "утро – 2026-03-01 10:30:00";
+        QTest::newRow("empty texts") << "" << "" << " – ";
+    }
+    void programmeSpans()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, stop);
+        QFETCH(QString, span);
+        QCOMPARE(NativePlayerViewModel::programSpan(start, stop), span);
+    }
+
+    // A time-shift channel opened from the TV channels screen: live playback, rewinds, pause and
+    // resume, a past programme from the guide, the guide refresh, full screen and the Escape order.
+    void liveChannelWithTimeShift()
+    {
+        LogCapture log;
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/k"));
+        QCOMPARE(vm->hostIdentity(), QStringLiteral("tv_101"));
+        QVERIFY(vm->timeshift());
+        QVERIFY2(h.playing(), "the live channel does not play");
+        QCOMPARE(h.utcOf(vm->currentUrl()), qint64(-1));
+        QVERIFY(vm->currentUrl().endsWith(u"/video.m3u8"));
+        QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
+        // The guide came (secondary guide of "ch101") and opened the strip; the title names the
+        // programme on air.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QVERIFY(vm->title().startsWith(u"Первый демо — "));
+        QVERIFY(log.count(QStringLiteral("NativePlayer: bootstrap cat=1 ch=101 tvg=ch101 urlLen=")) == 1);
+        // The tokens never reach the log.
+        for (const QString &line : log.lines())
+            if (line.contains(u"NativePlayer: load"))
+                QVERIFY2(!line.contains(kPremiumKey) && !line.contains(u"tvprem7k2x9q") && line.contains(u"/***/***/"),
+                    qPrintable(line));
+
+        // Forward at the live edge changes nothing.
+        const QString live = vm->currentUrl();
+        h.press(Qt::Key_Right);
+        QCOMPARE(vm->offset(), 0);
+        QCOMPARE(vm->currentUrl(), live);
+
+        // Three rewinds: 60 s back.
+        h.press(Qt::Key_Left);
+        QCOMPARE(vm->jumpSign(), QStringLiteral("back"));
+        QVERIFY(h.named(QStringLiteral("jumpSign"))->isVisible());
+        h.press(Qt::Key_J);
+        h.press(Qt::Key_Left);
+        const qint64 expected = nowSeconds() - 60;
+        QCOMPARE(vm->offset(), -60);
+        QCOMPARE(vm->_statusText(), QStringLiteral("-01:00"));
+        QCOMPARE(h.named(QStringLiteral("statusText"))->property("text").toString(), QStringLiteral("-01:00"));
+        QVERIFY2(vm->currentUrl().contains(u"video.m3u8?utc="), qPrintable(vm->currentUrl()));
+        QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - expected) <= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(h.utcOf(vm->currentUrl())), kTimeout);
+        QTRY_COMPARE(vm->jumpSign(), QString());
+        QVERIFY2(h.playing(), "the time-shifted stream does not play");
+        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_controls.png"));
+        // Live again by its key.
+        h.press(Qt::Key_K);
+        QCOMPARE(vm->offset(), 0);
+        QCOMPARE(vm->currentUrl(), live);
+
+        // Pause for a while, then resume: the stream goes on that far back.
+        h.press(Qt::Key_Space);
+        QVERIFY(vm->paused());
+        QVERIFY(vm->_statusText().startsWith(u"Пауза: "));
+        QCOMPARE(vm->currentUrl(), live);
+        QTest::qWait(3200);
+        const qint64 resumedAt = nowSeconds();
+        h.press(Qt::Key_Space);
+        QVERIFY(!vm->paused());
+        QVERIFY2(vm->offset() <= -3 && vm->offset() >= -5, qPrintable(QString::number(vm->offset())));
+        QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - (resumedAt + vm->offset())) <= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(h.utcOf(vm->currentUrl())), kTimeout);
+        h.press(Qt::Key_Down);
+        QCOMPARE(vm->currentUrl(), live);
+
+        // A past programme chosen in the guide plays from its start.
+        QTRY_VERIFY(h.named(QStringLiteral("epgList")));
+        const int selected = vm->_selectedProgramIndex();
+        QVERIFY(selected >= 1);
+        QQuickItem *rowItem = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *r : findAllNamed(h.named(QStringLiteral("epgList")), QStringLiteral("epgRow")))
+                if (r->property("index").toInt() == selected - 1 && r->isVisible())
+                    rowItem = r;
+            return rowItem != nullptr;
+        }());
+        const TvProgram past = vm->programsValue().at(selected - 1).value<TvProgram>();
+        QVERIFY(!past.jumpto.isEmpty());
+        h.click(rowItem);
+        QTRY_COMPARE(vm->jumpto(), past.jumpto.trimmed());
+        const qint64 start = past.start().toSecsSinceEpoch();
+        QCOMPARE(h.utcOf(vm->currentUrl()), start);
+        QVERIFY(qAbs(vm->offset() - (start - nowSeconds())) <= 2);
+        QCOMPARE(vm->_selectedProgramIndex(), selected - 1);
+        QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(start), kTimeout);
+        QVERIFY2(h.playing(), "the past programme does not play");
+        QVERIFY(vm->title().endsWith(past.title));
+        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_guide.png"));
+
+        // The 20-second refresh keeps what is watched and opens the guide again.
+        vm->_toggleGuide();
+        QVERIFY(!vm->guideOpen());
+        const QString shifted = vm->currentUrl();
+        const int epgLines = log.count(QStringLiteral("NativePlayer: EPG past="));
+        vm->refreshNow();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("NativePlayer: EPG past=")) > epgLines, kTimeout);
+        QTRY_VERIFY(vm->guideOpen());
+        QCOMPARE(vm->_selectedProgramIndex(), selected - 1);
+        QCOMPARE(vm->jumpto(), past.jumpto.trimmed());
+        QCOMPARE(vm->currentUrl(), shifted);
+
+        // Full screen by F11, with the exit hint; Escape leaves full screen, not the screen.
+        h.press(Qt::Key_F11);
+        QTRY_VERIFY(h.window->visibility() == QWindow::FullScreen);
+        QVERIFY(vm->osFullscreen());
+        QVERIFY(vm->exitHintVisible());
+        QTRY_VERIFY(h.named(QStringLiteral("exitFullscreenButton"))->isVisible());
+        QVERIFY(!h.named(QStringLiteral("controlLayer"))->isVisible());
+        QTest::qWait(300);
+        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_fullscreen.png"));
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->exitHintVisible(), 5000);
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(h.window->visibility() != QWindow::FullScreen);
+        QVERIFY(!vm->osFullscreen());
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/k"));
+
+        // Escape with everything open: the guide, then the channel strip, then the controls,
+        // then the screen.
+        QVERIFY(vm->guideOpen());
+        vm->_setChannelStripExpanded(true);
+        QVERIFY(vm->controlsVisible());
+        h.press(Qt::Key_Escape);
+        QVERIFY(!vm->guideOpen());
+        QVERIFY(vm->channelStripExpanded());
+        h.press(Qt::Key_Escape);
+        QVERIFY(!vm->channelStripExpanded());
+        QVERIFY(vm->controlsVisible());
+        h.press(Qt::Key_Escape);
+        QVERIFY(!vm->controlsVisible());
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/k"));
+        h.press(Qt::Key_Escape);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/j"));
+    }
+
+    // The next channel by its button plays; a channel without time shift ignores rewinds and pause.
+    void switchingAndNoTimeShift()
+    {
+        LogCapture log;
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        QVERIFY(h.playing());
+        QPointer<QQuickItem> first = h.hostItem();
+        vm->_showControls();
+        QTRY_VERIFY(h.named(QStringLiteral("nextChannelButton"))->isVisible());
+        h.click(h.named(QStringLiteral("nextChannelButton")));
+        QTRY_COMPARE(vm->hostIdentity(), QStringLiteral("tv_102"));
+        QCOMPARE(vm->cursor(), 1);
+        QVERIFY(vm->currentUrl().contains(u"/play/102/"));
+        // A fresh host for the new channel; the old one is gone.
+        QTRY_VERIFY(first.isNull());
+        QVERIFY2(h.playing(), "the next channel does not play");
+        QVERIFY(vm->title().startsWith(u"Демо 24"));
+
+        // "Демо 24" has no time shift.
+        QVERIFY(!vm->timeshift());
+        const QString live = vm->currentUrl();
+        h.press(Qt::Key_Left);
+        QCOMPARE(log.count(QStringLiteral("NativePlayer: rewind ignored (canRewind=false)")), 1);
+        QCOMPARE(vm->offset(), 0);
+        QCOMPARE(vm->currentUrl(), live);
+        h.press(Qt::Key_Space);
+        QTest::qWait(1100);
+        h.press(Qt::Key_Space);
+        QVERIFY(!vm->paused());
+        QCOMPARE(vm->offset(), 0);
+        QCOMPARE(vm->currentUrl(), live);
+        vm->_showControls();
+        QVERIFY(!h.named(QStringLiteral("statusLine"))->isVisible());
+
+        // Choosing a card in the strip: back to the first channel.
+        vm->_setChannelStripExpanded(true);
+        QTRY_COMPARE(h.named(QStringLiteral("channelStrip"))->height(), 140.0);
+        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_channel_strip.png"));
+        QQuickItem *card = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *c : findAllNamed(h.named(QStringLiteral("channelCards")), QStringLiteral("tvChannelCard")))
+                if (c->property("name").toString() == u"Первый демо" && c->isVisible())
+                    card = c;
+            return card != nullptr;
+        }());
+        h.click(card);
+        QTRY_COMPARE(vm->hostIdentity(), QStringLiteral("tv_101"));
+        QVERIFY(!vm->channelStripExpanded());
+        QCOMPARE(vm->cursor(), 0);
+        QVERIFY2(h.playing(), "the chosen channel does not play");
+    }
+
+    // Opened with only an address: the stand-alone "ТВ" channel, time shift, no strips; the page's
+    // "escape" leaves when it arrives encoded twice and is ignored encoded three times.
+    void addressOnlyAndPageEscape()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.window = runRootView(*h.app, {1280, 800});
+        QVERIFY(h.window);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo() && h.app->appViewModel()->userDto(), kTimeout);
+        QString server = h.app->appViewModel()->playerInfo()->servers.first().domain;
+        if (!server.contains(u"://"))
+            server = QStringLiteral("https://") + server;
+        const QString address = server + QStringLiteral("/play/103/premiumdemo2024key/tvprem7k2x9q/video.m3u8");
+        QVERIFY(h.app->router()->push(QStringLiteral("/k/") + encodeUriComponent(address)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm() && h.host(), kTimeout);
+        NativePlayerViewModel *vm = h.vm();
+        QCOMPARE(vm->title(), QStringLiteral("ТВ"));
+        QCOMPARE(vm->channelCount(), 0);
+        QVERIFY(!h.named(QStringLiteral("channelStrip"))->isVisible());
+        QVERIFY(vm->programsValue().isEmpty());
+        QVERIFY(h.playing());
+        h.press(Qt::Key_Left);
+        QCOMPARE(vm->offset(), -20);
+        QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - (nowSeconds() - 20)) <= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("!!(window.chrome && window.chrome.webview)")).toBool(),
+            kTimeout);
+
+        const QString object = QStringLiteral("JSON.stringify({zyn: 'escape'})");
+        h.eval(QStringLiteral("window.chrome.webview.postMessage(JSON.stringify(JSON.stringify(%1)))").arg(object));
+        QTest::qWait(500);
+        QCOMPARE(h.app->router()->location().left(3), QStringLiteral("/k/"));
+        h.eval(QStringLiteral("window.chrome.webview.postMessage(JSON.stringify(%1))").arg(object));
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));
+    }
+};
+
+int main(int argc, char **argv)
+{
+    QtWebEngineQuick::initialize();
+    QGuiApplication app(argc, argv);
+    TestTvPlayer test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_tv_player.moc"
