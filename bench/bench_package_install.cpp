@@ -8,6 +8,7 @@
 //
 // Everything generated goes into a temporary folder under /tmp (or DIR) and is deleted at the end.
 #include "data/installer/zyn_package_installer.h"
+#include "update/package_signature.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,14 +162,14 @@ bool extractZipPart(const QString &package, const QString &zipPath)
 }
 
 // Child mode: what the installer does with a package, in a process of its own.
-int childInstall(const QString &package, const QString &staging)
+int childInstall(const QString &package, const QString &staging, const QString &publicKey)
 {
-    zyn::ZynPackageInstaller installer(QString(64, QLatin1Char('0')));
+    const QByteArray key = QByteArray::fromHex(publicKey.toLatin1());
     QCoro::waitFor(zyn::ZynPackageInstaller::_wipeDir(staging));
     QDir().mkpath(staging);
     auto task = [&]() -> QCoro::Task<int> {
         try {
-            co_await installer._extractPackage(staging, {}, package);
+            co_await zyn::ZynPackageInstaller::_extractPackage(staging, {}, package, key, 0);
         } catch (const zyn::PackageInstallError &e) {
             std::fprintf(stderr, "install failed: %s\n", e.what());
             co_return 1;
@@ -190,8 +191,8 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
-    if (args.size() == 4 && args.at(1) == u"--child-install")
-        return childInstall(args.at(2), args.at(3));
+    if (args.size() == 5 && args.at(1) == u"--child-install")
+        return childInstall(args.at(2), args.at(3), args.at(4));
 
     QList<int> sizes {256, 512};
     int runs = 3;
@@ -217,9 +218,19 @@ int main(int argc, char **argv)
         const int files = generateTree(tree, mib * kMiB, quint32(mib));
         const QString package = dir.filePath(QStringLiteral("package.exe"));
         const std::string rss = dir.filePath(QStringLiteral("rss.txt")).toStdString();
-        const Sample built = run({ZYN_MAKE_PACKAGE_BINARY, "build", "--input", tree.toStdString(), "--output",
-                                     package.toStdString(), "--stamp", "bench"},
-            rss);
+        // Signed as a release is: the installer checks every file against the signed manifest.
+        const zyn::update::KeyPair key = zyn::update::generateKeyPair();
+        const QString secretFile = dir.filePath(QStringLiteral("publisher.key"));
+        {
+            QFile f(secretFile);
+            if (!f.open(QIODevice::WriteOnly) || f.write(key.secretKey.toHex()) != 128)
+                return 1;
+        }
+        const std::string publicKey = key.publicKey.toHex().toStdString();
+        const Sample built
+            = run({ZYN_MAKE_PACKAGE_BINARY, "build", "--input", tree.toStdString(), "--output", package.toStdString(),
+                      "--stamp", "bench", "--sign-key", secretFile.toStdString(), "--version-code", "20502"},
+                rss);
         const QString zip = dir.filePath(QStringLiteral("payload.zip"));
         if (built.status != 0 || !extractZipPart(package, zip)) {
             std::fprintf(stderr, "cannot build the %d MiB package\n", mib);
@@ -238,7 +249,7 @@ int main(int argc, char **argv)
             QDir(QString::fromStdString(staging)).removeRecursively();
             QDir(QString::fromStdString(unzipped)).removeRecursively();
             ::sync();
-            const Sample a = run({self, "--child-install", package.toStdString(), staging}, rss);
+            const Sample a = run({self, "--child-install", package.toStdString(), staging, publicKey}, rss);
             ::sync();
             const Sample b = run({"/usr/bin/unzip", "-o", "-q", zip.toStdString(), "-d", unzipped}, rss);
             if (a.status != 0 || b.status != 0) {

@@ -294,7 +294,7 @@ private Q_SLOTS:
         QVERIFY(vm);
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
         QCOMPARE(h.textOf(QStringLiteral("phaseText")), QStringLiteral("Обновление загружено!"));
-        QVERIFY(h.shows(QStringLiteral("installButton")));
+        QVERIFY(h.shows(QStringLiteral("installUpdateButton")));
         QVERIFY(!h.shows(QStringLiteral("retryButton")));
 
         const QFileInfo file(vm->downloadedPath());
@@ -348,7 +348,7 @@ private Q_SLOTS:
         QCOMPARE(h.textOf(QStringLiteral("phaseText")), QStringLiteral("Ошибка!"));
         QCOMPARE(h.textOf(QStringLiteral("errorText")), errorText);
         QVERIFY(h.shows(QStringLiteral("retryButton")));
-        QVERIFY(!h.shows(QStringLiteral("installButton")));
+        QVERIFY(!h.shows(QStringLiteral("installUpdateButton")));
         QVERIFY(vm->downloadedPath().isEmpty());
         // A failed download leaves no file behind.
         if (!vm->downloadFolder().isEmpty())
@@ -479,7 +479,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.vm<UpdateViewModel>(), kTimeout);
         auto *vm = h.vm<UpdateViewModel>();
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
-        clickItem(w, h.named(QStringLiteral("installButton")));
+        clickItem(w, h.named(QStringLiteral("installUpdateButton")));
         QTRY_COMPARE_WITH_TIMEOUT(h.exits, 1, kTimeout);
         QCOMPARE(vm->phase(), int(UpdateViewModel::Installing));
         QCOMPARE(vm->progress(), 1.0);
@@ -531,7 +531,7 @@ private Q_SLOTS:
         QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/updates/ZYN_20502.exe")), QString());
         auto *vm = h.vm<UpdateViewModel>();
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
-        clickItem(h.window, h.named(QStringLiteral("installButton")));
+        clickItem(h.window, h.named(QStringLiteral("installUpdateButton")));
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Failed), kTimeout);
         QCOMPARE(h.textOf(QStringLiteral("errorText")),
             QStringLiteral("Bad state: Пакет обновления повреждён (нет маркера ZYNPKG1)"));

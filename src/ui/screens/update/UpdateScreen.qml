@@ -125,7 +125,7 @@ AppScaffold {
             onClicked: screen.vm.retry()
         }
         AppButtonPrimary {
-            objectName: "installButton"
+            objectName: "installUpdateButton"
             visible: screen.phase === 2
             fullWidth: true
             implicitHeight: 44

@@ -190,11 +190,10 @@ QCoro::Task<> UpdateViewModel::_download()
     const bool timedOut = reply->property("zynConnectTimedOut").toBool();
     const QString replyError = reply->errorString();
 
-    if (cancel->cancelled) {
-        // Silent: the screen has gone or a new download has begun.
-        QFile::remove(target);
+    // Silent: the screen has gone (its folder with it) or a new download has begun, which replaces
+    // the file itself; removing it here could take the new download's file.
+    if (cancel->cancelled)
         co_return;
-    }
     if (!self)
         co_return;
     if (m_reply == reply)
