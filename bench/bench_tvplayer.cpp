@@ -30,6 +30,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QQmlComponent>
@@ -70,12 +71,38 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 constexpr auto kBareView = R"(
 import QtQuick
 import QtWebEngine
-WebEngineView {
-    id: view
+Item {
+    id: root
+    property var view: null
     property real videoTime: -1
-    settings.playbackRequiresUserGesture: false
-    onCertificateError: function (error) { error.acceptCertificate() }
-    function poll(script) { runJavaScript(script, function (r) { view.videoTime = Number(r) }) }
+    property int generation: 0
+    Component {
+        id: viewComponent
+        WebEngineView {
+            anchors.fill: parent
+            settings.playbackRequiresUserGesture: false
+            onCertificateError: function (error) { error.acceptCertificate() }
+        }
+    }
+    // A fresh view for each page, the previous one destroyed.
+    function open(html) {
+        if (view)
+            view.destroy()
+        videoTime = -1
+        generation++
+        view = viewComponent.createObject(root)
+        view.loadHtml(html, "")
+    }
+    function close() {
+        if (view)
+            view.destroy()
+        view = null
+    }
+    function poll(script) {
+        const asked = generation
+        if (view)
+            view.runJavaScript(script, function (r) { if (asked === root.generation) root.videoTime = Number(r) })
+    }
 }
 )";
 
@@ -217,8 +244,8 @@ int main(int argc, char **argv)
     }
     // Each channel's address as the TV channels screen builds it.
     const auto addressOf = [&](const TvChannel &c) {
-        return formatTvStreamUrl(c.current ? c.current->jumpto : QString(), &*state->playerInfo(), *prefs, c.url,
-            &*state->userDto(), 0);
+        return formatTvStreamUrl(
+            c.current ? c.current->jumpto : QString(), &*state->playerInfo(), *prefs, c.url, &*state->userDto(), 0);
     };
     const HlsLibrary library {config->hlsJsUrl, config->hlsJsSri};
 
@@ -238,11 +265,24 @@ int main(int argc, char **argv)
             : nullptr;
     };
     double playerTime = -1;
+    QString measuredUrl;
+    // Answers to polls of an earlier page are dropped: only the host being measured counts.
+    // (A host's address may be reused by the next one: the poll's generation tells them apart.)
+    QPointer<DesktopWebView> measured;
+    int generation = 0;
     const auto pollPlayer = [&] {
         DesktopWebView *host = playerHost();
+        if (host != measured || (host && host->url() != measuredUrl)) {
+            measured = host;
+            measuredUrl = host ? host->url() : QString();
+            playerTime = -1;
+            ++generation;
+        }
+        const int asked = generation;
         if (host && host->initialized())
-            host->runJavaScript(QString::fromLatin1(kVideoTime), [&playerTime](const QVariant &r) {
-                playerTime = r.toDouble();
+            host->runJavaScript(QString::fromLatin1(kVideoTime), [&playerTime, &generation, asked](const QVariant &r) {
+                if (asked == generation)
+                    playerTime = r.toDouble();
             });
     };
 
@@ -252,44 +292,35 @@ int main(int argc, char **argv)
     bareComponent.setData(kBareView, QUrl(QStringLiteral("qrc:/bench/BareView.qml")));
     QQuickWindow bareWindow;
     bareWindow.resize(1280, 800);
-    // Opens a bare view on the channel's stream page and waits for its video to advance.
-    QObject *bare = nullptr;
+    // Opens a fresh bare view on the channel's stream page and waits for its video to advance.
+    std::unique_ptr<QQuickItem> bare(qobject_cast<QQuickItem *>(bareComponent.create()));
+    if (!bare) {
+        std::fprintf(stderr, "bench_tvplayer: %s\n", qPrintable(bareComponent.errorString()));
+        return 1;
+    }
+    bare->setParentItem(bareWindow.contentItem());
+    bare->setSize(bareWindow.size());
     const auto bareOpen = [&](const TvChannel &c) -> double {
         const QString html = buildInAppStreamPlayerHtml(addressOf(c), library);
         QElapsedTimer t;
         t.start();
-        if (bare)
-            bare->deleteLater();
-        bare = bareComponent.create();
-        auto *item = qobject_cast<QQuickItem *>(bare);
-        if (!item) {
-            std::fprintf(stderr, "bench_tvplayer: %s\n", qPrintable(bareComponent.errorString()));
-            return -1;
-        }
-        item->setParentItem(bareWindow.contentItem());
-        item->setSize(bareWindow.size());
-        QMetaObject::invokeMethod(item, "loadHtml", Q_ARG(QString, html), Q_ARG(QUrl, QUrl()));
+        QMetaObject::invokeMethod(bare.get(), "open", Q_ARG(QVariant, html));
         const bool ok = untilAdvancing(
-            [&] {
-                QMetaObject::invokeMethod(item, "poll", Q_ARG(QVariant, QString::fromLatin1(kVideoTime)));
-            },
-            [&] { return item->property("videoTime").toDouble(); });
+            [&] { QMetaObject::invokeMethod(bare.get(), "poll", Q_ARG(QVariant, QString::fromLatin1(kVideoTime))); },
+            [&] { return bare->property("videoTime").toDouble(); });
         return ok ? double(t.nsecsElapsed()) / 1e6 : -1;
     };
     const auto bareClose = [&] {
-        if (bare)
-            bare->deleteLater();
-        bare = nullptr;
-        waitUntil([] { return false; }, 300);
+        QMetaObject::invokeMethod(bare.get(), "close");
         bareWindow.hide();
-        QCoreApplication::processEvents();
+        waitUntil([] { return false; }, 300);
     };
 
     // Opening.
     QList<double> openPlayer, openBare;
     for (int run = 0; run < runs; ++run) {
         const TvChannel &c = channels.at(run % channels.size());
-        const bool bareFirst = run % 2 == 0 && qEnvironmentVariableIsEmpty("NOBARE");
+        const bool bareFirst = run % 2 == 0;
         const auto measureBare = [&] {
             bareWindow.show();
             waitUntil([&] { return bareWindow.isExposed(); }, 10000);
@@ -306,6 +337,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bench_tvplayer: open player\n");
         window->requestActivate();
         playerTime = -1;
+        measured = nullptr;
+        ++generation;
         QElapsedTimer t;
         t.start();
         zynApp->router()->openChannel(addressOf(c), 1, c.id, QVariant::fromValue(c));
@@ -325,19 +358,25 @@ int main(int argc, char **argv)
     // Switching in the player, ten times, with the engine's processes after the first and the tenth.
     QList<double> switchPlayer, switchBare;
     EngineUse afterFirst, afterTenth;
-    zynApp->router()->openChannel(addressOf(channels.first()), 1, channels.first().id,
-        QVariant::fromValue(channels.first()));
+    zynApp->router()->openChannel(
+        addressOf(channels.first()), 1, channels.first().id, QVariant::fromValue(channels.first()));
     playerTime = -1;
     untilAdvancing(pollPlayer, [&] { return playerTime; });
     for (int i = 1; i <= 10; ++i) {
         const QString before = playerVm()->hostIdentity();
         playerTime = -1;
+        measured = nullptr;
+        ++generation;
         QElapsedTimer t;
         t.start();
         std::fprintf(stderr, "bench_tvplayer: switch %d\n", i);
         playerVm()->_nextChannel();
         waitUntil([&] { return playerVm()->hostIdentity() != before; }, 5000);
-        if (untilAdvancing(pollPlayer, [&] { return playerTime; }))
+        const auto &shown = playerVm()->shownChannel();
+        if (!shown || !shown->isOnline()) {
+            // An offline channel of the category: nothing to play, not a figure.
+            waitUntil([] { return false; }, 1500);
+        } else if (untilAdvancing(pollPlayer, [&] { return playerTime; }))
             switchPlayer.append(double(t.nsecsElapsed()) / 1e6);
         else
             std::fprintf(stderr, "bench_tvplayer: switch %d did not play\n", i);
@@ -350,18 +389,22 @@ int main(int argc, char **argv)
     }
     zynApp->router()->pop();
     waitUntil([&] { return playerVm() == nullptr; }, 5000);
+    waitUntil([] { return false; }, 5000);
+    const EngineUse afterLeaving = engineUse();
 
     // Switching in the reference: a fresh bare view for each next channel.
     bareWindow.show();
     waitUntil([&] { return bareWindow.isExposed(); }, 10000);
     bareOpen(channels.first());
     for (int i = 1; i <= 10; ++i) {
+        std::fprintf(stderr, "bench_tvplayer: bare switch %d\n", i);
         const double ms = bareOpen(channels.at(i % channels.size()));
         if (ms >= 0)
             switchBare.append(ms);
     }
     bareClose();
 
+    const EngineUse afterReference = engineUse();
     const double ob = bench::median(openBare), op = bench::median(openPlayer);
     const double sb = bench::median(switchBare), sp = bench::median(switchPlayer);
     std::printf("TV player, medians in ms (%lld opens, %lld switches)\n", static_cast<long long>(openPlayer.size()),
@@ -370,6 +413,13 @@ int main(int argc, char **argv)
     std::printf("  switch: bare WebEngine view %8.1f   player %8.1f   (%.2fx)\n", sb, sp, sp / std::max(0.001, sb));
     std::printf("  engine processes after switch 1: %d (%.0f MiB), after switch 10: %d (%.0f MiB)\n",
         afterFirst.processes, afterFirst.rssMb, afterTenth.processes, afterTenth.rssMb);
+    std::printf("  engine processes after the reference's ten fresh views: %d (%.0f MiB)\n", afterReference.processes,
+        afterReference.rssMb);
+    std::printf(
+        "  engine processes 5 s after leaving the player: %d (%.0f MiB)\n", afterLeaving.processes, afterLeaving.rssMb);
+    // The reference's views go before the application's engine does.
+    bare.reset();
+    QCoreApplication::processEvents();
     composition.reset();
     service.terminate();
     service.waitForFinished(5000);

@@ -9,8 +9,8 @@
 
 #include "app.h"
 #include "app_composition.h"
-#include "data/percent_encoding.h"
 #include "data/dto/tv_records.h"
+#include "data/percent_encoding.h"
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
 #include "state/app_view_model.h"
@@ -152,6 +152,11 @@ struct TvPlayerApp
                                    "return v ? v.currentTime : -1;})()"))
             .toDouble();
     }
+    // The page in the host is the stream page of an address holding `part`.
+    bool pageShows(const QString &part) const
+    {
+        return eval(QStringLiteral("document.documentElement.outerHTML.indexOf('%1') >= 0").arg(part)).toBool();
+    }
     // The page of the shown channel plays: its video time moves on by more than a second.
     bool playing() const
     {
@@ -258,10 +263,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("stop");
         QTest::addColumn<QString>("span");
-        QTest::newRow("local times") << "2026-03-01 09:05:00" << "2026-03-01 10:30:00" << "09:05 – 10:30";
-        QTest::newRow("unparsable start: raw texts") << "утро" << "2026-03-01 10:30:00"
+        QTest::newRow("local times") << "2026-03-01 09:05:00"
+                                     << "2026-03-01 10:30:00"
+                                     << "09:05 – 10:30";
+        QTest::newRow("unparsable start: raw texts") << "утро"
+                                                     << "2026-03-01 10:30:00"
                                                      << "утро – 2026-03-01 10:30:00";
-        QTest::newRow("empty texts") << "" << "" << " – ";
+        QTest::newRow("empty texts") << ""
+                                     << ""
+                                     << " – ";
     }
     void programmeSpans()
     {
@@ -426,8 +436,10 @@ private Q_SLOTS:
         QTRY_COMPARE(vm->hostIdentity(), QStringLiteral("tv_102"));
         QCOMPARE(vm->cursor(), 1);
         QVERIFY(vm->currentUrl().contains(u"/play/102/"));
-        // A fresh host for the new channel; the old one is gone.
-        QTRY_VERIFY(first.isNull());
+        // The same host carries the new channel (a fresh engine view per switch would leave a
+        // renderer process behind each time).
+        QCOMPARE(h.hostItem(), first.data());
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/102/")), kTimeout);
         QVERIFY2(h.playing(), "the next channel does not play");
         QVERIFY(vm->title().startsWith(u"Демо 24"));
 
@@ -462,6 +474,7 @@ private Q_SLOTS:
         QTRY_COMPARE(vm->hostIdentity(), QStringLiteral("tv_101"));
         QVERIFY(!vm->channelStripExpanded());
         QCOMPARE(vm->cursor(), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/101/")), kTimeout);
         QVERIFY2(h.playing(), "the chosen channel does not play");
     }
 
@@ -489,8 +502,8 @@ private Q_SLOTS:
         h.press(Qt::Key_Left);
         QCOMPARE(vm->offset(), -20);
         QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - (nowSeconds() - 20)) <= 2);
-        QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("!!(window.chrome && window.chrome.webview)")).toBool(),
-            kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            h.eval(QStringLiteral("!!(window.chrome && window.chrome.webview)")).toBool(), kTimeout);
 
         const QString object = QStringLiteral("JSON.stringify({zyn: 'escape'})");
         h.eval(QStringLiteral("window.chrome.webview.postMessage(JSON.stringify(JSON.stringify(%1)))").arg(object));

@@ -80,9 +80,11 @@ FocusScope {
         color: "black"
     }
 
-    // 1. The browser host; a new one for every channel (its identity), so switching replaces it.
-    // Made and destroyed here rather than by a Repeater: a released delegate loses its QML context
-    // at once while its page may still be navigating, which the engine's view does not survive.
+    // 1. The browser host. One host serves every channel: it carries the channel's identity and
+    // loads each new address. A fresh engine view per channel left a renderer process behind at
+    // every switch (Qt 6.4), so the engine grew with the switches; reusing the view keeps it flat.
+    // Made here rather than by a Repeater: a released delegate loses its QML context at once while
+    // its page may still be navigating, which the engine's view does not survive.
     property DesktopWebViewItem host: null
     Item {
         id: hostLayer
@@ -97,8 +99,7 @@ FocusScope {
             anchors.fill: parent
             blockList: []
             injectFullscreenBridge: false
-            // Only the current channel's host follows the address: the host being replaced must
-            // not start loading the next channel.
+            // The host follows the address of the channel it carries.
             Binding {
                 target: hostItem
                 property: "url"
@@ -113,18 +114,17 @@ FocusScope {
             }
         }
     }
-    // A host once the first address is built, and a fresh one whenever the identity changes.
+    // The host once the first address is built; later it takes each new channel's identity.
     function syncHost() {
         if (closed || !vm || vm.currentUrl === "")
             return
         if (host && host.identity === vm.hostIdentity)
             return
-        const old = host
-        host = hostComponent.createObject(hostLayer, { identity: vm.hostIdentity, url: vm.currentUrl })
-        if (old) {
-            old.visible = false
-            old.destroy()
+        if (host) {
+            host.identity = vm.hostIdentity
+            return
         }
+        host = hostComponent.createObject(hostLayer, { identity: vm.hostIdentity, url: vm.currentUrl })
     }
     Connections {
         target: screen.vm

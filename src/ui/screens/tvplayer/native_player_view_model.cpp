@@ -404,8 +404,8 @@ QCoro::Task<> NativePlayerViewModel::_applyEpg(TvChannel channel)
     if (!self || !alive())
         co_return;
     const int n = TvEpg::_count(merged);
-    qCDebug(lcTv).noquote() << "NativePlayer: applyEpg n=" + QString::number(n) + " past="
-            + QString::number(merged.past.size()) + " cur=" + flag(merged.current.has_value())
+    qCDebug(lcTv).noquote() << "NativePlayer: applyEpg n=" + QString::number(n)
+            + " past=" + QString::number(merged.past.size()) + " cur=" + flag(merged.current.has_value())
             + " fut=" + QString::number(merged.future.size()) + " tvg=" + orNull(merged.rawTvProgramString);
     if (!m_channel)
         setChannel(merged);
@@ -447,13 +447,12 @@ void NativePlayerViewModel::_refreshPlaybackUrl()
     if (!alive())
         return;
     const QString urlTemplate = m_channel && !m_channel->url.isEmpty() ? m_channel->url : m_urlParam;
-    const PlayerInfo *info
-        = m_appViewModel && m_appViewModel->playerInfo() ? &*m_appViewModel->playerInfo() : nullptr;
+    const PlayerInfo *info = m_appViewModel && m_appViewModel->playerInfo() ? &*m_appViewModel->playerInfo() : nullptr;
     const UserDto *user = m_appViewModel && m_appViewModel->userDto() ? &*m_appViewModel->userDto() : nullptr;
     const TvStreamSettings settings
         = m_preferences ? TvStreamSettings::fromPreferences(*m_preferences) : TvStreamSettings {};
-    const QString address = formatTvStreamUrl(
-        m_jumpto.value_or(QString()), info, settings, urlTemplate, user, m_jumpto ? 0 : m_offset);
+    const QString address
+        = formatTvStreamUrl(m_jumpto.value_or(QString()), info, settings, urlTemplate, user, m_jumpto ? 0 : m_offset);
     if (address == m_currentUrl)
         return;
     qCDebug(lcTv).noquote() << "NativePlayer: load offset=" + QString::number(m_offset)
