@@ -522,6 +522,29 @@ private Q_SLOTS:
         QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(small)));
     }
 
+    // Started again right after a cancel, while the old transfer may still be winding down: the new
+    // one waits for it without blocking, and continues exactly where it stopped.
+    void restartRightAfterCancelResumes()
+    {
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("again.mp4"));
+        auto m = manager(home, &dialog);
+        fault({.trickleBytesPerSecond = 512 * 1024, .times = 1});
+        const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
+        QTRY_VERIFY_WITH_TIMEOUT(m->findById(e->id)->bytesReceived > 100 * 1024, 10000);
+        m_service->clearRequests();
+        m->cancel(e->id);
+        zyn::waitFor(m->startWithSaveDialog(request()));
+        const auto done = waitEnd(*m, e->id);
+        QCOMPARE(done.status, DownloadStatus::completed);
+        QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(m_blob)));
+        const auto reqs = blobRequests();
+        QCOMPARE(reqs.size(), size_t(1));
+        QVERIFY2(reqs[0].hasHeader("Range"), "started over instead of resuming");
+        QCOMPARE(dialog.offered.size(), 2);
+    }
+
     // A finished file goes to the desktop's trash (here the private XDG data folder's), a partial one
     // is simply removed; the entry goes at once.
     void deleteMovesAFinishedFileToTheTrash()
