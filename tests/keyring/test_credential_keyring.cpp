@@ -1,10 +1,13 @@
 // The credential key with a real Secret Service: gnome-keyring-daemon on the private session bus
 // that dbus-run-session gives this test. A keyring that is absent once, or does not answer once,
-// must not sign the user out for good.
+// must not sign the user out for good. Each application start is a process of its own (this
+// binary with --start), as a user's starts are: the keyring client keeps its link to the service
+// for the life of a process.
 #include "core/async.h"
 #include "data/prefs/preferences.h"
 #include "test_env.h"
 
+#include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QFile>
@@ -14,6 +17,8 @@
 #include <QTimer>
 
 #include <csignal>
+#include <cstdio>
+#include <functional>
 
 using zyn::Preferences;
 
@@ -67,7 +72,7 @@ public:
         if (!m_process.waitForFinished(10000))
             m_process.kill();
         m_process.waitForFinished(5000);
-        QTest::qWaitFor([] { return !serviceOnBus(); }, 10000);
+        static_cast<void>(QTest::qWaitFor([] { return !serviceOnBus(); }, 10000));
     }
     // Frozen, the daemon keeps its place on the bus but answers nothing.
     void pause() { ::kill(pid_t(m_process.processId()), SIGSTOP); }
@@ -85,11 +90,49 @@ QByteArray storedUserKey(const QString &storeFile)
     if (!f.open(QIODevice::ReadOnly))
         return {};
     const QByteArray bytes = f.readAll();
-    const int at = int(bytes.indexOf("zynbox1:"));
+    const int at = int(bytes.indexOf("zynbox1:", bytes.indexOf("\"userKey2\"")));
     return at < 0 ? QByteArray() : bytes.mid(at, bytes.indexOf('"', at) - at);
 }
 
 } // namespace
+
+// One application start: opens the preferences, applies the changes asked for, prints what it
+// reads ("userKey=...", "tvToken=...", "notice=0|1") and exits as the application does.
+int runOneStart(const QStringList &args)
+{
+    // --start STORE KEYFILE TIMEOUT_MS [--set-user-key V] [--set-tv-token V]
+    if (args.size() < 5)
+        return 2;
+    const Preferences::Options o {.storeFile = args.at(2),
+        .keyFile = args.at(3),
+        .useKeyring = true,
+        .keyringTimeout = std::chrono::milliseconds(args.at(4).toInt())};
+    QString error;
+    auto p = zyn::waitFor(Preferences::open(o, &error));
+    if (!p) {
+        fprintf(stderr, "open failed: %s\n", qPrintable(error));
+        return 3;
+    }
+    for (int i = 5; i + 1 < args.size(); i += 2) {
+        if (args.at(i) == u"--set-user-key")
+            p->setUserKey(args.at(i + 1));
+        else if (args.at(i) == u"--set-tv-token")
+            p->setTvToken(args.at(i + 1));
+    }
+    const bool notice = p->takeSignInAgainNotice();
+    printf("userKey=%s\ntvToken=%s\nnotice=%d\n", qPrintable(p->userKey()), qPrintable(p->tvToken()), notice ? 1 : 0);
+    fflush(stdout);
+    return 0;
+}
+
+struct StartResult
+{
+    bool ok = false;
+    QString userKey;
+    QString tvToken;
+    bool notice = false;
+    QString log;
+};
 
 class TestCredentialKeyring : public QObject
 {
@@ -99,31 +142,52 @@ class TestCredentialKeyring : public QObject
     std::unique_ptr<QTemporaryDir> m_keyringDir;
     std::unique_ptr<Keyring> m_keyring;
 
-    [[nodiscard]] Preferences::Options options(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const
+    [[nodiscard]] QString storeFile() const { return m_home->filePath(QStringLiteral("config/preferences.json")); }
+    [[nodiscard]] QString keyFile() const { return m_home->filePath(QStringLiteral("root/credentials.key")); }
+
+    // One start of the application. `onLog` sees each log line as it comes.
+    StartResult start(
+        int timeoutMs, const QStringList &changes = {}, const std::function<void(const QString &)> &onLog = {}) const
     {
-        return {.storeFile = m_home->filePath(QStringLiteral("config/preferences.json")),
-            .keyFile = m_home->filePath(QStringLiteral("root/credentials.key")),
-            .useKeyring = true,
-            .keyringTimeout = timeout};
-    }
-    [[nodiscard]] std::unique_ptr<Preferences> open(std::chrono::milliseconds timeout = std::chrono::seconds(5)) const
-    {
-        QString error;
-        auto p = zyn::waitFor(Preferences::open(options(timeout), &error));
-        if (!p)
-            qWarning().noquote() << error;
-        return p;
+        QProcess child;
+        QString log;
+        QObject::connect(&child, &QProcess::readyReadStandardError, &child, [&] {
+            const QString text = QString::fromUtf8(child.readAllStandardError());
+            log += text;
+            if (onLog)
+                onLog(text);
+        });
+        child.start(QCoreApplication::applicationFilePath(),
+            QStringList {QStringLiteral("--start"), storeFile(), keyFile(), QString::number(timeoutMs)} + changes);
+        StartResult r;
+        if (!child.waitForStarted(10000))
+            return r;
+        static_cast<void>(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 60000));
+        r.log = log;
+        const QString out = QString::fromUtf8(child.readAllStandardOutput());
+        for (const QString &line : out.split(u'\n')) {
+            if (line.startsWith(u"userKey="))
+                r.userKey = line.mid(8);
+            else if (line.startsWith(u"tvToken="))
+                r.tvToken = line.mid(8);
+            else if (line.startsWith(u"notice="))
+                r.notice = line.mid(7) == u"1";
+        }
+        r.ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+        if (!r.ok)
+            qWarning().noquote() << "start failed:" << log;
+        return r;
     }
     // Signed in with the keyring answering: the key lives in the keyring, no key file exists.
     void signInWithTheKeyring()
     {
         QVERIFY(m_keyring->start());
-        auto p = open();
-        QVERIFY(p);
-        p->setUserKey(kUserKey);
-        p->setTvToken(QStringLiteral("tvprem7k2x9q"));
-        QVERIFY(p->flush());
-        QVERIFY(!QFile::exists(options().keyFile));
+        const StartResult r = start(5000,
+            {QStringLiteral("--set-user-key"), kUserKey, QStringLiteral("--set-tv-token"),
+                QStringLiteral("tvprem7k2x9q")});
+        QVERIFY(r.ok);
+        QCOMPARE(r.userKey, kUserKey);
+        QVERIFY(!QFile::exists(keyFile()));
     }
 
 private Q_SLOTS:
@@ -149,12 +213,12 @@ private Q_SLOTS:
     void keyringKeepsTheSignInAcrossStarts()
     {
         signInWithTheKeyring();
-        auto p = open();
-        QVERIFY(p);
-        QCOMPARE(p->userKey(), kUserKey);
-        QCOMPARE(p->tvToken(), QStringLiteral("tvprem7k2x9q"));
-        QVERIFY(!p->takeSignInAgainNotice());
-        QVERIFY(!QFile::exists(options().keyFile));
+        const StartResult r = start(5000);
+        QVERIFY(r.ok);
+        QCOMPARE(r.userKey, kUserKey);
+        QCOMPARE(r.tvToken, QStringLiteral("tvprem7k2x9q"));
+        QVERIFY(!r.notice);
+        QVERIFY(!QFile::exists(keyFile()));
     }
 
     // The keyring is gone for one start: the user reads as signed out then, is told once, and the
@@ -162,33 +226,33 @@ private Q_SLOTS:
     void keyringAbsentOnceDoesNotSignOutForGood()
     {
         signInWithTheKeyring();
-        const QByteArray sealed = storedUserKey(options().storeFile);
+        const QByteArray sealed = storedUserKey(storeFile());
         QVERIFY(!sealed.isEmpty());
         m_keyring->stop();
-        {
-            auto p = open(std::chrono::milliseconds(1500));
-            QVERIFY(p);
-            QCOMPARE(p->userKey(), QString());
-            QVERIFY(p->takeSignInAgainNotice());
-            QVERIFY(!p->takeSignInAgainNotice());
-        }
-        QCOMPARE(storedUserKey(options().storeFile), sealed);
-        {
-            // Still absent: told only once.
-            auto p = open(std::chrono::milliseconds(1500));
-            QVERIFY(p);
-            QVERIFY(!p->takeSignInAgainNotice());
-            // A new sign-in meanwhile is sealed with the key file the absent keyring left.
-            p->setTvToken(QStringLiteral("tv-while-away"));
-        }
-        QVERIFY(QFile::exists(options().keyFile));
+
+        StartResult r = start(1500);
+        QVERIFY(r.ok);
+        QCOMPARE(r.userKey, QString());
+        QVERIFY(r.notice);
+        // Asked twice before anything new was made.
+        QVERIFY2(r.log.contains(QStringLiteral("asking once more")), qPrintable(r.log));
+        QCOMPARE(storedUserKey(storeFile()), sealed);
+
+        // Still absent: told only once. A TV token stored meanwhile is sealed with the key file
+        // the absent keyring left.
+        r = start(1500, {QStringLiteral("--set-tv-token"), QStringLiteral("tv-while-away")});
+        QVERIFY(r.ok);
+        QVERIFY(!r.notice);
+        QCOMPARE(storedUserKey(storeFile()), sealed);
+        QVERIFY(QFile::exists(keyFile()));
+
         QVERIFY(m_keyring->start());
-        auto p = open();
-        QVERIFY(p);
-        QCOMPARE(p->userKey(), kUserKey);
+        r = start(5000);
+        QVERIFY(r.ok);
+        QCOMPARE(r.userKey, kUserKey);
         // Values sealed under either key open.
-        QCOMPARE(p->tvToken(), QStringLiteral("tv-while-away"));
-        QVERIFY(!p->takeSignInAgainNotice());
+        QCOMPARE(r.tvToken, QStringLiteral("tv-while-away"));
+        QVERIFY(!r.notice);
     }
 
     // The keyring does not answer in time once (frozen): it is asked again before anything new is
@@ -197,60 +261,53 @@ private Q_SLOTS:
     {
         signInWithTheKeyring();
         m_keyring->pause();
+        bool askedAgain = false;
         // Unfrozen only once the first question has timed out and the second is on its way.
-        static Keyring *frozen = nullptr;
-        static bool askedAgain = false;
-        frozen = m_keyring.get();
-        askedAgain = false;
-        static QtMessageHandler previous = nullptr;
-        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &context, const QString &text) {
-            if (text.contains(QStringLiteral("asking once more")) && frozen) {
+        const StartResult r = start(1500, {}, [&](const QString &text) {
+            if (!askedAgain && text.contains(QStringLiteral("asking once more"))) {
                 askedAgain = true;
-                QTimer::singleShot(300, [] {
-                    if (frozen)
-                        frozen->resume();
-                });
+                QTimer::singleShot(300, [this] { m_keyring->resume(); });
             }
-            previous(type, context, text);
         });
-        auto p = open(std::chrono::milliseconds(1500));
-        qInstallMessageHandler(previous);
-        frozen = nullptr;
+        m_keyring->resume();
         QVERIFY(askedAgain);
-        QVERIFY(p);
-        QCOMPARE(p->userKey(), kUserKey);
-        QVERIFY(!QFile::exists(options().keyFile));
-        QVERIFY(!p->takeSignInAgainNotice());
+        QVERIFY(r.ok);
+        QCOMPARE(r.userKey, kUserKey);
+        QVERIFY(!r.notice);
+        QVERIFY(!QFile::exists(keyFile()));
     }
 
-    // With a key file that opens everything, a keyring that has no key yet is left alone: the
-    // file's key keeps sealing, and nothing stored becomes unreadable.
+    // With a key file that opens everything, the keyring is not needed: the file's key keeps
+    // sealing, and nothing stored becomes unreadable when the keyring is gone again.
     void keyFileThatOpensEverythingNeedsNoKeyring()
     {
         {
             QString error;
-            auto o = options();
-            o.useKeyring = false;
-            auto p = zyn::waitFor(Preferences::open(o, &error));
+            auto p = zyn::waitFor(
+                Preferences::open({.storeFile = storeFile(), .keyFile = keyFile(), .useKeyring = false}, &error));
             QVERIFY2(p, qPrintable(error));
             p->setUserKey(kUserKey);
         }
-        QVERIFY(QFile::exists(options().keyFile));
         QVERIFY(m_keyring->start());
-        auto p = open();
-        QVERIFY(p);
-        QCOMPARE(p->userKey(), kUserKey);
-        p->setUserKey(QStringLiteral("another-key-0002"));
-        p.reset();
-        // Back to the file alone: what was sealed just now still opens.
-        QString error;
-        auto o = options();
-        o.useKeyring = false;
-        auto again = zyn::waitFor(Preferences::open(o, &error));
-        QVERIFY2(again, qPrintable(error));
-        QCOMPARE(again->userKey(), QStringLiteral("another-key-0002"));
+        StartResult r = start(5000, {QStringLiteral("--set-user-key"), QStringLiteral("another-key-0002")});
+        QVERIFY(r.ok);
+        QCOMPARE(r.userKey, QStringLiteral("another-key-0002"));
+        m_keyring->stop();
+        r = start(1500);
+        QVERIFY(r.ok);
+        QCOMPARE(r.userKey, QStringLiteral("another-key-0002"));
+        QVERIFY(!r.notice);
     }
 };
 
-QTEST_GUILESS_MAIN(TestCredentialKeyring)
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() > 1 && args.at(1) == u"--start")
+        return runOneStart(args);
+    TestCredentialKeyring test;
+    return QTest::qExec(&test, argc, argv);
+}
+
 #include "test_credential_keyring.moc"

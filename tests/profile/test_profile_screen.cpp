@@ -167,8 +167,11 @@ void typeInto(QQuickWindow *w, QQuickItem *field, const QString &text)
     QTRY_VERIFY(field->hasActiveFocus());
     QTest::keyClick(w, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(w, Qt::Key_Backspace);
-    if (!text.isEmpty())
-        QTest::keyClicks(w, text);
+    // One key at a time, as typed: each change reaches the field (and its preference) on its own.
+    for (const QChar c : text) {
+        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
 }
 
 void scrollTo(ProfileApp &h, QQuickItem *item)
@@ -337,7 +340,7 @@ private Q_SLOTS:
         QQuickWindow *w = h.open();
         QVERIFY(w);
         click(w, h.named(QStringLiteral("registerButton")));
-        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("registrationDialog")) != nullptr, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("registrationContent")) != nullptr, kTimeout);
         QQuickItem *picture = h.named(QStringLiteral("qrPicture"));
         QVERIFY(picture->isVisible());
         // The picture really loads from the service's picture host.
@@ -348,22 +351,22 @@ private Q_SLOTS:
         QCOMPARE(h.launcher.opened.size(), 1);
         QVERIFY(h.launcher.opened.first().toString().contains(QStringLiteral("/register?code=ZYN-DEMO")));
         click(w, h.named(QStringLiteral("okButton")));
-        QTRY_VERIFY(h.named(QStringLiteral("registrationDialog")) == nullptr);
+        QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
 
         // Without a picture, and with a link that is no web address: nothing is opened.
         Q_EMIT h.vm()->registrationReady(QString(), QStringLiteral("javascript:alert(1)"));
-        QTRY_VERIFY(h.named(QStringLiteral("registrationDialog")) != nullptr);
+        QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) != nullptr);
         QVERIFY(!h.named(QStringLiteral("qrPicture"))->isVisible());
         click(w, h.named(QStringLiteral("openLinkButton")));
         QCOMPARE(h.launcher.opened.size(), 1);
         click(w, h.named(QStringLiteral("okButton")));
-        QTRY_VERIFY(h.named(QStringLiteral("registrationDialog")) == nullptr);
+        QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
 
         // The service cannot say where to register.
         h.demo.service->addFault(serviceFault("/api-zyn/regkey/", 503, 0, 0));
         click(w, h.named(QStringLiteral("registerButton")));
         QVERIFY(h.closeMessage(QStringLiteral("Произошла ошибка...")));
-        QVERIFY(h.named(QStringLiteral("registrationDialog")) == nullptr);
+        QVERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
     }
 
     void linkRule_data()
@@ -430,12 +433,13 @@ private Q_SLOTS:
         QQuickWindow *w = h.open();
         QVERIFY(w);
         h.demo.service->addFault(serviceFault("/api-zyn/orders/", 500, 0, 1));
-        waitFor(h.vm()->addRequest(QStringLiteral("x")));
+        // The refusal shows in a message that waits for the user.
+        h.vm()->requestAddRequest(QStringLiteral("x"));
         QVERIFY(h.closeMessage(QStringLiteral("Произошла ошибка...")));
         // Blanks only and "Отмена" send nothing.
         const size_t sent = h.requests("/api-zyn/orders/").size();
-        waitFor(h.vm()->addRequest(QStringLiteral("   ")));
-        waitFor(h.vm()->addRequest(QVariant()));
+        zyn::waitFor(h.vm()->addRequest(QStringLiteral("   ")));
+        zyn::waitFor(h.vm()->addRequest(QVariant()));
         QCOMPARE(h.requests("/api-zyn/orders/").size(), sent);
         QVERIFY(h.dialogs.messages().size() == 1);
     }
@@ -551,27 +555,28 @@ private Q_SLOTS:
             QCOMPARE(button->property("title").toString(), QStringLiteral("???"));
         }
         click(w, button);
-        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("tvServerDialog")) != nullptr, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("tvServerContent")) != nullptr, kTimeout);
         QTest::qWait(150);
         UiHarness::saveArtefact(w,
             playerInfo ? QStringLiteral("profile-server-picker.png")
                        : QStringLiteral("profile-server-picker-empty.png"));
         if (!playerInfo) {
-            QVERIFY(findAllNamed(w->contentItem()->parentItem(), QStringLiteral("server29")).isEmpty());
+            QVERIFY(h.named(QStringLiteral("server29")) == nullptr);
+            QVERIFY(h.named(QStringLiteral("server35")) == nullptr);
             click(w, h.named(QStringLiteral("cancelButton")));
-            QTRY_VERIFY(h.named(QStringLiteral("tvServerDialog")) == nullptr);
+            QTRY_VERIFY(h.named(QStringLiteral("tvServerContent")) == nullptr);
             QCOMPARE(h.preferences->preferredTvServerId(), -1);
             return;
         }
         click(w, h.named(QStringLiteral("server29")));
-        QTRY_VERIFY(h.named(QStringLiteral("tvServerDialog")) == nullptr);
+        QTRY_VERIFY(h.named(QStringLiteral("tvServerContent")) == nullptr);
         QCOMPARE(h.preferences->preferredTvServerId(), 29);
         QCOMPARE(button->property("title").toString(), QStringLiteral("Резервный"));
         // "Отмена" changes nothing.
         click(w, button);
-        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("tvServerDialog")) != nullptr, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("tvServerContent")) != nullptr, kTimeout);
         click(w, h.named(QStringLiteral("cancelButton")));
-        QTRY_VERIFY(h.named(QStringLiteral("tvServerDialog")) == nullptr);
+        QTRY_VERIFY(h.named(QStringLiteral("tvServerContent")) == nullptr);
         QCOMPARE(h.preferences->preferredTvServerId(), 29);
     }
 

@@ -221,10 +221,11 @@ private Q_SLOTS:
                 QCOMPARE(p->minYear(), 1000 + i);
             }
         } // a normal exit: the preferences go, and their last values land first
+        // The reader has met the file at least once before it stops.
+        QTRY_VERIFY(wholeReads.load() > 0);
         stop = true;
         reader.join();
         QCOMPARE(tornReads.load(), 0);
-        QVERIFY(wholeReads.load() > 0);
         auto p = open(o);
         QCOMPARE(p->minYear(), 4000);
         QCOMPARE(p->minRating(), 30.0);

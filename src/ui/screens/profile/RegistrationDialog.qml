@@ -11,6 +11,7 @@ AppDialogFrame {
     signal openLink(string link)
 
     contentItem: Column {
+        objectName: "registrationContent"
         spacing: 16
         AppText {
             width: parent.width

@@ -12,6 +12,7 @@ AppDialogFrame {
     height: Math.min(implicitHeight, maxHeight)
 
     contentItem: Column {
+        objectName: "tvServerContent"
         spacing: 8
         AppText {
             id: heading
