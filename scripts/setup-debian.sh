@@ -26,6 +26,8 @@ PACKAGES=(
   xvfb xauth ffmpeg curl unzip zip fonts-dejavu-core
   # the credential key tests run a real Secret Service on a private session bus
   dbus-daemon gnome-keyring libsecret-1-0
+  # packaging: the launcher entry's and the metainfo's validators, the .deb's library dependencies
+  desktop-file-utils appstream dpkg-dev
   # benchmarks: GNU time reports the peak memory of one process
   time
 )
