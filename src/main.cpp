@@ -87,6 +87,7 @@ int main(int argc, char **argv)
     // 1. The UI toolkit.
     QApplication::setApplicationName(QStringLiteral("zyn"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZYN"));
+    QGuiApplication::setDesktopFileName(QStringLiteral(ZYN_DESKTOP_FILE_NAME));
     // The engine must be set up before the application object; its processes start only with the
     // first page a host shows.
     QtWebEngineQuick::initialize();
