@@ -81,8 +81,9 @@ std::optional<PackageManifest> PackageManifest::decode(const QByteArray &bytes, 
         e.path = file.value(QStringLiteral("path")).toString();
         const double size = file.value(QStringLiteral("size")).toDouble(-1);
         const QString hash = file.value(QStringLiteral("sha256")).toString();
-        if (e.path.isEmpty() || size < 0 || size != double(qint64(size)) || !isSha256Hex(hash) || isManifestFile(e.path)
-            || seen.contains(e.path.toCaseFolded())) {
+        // Checked against the largest exact whole double before it is converted.
+        if (e.path.isEmpty() || size < 0 || size > 9007199254740992.0 || size != double(qint64(size))
+            || !isSha256Hex(hash) || isManifestFile(e.path) || seen.contains(e.path.toCaseFolded())) {
             setError(error, QStringLiteral("bad entry ") + e.path);
             return std::nullopt;
         }

@@ -65,6 +65,10 @@ private Q_SLOTS:
             << QByteArray("bytes 0-9/*") << QByteArray("10") << qint64(0) << 200 << qint64(10);
         QTest::newRow("neither") << QByteArray() << QByteArray() << qint64(0) << 200 << qint64(-1);
         QTest::newRow("bad length") << QByteArray() << QByteArray("abc") << qint64(5) << 206 << qint64(-1);
+        // Found by fuzzing: the sum used to overflow.
+        QTest::newRow("length past the largest size")
+            << QByteArray() << QByteArray("7777777777777777777") << qint64(3978709506094202880) << 206 << qint64(-1);
+        QTest::newRow("negative length") << QByteArray("-2") << QByteArray("-2") << qint64(5) << 206 << qint64(-1);
     }
     void totalBytes()
     {
@@ -125,6 +129,15 @@ private Q_SLOTS:
         QCOMPARE(list[0].bytesReceived, qint64(12));
         QCOMPARE(list[1].status, DownloadStatus::completed);
         QVERIFY(DownloadEntry::decodeList(R"({"id":"a"})").isEmpty());
+        // Counts no 64-bit number can hold read as nothing counted (found by fuzzing).
+        const auto huge = DownloadEntry::decodeList(R"([{"id":"h","bytesReceived":1e30,"totalBytes":-1e300}])");
+        QCOMPARE(huge.size(), 1);
+        QCOMPARE(huge[0].bytesReceived, qint64(0));
+        QCOMPARE(huge[0].totalBytes, qint64(0));
+        // A time whose local form has five digits of year could not be written back as read.
+        const QDateTime before = QDateTime::currentDateTime();
+        const auto late = DownloadEntry::decodeList(R"([{"id":"t","updatedAt":"9999-12-31T23:59:59.999-14:00"}])");
+        QVERIFY(late[0].updatedAt >= before && late[0].updatedAt <= QDateTime::currentDateTime());
         QVERIFY_THROWS_EXCEPTION(std::exception, DownloadEntry::decodeList(R"([{"id":"a","totalBytes":"12"}])"));
         QVERIFY_THROWS_EXCEPTION(std::exception, DownloadEntry::decodeList("[{"));
     }

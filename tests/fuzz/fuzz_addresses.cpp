@@ -58,7 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     user.userKey = part(6);
     user.tvToken = part(7);
     const TvStreamSettings settings {.preferredTvServerId = int(size % 40), .tvToken = part(8), .userKey = part(9)};
-    const int offset = size % 3 == 0 ? 0 : -int(size) * 1000003;
+    // Offsets back in time over the whole int range, computed wide so the harness never overflows.
+    const int offset = size % 3 == 0 ? 0 : -int(qint64(size) * 1000003 % 2147483647);
     const QString stream
         = formatTvStreamUrl(other, &info, settings, address, &user, offset, [] { return qint64(1700000000); });
     (void)tvUrlHasUnresolvedPlaceholders(stream);

@@ -195,6 +195,14 @@ private Q_SLOTS:
         garbage.append(RawEntry {".zyn_manifest.sig", zyn::update::signBytes("not a manifest", secret)});
         QTest::newRow("signed text that is no manifest")
             << package(rawZip(garbage), "v2") << QStringLiteral("Пакет обновления повреждён (manifest)") << true;
+        // A size past every 64-bit count used to be converted before it was checked (found by fuzzing).
+        QByteArray hugeText = manifest.encode();
+        hugeText.replace(QByteArray("\"size\": "), QByteArray("\"size\": 1e19, \"was\": "));
+        QList<RawEntry> hugeSize = files;
+        hugeSize.append(RawEntry {".zyn_manifest", hugeText});
+        hugeSize.append(RawEntry {".zyn_manifest.sig", zyn::update::signBytes(hugeText, secret)});
+        QTest::newRow("signed manifest with a size past every count")
+            << package(rawZip(hugeSize), "v2") << QStringLiteral("Пакет обновления повреждён (manifest)") << true;
 
         QList<RawEntry> extra = withManifest(files, manifest, secret);
         extra.append(RawEntry {"plugins/extra.so", "unsigned code"});

@@ -1,6 +1,7 @@
 #include "data/downloads/curl_transfer.h"
 
 #include "core/logging.h"
+#include "data/downloads/http_answer_head.h"
 #include "data/downloads/movie_download_manager.h"
 
 #include <QFile>
@@ -65,32 +66,6 @@ QByteArray headerLine(const QByteArray &name, QByteArray value)
     return name + ": " + value;
 }
 
-// "bytes 100-199/1000" -> 100; -1 when the value names no start.
-qint64 rangeStart(const QByteArray &contentRange)
-{
-    QByteArray v = contentRange.trimmed();
-    if (!v.startsWith("bytes "))
-        return -1;
-    v = v.mid(6).trimmed();
-    const qsizetype dash = v.indexOf('-');
-    if (dash <= 0)
-        return -1;
-    bool ok = false;
-    const qint64 start = v.left(dash).toLongLong(&ok);
-    return ok && start >= 0 ? start : -1;
-}
-
-// "bytes */1000" or "bytes 0-9/1000" -> 1000; -1 when unknown.
-qint64 rangeTotal(const QByteArray &contentRange)
-{
-    const qsizetype slash = contentRange.lastIndexOf('/');
-    if (slash < 0)
-        return -1;
-    bool ok = false;
-    const qint64 total = contentRange.mid(slash + 1).trimmed().toLongLong(&ok);
-    return ok && total >= 0 ? total : -1;
-}
-
 } // namespace
 
 struct CurlTransfer::Control
@@ -109,11 +84,7 @@ struct CurlTransfer::Worker
     const QElapsedTimer &clock;
 
     // The answer being read (reset at each status line: redirects and interim answers come first).
-    int status = 0;
-    QByteArray reason;
-    QByteArray contentRange;
-    QByteArray contentLength;
-    bool redirects = false;
+    HttpAnswerHead head;
 
     Outcome outcome;
     qint64 total = -1;
@@ -138,49 +109,24 @@ struct CurlTransfer::Worker
 
 bool CurlTransfer::Worker::onHeaderLine(QByteArrayView raw)
 {
-    const QByteArrayView line = raw.trimmed();
-    if (line.isEmpty())
-        return onHeadersEnd();
-    if (line.startsWith("HTTP/")) {
-        // "HTTP/1.1 404 Not Found", "HTTP/2 200"
-        const QByteArray text = line.toByteArray();
-        const qsizetype codeAt = text.indexOf(' ');
-        const qsizetype reasonAt = codeAt < 0 ? -1 : text.indexOf(' ', codeAt + 1);
-        status = codeAt < 0 ? 0 : text.mid(codeAt + 1, reasonAt < 0 ? -1 : reasonAt - codeAt - 1).toInt();
-        reason = reasonAt < 0 ? QByteArray() : text.mid(reasonAt + 1).trimmed();
-        contentRange.clear();
-        contentLength.clear();
-        redirects = false;
-        return true;
-    }
-    const qsizetype colon = line.indexOf(':');
-    if (colon <= 0)
-        return true;
-    const QByteArray name = line.first(colon).trimmed().toByteArray().toLower();
-    const QByteArrayView value = line.sliced(colon + 1).trimmed();
-    if (name == "content-range")
-        contentRange = value.toByteArray();
-    else if (name == "content-length")
-        contentLength = value.toByteArray();
-    else if (name == "location" && !value.isEmpty())
-        redirects = true;
-    return true;
+    return head.feed(raw) == HttpAnswerHead::Line::end ? onHeadersEnd() : true;
 }
 
 bool CurlTransfer::Worker::onHeadersEnd()
 {
     if (outcome.started)
         return true; // trailers after a chunked body
+    const int status = head.status;
     if (status < 200)
         return true; // an interim answer; the real one follows
-    if (status >= 300 && status < 400 && redirects)
+    if (status >= 300 && status < 400 && head.redirects)
         return true; // followed by libcurl, which also enforces the redirect limit
-    const auto statusText = [this] {
+    const auto statusText = [this, status] {
         return QStringLiteral("HTTP %1%2")
             .arg(status)
-            .arg(reason.isEmpty() ? QString() : u' ' + QString::fromLatin1(reason));
+            .arg(head.reason.isEmpty() ? QString() : u' ' + QString::fromLatin1(head.reason));
     };
-    if (status == 416 && request.offset > 0 && rangeTotal(contentRange) == request.offset) {
+    if (status == 416 && request.offset > 0 && contentRangeTotal(head.contentRange) == request.offset) {
         // Nothing lies beyond the part file: it already is the whole file.
         outcome.alreadyComplete = true;
         outcome.started = true;
@@ -198,16 +144,16 @@ bool CurlTransfer::Worker::onHeadersEnd()
         return false;
     }
     // A 206 is appended only when it continues exactly where the part file ends.
-    if (status == 206 && rangeStart(contentRange) != request.offset) {
+    if (status == 206 && contentRangeStart(head.contentRange) != request.offset) {
         if (request.offset > 0) {
             outcome.rangeMismatch = true;
         } else {
-            outcome.httpError
-                = statusText() + QStringLiteral(" for another range than asked: ") + QString::fromLatin1(contentRange);
+            outcome.httpError = statusText() + QStringLiteral(" for another range than asked: ")
+                + QString::fromLatin1(head.contentRange);
         }
         return false;
     }
-    total = MovieDownloadManager::parseTotalBytes(contentRange, contentLength, request.offset, status);
+    total = answerTotalBytes(head.contentRange, head.contentLength, request.offset, status);
     outcome.total = total;
     const bool append = status == 206 && request.offset > 0;
     if (!append && request.offset > 0 && status == 200)

@@ -23,8 +23,12 @@ QDateTime parseTime(const json &j)
         QDateTime t = QDateTime::fromString(text, Qt::ISODateWithMs);
         if (!t.isValid())
             t = QDateTime::fromString(text, Qt::ISODate);
-        if (t.isValid())
-            return t.toLocalTime();
+        // Only a time the list can write back as it reads: four-digit years in local time.
+        if (t.isValid()) {
+            t = t.toLocalTime();
+            if (t.date().year() >= 1 && t.date().year() <= 9999)
+                return t;
+        }
     }
     return QDateTime::currentDateTime();
 }
@@ -60,6 +64,13 @@ double number(const json &obj, const char *key)
     if (!it->is_number())
         throw std::invalid_argument(std::string("\"") + key + "\" is not a number");
     return it->get<double>();
+}
+
+// A byte count from the file; one no 64-bit count can hold is damaged and reads as nothing counted.
+qint64 byteCount(double value)
+{
+    const double whole = std::trunc(value);
+    return whole > -9.2e18 && whole < 9.2e18 ? qint64(whole) : 0;
 }
 
 json optionalJson(const std::optional<QString> &v)
@@ -196,8 +207,8 @@ DownloadEntry DownloadEntry::fromJson(const json &j)
     for (int i = 0; i < 4; ++i)
         if (status == QLatin1String(kStatusNames[i]))
             e.status = DownloadStatus(i);
-    e.bytesReceived = qint64(std::trunc(number(j, "bytesReceived")));
-    e.totalBytes = qint64(std::trunc(number(j, "totalBytes")));
+    e.bytesReceived = byteCount(number(j, "bytesReceived"));
+    e.totalBytes = byteCount(number(j, "totalBytes"));
     e.speedBps = number(j, "speedBps");
     e.error = optionalText(j, "error");
     e.updatedAt = parseTime(j.contains("updatedAt") ? j["updatedAt"] : json());

@@ -1,6 +1,7 @@
 #include "data/downloads/movie_download_manager.h"
 
 #include "core/logging.h"
+#include "data/downloads/http_answer_head.h"
 #include "data/url_utils.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
@@ -109,22 +110,7 @@ QString MovieDownloadManager::suggestedFileName(const QString &title, const std:
 qint64 MovieDownloadManager::parseTotalBytes(
     const QByteArray &contentRange, const QByteArray &contentLength, qint64 offset, int status)
 {
-    if (!contentRange.isEmpty()) {
-        const QList<QByteArray> parts = contentRange.split('/');
-        if (parts.size() == 2) {
-            bool ok = false;
-            const qint64 total = parts[1].trimmed().toLongLong(&ok);
-            if (ok && total > 0)
-                return total;
-        }
-    }
-    bool ok = false;
-    qint64 length = contentLength.trimmed().toLongLong(&ok);
-    if (!ok)
-        length = -1;
-    if (length > 0 && status == 206)
-        return offset + length;
-    return length;
+    return answerTotalBytes(contentRange, contentLength, offset, status);
 }
 
 quint32 MovieDownloadManager::addressHash(const QString &text)

@@ -177,13 +177,22 @@ bool TypedStore::load(QString *error)
             *error = QStringLiteral("cannot read %1: %2").arg(m_path, f.errorString());
         return false;
     }
-    const QByteArray bytes = f.readAll();
-    const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object()) {
+    auto values = parse(f.readAll());
+    if (!values) {
         if (error)
             *error = QStringLiteral("%1 is not a preference file").arg(m_path);
         return false;
     }
+    m_values = std::move(*values);
+    return true;
+}
+
+std::optional<QHash<QString, TypedStore::Value>> TypedStore::parse(const QByteArray &bytes)
+{
+    const json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object() || !doc.contains("values") || !doc["values"].is_object())
+        return std::nullopt;
+    QHash<QString, Value> values;
     for (const auto &[key, entry] : doc["values"].items()) {
         if (!entry.is_object() || !entry.contains("type") || !entry["type"].is_string() || !entry.contains("value"))
             continue; // a damaged entry is dropped, the rest is kept
@@ -191,24 +200,24 @@ bool TypedStore::load(QString *error)
         const json &v = entry["value"];
         const QString k = qs(key);
         if (type == "text" && v.is_string()) {
-            m_values.insert(k, qs(v.get<std::string>()));
+            values.insert(k, qs(v.get<std::string>()));
         } else if (type == "int" && v.is_number_integer()) {
-            m_values.insert(k, v.get<qint64>());
+            values.insert(k, v.get<qint64>());
         } else if (type == "double" && v.is_string()) {
             double d = 0;
             if (parseDouble(v.get<std::string>(), &d))
-                m_values.insert(k, d);
+                values.insert(k, d);
         } else if (type == "bool" && v.is_boolean()) {
-            m_values.insert(k, v.get<bool>());
+            values.insert(k, v.get<bool>());
         } else if (type == "list" && v.is_array()) {
             QStringList list;
             for (const auto &e : v)
                 if (e.is_string())
                     list << qs(e.get<std::string>());
-            m_values.insert(k, list);
+            values.insert(k, list);
         }
     }
-    return true;
+    return values;
 }
 
 const TypedStore::Value *TypedStore::find(const QString &key) const

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <variant>
 
 namespace zyn {
@@ -41,6 +42,9 @@ public:
     // The outcome of the last finished write; false after a failed disk write.
     [[nodiscard]] bool lastWriteOk() const;
 
+    // The values a file's text holds; none when it is not a preference file. Damaged entries are
+    // dropped, the rest kept.
+    [[nodiscard]] static std::optional<QHash<QString, Value>> parse(const QByteArray &bytes);
     // The file's text for `values` (sorted keys, so the file stays stable between writes).
     [[nodiscard]] static QByteArray serialize(const QHash<QString, Value> &values);
 
