@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <QtQml/qqmlextensionplugin.h>
 
 Q_IMPORT_QML_PLUGIN(ZynPlugin)
@@ -214,6 +215,42 @@ private Q_SLOTS:
         QVERIFY(after.saved());
         QCOMPARE(after.saved()->geometry, placed);
         QCOMPARE(after.saved()->maximized, maximized);
+    }
+
+    // Some window managers give a window its maximised size first and its maximised state after:
+    // that size is never taken for the normal one.
+    void theMaximisedSizeBeforeTheStateIsNotTheNormalOne()
+    {
+        TempHome home;
+        QDir().mkpath(home.filePath(QStringLiteral("root")));
+        QRect maximizedRect;
+        {
+            QWindow probe;
+            probe.showMaximized();
+            QVERIFY(QTest::qWaitForWindowExposed(&probe));
+            QTRY_VERIFY(probe.windowStates() & Qt::WindowMaximized);
+            maximizedRect = probe.geometry();
+        }
+        const QRect placed(40, 30, 500, 400);
+        QWindow window;
+        window.setGeometry(placed);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        {
+            zyn::WindowStateKeeper keeper(stateFile(home));
+            keeper.follow(&window);
+            QSignalSpy resized(&window, &QWindow::widthChanged);
+            window.setGeometry(maximizedRect);
+            QTRY_VERIFY(!resized.isEmpty());
+            QCOMPARE(window.geometry(), maximizedRect);
+            window.setWindowStates(Qt::WindowMaximized);
+            QTRY_VERIFY(window.windowStates() & Qt::WindowMaximized);
+            QVERIFY(keeper.flush());
+        }
+        const zyn::WindowStateKeeper after(stateFile(home));
+        QVERIFY(after.saved());
+        QCOMPARE(after.saved()->geometry, placed);
+        QVERIFY(after.saved()->maximized);
     }
 
     // A change is written shortly after it settles, not only at the end: a crash keeps it.
