@@ -6,6 +6,7 @@
 #include "navigation/app_router.h"
 #include "platform/connectivity.h"
 #include "platform/url_launcher.h"
+#include "platform/window_state.h"
 #include "state/app_view_model.h"
 #include "theme/theme.h"
 #include "ui/components/dialog_host.h"
@@ -85,6 +86,8 @@ ZynApp::ZynApp(Parts parts, QObject *parent)
 
 ZynApp::~ZynApp()
 {
+    // The placement is taken while the window still exists.
+    m_windowState.reset();
     // The engine goes first: its views still refer to the router and the dialogs.
     delete m_window.data();
     delete m_engine;
@@ -118,6 +121,11 @@ QQmlEngine *ZynApp::engine()
 bool ZynApp::run()
 {
     auto *engine = qobject_cast<QQmlApplicationEngine *>(this->engine());
+    // The window opens where it was left, rather than opening elsewhere and jumping there.
+    if (!m_parts.windowStateFile.isEmpty() && !m_windowState) {
+        m_windowState = std::make_unique<WindowStateKeeper>(m_parts.windowStateFile);
+        engine->setInitialProperties(m_windowState->initialProperties());
+    }
     engine->load(kMainQml);
     const auto roots = engine->rootObjects();
     m_window = roots.isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(roots.constFirst());
@@ -125,6 +133,8 @@ bool ZynApp::run()
         qCCritical(lcApp).noquote() << "ZynApp: the root view could not be built";
         return false;
     }
+    if (m_windowState)
+        m_windowState->follow(m_window);
     return true;
 }
 

@@ -26,6 +26,7 @@ namespace zyn {
 class Connectivity;
 class MainRepository;
 class UrlLauncher;
+class WindowStateKeeper;
 
 // The root view: makes the long-lived objects (built and owned by AppComposition) reachable by
 // type from every QML file (as the singleton ZynApp of its own engine), and shows the window with
@@ -57,6 +58,7 @@ public:
         QString siteHost; // sent as "host" in player addresses
         QString adApiRoot; // the advertisement service's API root: the referring page of its downloads
         QString imageCacheDir; // network image cache; none when empty
+        QString windowStateFile; // where the window's placement is kept between runs; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
         int versionCode = 0; // the build's version code, for the update comparison
         QString versionName; // the build's version name, shown with the code
@@ -117,6 +119,7 @@ private:
     std::unique_ptr<DialogHost> m_dialogs;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;
+    std::unique_ptr<WindowStateKeeper> m_windowState;
 };
 
 } // namespace zyn

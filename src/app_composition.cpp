@@ -140,6 +140,7 @@ bool AppComposition::build(QString *error)
         .siteHost = config.siteHost,
         .adApiRoot = config.adApiRoot,
         .imageCacheDir = root.filePath(QStringLiteral("image_cache")),
+        .windowStateFile = root.filePath(QStringLiteral("window_state.json")),
         .trustedCaFile = config.trustedCaFile,
         .versionCode = config.versionCode,
         .versionName = config.versionName,

@@ -4,6 +4,7 @@
 #include "config/app_config.h"
 #include "core/logging.h"
 #include "data/app_paths.h"
+#include "platform/single_instance.h"
 #include "update/run_lock.h"
 #include "web/web_preview.h"
 
@@ -16,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 Q_IMPORT_QML_PLUGIN(ZynPlugin)
 Q_IMPORT_QML_PLUGIN(Zyn_WebPlugin)
@@ -52,6 +54,14 @@ int fatal(const QString &message, int code = kExitFatal)
     if (QGuiApplication::platformName() != u"offscreen" && QGuiApplication::platformName() != u"minimal")
         QMessageBox::critical(nullptr, QStringLiteral("ZYN"), message);
     return code;
+}
+
+bool hasArgument(int argc, char **argv, const char *name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
 }
 
 QString configFileArgument(int argc, char **argv)
@@ -110,6 +120,22 @@ int main(int argc, char **argv)
     if (config->logToFile && !logging::setLogFile(QDir(root).filePath(QStringLiteral("zyn.log"))))
         qCWarning(lcApp).noquote() << "Logging: cannot open the log file in " + root;
 
+    // One application per root folder: a second start brings the running window to the front and
+    // ends. The developer preview runs beside the application and stays out of it.
+    std::unique_ptr<SingleInstance> instance;
+    if (!hasArgument(argc, argv, "--open-web")) {
+        instance = std::make_unique<SingleInstance>(root);
+        switch (instance->start(SingleInstance::ownActivation(QCoreApplication::arguments()))) {
+        case SingleInstance::Role::HandedOver:
+            return 0;
+        case SingleInstance::Role::NotAnswering:
+            return fatal(QStringLiteral("ZYN уже запущен, но не отвечает. Закройте его и запустите снова."));
+        case SingleInstance::Role::Running:
+        case SingleInstance::Role::Unguarded:
+            break;
+        }
+    }
+
     // 3. The SQLite library and the browser environment. The window needs no separate set-up.
     AppComposition composition({.config = *config, .rootDir = root});
     if (!composition.prepare(&error))
@@ -126,5 +152,10 @@ int main(int argc, char **argv)
         return fatal(error);
     if (!composition.app()->run())
         return fatal(QStringLiteral("Не удалось загрузить интерфейс приложения"));
+    if (instance)
+        QObject::connect(instance.get(), &SingleInstance::activated, composition.app(),
+            [app = composition.app()](const SingleInstance::Activation &activation) {
+                bringToFront(app->window(), activation.activationToken);
+            });
     return app.exec();
 }

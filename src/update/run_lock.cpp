@@ -117,7 +117,15 @@ QString RunLock::lockFilePath(const QString &baseDir)
 std::unique_ptr<RunLock> RunLock::acquire(
     const QString &baseDir, Mode mode, std::chrono::milliseconds timeout, QString *error)
 {
-    const qintptr handle = openLockFile(lockFilePath(baseDir), error);
+    return acquireFile(lockFilePath(baseDir), mode, timeout, error);
+}
+
+std::unique_ptr<RunLock> RunLock::acquireFile(
+    const QString &filePath, Mode mode, std::chrono::milliseconds timeout, QString *error, bool *busy)
+{
+    if (busy)
+        *busy = false;
+    const qintptr handle = openLockFile(filePath, error);
     if (handle < 0)
         return nullptr;
     QElapsedTimer clock;
@@ -134,6 +142,8 @@ std::unique_ptr<RunLock> RunLock::acquire(
         }
         if (clock.elapsed() >= timeout.count()) {
             closeLockFile(handle);
+            if (busy)
+                *busy = true;
             if (error)
                 *error = QStringLiteral("the lock is held by another process");
             return nullptr;

@@ -29,6 +29,10 @@ public:
     // Tries until `timeout` has passed (zero: one attempt). Null, with `error`, when not acquired.
     [[nodiscard]] static std::unique_ptr<RunLock> acquire(
         const QString &baseDir, Mode mode, std::chrono::milliseconds timeout, QString *error = nullptr);
+    // The same on any lock file. `busy` (when given) tells a lock held by another process apart
+    // from a file that cannot be locked at all.
+    [[nodiscard]] static std::unique_ptr<RunLock> acquireFile(const QString &filePath, Mode mode,
+        std::chrono::milliseconds timeout, QString *error = nullptr, bool *busy = nullptr);
     [[nodiscard]] static QString lockFilePath(const QString &baseDir);
 
 private:
