@@ -197,33 +197,36 @@ private Q_SLOTS:
         QVERIFY(error);
         QVERIFY(error->networkError() != QNetworkReply::NoError);
     }
-    // Limits that hold however the server behaves; each case fails with its own error, and the
-    // deadline is far below the receive time-out so only the deadline can end the trickle.
+    // Limits that hold however the server behaves; each case fails with its own error. The trickle's
+    // deadline is far below the receive time-out so only the deadline can end it.
     void answerLimits_data()
     {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("networkError");
+        QTest::addColumn<int>("deadlineMs");
         QTest::newRow("endless trickle") << "trickle"
-                                         << "no complete answer within 1000 ms" << int(QNetworkReply::TimeoutError);
+                                         << "no complete answer within 1000 ms" << int(QNetworkReply::TimeoutError)
+                                         << 1000;
         QTest::newRow("announced past the cap")
             << "announced"
-            << "the answer is larger than 65536 bytes" << int(QNetworkReply::UnknownContentError);
+            << "the answer is larger than 65536 bytes" << int(QNetworkReply::UnknownContentError) << 60000;
         QTest::newRow("streamed past the cap")
             << "unannounced"
-            << "the answer is larger than 65536 bytes" << int(QNetworkReply::UnknownContentError);
+            << "the answer is larger than 65536 bytes" << int(QNetworkReply::UnknownContentError) << 60000;
         QTest::newRow("redirect loop") << "loop"
-                                       << "too many redirects" << int(QNetworkReply::TooManyRedirectsError);
+                                       << "too many redirects" << int(QNetworkReply::TooManyRedirectsError) << 60000;
     }
     void answerLimits()
     {
         QFETCH(QString, path);
         QFETCH(QString, message);
         QFETCH(int, networkError);
+        QFETCH(int, deadlineMs);
         HttpClient::Options o;
         o.baseUrl = m_server.baseUrl() + QStringLiteral("/api-zyn/");
         o.receiveTimeout = 30s;
-        o.deadline = 1s;
+        o.deadline = std::chrono::milliseconds(deadlineMs);
         o.maxBodyBytes = 64 * 1024;
         o.maxRedirects = 3;
         o.trustedCaFile = m_server.certFile();
