@@ -4,8 +4,9 @@
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QSet>
+#include <QRegularExpression>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -32,12 +33,39 @@ namespace zyn::logging {
 
 namespace {
 
+struct Secret
+{
+    QString value;
+    QRegularExpression pattern;
+};
+
 struct State
 {
     QMutex mutex;
-    QSet<QString> secrets;
+    QList<Secret> secrets; // longest first, so a secret holding another is masked whole
     std::unique_ptr<QFile> file;
 };
+
+// Every form in which the value leaves the application: each character as itself or
+// percent-encoded (its UTF-8 bytes, hex digits of either case, as any encoder may write them, also
+// for some characters and not others), a space also as "+".
+QRegularExpression secretPattern(const QString &secret)
+{
+    static const char *const hexClass[16]
+        = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9", "[aA]", "[bB]", "[cC]", "[dD]", "[eE]", "[fF]"};
+    QString pattern;
+    for (const char32_t c : secret.toUcs4()) {
+        const QString one = QString::fromUcs4(&c, 1);
+        QString encoded;
+        for (const char byte : one.toUtf8()) {
+            const auto b = static_cast<unsigned char>(byte);
+            encoded += u'%' + QLatin1String(hexClass[b >> 4]) + QLatin1String(hexClass[b & 0xf]);
+        }
+        pattern += QStringLiteral("(?:") + QRegularExpression::escape(one) + u'|' + encoded
+            + (c == U' ' ? QStringLiteral("|\\+") : QString()) + u')';
+    }
+    return QRegularExpression(pattern);
+}
 
 State &state()
 {
@@ -47,8 +75,8 @@ State &state()
 
 QString maskLocked(State &s, QString line)
 {
-    for (const QString &secret : std::as_const(s.secrets))
-        line.replace(secret, QStringLiteral("***"));
+    for (const Secret &secret : std::as_const(s.secrets))
+        line.replace(secret.pattern, QStringLiteral("***"));
     return line;
 }
 
@@ -95,16 +123,30 @@ void addSecret(const QString &secret)
 {
     if (secret.size() < 4)
         return;
+    Secret added {secret, secretPattern(secret)};
     State &s = state();
     QMutexLocker lock(&s.mutex);
-    s.secrets.insert(secret);
+    for (const Secret &known : std::as_const(s.secrets))
+        if (known.value == secret)
+            return;
+    const auto at = std::find_if(s.secrets.cbegin(), s.secrets.cend(),
+        [&secret](const Secret &known) { return known.value.size() < secret.size(); });
+    s.secrets.insert(at, std::move(added));
 }
 
 void removeSecret(const QString &secret)
 {
     State &s = state();
     QMutexLocker lock(&s.mutex);
-    s.secrets.remove(secret);
+    s.secrets.removeIf([&secret](const Secret &known) { return known.value == secret; });
+}
+
+QString maskValues(QString line, const QStringList &values)
+{
+    for (const QString &value : values)
+        if (!value.isEmpty())
+            line.replace(secretPattern(value), QStringLiteral("***"));
+    return line;
 }
 
 QString mask(const QString &line)

@@ -2,6 +2,7 @@
 
 #include <QLoggingCategory>
 #include <QString>
+#include <QStringList>
 
 // One category per area, named "zyn.<area>"; each file logs under its own area's. Log lines carry
 // the texts the application documents ("AppPaths: ...").
@@ -27,7 +28,7 @@ Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 namespace zyn::logging {
 
 // Installs the message handler: every line goes to stderr and, once a file is set, to the file too.
-// Registered secrets are replaced by "***" wherever they appear in a line.
+// Registered secrets are replaced by "***" wherever they appear in a line, raw or percent-encoded.
 void install();
 
 // Starts appending the log to `path` (created when missing). Returns false when it cannot be opened.
@@ -40,5 +41,7 @@ void removeSecret(const QString &secret);
 
 // The masking the handler applies, exposed for tests and for texts shown elsewhere.
 [[nodiscard]] QString mask(const QString &line);
+// The same masking for the given values only (empty ones are skipped), whatever is registered.
+[[nodiscard]] QString maskValues(QString line, const QStringList &values);
 
 } // namespace zyn::logging

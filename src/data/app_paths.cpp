@@ -1,6 +1,7 @@
 #include "data/app_paths.h"
 
 #include "core/logging.h"
+#include "data/db/sqlite_db.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +18,58 @@ QMutex g_mutex;
 QString g_root; // remembered once resolved
 
 const char *const kDatabaseName = "storage105_6";
+// Left in the root once the legacy database came over: a database removed later stays removed.
+const char *const kMigratedMarker = ".legacy-migrated";
+
+void removeDatabaseFiles(const QString &file)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(file + QLatin1String(suffix));
+}
+
+// Copies the legacy database with its journal to a temporary name beside `target`, folds the
+// journal into it there, checks it, and only then gives it the database's name in one rename. The
+// legacy files are only read. Returns an error text, empty on success.
+QString copyDatabase(const QString &source, const QString &target)
+{
+    const QString temp = target + QStringLiteral(".migrating");
+    removeDatabaseFiles(temp);
+    QString error;
+    for (const char *suffix : {"", "-wal"}) {
+        const QString from = source + QLatin1String(suffix);
+        if (!QFileInfo::exists(from))
+            continue;
+        QFile file(from);
+        if (!file.copy(temp + QLatin1String(suffix))) {
+            error = file.errorString();
+            break;
+        }
+    }
+    if (error.isEmpty()) {
+        try {
+            SqliteDb db(temp);
+            // Leaves one self-contained file: the journal's pages are written into it and it is removed.
+            static_cast<void>(db.query(QStringLiteral("PRAGMA journal_mode = DELETE")));
+            const auto check = db.query(QStringLiteral("PRAGMA integrity_check"));
+            const QString verdict = check.isEmpty() ? QString() : check.first().first().toString();
+            if (verdict != u"ok")
+                error = QStringLiteral("the legacy database is damaged: ") + verdict;
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }
+    if (error.isEmpty()) {
+        // Journal files without a database belong to nothing; replayed into the arriving one they
+        // would damage it.
+        removeDatabaseFiles(target);
+        QFile file(temp);
+        if (!file.rename(target))
+            error = file.errorString();
+    }
+    if (!error.isEmpty())
+        removeDatabaseFiles(temp);
+    return error;
+}
 
 } // namespace
 
@@ -82,19 +135,22 @@ void AppPaths::migrateLegacyIfNeeded(const QString &rootDir)
         return;
     if (QFileInfo(legacy).absoluteFilePath() == QFileInfo(rootDir).absoluteFilePath())
         return;
-    const QString db = QString::fromLatin1(kDatabaseName);
-    for (const QString &name : {db, db + QStringLiteral("-wal"), db + QStringLiteral("-shm")}) {
-        const QString from = QDir(legacy).filePath(name);
-        const QString to = QDir(rootDir).filePath(name);
-        if (!QFileInfo::exists(from) || QFileInfo::exists(to))
-            continue;
-        QFile source(from);
-        if (!source.copy(to)) {
-            qCWarning(lcPaths).noquote() << "AppPaths: legacy migrate skipped: " + source.errorString();
-            return;
-        }
-        qCInfo(lcPaths).noquote() << QStringLiteral("AppPaths: migrated ") + name + QStringLiteral(" → ") + to;
+    // A database at the target is the newer one; nothing from the legacy folder goes next to it.
+    const QString name = QString::fromLatin1(kDatabaseName);
+    const QString target = QDir(rootDir).filePath(name);
+    const QString marker = QDir(rootDir).filePath(QString::fromLatin1(kMigratedMarker));
+    const QString source = QDir(legacy).filePath(name);
+    if (QFileInfo::exists(target) || QFileInfo::exists(marker) || !QFileInfo::exists(source))
+        return;
+    const QString error = copyDatabase(source, target);
+    if (!error.isEmpty()) {
+        qCWarning(lcPaths).noquote() << "AppPaths: legacy migrate skipped: " + error;
+        return;
     }
+    QFile done(marker);
+    if (!done.open(QIODevice::WriteOnly))
+        qCWarning(lcPaths).noquote() << "AppPaths: legacy migrate marker not written: " + done.errorString();
+    qCInfo(lcPaths).noquote() << QStringLiteral("AppPaths: migrated ") + name + QStringLiteral(" → ") + target;
 }
 
 } // namespace zyn

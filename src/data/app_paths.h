@@ -27,8 +27,9 @@ public:
     // application-support folder + "ZYN". Creates it; empty text and `error` on failure.
     static QString resolveRoot(QString *error = nullptr);
 
-    // Copies the database files that earlier versions kept in the application-support folder into
-    // `rootDir`, never overwriting. Never fails; problems are logged.
+    // Brings the database that earlier versions kept in the application-support folder into
+    // `rootDir`: only when `rootDir` has no database, as one checked file (its journal folded in),
+    // and once (a marker stays). Never fails; problems are logged.
     static void migrateLegacyIfNeeded(const QString &rootDir);
 };
 

@@ -19,6 +19,11 @@ QString encodeUriComponent(const QString &text, KeptMarks marks)
     return QString::fromLatin1(text.toUtf8().toPercentEncoding(keptMarks(marks)));
 }
 
+QString pathSegment(const QString &identifier)
+{
+    return encodeUriComponent(identifier);
+}
+
 QString encodeFormValue(const QString &text, KeptMarks marks)
 {
     // The space is kept through the encoding and only then turned into "+": a "+" in the text has

@@ -18,6 +18,9 @@ enum class KeptMarks
 // Space as "%20": a path segment, or a query value the other side reads by percent-decoding alone
 // (JavaScript's encodeURIComponent, apart from the marks it keeps).
 [[nodiscard]] QString encodeUriComponent(const QString &text, KeptMarks marks = KeptMarks::Unreserved);
+// An identifier as exactly one path segment: "/", "?", "#" and "%" are encoded with everything else
+// outside the unreserved set, so text from a page or a file can never change the path or the query.
+[[nodiscard]] QString pathSegment(const QString &identifier);
 // Space as "+" (application/x-www-form-urlencoded), so a literal "+" is written "%2B".
 [[nodiscard]] QString encodeFormValue(const QString &text, KeptMarks marks = KeptMarks::Unreserved);
 

@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "data/api/http_client.h"
 #include "data/api/main_api.h"
+#include "data/percent_encoding.h"
 #include "data/prefs/device_id.h"
 
 #include <algorithm>
@@ -126,13 +127,15 @@ QCoro::Task<std::optional<TvChannel>> TvEpg::_fetchQortel(TvChannel channel, Env
         HttpClient::Options o;
         o.connectTimeout = std::chrono::seconds(12);
         o.receiveTimeout = std::chrono::seconds(25);
+        o.deadline = std::chrono::seconds(60);
+        // A guide spans days of hourly programmes: larger than the service's answers, still bounded.
+        o.maxBodyBytes = 16 * 1024 * 1024;
         o.trustedCaFile = env.trustedCaFile;
         HttpClient client(env.nam, o);
-        QUrl url;
-        url.setScheme(QStringLiteral("https"));
-        url.setAuthority(env.guideHost);
-        // The identifier goes into the path as it is; characters a path cannot hold get encoded.
-        url.setPath(QStringLiteral("/channels/api/data/channels/") + id + QStringLiteral(".json"));
+        // The identifier is one path segment, whatever it holds.
+        const QUrl url(QStringLiteral("https://") + env.guideHost + QStringLiteral("/channels/api/data/channels/")
+                + pathSegment(id) + QStringLiteral(".json"),
+            QUrl::StrictMode);
         HeaderList headers;
         headers.append(std::pair<QByteArray, QByteArray>("Accept", "application/json"));
         headers.append(std::pair<QByteArray, QByteArray>("User-Agent", userAgent()));

@@ -79,6 +79,34 @@ private Q_SLOTS:
                     return true;
                 });
         });
+        s.Get("/api-zyn/trickle", [](const httplib::Request &, httplib::Response &res) {
+            // A byte every 50 ms without end: never silent long enough for the receive time-out.
+            res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(50ms);
+                return sink.is_writable() && sink.write(" ", 1);
+            });
+        });
+        s.Get("/api-zyn/announced", [](const httplib::Request &, httplib::Response &res) {
+            // Announces far more than the cap, then sends it slowly: the announcement alone must stop it.
+            res.set_content_provider(size_t(1) << 40, "application/json", [](size_t, size_t, httplib::DataSink &sink) {
+                std::this_thread::sleep_for(50ms);
+                return sink.is_writable() && sink.write("          ", 10);
+            });
+        });
+        s.Get("/api-zyn/unannounced", [](const httplib::Request &, httplib::Response &res) {
+            res.set_chunked_content_provider("application/json", [](size_t, httplib::DataSink &sink) {
+                static const std::string block(64 * 1024, ' ');
+                return sink.is_writable() && sink.write(block.data(), block.size());
+            });
+        });
+        s.Get("/api-zyn/loop", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 302;
+            res.set_header("Location", "loop");
+        });
+        s.Post("/api-zyn/see-other", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 303;
+            res.set_header("Location", "/api-zyn/ok");
+        });
         m_server.start();
     }
 
@@ -168,6 +196,64 @@ private Q_SLOTS:
         const auto error = failure(c.get(path));
         QVERIFY(error);
         QVERIFY(error->networkError() != QNetworkReply::NoError);
+    }
+    // Limits that hold however the server behaves; each case fails with its own error. The trickle's
+    // deadline is far below the receive time-out so only the deadline can end it.
+    void answerLimits_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("networkError");
+        QTest::addColumn<int>("deadlineMs");
+        QTest::newRow("endless trickle") << "trickle"
+                                         << "no complete answer within 1000 ms" << int(QNetworkReply::TimeoutError)
+                                         << 1000;
+        QTest::newRow("announced past the cap")
+            << "announced"
+            << "the answer is larger than 65536 bytes" << int(QNetworkReply::UnknownContentError) << 60000;
+        QTest::newRow("streamed past the cap")
+            << "unannounced"
+            << "the answer is larger than 65536 bytes" << int(QNetworkReply::UnknownContentError) << 60000;
+        QTest::newRow("redirect loop") << "loop"
+                                       << "too many redirects" << int(QNetworkReply::TooManyRedirectsError) << 60000;
+    }
+    void answerLimits()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, message);
+        QFETCH(int, networkError);
+        QFETCH(int, deadlineMs);
+        HttpClient::Options o;
+        o.baseUrl = m_server.baseUrl() + QStringLiteral("/api-zyn/");
+        o.receiveTimeout = 30s;
+        o.deadline = std::chrono::milliseconds(deadlineMs);
+        o.maxBodyBytes = 64 * 1024;
+        o.maxRedirects = 3;
+        o.trustedCaFile = m_server.certFile();
+        QNetworkAccessManager fresh; // a cut connection is not reused
+        HttpClient c(&fresh, o);
+        m_server.clearRequests();
+        const auto error = failure(c.get(path));
+        QVERIFY(error);
+        QVERIFY2(error->message().startsWith(message), qPrintable(error->message()));
+        QCOMPARE(int(error->networkError()), networkError);
+        if (path == u"loop")
+            QCOMPARE(m_server.requests().size(), size_t(4));
+    }
+
+    // A 303 after a POST continues as a GET without the body, as browsers do.
+    void seeOtherContinuesAsGet()
+    {
+        auto c = client();
+        m_server.clearRequests();
+        const auto response
+            = wait(c.send("POST", c.resolve(QStringLiteral("see-other")), {{"Content-Type", "text/plain"}}, "text"));
+        QCOMPARE(response.body, QByteArray("{\"a\":1}"));
+        const auto reqs = m_server.requests();
+        QCOMPARE(reqs.size(), size_t(2));
+        QCOMPARE(reqs[1].method, std::string("GET"));
+        QVERIFY(reqs[1].body.empty());
+        QVERIFY(!reqs[1].hasHeader("Content-Type"));
     }
 };
 

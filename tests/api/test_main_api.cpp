@@ -6,6 +6,7 @@
 #include "data/prefs/device_id.h"
 
 #include "demo_env.h"
+#include "peak_memory.h"
 #include "tls_test_server.h"
 
 #include <QNetworkAccessManager>
@@ -52,6 +53,9 @@ struct Canned
 } // namespace
 
 Q_DECLARE_METATYPE(zyn::ContentFilters)
+
+using Call = std::function<QCoro::Task<void>(MainApi &)>;
+Q_DECLARE_METATYPE(Call)
 
 class TestMainApi : public QObject
 {
@@ -247,6 +251,12 @@ private Q_SLOTS:
         QTest::newRow("null url") << 403 << QStringLiteral("{\"version\":1,\"url\":null}")
                                   << QStringLiteral("{\"version\":1,\"url\":null}")
                                   << pcversionMissing() + QStringLiteral("{\"version\":1,\"url\":null}");
+        // A long answer is quoted by its first 200 characters only.
+        const QString longPage = QStringLiteral("<html>") + QString(5000, u'x');
+        QTest::newRow("long html") << 404 << longPage << longPage.left(200) + u'…' << pcversionEmpty(404);
+        const QString longJson = QStringLiteral("{\"version\":1,\"note\":\"") + QString(5000, u'y') + u'"' + u'}';
+        QTest::newRow("long JSON") << 200 << longJson << longJson.left(200) + u'…'
+                                   << pcversionMissing() + longJson.left(200) + u'…';
         QTest::newRow("offer") << 200 << QStringLiteral("{\"version\":20600,\"url\":\"u\"}")
                                << QStringLiteral("{\"version\":20600,\"url\":\"u\"}") << QString();
     }
@@ -458,6 +468,131 @@ private Q_SLOTS:
         QCOMPARE(e->status(), 200);
         setCanned({200, "[{\"id\":1},2]"});
         QVERIFY(failureOf(shape.getChannels()));
+    }
+    // A redirect that leaves the service host drops the credentials; one within it keeps them; a
+    // step down from https to http is refused before anything is sent.
+    void redirectsKeepCredentialsOnTheServiceHost_data()
+    {
+        using zyn::demo::Role;
+        const auto &hosts = m_demo.service->hosts();
+        QTest::addColumn<QString>("location");
+        QTest::addColumn<QString>("reachedRole");
+        QTest::addColumn<bool>("credentials");
+        QTest::addColumn<QString>("refusal"); // empty: followed
+        QTest::newRow("same host") << "/api-zyn/content/1002/" << QString::fromStdString(roleName(Role::Service))
+                                   << true << QString();
+        QTest::newRow("other host") << QString::fromStdString(hosts.base(Role::MainSite) + "/t/data/1002.json")
+                                    << QString::fromStdString(roleName(Role::MainSite)) << false << QString();
+        QTest::newRow("https to http") << "http://" + QString::fromStdString(hosts.hostPort(Role::MainSite)) + "/x"
+                                       << QString() << false << QStringLiteral("from https to http refused");
+    }
+    void redirectsKeepCredentialsOnTheServiceHost()
+    {
+        QFETCH(QString, location);
+        QFETCH(QString, reachedRole);
+        QFETCH(bool, credentials);
+        QFETCH(QString, refusal);
+        zyn::demo::FaultRule hop = serviceFault("/api-zyn/content/1001/", 0, 0, 1);
+        hop.redirectTo = location.toStdString();
+        m_demo.service->addFault(hop);
+        m_demo.preferences->setUserKey(QStringLiteral("premiumdemo2024key"));
+        MainApi api(&m_nam, m_demo.config, m_demo.preferences.get());
+        const auto error = failureOf(api.getMovie(QStringLiteral("1001")));
+        if (!refusal.isEmpty()) {
+            QVERIFY(error);
+            QVERIFY2(error->message().contains(refusal), qPrintable(error->message()));
+        }
+        const auto sent = m_demo.service->requests();
+        QCOMPARE(sent.size(), size_t(reachedRole.isEmpty() ? 1 : 2));
+        if (reachedRole.isEmpty())
+            return;
+        const auto &second = sent.back();
+        QCOMPARE(QString::fromStdString(second.host), reachedRole);
+        for (const char *name : {"Authorization", "userkey", "Device-Id", "Device-Name"})
+            QVERIFY2(second.hasHeader(name) == credentials, (second.target + ": " + name).c_str());
+        if (credentials)
+            QCOMPARE(second.header("Category"), std::string("all"));
+    }
+
+    // Every answer is read within its cap: a server that sends far more costs an error, not memory.
+    void answersStopAtTheirCap_data()
+    {
+        using zyn::demo::Role;
+        QTest::addColumn<int>("role");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<Call>("call");
+        QTest::newRow("content") << int(Role::Service) << "/api-zyn/content/"
+                                 << Call([](MainApi &api) -> QCoro::Task<void> {
+                                        co_await api.getContent(Category::ALL, {});
+                                    });
+        QTest::newRow("version check") << int(Role::Service) << "/api-zyn/pcversion/"
+                                       << Call([](MainApi &api) -> QCoro::Task<void> { co_await api.checkVersion(); });
+        QTest::newRow("player links") << int(Role::PlayerLinks) << "/franchise/"
+                                      << Call([](MainApi &api) -> QCoro::Task<void> {
+                                             co_await api.getPlayerUrls(QStringLiteral("77"), std::nullopt);
+                                         });
+        const QString site = QString::fromStdString(m_demo.service->hosts().hostPort(Role::MainSite));
+        QTest::newRow("torrents") << int(Role::MainSite) << "/t/data/"
+                                  << Call([site](MainApi &api) -> QCoro::Task<void> {
+                                         co_await api.getTorrentUrls(site, QStringLiteral("1002"));
+                                     });
+    }
+    void answersStopAtTheirCap()
+    {
+        QFETCH(int, role);
+        QFETCH(QString, path);
+        QFETCH(Call, call);
+        zyn::demo::FaultRule huge;
+        huge.host = zyn::demo::roleName(zyn::demo::Role(role));
+        huge.pathPrefix = path.toStdString();
+        huge.bodyBytes = 256LL * 1024 * 1024;
+        huge.times = 1;
+        m_demo.service->addFault(huge);
+        QNetworkAccessManager nam; // the cut connection is not reused
+        MainApi api(&nam, m_demo.config, m_demo.preferences.get());
+        peak_memory::resetPeak();
+        const qint64 baseline = peak_memory::statusField("VmRSS");
+        std::optional<HttpError> error;
+        try {
+            zyn::waitFor(call(api));
+        } catch (const HttpError &e) {
+            error = e;
+        }
+        const qint64 growth = peak_memory::growthSince(baseline);
+        QVERIFY(error);
+        QVERIFY2(error->message().contains(QStringLiteral("larger than")), qPrintable(error->message()));
+        QVERIFY2(growth < 64LL * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+    }
+
+    // An identifier from a page or a file is one path segment, whatever it holds.
+    void identifiersStayOnePathSegment_data()
+    {
+        QTest::addColumn<Call>("call");
+        QTest::addColumn<std::string>("target");
+        QTest::newRow("movie") << Call([](MainApi &api) -> QCoro::Task<void> {
+            co_await api.getMovie(QStringLiteral("1/../x?y=1#z%"));
+        }) << std::string("/api-zyn/content/1%2F..%2Fx%3Fy%3D1%23z%25/");
+        QTest::newRow("rating") << Call([](MainApi &api) -> QCoro::Task<void> {
+            co_await api.rateMovie(QStringLiteral("1/2?#"), 5);
+        }) << std::string("/api-zyn/content/1%2F2%3F%23/rating");
+        const QString site = QString::fromStdString(m_demo.service->hosts().hostPort(zyn::demo::Role::MainSite));
+        QTest::newRow("torrents") << Call([site](MainApi &api) -> QCoro::Task<void> {
+            co_await api.getTorrentUrls(site, QStringLiteral("../a?b#c"));
+        }) << std::string("/t/data/..%2Fa%3Fb%23c.json");
+    }
+    void identifiersStayOnePathSegment()
+    {
+        QFETCH(Call, call);
+        QFETCH(std::string, target);
+        MainApi api(&m_nam, m_demo.config, m_demo.preferences.get());
+        try {
+            zyn::waitFor(call(api));
+        } catch (const HttpError &) {
+            // Unknown to the stand-in: only what it was asked for matters here.
+        }
+        const auto sent = m_demo.service->requests();
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent.front().target, target);
     }
 };
 

@@ -6,6 +6,7 @@
 #include "data/prefs/device_id.h"
 
 #include "demo_env.h"
+#include "peak_memory.h"
 #include "tls_test_server.h"
 
 #include <QNetworkAccessManager>
@@ -255,6 +256,50 @@ private Q_SLOTS:
             std::optional<QString>(QString()));
         QVERIFY(zyn::waitFor(nm.getComments(QStringLiteral("1"))).isEmpty());
         zyn::waitFor(nm.addNotification(kPremium, notification(QStringLiteral("1"))));
+    }
+    // The credentials travel as the client's own headers here: a redirect to another host must
+    // still lose every one of them, and an answer far past the cap reads as a failure.
+    void redirectToAnotherHostLosesTheCredentials()
+    {
+        zyn::demo::FaultRule hop = serviceFault("/api-zyn/user/", 0, 0, 1);
+        hop.redirectTo = m_demo.service->hosts().base(zyn::demo::Role::MainSite) + "/t/data/1002.json";
+        m_demo.service->addFault(hop);
+        NetworkManager nm(&m_nam, m_demo.config);
+        QVERIFY(!zyn::waitFor(nm.getUserDto(kPremium)));
+        const auto outside = m_demo.requestsTo("main-site");
+        QCOMPARE(outside.size(), size_t(1));
+        for (const char *name : {"Authorization", "userkey", "Device-Id", "Device-Name"})
+            QVERIFY2(!outside.front().hasHeader(name), name);
+    }
+
+    void hugeAnswerStopsAtTheCap()
+    {
+        zyn::demo::FaultRule huge = serviceFault("/api-zyn/orders/", 0, 0, 1);
+        huge.bodyBytes = 256LL * 1024 * 1024;
+        m_demo.service->addFault(huge);
+        QNetworkAccessManager nam; // the cut connection is not reused
+        NetworkManager nm(&nam, m_demo.config);
+        peak_memory::resetPeak();
+        const qint64 baseline = peak_memory::statusField("VmRSS");
+        QVERIFY(zyn::waitFor(nm.getRequests(kRegular)).isEmpty());
+        const qint64 growth = peak_memory::growthSince(baseline);
+        QVERIFY2(growth < 64LL * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+    }
+
+    // Identifiers are one path segment; the ids of a subscription list stay apart by their commas.
+    void identifiersStayInTheirPlace()
+    {
+        NetworkManager nm(&m_nam, m_demo.config);
+        zyn::waitFor(nm.getComments(QStringLiteral("1/../user?x#y")));
+        zyn::waitFor(nm.addComment(QStringLiteral("7/x?"), QStringLiteral("a b"), kRegular));
+        zyn::waitFor(nm.uploadListNotification(
+            kRegular, {notification(QStringLiteral("1&del=2")), notification(QStringLiteral("3#"))}));
+        std::vector<std::string> targets;
+        for (const auto &r : m_demo.requestsTo("service"))
+            targets.push_back(r.target);
+        QCOMPARE(targets,
+            (std::vector<std::string> {"/api-zyn/comments/1%2F..%2Fuser%3Fx%23y/",
+                "/api-zyn/comments/7%2Fx%3F/?add=a%20b", "/api-zyn/notif/?add=1%26del%3D2,3%23"}));
     }
 };
 

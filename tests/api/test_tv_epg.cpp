@@ -5,6 +5,7 @@
 #include "data/tv_epg.h"
 
 #include "demo_env.h"
+#include "peak_memory.h"
 #include "tls_test_server.h"
 
 #include <QNetworkAccessManager>
@@ -366,6 +367,35 @@ private Q_SLOTS:
             QVERIFY2(p.start() >= limit, qPrintable(p.startText));
             QVERIFY(p.jumpto.startsWith(QStringLiteral("video.m3u8?utc=")));
         }
+    }
+    // A guide far past its cap is a failed guide (the channel keeps the API's), not a memory spike;
+    // the channel's guide identifier stays one path segment.
+    void hugeGuideStopsAtTheCap()
+    {
+        zyn::demo::FaultRule huge;
+        huge.host = zyn::demo::roleName(zyn::demo::Role::Guide);
+        huge.pathPrefix = "/channels/";
+        huge.bodyBytes = 256LL * 1024 * 1024;
+        huge.times = 1;
+        m_demo.service->addFault(huge);
+        m_demo.service->clearRequests();
+        QNetworkAccessManager nam; // the cut connection is not reused
+        TvEpg::Env env;
+        env.nam = &nam;
+        env.guideHost = m_demo.config.guideHost;
+        env.trustedCaFile = m_demo.config.trustedCaFile;
+        TvLog capture;
+        peak_memory::resetPeak();
+        const qint64 baseline = peak_memory::statusField("VmRSS");
+        const auto fetched = zyn::waitFor(TvEpg::_fetchQortel(apiChannel(QStringLiteral("a/b?c#d"), 0, false, 0), env));
+        const qint64 growth = peak_memory::growthSince(baseline);
+        QVERIFY(!fetched);
+        QCOMPARE(capture.lines().size(), 1);
+        QVERIFY2(capture.lines().first().contains(QStringLiteral("larger than")), qPrintable(capture.lines().first()));
+        QVERIFY2(growth < 64LL * 1024 * 1024, qPrintable(QStringLiteral("peak grew by %1 bytes").arg(growth)));
+        const auto sent = m_demo.requestsTo("guide");
+        QCOMPARE(sent.size(), size_t(1));
+        QCOMPARE(sent.front().target, std::string("/channels/api/data/channels/a%2Fb%3Fc%23d.json"));
     }
 };
 

@@ -1,4 +1,5 @@
 #include "data/app_paths.h"
+#include "data/db/sqlite_db.h"
 #include "test_files.h"
 
 #include "test_env.h"
@@ -9,8 +10,44 @@
 #include <QTest>
 
 using zyn::AppPaths;
+using zyn::SqliteDb;
 
-namespace { } // namespace
+namespace {
+
+// A database in write-ahead mode whose last rows live only in its journal, copied into `folder`
+// with that journal as an earlier version would have left it after a crash.
+void writeLegacyWithJournal(
+    const QString &scratch, const QString &folder, const QString &table = QStringLiteral("legacy_items"))
+{
+    QVERIFY(QDir().mkpath(scratch));
+    const QString file = scratch + QStringLiteral("/storage105_6");
+    SqliteDb db(file);
+    db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    db.exec(QStringLiteral("PRAGMA wal_autocheckpoint=0"));
+    db.exec(QStringLiteral("CREATE TABLE %1(id INTEGER PRIMARY KEY, name TEXT)").arg(table));
+    for (int i = 0; i < 50; ++i)
+        db.exec(QStringLiteral("INSERT INTO %1(name) VALUES (?)").arg(table), {QStringLiteral("old %1").arg(i)});
+    QVERIFY(QFileInfo(file + QStringLiteral("-wal")).size() > 0);
+    QDir().mkpath(folder);
+    for (const QString &suffix : {QString(), QStringLiteral("-wal")})
+        QVERIFY(QFile::copy(file + suffix, folder + QStringLiteral("/storage105_6") + suffix));
+}
+
+// The first column of each row, or the error as the only element.
+QStringList column(const QString &file, const QString &sql)
+{
+    try {
+        SqliteDb db(file);
+        QStringList out;
+        for (const auto &row : db.query(sql))
+            out << row.first().toString();
+        return out;
+    } catch (const std::exception &e) {
+        return {QString::fromUtf8(e.what())};
+    }
+}
+
+} // namespace
 
 class TestAppPaths : public QObject
 {
@@ -31,30 +68,67 @@ private Q_SLOTS:
         QCOMPARE(readFile(QDir(root).filePath(QStringLiteral("storage105_6"))), QByteArray("db"));
     }
 
-    void legacyCopyNeverOverwrites()
+    // A newer database is never touched: a stale journal next to it would be replayed into it.
+    void newerDatabaseIsLeftAsItIs()
     {
         TempHome home;
         const QString local = home.filePath(QStringLiteral("AppData/Local"));
         qputenv("LOCALAPPDATA", local.toUtf8());
         const QString legacy = QDir(AppPaths::applicationSupportDir()).filePath(QStringLiteral("ZYN"));
-        writeFile(legacy + QStringLiteral("/storage105_6"), "legacy-db");
-        writeFile(legacy + QStringLiteral("/storage105_6-wal"), "legacy-wal");
+        writeLegacyWithJournal(home.filePath(QStringLiteral("scratch")), legacy);
 
         const QString root = AppPaths::resolveRoot();
-        QCOMPARE(root, QDir::cleanPath(local + QStringLiteral("/ZYN")));
-        QVERIFY(QFileInfo(root).isDir());
-        writeFile(root + QStringLiteral("/storage105_6"), "current-db");
-
-        const QString walTarget = root + QStringLiteral("/storage105_6-wal");
-        QTest::ignoreMessage(
-            QtInfoMsg, qPrintable(QStringLiteral("AppPaths: migrated storage105_6-wal → ") + walTarget));
+        const QString target = AppPaths::databaseFile(root);
+        {
+            SqliteDb db(target);
+            db.exec(QStringLiteral("CREATE TABLE bookmarks(id INTEGER PRIMARY KEY, title TEXT)"));
+            for (const char *title : {"Сталкер", "Солярис", "Зеркало"})
+                db.exec(QStringLiteral("INSERT INTO bookmarks(title) VALUES (?)"), {QString::fromUtf8(title)});
+        }
+        const QByteArray before = readFile(target);
         AppPaths::migrateLegacyIfNeeded(root);
 
-        QCOMPARE(readFile(root + QStringLiteral("/storage105_6")), QByteArray("current-db"));
-        QCOMPARE(readFile(walTarget), QByteArray("legacy-wal"));
-        QVERIFY(!QFile::exists(root + QStringLiteral("/storage105_6-shm")));
-        QCOMPARE(readFile(legacy + QStringLiteral("/storage105_6")), QByteArray("legacy-db"));
-        QCOMPARE(readFile(legacy + QStringLiteral("/storage105_6-wal")), QByteArray("legacy-wal"));
+        QCOMPARE(readFile(target), before);
+        QCOMPARE(column(target, QStringLiteral("PRAGMA integrity_check")), QStringList {QStringLiteral("ok")});
+        QCOMPARE(column(target, QStringLiteral("SELECT title FROM bookmarks ORDER BY id")),
+            (QStringList {QStringLiteral("Сталкер"), QStringLiteral("Солярис"), QStringLiteral("Зеркало")}));
+        QVERIFY(!QFile::exists(target + QStringLiteral("-wal")));
+        QVERIFY(QFileInfo(legacy + QStringLiteral("/storage105_6-wal")).size() > 0);
+    }
+
+    // Without a database at the target the legacy one comes over whole, its journal's rows
+    // included, and only once: a database removed later is not brought back.
+    void legacyDatabaseMovesOverOnceAsOneUnit()
+    {
+        TempHome home;
+        const QString local = home.filePath(QStringLiteral("AppData/Local"));
+        qputenv("LOCALAPPDATA", local.toUtf8());
+        const QString legacy = QDir(AppPaths::applicationSupportDir()).filePath(QStringLiteral("ZYN"));
+        writeLegacyWithJournal(home.filePath(QStringLiteral("scratch")), legacy);
+        const QByteArray legacyDb = readFile(legacy + QStringLiteral("/storage105_6"));
+        const QByteArray legacyWal = readFile(legacy + QStringLiteral("/storage105_6-wal"));
+
+        const QString root = AppPaths::resolveRoot();
+        const QString target = AppPaths::databaseFile(root);
+        // A journal left without its database must not be replayed into the one that arrives.
+        const QString orphan = home.filePath(QStringLiteral("orphan"));
+        writeLegacyWithJournal(home.filePath(QStringLiteral("scratch2")), orphan, QStringLiteral("orphan_items"));
+        QVERIFY(QFile::copy(orphan + QStringLiteral("/storage105_6-wal"), target + QStringLiteral("-wal")));
+        QTest::ignoreMessage(QtInfoMsg, qPrintable(QStringLiteral("AppPaths: migrated storage105_6 → ") + target));
+        AppPaths::migrateLegacyIfNeeded(root);
+
+        QCOMPARE(column(target, QStringLiteral("PRAGMA integrity_check")), QStringList {QStringLiteral("ok")});
+        QCOMPARE(column(target, QStringLiteral("SELECT name FROM sqlite_master")),
+            QStringList {QStringLiteral("legacy_items")});
+        QCOMPARE(
+            column(target, QStringLiteral("SELECT count(*) FROM legacy_items")), QStringList {QStringLiteral("50")});
+        QCOMPARE(readFile(legacy + QStringLiteral("/storage105_6")), legacyDb);
+        QCOMPARE(readFile(legacy + QStringLiteral("/storage105_6-wal")), legacyWal);
+        QCOMPARE(QDir(root).entryList({QStringLiteral("*.migrating*")}, QDir::Files | QDir::Hidden), QStringList());
+
+        QVERIFY(QFile::remove(target));
+        AppPaths::migrateLegacyIfNeeded(root);
+        QVERIFY(!QFile::exists(target));
     }
 
     void uncreatableRootFails()

@@ -334,6 +334,26 @@ bool DemoService::start(std::string *error)
                 sendError(res, t_fault->status, "injected fault");
                 return httplib::Server::HandlerResponse::Handled;
             }
+            if (!t_fault->redirectTo.empty()) {
+                res.status = 302;
+                res.set_header("Location", t_fault->redirectTo);
+                return httplib::Server::HandlerResponse::Handled;
+            }
+            if (t_fault->bodyBytes >= 0 || t_fault->endlessBody) {
+                // White space is valid JSON padding: a client that reads it all sees nothing wrong but its size.
+                ServiceState *state = &st;
+                const FaultRule fault = *t_fault;
+                const auto pad = [state, fault](size_t offset, size_t len, httplib::DataSink &sink) {
+                    static const std::string spaces(64 * 1024, ' ');
+                    return writeWithFault(*state, sink, spaces.data(), std::min(len, spaces.size()), offset, fault);
+                };
+                if (fault.endlessBody)
+                    res.set_chunked_content_provider("application/json",
+                        [pad](size_t offset, httplib::DataSink &sink) { return pad(offset, 64 * 1024, sink); });
+                else
+                    res.set_content_provider(static_cast<size_t>(fault.bodyBytes), "application/json", pad);
+                return httplib::Server::HandlerResponse::Handled;
+            }
             return httplib::Server::HandlerResponse::Unhandled;
         });
         srv.set_post_routing_handler([&st, host, role](const httplib::Request &req, httplib::Response &res) {

@@ -10,7 +10,7 @@ nlohmann::ordered_json FaultRule::toJson() const
     return {{"path", pathPrefix}, {"host", host}, {"status", status}, {"delayMs", delayMs},
         {"dropAfterBytes", dropAfterBytes}, {"ignoreRange", ignoreRange},
         {"trickleBytesPerSecond", trickleBytesPerSecond}, {"rangeShift", rangeShift}, {"claimTotal", claimTotal},
-        {"times", times}};
+        {"redirectTo", redirectTo}, {"bodyBytes", bodyBytes}, {"endlessBody", endlessBody}, {"times", times}};
 }
 
 std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::string *error)
@@ -42,6 +42,12 @@ std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::strin
             r.rangeShift = v.get<long long>();
         else if (key == "claimTotal" && v.is_number_integer())
             r.claimTotal = v.get<long long>();
+        else if (key == "redirectTo" && v.is_string())
+            r.redirectTo = v.get<std::string>();
+        else if (key == "bodyBytes" && v.is_number_integer())
+            r.bodyBytes = v.get<long long>();
+        else if (key == "endlessBody" && v.is_boolean())
+            r.endlessBody = v.get<bool>();
         else if (key == "times" && v.is_number_integer())
             r.times = v.get<int>();
         else

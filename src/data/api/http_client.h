@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QObject>
 #include <QPointer>
 #include <QSslConfiguration>
 #include <QString>
+#include <QTimer>
 #include <QUrl>
 
 #include <qcoro/qcorotask.h>
@@ -61,12 +64,61 @@ struct HttpResponse
     [[nodiscard]] QByteArray header(const QByteArray &name) const;
 };
 
+// True when `host` is `domain` or one of its sub-domains (case-insensitive; ports are not part of
+// either). The rule for where the service's headers may go.
+[[nodiscard]] bool hostWithin(const QString &host, const QString &domain);
+
+// Headers that carry credentials ("Authorization", "userkey", "Device-Id", "Device-Name", "Cookie").
+// They go to the host a request was made for and its sub-domains only, never along a redirect away.
+[[nodiscard]] bool isCredentialHeader(const QByteArray &name);
+
+// At most the first `maxChars` characters of a body for a log line, with "…" when cut: a server
+// decides how long its answers are, the log does not grow with them.
+[[nodiscard]] QString bodyExcerpt(const QString &text, qsizetype maxChars = 200);
+
+// Reads a reply's body while it arrives, within a size cap and an overall deadline. Past either
+// the reply is aborted, so an answer without end costs neither memory nor a request that never
+// finishes. A Content-Length above the cap stops it before the body. Every client reads through it.
+class BoundedBody : public QObject
+{
+public:
+    enum class Stop
+    {
+        None,
+        TooLarge,
+        PastDeadline,
+    };
+
+    BoundedBody(QNetworkReply *reply, qint64 maxBytes, std::chrono::milliseconds deadline);
+
+    [[nodiscard]] Stop stop() const { return m_stop; }
+    [[nodiscard]] qint64 maxBytes() const { return m_maxBytes; }
+    // The body read so far plus what the reply still holds; call once the reply has finished.
+    [[nodiscard]] QByteArray take();
+
+private:
+    void readAvailable();
+    void halt(Stop why);
+
+    QPointer<QNetworkReply> m_reply;
+    qint64 m_maxBytes;
+    QByteArray m_body;
+    QTimer m_deadline;
+    Stop m_stop = Stop::None;
+};
+
 // TLS settings for every client: the system's trust store, plus the certificates of `trustedCaFile`
 // when one is configured (the stand-in service for the demo and the tests). TLS errors are never ignored.
 [[nodiscard]] QSslConfiguration tlsConfiguration(const QString &trustedCaFile);
 
-// One HTTP client per backend: base address, connect and receive time-outs, redirects, a hook that
-// may change each request, and one place that turns a reply into a response or an HttpError.
+// One HTTP client per backend: base address, connect and receive time-outs, an overall deadline, a
+// body size cap, redirects, a hook that may change each request, and one place that turns a reply
+// into a response or an HttpError.
+//
+// Redirects are followed hop by hop by the client itself: each hop is a new request built from the
+// caller's headers (without the credential ones once the hop leaves the first host and its
+// sub-domains) and passed through the hook again, so the hook decides for the new address. A hop
+// from https to anything else is refused.
 class HttpClient
 {
 public:
@@ -75,6 +127,9 @@ public:
         QString baseUrl; // relative paths are appended to it
         std::chrono::milliseconds connectTimeout {15000};
         std::chrono::milliseconds receiveTimeout {30000}; // longest silence while receiving
+        // Longest a whole exchange may take, redirects included, however steadily data arrives.
+        std::chrono::milliseconds deadline {120000};
+        qint64 maxBodyBytes = 4 * 1024 * 1024; // a larger answer is a failure
         int maxRedirects = 10;
         QString trustedCaFile;
     };
@@ -90,21 +145,26 @@ public:
     // An absolute address ("http:" / "https:") is used unchanged; anything else is appended to the base.
     [[nodiscard]] QUrl resolve(const QString &pathOrUrl) const;
 
-    // Sends the request and reads the whole body. Raises HttpError on transport failures, time-outs
-    // and statuses that `accept` refuses (2xx by default).
-    QCoro::Task<HttpResponse> send(
-        QByteArray method, QUrl url, HeaderList headers = {}, QByteArray body = {}, StatusFilter accept = {});
+    // Sends the request and reads the whole body. Raises HttpError on transport failures, time-outs,
+    // refused redirects, bodies past the cap (`maxBodyBytes`, or the client's when 0) and statuses
+    // that `accept` refuses (2xx by default).
+    QCoro::Task<HttpResponse> send(QByteArray method, QUrl url, HeaderList headers = {}, QByteArray body = {},
+        StatusFilter accept = {}, qint64 maxBodyBytes = 0);
     QCoro::Task<HttpResponse> get(const QString &pathOrUrl, HeaderList headers = {}, StatusFilter accept = {});
 
     // Starts a request and hands back the live reply for streaming readers (downloads). The connect
-    // time-out is armed on it; the caller reads, and owns the reply.
+    // time-out is armed on it; the caller reads, and owns the reply. Redirects are followed by the
+    // network layer here, so one that would carry credential headers to another host, or leave
+    // https, aborts the reply instead (property "zynRedirectRefused" holds why).
     [[nodiscard]] QNetworkReply *start(
         QByteArray method, const QUrl &url, const HeaderList &headers, const QByteArray &body = {});
 
     static bool isSuccess(int status) { return status >= 200 && status < 300; }
 
 private:
-    QNetworkRequest makeRequest(const QUrl &url, const HeaderList &headers) const;
+    QNetworkRequest makeRequest(const QUrl &url, const HeaderList &headers, bool manualRedirects) const;
+    QNetworkReply *startRequest(
+        const QByteArray &method, const QUrl &url, const HeaderList &headers, const QByteArray &body, bool manual);
 
     QPointer<QNetworkAccessManager> m_nam;
     Options m_options;

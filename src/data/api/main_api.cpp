@@ -19,6 +19,11 @@ HeaderList categoryHeader(const QByteArray &value)
     return h;
 }
 
+// Caps sized to each answer: a page of the catalogue is the largest the service sends.
+constexpr qint64 kServiceAnswerCap = 8 * 1024 * 1024;
+constexpr qint64 kLinksAnswerCap = 1024 * 1024;
+constexpr qint64 kVersionAnswerCap = 64 * 1024;
+
 HttpError shapeError(const QString &what, const HttpResponse &response)
 {
     return HttpError(what, response.status, response.body);
@@ -44,6 +49,8 @@ HttpClient::Options serviceClientOptions(
     o.baseUrl = QStringLiteral("https://") + config.serviceHost + QStringLiteral("/api-zyn/");
     o.connectTimeout = connectTimeout;
     o.receiveTimeout = receiveTimeout;
+    o.deadline = std::chrono::seconds(60);
+    o.maxBodyBytes = kServiceAnswerCap;
     o.trustedCaFile = config.trustedCaFile;
     return o;
 }
@@ -68,9 +75,7 @@ MainApi::MainApi(QNetworkAccessManager *nam, const AppConfig &config, Preference
 
 void MainApi::applyServiceHeaders(QNetworkRequest &request) const
 {
-    const QString host = request.url().host().toLower();
-    const QString serviceHost = hostPart(m_config.serviceHost).toLower();
-    if (host != serviceHost && !host.endsWith(u'.' + serviceHost))
+    if (!hostWithin(request.url().host(), hostPart(m_config.serviceHost)))
         return;
     // setRawHeader replaces a header of the same name.
     request.setRawHeader("Authorization", "Bearer " + m_config.contentApiToken.toUtf8());
@@ -115,9 +120,9 @@ QUrl MainApi::nextPageUrl(const QString &next, const ContentFilters &filters) co
     return QUrl(address, QUrl::StrictMode);
 }
 
-QCoro::Task<Json> MainApi::getJson(QUrl url, HeaderList headers, Json nullValue, Shape shape)
+QCoro::Task<Json> MainApi::getJson(QUrl url, HeaderList headers, Json nullValue, Shape shape, qint64 maxBodyBytes)
 {
-    const HttpResponse response = co_await m_http.send("GET", url, headers);
+    const HttpResponse response = co_await m_http.send("GET", url, headers, {}, {}, maxBodyBytes);
     Json body = decodeJsonBody(response);
     if (body.is_null())
         body = std::move(nullValue);
@@ -128,14 +133,14 @@ QCoro::Task<Json> MainApi::getJson(QUrl url, HeaderList headers, Json nullValue,
     co_return body;
 }
 
-QCoro::Task<Json> MainApi::getObject(QUrl url, HeaderList headers)
+QCoro::Task<Json> MainApi::getObject(QUrl url, HeaderList headers, qint64 maxBodyBytes)
 {
-    co_return co_await getJson(std::move(url), std::move(headers), Json::object(), Shape::Object);
+    co_return co_await getJson(std::move(url), std::move(headers), Json::object(), Shape::Object, maxBodyBytes);
 }
 
-QCoro::Task<Json> MainApi::getList(QUrl url, HeaderList headers)
+QCoro::Task<Json> MainApi::getList(QUrl url, HeaderList headers, qint64 maxBodyBytes)
 {
-    co_return co_await getJson(std::move(url), std::move(headers), Json::array(), Shape::List);
+    co_return co_await getJson(std::move(url), std::move(headers), Json::array(), Shape::List, maxBodyBytes);
 }
 
 QCoro::Task<MoviesPage> MainApi::getContent(Category category, ContentFilters filters)
@@ -154,7 +159,7 @@ QCoro::Task<MoviesPage> MainApi::getContentNextPage(Category category, ContentFi
 QCoro::Task<MovieDto> MainApi::getMovie(QString id)
 {
     co_return MovieDto::fromJson(
-        co_await getObject(m_http.resolve(QStringLiteral("content/") + id + u'/'), categoryHeader("all")));
+        co_await getObject(m_http.resolve(QStringLiteral("content/") + pathSegment(id) + u'/'), categoryHeader("all")));
 }
 
 QCoro::Task<MovieRatingResponse> MainApi::rateMovie(QString id, qint64 value)
@@ -164,9 +169,9 @@ QCoro::Task<MovieRatingResponse> MainApi::rateMovie(QString id, qint64 value)
     const std::string body = json::dump(request.toJson());
     HeaderList headers = categoryHeader("all");
     headers.append(std::pair<QByteArray, QByteArray>("Content-Type", "application/json"));
-    const HttpResponse response
-        = co_await m_http.send("POST", m_http.resolve(QStringLiteral("content/") + id + QStringLiteral("/rating")),
-            headers, QByteArray::fromStdString(body));
+    const HttpResponse response = co_await m_http.send("POST",
+        m_http.resolve(QStringLiteral("content/") + pathSegment(id) + QStringLiteral("/rating")), headers,
+        QByteArray::fromStdString(body));
     Json decoded = decodeJsonBody(response);
     if (decoded.is_null())
         decoded = Json::object();
@@ -205,20 +210,21 @@ QCoro::Task<UpdateCheckResult> MainApi::checkVersion()
 {
     // Every answer below 500 is read: a missing endpoint must say so, not look like a lost connection.
     const HttpResponse response = co_await m_http.send(
-        "GET", m_http.resolve(QStringLiteral("pcversion/")), {}, {}, [](int s) { return s < 500; });
+        "GET", m_http.resolve(QStringLiteral("pcversion/")), {}, {}, [](int s) { return s < 500; }, kVersionAnswerCap);
     const auto decoded = response.body.trimmed().isEmpty()
         ? std::optional<Json>()
         : json::parse(std::string_view(response.body.constData(), size_t(response.body.size())));
     const QString data = decoded ? json::dumpText(*decoded) : QString::fromUtf8(response.body);
     qCInfo(lcApi).noquote() << QStringLiteral("MainApi.pcversion status=%1 data=%2")
                                    .arg(response.status)
-                                   .arg(data.isEmpty() ? QStringLiteral("null") : data);
+                                   .arg(data.isEmpty() ? QStringLiteral("null") : bodyExcerpt(data));
     if (decoded && decoded->is_object()) {
         const Json &version = json::field(*decoded, "version");
         const Json &url = json::field(*decoded, "url");
         if (!version.is_null() && !url.is_null())
             co_return UpdateCheckResult::fromJson(*decoded);
-        throw HttpError(QStringLiteral("pcversion/ JSON missing version or url: ") + json::dumpText(*decoded),
+        throw HttpError(
+            QStringLiteral("pcversion/ JSON missing version or url: ") + bodyExcerpt(json::dumpText(*decoded)),
             response.status, response.body);
     }
     throw HttpError(
@@ -249,14 +255,15 @@ QCoro::Task<MoviePlayerUrls> MainApi::getPlayerUrls(QString collapseId, std::opt
     if (linksToken)
         address += QStringLiteral("token=") + encodeUriComponent(*linksToken) + u'&';
     address += QStringLiteral("id=") + encodeUriComponent(collapseId);
-    co_return MoviePlayerUrls::fromJson(co_await getObject(QUrl(address, QUrl::StrictMode)));
+    const QUrl url(address, QUrl::StrictMode);
+    co_return MoviePlayerUrls::fromJson(co_await getObject(url, {}, kLinksAnswerCap));
 }
 
 QCoro::Task<QList<TorrentUrl>> MainApi::getTorrentUrls(QString torrentHost, QString id)
 {
-    const QUrl url(
-        QStringLiteral("https://") + torrentHost + QStringLiteral("/t/data/") + id + QStringLiteral(".json"));
-    co_return readList<TorrentUrl>(co_await getList(url));
+    const QUrl url(QStringLiteral("https://") + torrentHost + QStringLiteral("/t/data/") + pathSegment(id)
+        + QStringLiteral(".json"));
+    co_return readList<TorrentUrl>(co_await getList(url, {}, kLinksAnswerCap));
 }
 
 } // namespace zyn

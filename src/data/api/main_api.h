@@ -80,9 +80,10 @@ private:
         List
     };
     // GET and decode as JSON; a null body reads as `nullValue`; another shape than `shape` is a failure.
-    QCoro::Task<Json> getJson(QUrl url, HeaderList headers, Json nullValue, Shape shape);
-    QCoro::Task<Json> getObject(QUrl url, HeaderList headers = {});
-    QCoro::Task<Json> getList(QUrl url, HeaderList headers = {});
+    // `maxBodyBytes` 0: the client's cap.
+    QCoro::Task<Json> getJson(QUrl url, HeaderList headers, Json nullValue, Shape shape, qint64 maxBodyBytes);
+    QCoro::Task<Json> getObject(QUrl url, HeaderList headers = {}, qint64 maxBodyBytes = 0);
+    QCoro::Task<Json> getList(QUrl url, HeaderList headers = {}, qint64 maxBodyBytes = 0);
 
     HttpClient m_http;
     AppConfig m_config;

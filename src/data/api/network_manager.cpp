@@ -30,8 +30,29 @@ template<typename T, typename Read> QList<T> readElements(const Json &list, Read
 
 } // namespace
 
+namespace {
+
+// The account answers are short records and lists of them.
+HttpClient::Options accountClientOptions(const AppConfig &config)
+{
+    HttpClient::Options o = serviceClientOptions(config, std::chrono::seconds(10), std::chrono::seconds(30));
+    o.maxBodyBytes = 4 * 1024 * 1024;
+    return o;
+}
+
+// Subscription ids joined by ",": each one encoded, so none can add a key or end the query.
+QString idList(const QList<NotificationDto> &list)
+{
+    QStringList ids;
+    for (const NotificationDto &n : list)
+        ids << encodeUriComponent(n.id);
+    return ids.join(u',');
+}
+
+} // namespace
+
 NetworkManager::NetworkManager(QNetworkAccessManager *nam, const AppConfig &config)
-    : m_http(nam, serviceClientOptions(config, std::chrono::seconds(10), std::chrono::seconds(30)))
+    : m_http(nam, accountClientOptions(config))
     , m_token(config.contentApiToken)
 { }
 
@@ -122,20 +143,17 @@ QCoro::Task<QList<NotificationDto>> NetworkManager::getListNotification(QString 
 
 QCoro::Task<> NetworkManager::addNotification(QString userKey, NotificationDto n)
 {
-    co_await _postBody(QStringLiteral("notif/?add=") + n.id, userKey);
+    co_await _postBody(QStringLiteral("notif/?add=") + encodeUriComponent(n.id), userKey);
 }
 
 QCoro::Task<> NetworkManager::removeNotification(QString userKey, NotificationDto n)
 {
-    co_await _postBody(QStringLiteral("notif/?del=") + n.id, userKey);
+    co_await _postBody(QStringLiteral("notif/?del=") + encodeUriComponent(n.id), userKey);
 }
 
 QCoro::Task<> NetworkManager::uploadListNotification(QString userKey, QList<NotificationDto> list)
 {
-    QStringList ids;
-    for (const NotificationDto &n : list)
-        ids << n.id;
-    co_await _postBody(QStringLiteral("notif/?add=") + ids.join(u','), userKey);
+    co_await _postBody(QStringLiteral("notif/?add=") + idList(list), userKey);
 }
 
 QCoro::Task<QList<RequestDto>> NetworkManager::getRequests(QString userKey)
@@ -155,7 +173,7 @@ QCoro::Task<std::optional<QString>> NetworkManager::addRequest(QString text, QSt
 
 QCoro::Task<QList<CommentDto>> NetworkManager::getComments(QString movieId)
 {
-    const QString body = co_await _getBody(QStringLiteral("comments/") + movieId + u'/', std::nullopt);
+    const QString body = co_await _getBody(QStringLiteral("comments/") + pathSegment(movieId) + u'/', std::nullopt);
     if (!body.contains(QStringLiteral("text")))
         co_return QList<CommentDto>();
     const auto doc = json::parse(body);
@@ -168,7 +186,8 @@ QCoro::Task<std::optional<QString>> NetworkManager::addComment(
     QString movieId, QString text, std::optional<QString> userKey)
 {
     co_return _parseSuccess(co_await _postBody(
-        QStringLiteral("comments/") + movieId + QStringLiteral("/?add=") + encodeUriComponent(text), userKey));
+        QStringLiteral("comments/") + pathSegment(movieId) + QStringLiteral("/?add=") + encodeUriComponent(text),
+        userKey));
 }
 
 } // namespace zyn

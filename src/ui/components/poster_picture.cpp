@@ -1,5 +1,7 @@
 #include "poster_picture.h"
 
+#include "data/api/http_client.h"
+
 #include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
@@ -16,6 +18,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 namespace zyn {
 
@@ -127,6 +130,9 @@ void PosterPicture::updatePolish()
     // posters queued behind another stalled.
     QNetworkRequest request(m_source);
     m_reply = engine->networkAccessManager()->get(request);
+    // A picture the size of a screen is a few MiB; a site that sends more costs an error, not memory.
+    m_replyBody = new BoundedBody(m_reply, 32 * 1024 * 1024, std::chrono::seconds(60));
+    m_replyBody->setParent(m_reply);
     connect(m_reply, &QNetworkReply::finished, this, &PosterPicture::onReplyFinished);
 }
 
@@ -137,14 +143,15 @@ void PosterPicture::onReplyFinished()
     if (!reply)
         return;
     reply->deleteLater();
-    if (reply->error() != QNetworkReply::NoError) {
+    const QPointer<BoundedBody> body = std::exchange(m_replyBody, nullptr);
+    if (reply->error() != QNetworkReply::NoError || !body || body->stop() != BoundedBody::Stop::None) {
         m_pieces = {};
         m_imageChanged = true;
         update();
         setStatus(Error);
         return;
     }
-    const QByteArray data = reply->readAll();
+    const QByteArray data = body->take();
     const QSize size = m_loadedSize;
     const qreal radius = m_loadedRadius * (window() ? window()->effectiveDevicePixelRatio() : 1.0);
     m_decoding = new QFutureWatcher<Pieces>(this);

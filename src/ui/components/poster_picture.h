@@ -11,6 +11,8 @@ class QNetworkReply;
 
 namespace zyn {
 
+class BoundedBody;
+
 // A poster picture cut to the size of the item (centred, its proportions kept, the overflow
 // cropped) with rounded corners that let whatever lies under the item show. The corners are cut
 // into the decoded picture itself, so they need neither a shader (the software renderer has none)
@@ -85,6 +87,7 @@ private:
     QSize m_loadedSize;
     qreal m_loadedRadius = -1;
     QPointer<QNetworkReply> m_reply;
+    QPointer<BoundedBody> m_replyBody; // reads m_reply within the picture's cap
     QFutureWatcher<Pieces> *m_decoding = nullptr;
     Pieces m_pieces;
     bool m_imageChanged = false;

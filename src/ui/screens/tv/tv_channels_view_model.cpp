@@ -20,13 +20,10 @@ namespace {
 
 constexpr int kNoticeMs = 4000;
 
-// The address as it may be logged: the credentials in it replaced by asterisks.
-QString maskTokens(QString address, const QString &userToken, const QString &tvToken)
+// The address as it may be logged: the credentials in it, raw or percent-encoded, replaced by asterisks.
+QString maskTokens(const QString &address, const QString &userToken, const QString &tvToken)
 {
-    for (const QString &token : {userToken, tvToken})
-        if (!token.isEmpty())
-            address.replace(token, QStringLiteral("***"));
-    return address;
+    return logging::maskValues(address, {userToken, tvToken});
 }
 
 } // namespace
