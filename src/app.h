@@ -25,6 +25,7 @@ namespace zyn {
 
 class Connectivity;
 class MainRepository;
+class MediaSession;
 class UrlLauncher;
 class WindowStateKeeper;
 
@@ -54,6 +55,7 @@ public:
         MovieDownloadManager *downloads = nullptr;
         UrlLauncher *urlLauncher = nullptr;
         Connectivity *connectivity = nullptr; // none: never offline
+        MediaSession *mediaSession = nullptr; // the desktop's media keys and screensaver; none: not used
         QString faqPageUrl;
         QString siteHost; // sent as "host" in player addresses
         QString adApiRoot; // the advertisement service's API root: the referring page of its downloads
@@ -82,6 +84,7 @@ public:
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }
     [[nodiscard]] DialogHost *dialogs() const { return m_dialogs.get(); }
     [[nodiscard]] UrlLauncher *urlLauncher() const { return m_parts.urlLauncher; }
+    [[nodiscard]] MediaSession *mediaSession() const { return m_parts.mediaSession; }
     [[nodiscard]] int versionCode() const { return m_parts.versionCode; }
     [[nodiscard]] const QString &versionName() const { return m_parts.versionName; }
     [[nodiscard]] const QString &supportEmail() const { return m_parts.supportEmail; }

@@ -9,6 +9,7 @@
 #include "data/repository/main_repository.h"
 #include "platform/connectivity.h"
 #include "platform/file_reveal.h"
+#include "platform/media_session.h"
 #include "platform/save_dialog.h"
 #include "platform/url_launcher.h"
 #include "web/web_environment.h"
@@ -38,6 +39,7 @@ void AppComposition::tearDown()
     m_database.reset();
     m_preferences.reset();
     m_web.reset();
+    m_mediaSession.reset();
     m_connectivity.reset();
     m_urlLauncher.reset();
     m_revealer.reset();
@@ -130,12 +132,15 @@ bool AppComposition::build(QString *error)
         edges.urlLauncher = (m_urlLauncher = std::make_unique<UrlLauncher>()).get();
     if (!edges.connectivity)
         edges.connectivity = (m_connectivity = std::make_unique<Connectivity>()).get();
+    // Reaches the session bus only when a player first opens.
+    m_mediaSession = std::make_unique<MediaSession>();
     m_app = std::make_unique<ZynApp>(ZynApp::Parts {.preferences = m_preferences.get(),
         .repository = m_repository.get(),
         .appViewModel = m_appViewModel.get(),
         .downloads = m_downloads.get(),
         .urlLauncher = edges.urlLauncher,
         .connectivity = edges.connectivity,
+        .mediaSession = m_mediaSession.get(),
         .faqPageUrl = config.faqPageUrl,
         .siteHost = config.siteHost,
         .adApiRoot = config.adApiRoot,

@@ -18,6 +18,7 @@ class AppDatabase;
 class Connectivity;
 class FileRevealer;
 class MainRepository;
+class MediaSession;
 class MovieDownloadManager;
 class SaveDialog;
 class UrlLauncher;
@@ -88,6 +89,7 @@ public:
     [[nodiscard]] AppViewModel *appViewModel() const { return m_appViewModel.get(); }
     [[nodiscard]] MovieDownloadManager *downloads() const { return m_downloads.get(); }
     [[nodiscard]] ZynApp *app() const { return m_app.get(); }
+    [[nodiscard]] MediaSession *mediaSession() const { return m_mediaSession.get(); }
 
 private:
     void tearDown();
@@ -100,6 +102,7 @@ private:
     std::unique_ptr<FileRevealer> m_revealer;
     std::unique_ptr<UrlLauncher> m_urlLauncher;
     std::unique_ptr<Connectivity> m_connectivity;
+    std::unique_ptr<MediaSession> m_mediaSession;
     // In start-up order.
     std::unique_ptr<WebEnvironment> m_web;
     std::unique_ptr<Preferences> m_preferences;

@@ -48,6 +48,21 @@
     }
     return true;
   };
+  api.play = function () {
+    var v = findVideo();
+    if (!v) return false;
+    if (v.paused || v.ended) {
+      var p = v.play();
+      if (p && typeof p.catch === 'function') p.catch(function () {});
+    }
+    return true;
+  };
+  api.pause = function () {
+    var v = findVideo();
+    if (!v) return false;
+    if (!v.paused) v.pause();
+    return true;
+  };
   api.rewind = function (n) {
     var v = findVideo();
     var step = Number(n);
@@ -60,6 +75,27 @@
   };
   if (typeof api.fetchData !== 'function') api.fetchData = function () { return null; };
   window._ZYN_app_injected_API = api;
+
+  // Whether the video plays, told on every change (the application keeps the screen awake and
+  // shows the state to the desktop). Media events do not bubble: they are caught on the way down,
+  // in this document and in the document of a video that sits in a frame.
+  var lastPlaying = null;
+  function reportPlayback() {
+    var v = findVideo();
+    var playing = !!(v && !v.paused && !v.ended);
+    if (playing === lastPlaying) return;
+    lastPlaying = playing;
+    post({ zyn: 'playback', value: playing });
+  }
+  ['playing', 'play', 'pause', 'ended', 'emptied'].forEach(function (name) {
+    document.addEventListener(name, reportPlayback, true);
+  });
+  var shown = findVideo();
+  if (shown && shown.ownerDocument && shown.ownerDocument !== document)
+    ['playing', 'play', 'pause', 'ended', 'emptied'].forEach(function (name) {
+      shown.ownerDocument.addEventListener(name, reportPlayback, true);
+    });
+  reportPlayback();
 
   document.addEventListener('keydown', function (e) {
     if (e.key === 'Escape' || e.keyCode === 27) post({ zyn: 'escape' });

@@ -88,6 +88,10 @@ Item {
         onLoadingChanged: function (info) {
             hostController.handleLoadingChanged(info.status, info.isErrorPage, info.errorString, info.errorCode);
         }
+        // The page's renderer ended: the controller tells the screen, which shows its crash page.
+        onRenderProcessTerminated: function (terminationStatus, exitCode) {
+            hostController.handleRenderProcessTerminated(terminationStatus, exitCode);
+        }
         onFullScreenRequested: function (request) {
             request.accept();
             hostController.handleFullScreenChanged(request.toggleOn);

@@ -444,6 +444,32 @@ void DesktopWebView::handleFullScreenChanged(bool on)
     Q_EMIT htmlFullscreenChanged(on);
 }
 
+void DesktopWebView::handleRenderProcessTerminated(int status, int exitCode)
+{
+    // WebEngineView.RenderProcessTerminationStatus.
+    static const char *const kinds[] = {"normal", "abnormal", "crashed", "killed"};
+    const QString kind
+        = status >= 0 && status < int(std::size(kinds)) ? QString::fromLatin1(kinds[status]) : QString::number(status);
+    // The stream page's address carries the user's tokens: only a web address is named.
+    const QString where = m_currentUrl.startsWith(u"http") ? m_currentUrl : QStringLiteral("the stream page");
+    qCWarning(lcWeb).noquote() << "DesktopWebView: the page's renderer ended (" + kind + ", exit code "
+            + QString::number(exitCode) + ") at " + where;
+    if (m_crashed)
+        return;
+    m_crashed = true;
+    Q_EMIT crashedChanged();
+}
+
+void DesktopWebView::reload()
+{
+    if (m_crashed) {
+        m_crashed = false;
+        Q_EMIT crashedChanged();
+    }
+    if (!m_url.isEmpty())
+        _loadUrlInternal(m_url);
+}
+
 bool DesktopWebView::_mayPost(const QString &name) const
 {
     // Escape only ever takes the user out, whatever the page; the rest acts on the player.
@@ -478,6 +504,8 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
         Q_EMIT watched(*decoded);
     else if (name == u"htmlFullscreen")
         Q_EMIT htmlFullscreenMessage(web::messageFlag(*decoded));
+    else if (name == u"playback")
+        Q_EMIT playbackMessage(web::messageFlag(*decoded));
 }
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)

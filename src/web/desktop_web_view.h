@@ -61,6 +61,9 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QObject *profile READ profile CONSTANT)
     // Pop-up windows of this host's pages that are open now.
     Q_PROPERTY(int popupCount READ popupCount NOTIFY popupCountChanged)
+    // The page's renderer process ended under it (killed, crashed, out of memory): the area shows
+    // the crash page until reload().
+    Q_PROPERTY(bool crashed READ crashed NOTIFY crashedChanged)
 
 public:
     using Options = WebHostOptions;
@@ -89,6 +92,7 @@ public:
     [[nodiscard]] bool playerReached() const { return m_playerReached; }
     [[nodiscard]] bool errorShown() const { return m_errorShown; }
     [[nodiscard]] int popupCount() const { return m_popupCount; }
+    [[nodiscard]] bool crashed() const { return m_crashed; }
 
     // Runs a script in the page; `done` gets its result (invalid when it gave none). Nothing happens
     // before the control is initialised.
@@ -110,6 +114,10 @@ public:
     Q_INVOKABLE void handlePopupClosed();
     Q_INVOKABLE void handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode);
     Q_INVOKABLE void handleFullScreenChanged(bool on);
+    // WebEngineView.renderProcessTerminated: its status (RenderProcessTerminationStatus) and exit code.
+    Q_INVOKABLE void handleRenderProcessTerminated(int status, int exitCode);
+    // Loads the host's address again in the same view (after a crash: in a new renderer).
+    Q_INVOKABLE void reload();
     Q_INVOKABLE void handleWebMessage(const QVariant &message);
     Q_INVOKABLE void handleScriptResult(int id, const QVariant &result);
     Q_INVOKABLE void handleDownloadRequested(QObject *download);
@@ -139,6 +147,9 @@ Q_SIGNALS:
     void escapePressed();
     void watched(const QJsonObject &message);
     void htmlFullscreenMessage(bool value);
+    // The page's video started (true) or stopped (false) playing.
+    void playbackMessage(bool playing);
+    void crashedChanged();
     void navigationBlocked(const QString &address);
     void popupOpened(const QString &address);
     void popupCountChanged();
@@ -179,6 +190,7 @@ private:
     bool m_playerReached = false;
     bool m_downloadOfferActive = false;
     bool m_streamPageShown = false;
+    bool m_crashed = false;
     int m_popupCount = 0;
     QString m_currentUrl;
     QString m_lastPlayerUrl;

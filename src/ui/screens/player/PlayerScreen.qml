@@ -123,6 +123,16 @@ FocusScope {
         }
     }
 
+    PageCrashedPanel {
+        objectName: "pageCrashedPanel"
+        anchors.fill: host
+        visible: host.controller.crashed
+        onReloadClicked: {
+            host.controller.reload()
+            screen.focusPage()
+        }
+    }
+
     // The seek overlay: over the page, letting the pointer through.
     AppIcon {
         objectName: "seekOverlay"

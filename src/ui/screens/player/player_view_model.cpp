@@ -8,11 +8,9 @@
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QKeyEvent>
 #include <QMetaMethod>
 
 #include <exception>
@@ -25,6 +23,11 @@ namespace {
 // Asks the page what is playing; "null" when the interface is missing or throws.
 constexpr auto kPollScript = "(function(){try{return JSON.stringify(_ZYN_app_injected_API.fetchData());}"
                              "catch(e){return 'null';}})()";
+
+// Whether the page's video plays; null when the interface or the video is missing. The page tells
+// each change itself; the poll asks too, so a message lost on the way is made good.
+constexpr auto kPlayingScript = "(function(){try{var v=_ZYN_app_injected_API.video();"
+                                "return v?(!v.paused&&!v.ended):null;}catch(e){return null;}})()";
 
 // Leaves the page's own full screen, every step guarded.
 constexpr auto kExitHtmlFullscreenScript
@@ -86,6 +89,19 @@ PlayerViewModel::PlayerViewModel(QObject *parent)
     connect(&m_overlayTimer, &QTimer::timeout, this, &PlayerViewModel::updateSeekIcon);
     m_pollTimer.setInterval(kPollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &PlayerViewModel::_pollWatchedFromEmbed);
+    connect(&m_playerWindow, &PlayerWindow::visibilityChanged, this, &PlayerViewModel::onVisibilityChanged);
+    // The desktop's player controls act as the player's keys do.
+    connect(&m_playerWindow, &PlayerWindow::mediaPlayPause, this, &PlayerViewModel::_playPause);
+    connect(&m_playerWindow, &PlayerWindow::mediaPlay, this, [this] {
+        if (!isAd())
+            _exec(QStringLiteral("_ZYN_app_injected_API.play()"));
+    });
+    connect(&m_playerWindow, &PlayerWindow::mediaPause, this, [this] {
+        if (!isAd())
+            _exec(QStringLiteral("_ZYN_app_injected_API.pause()"));
+    });
+    connect(&m_playerWindow, &PlayerWindow::mediaStop, this, &PlayerViewModel::_leave);
+    connect(this, &PlayerViewModel::changed, this, &PlayerViewModel::publishMedia);
 }
 
 PlayerViewModel::~PlayerViewModel()
@@ -106,9 +122,9 @@ bool PlayerViewModel::attach(ZynApp &app)
         if (!m_appViewModel->isPlayerInfoLoaded())
             m_appViewModel->requestPlayerInfo();
     }
-    // The global key handler: sees a key before the focused item does (the page's view too).
-    QCoreApplication::instance()->installEventFilter(this);
-    m_filterInstalled = true;
+    m_playerWindow.start([this](int key) { return onKey(key); });
+    m_playerWindow.holdMediaSession(app.mediaSession());
+    publishMedia();
     return m_appViewModel && m_router;
 }
 
@@ -117,17 +133,13 @@ void PlayerViewModel::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    if (m_filterInstalled && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
-    m_filterInstalled = false;
     for (const auto &c : std::as_const(m_messageConnections))
         disconnect(c);
     m_messageConnections.clear();
     m_overlayTimer.stop();
     m_pollTimer.stop();
     // The window never stays in full screen after the player has gone.
-    _exitOsFullscreen();
-    disconnect(m_visibilityConnection);
+    m_playerWindow.dispose();
     m_pendingScripts.clear();
 }
 
@@ -141,13 +153,8 @@ void PlayerViewModel::setUrl(const QString &url)
 
 void PlayerViewModel::setWindow(QQuickWindow *window)
 {
-    if (window == m_window)
+    if (!m_playerWindow.setWindow(window))
         return;
-    disconnect(m_visibilityConnection);
-    m_window = window;
-    if (m_window && !m_disposed)
-        m_visibilityConnection
-            = connect(m_window, &QWindow::visibilityChanged, this, &PlayerViewModel::onVisibilityChanged);
     Q_EMIT changed();
     _syncFullscreenFlag();
 }
@@ -173,7 +180,7 @@ QStringList PlayerViewModel::blockList() const
 
 bool PlayerViewModel::windowFullscreen() const
 {
-    return m_window && m_window->visibility() == QWindow::FullScreen;
+    return m_playerWindow.isFullscreen();
 }
 
 void PlayerViewModel::setOsFullscreen(bool on)
@@ -186,7 +193,7 @@ void PlayerViewModel::setOsFullscreen(bool on)
 
 void PlayerViewModel::_syncFullscreenFlag()
 {
-    if (m_window && windowFullscreen() != m_isOsFullscreen)
+    if (m_playerWindow.window() && windowFullscreen() != m_isOsFullscreen)
         setOsFullscreen(windowFullscreen());
 }
 
@@ -195,15 +202,9 @@ void PlayerViewModel::onVisibilityChanged(QWindow::Visibility visibility)
     setOsFullscreen(visibility == QWindow::FullScreen);
 }
 
-bool PlayerViewModel::eventFilter(QObject *watched, QEvent *event)
+bool PlayerViewModel::onKey(int key)
 {
-    // A key reaches the window first, then its focused item: act on it once, at the window.
-    if (event->type() != QEvent::KeyPress || !m_window || watched != m_window || m_disposed)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->isAutoRepeat())
-        return false;
-    switch (key->key()) {
+    switch (key) {
     case Qt::Key_Escape:
         _handleEscape();
         return true;
@@ -213,7 +214,7 @@ bool PlayerViewModel::eventFilter(QObject *watched, QEvent *event)
     // In advertisement mode every other key is the rest of the application's.
     if (isAd())
         return false;
-    switch (key->key()) {
+    switch (key) {
     case Qt::Key_Left:
     case Qt::Key_J:
         _rewind(-kSeekSeconds);
@@ -321,11 +322,7 @@ void PlayerViewModel::_exitOsFullscreen()
 {
     _exitHtmlFullscreen();
     if (windowFullscreen()) {
-        const QWindow::Visibility restore = m_restoreVisibility;
-        m_window->setVisibility(
-            restore == QWindow::FullScreen || restore == QWindow::Hidden || restore == QWindow::AutomaticVisibility
-                ? QWindow::Windowed
-                : restore);
+        m_playerWindow.leaveFullscreen();
         if (windowFullscreen())
             qCWarning(lcPlayer).noquote() << "PlayerScreen exit FS: the window stayed in full screen";
     }
@@ -336,14 +333,11 @@ void PlayerViewModel::_enterOsFullscreen()
 {
     if (m_disposed)
         return;
-    if (m_window && !windowFullscreen()) {
-        m_restoreVisibility = m_window->visibility();
-        m_window->setVisibility(QWindow::FullScreen);
-        if (!windowFullscreen())
-            qCWarning(lcPlayer).noquote() << "PlayerScreen enter FS: the window did not enter full screen";
-    } else if (!m_window) {
+    const bool wasFullscreen = windowFullscreen();
+    if (!m_playerWindow.enterFullscreen())
         qCWarning(lcPlayer).noquote() << "PlayerScreen enter FS: no window";
-    }
+    else if (!wasFullscreen && !windowFullscreen())
+        qCWarning(lcPlayer).noquote() << "PlayerScreen enter FS: the window did not enter full screen";
     setOsFullscreen(true);
 }
 
@@ -381,6 +375,8 @@ void PlayerViewModel::_onControllerReady(QObject *controller)
     follow("escapePressed()", "_onEscapeMessage()");
     follow("watched(QJsonObject)", "_onWatchedMessage(QJsonObject)");
     follow("htmlFullscreenMessage(bool)", "_onHtmlFullscreenMessage(bool)");
+    follow("playbackMessage(bool)", "_onPlaybackMessage(bool)");
+    follow("crashedChanged()", "_onPageCrashedChanged()");
 
     m_pollTimer.stop();
     if (!isAd()) {
@@ -394,6 +390,10 @@ void PlayerViewModel::_pollWatchedFromEmbed()
     if (!m_controller || isAd())
         return;
     QPointer<PlayerViewModel> self(this);
+    runScript(QString::fromLatin1(kPlayingScript), [self](const QVariant &result) {
+        if (self && result.typeId() == QMetaType::Bool)
+            self->_onPlaybackMessage(result.toBool());
+    });
     runScript(QString::fromLatin1(kPollScript), [self](const QVariant &result) {
         if (!self || !result.isValid() || result.isNull())
             return;
@@ -468,6 +468,39 @@ void PlayerViewModel::_onHtmlFullscreenMessage(bool value)
         _enterOsFullscreen();
     else
         _exitOsFullscreen();
+}
+
+void PlayerViewModel::_onPlaybackMessage(bool playing)
+{
+    if (m_disposed || m_pagePlaying == playing)
+        return;
+    m_pagePlaying = playing;
+    publishMedia();
+}
+
+void PlayerViewModel::_onPageCrashedChanged()
+{
+    if (m_disposed || !m_controller)
+        return;
+    m_pageCrashed = m_controller->property("crashed").toBool();
+    // A page loaded again tells its state anew.
+    m_pagePlaying.reset();
+    publishMedia();
+}
+
+void PlayerViewModel::publishMedia()
+{
+    if (m_disposed)
+        return;
+    const std::optional<MovieDto> movie = m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
+    MediaSession::Track track;
+    track.title = !isAd() && movie && !movie->title.isEmpty() ? movie->title : title();
+    if (!isAd() && movie && movie->poster.startsWith(u"http"))
+        track.artUrl = movie->poster;
+    MediaSession::Status status = MediaSession::Status::Stopped;
+    if (!m_pageCrashed && m_pagePlaying)
+        status = *m_pagePlaying ? MediaSession::Status::Playing : MediaSession::Status::Paused;
+    m_playerWindow.publish(track, status, {.canGoNext = false, .canGoPrevious = false, .canPlayPause = !isAd()});
 }
 
 void PlayerViewModel::_onDownloadOffer(const QVariantMap &event)

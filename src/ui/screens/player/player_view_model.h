@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/components/player_window.h"
 #include "ui/components/screen_view_model.h"
 
 #include <QHash>
@@ -70,7 +71,7 @@ public:
 
     [[nodiscard]] QString url() const { return m_url; }
     void setUrl(const QString &url);
-    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+    [[nodiscard]] QQuickWindow *window() const { return m_playerWindow.window(); }
     void setWindow(QQuickWindow *window);
     [[nodiscard]] bool isAd() const { return m_url.trimmed().isEmpty(); }
     [[nodiscard]] QString title() const;
@@ -103,6 +104,8 @@ public:
     Q_INVOKABLE void _onEscapeMessage();
     Q_INVOKABLE void _onWatchedMessage(const QJsonObject &message);
     Q_INVOKABLE void _onHtmlFullscreenMessage(bool value);
+    Q_INVOKABLE void _onPlaybackMessage(bool playing);
+    Q_INVOKABLE void _onPageCrashedChanged();
 
     // Marks what a poll answer or a "watched" message names, once per item in a row.
     void _markFromPlayerData(const QJsonObject &data);
@@ -117,7 +120,6 @@ Q_SIGNALS:
 
 protected:
     bool attach(ZynApp &app) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // Runs a script of the screen's in the page: nothing before the controller is known; a
@@ -127,7 +129,10 @@ private:
     void _syncFullscreenFlag();
     void runScript(const QString &script, std::function<void(const QVariant &)> done);
     void onVisibilityChanged(QWindow::Visibility visibility);
+    [[nodiscard]] bool onKey(int key);
     void updateSeekIcon();
+    // What plays, for the desktop's media session.
+    void publishMedia();
     void setOsFullscreen(bool on);
     [[nodiscard]] bool windowFullscreen() const;
     QCoro::Task<> _handleDownloadOffer(QString uri, QString cookies, QString suggestedFileName);
@@ -139,15 +144,14 @@ private:
     QString m_adApiRoot;
 
     QString m_url;
-    QPointer<QQuickWindow> m_window;
-    QMetaObject::Connection m_visibilityConnection;
-    // The window's visibility before the player put it in full screen.
-    QWindow::Visibility m_restoreVisibility = QWindow::Windowed;
+    PlayerWindow m_playerWindow;
     QPointer<QObject> m_controller;
     QList<QMetaObject::Connection> m_messageConnections;
-    bool m_filterInstalled = false;
     bool m_disposed = false;
     bool m_isOsFullscreen = false;
+    // The page's video as its last playback message told; none before the first.
+    std::optional<bool> m_pagePlaying;
+    bool m_pageCrashed = false;
     qint64 m_rewindBackUntil = 0;
     qint64 m_rewindForwardUntil = 0;
     QString m_seekIcon;

@@ -131,6 +131,18 @@ FocusScope {
         function onChanged() { screen.syncHost() }
     }
 
+    // The page's renderer ended: the crash page over the host and the controls (back stays above).
+    PageCrashedPanel {
+        objectName: "pageCrashedPanel"
+        anchors.fill: parent
+        z: 10
+        visible: screen.host !== null && screen.host.controller.crashed
+        onReloadClicked: {
+            screen.host.controller.reload()
+            screen.reclaimFocus()
+        }
+    }
+
     // 2. Outside full screen with nothing open: taps over the video.
     TapArea {
         objectName: "videoTapLayer"
@@ -353,6 +365,7 @@ FocusScope {
     // 8. Back and full screen.
     TvRoundButton {
         objectName: "tvBackButton"
+        z: 11
         anchors.left: parent.left
         anchors.top: parent.top
         anchors.margins: 16

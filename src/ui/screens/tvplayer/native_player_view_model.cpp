@@ -9,8 +9,6 @@
 #include "player/tv_url_utils.h"
 #include "state/app_view_model.h"
 
-#include <QCoreApplication>
-#include <QKeyEvent>
 #include <QMetaMethod>
 
 #include <algorithm>
@@ -83,6 +81,22 @@ NativePlayerViewModel::NativePlayerViewModel(QObject *parent)
     m_flashTimer.setTimerType(Qt::PreciseTimer);
     m_flashTimer.setInterval(kFlashMs + 50);
     connect(&m_flashTimer, &QTimer::timeout, this, &NativePlayerViewModel::changed);
+    connect(&m_playerWindow, &PlayerWindow::visibilityChanged, this, &NativePlayerViewModel::onVisibilityChanged);
+    // The desktop's player controls act as the player's own buttons do.
+    connect(&m_playerWindow, &PlayerWindow::mediaPlayPause, this, &NativePlayerViewModel::_togglePause);
+    connect(&m_playerWindow, &PlayerWindow::mediaPlay, this, [this] {
+        if (paused())
+            _togglePause();
+    });
+    connect(&m_playerWindow, &PlayerWindow::mediaPause, this, [this] {
+        if (!paused())
+            _togglePause();
+    });
+    connect(&m_playerWindow, &PlayerWindow::mediaNext, this, &NativePlayerViewModel::_nextChannel);
+    connect(&m_playerWindow, &PlayerWindow::mediaPrevious, this, &NativePlayerViewModel::_prevChannel);
+    connect(&m_playerWindow, &PlayerWindow::mediaStop, this, &NativePlayerViewModel::_leave);
+    connect(this, &NativePlayerViewModel::changed, this, &NativePlayerViewModel::publishMedia);
+    connect(this, &NativePlayerViewModel::channelsChanged, this, &NativePlayerViewModel::publishMedia);
 }
 
 NativePlayerViewModel::~NativePlayerViewModel()
@@ -105,9 +119,8 @@ bool NativePlayerViewModel::attach(ZynApp &app)
         if (!m_appViewModel->isPlayerInfoLoaded())
             m_appViewModel->requestPlayerInfo();
     }
-    // The global key handler: sees a key before the focused item does (the page's view too).
-    QCoreApplication::instance()->installEventFilter(this);
-    m_filterInstalled = true;
+    m_playerWindow.start([this](int key) { return _onHardwareKey(key); });
+    m_playerWindow.holdMediaSession(app.mediaSession());
     return m_repository && m_preferences && m_router;
 }
 
@@ -138,19 +151,15 @@ void NativePlayerViewModel::dispose()
     if (m_disposed)
         return;
     m_disposed = true;
-    if (m_filterInstalled && QCoreApplication::instance())
-        QCoreApplication::instance()->removeEventFilter(this);
-    m_filterInstalled = false;
     disconnect(m_messageConnection);
+    disconnect(m_crashConnection);
     m_refreshTimer.stop();
     m_hideTimer.stop();
     m_clockTimer.stop();
     m_exitHintTimer.stop();
     m_flashTimer.stop();
     // The window never stays in full screen after the player has gone.
-    if (windowFullscreen())
-        setWindowFullscreen(false);
-    disconnect(m_visibilityConnection);
+    m_playerWindow.dispose();
 }
 
 // --- Derived values ---
@@ -198,18 +207,42 @@ int NativePlayerViewModel::_selectedProgramIndex() const
     return selected;
 }
 
-QString NativePlayerViewModel::title() const
+std::optional<QString> NativePlayerViewModel::onAirProgramme() const
 {
-    if (!m_channel)
-        return QString::fromUtf8(kStandaloneName);
     const QList<TvProgram> programs = _programs();
     const int index = _selectedProgramIndex();
     if (index >= 0 && index < programs.size()) {
         const QDateTime stop = programs.at(index).stop();
         if (stop.isValid() && _playerMoment() <= stop)
-            return m_channel->name + QStringLiteral(" — ") + programs.at(index).title;
+            return programs.at(index).title;
     }
+    return std::nullopt;
+}
+
+QString NativePlayerViewModel::title() const
+{
+    if (!m_channel)
+        return QString::fromUtf8(kStandaloneName);
+    if (const std::optional<QString> programme = onAirProgramme())
+        return m_channel->name + QStringLiteral(" — ") + *programme;
     return m_channel->name;
+}
+
+void NativePlayerViewModel::publishMedia()
+{
+    if (!alive())
+        return;
+    MediaSession::Track track;
+    track.title = m_channel ? m_channel->name : QString::fromUtf8(kStandaloneName);
+    track.programme = onAirProgramme().value_or(QString());
+    if (m_channel && m_channel->logo.startsWith(u"http"))
+        track.artUrl = m_channel->logo;
+    // The stream page plays on under the player's pause; the player's state is what the user sees.
+    MediaSession::Status status = MediaSession::Status::Stopped;
+    if (!m_currentUrl.isEmpty() && !m_pageCrashed)
+        status = paused() ? MediaSession::Status::Paused : MediaSession::Status::Playing;
+    const bool switching = m_channels.size() >= 2;
+    m_playerWindow.publish(track, status, {.canGoNext = switching, .canGoPrevious = switching, .canPlayPause = true});
 }
 
 QString NativePlayerViewModel::_statusText() const
@@ -665,35 +698,21 @@ void NativePlayerViewModel::_reclaimFocus()
 
 bool NativePlayerViewModel::windowFullscreen() const
 {
-    return m_window && m_window->visibility() == QWindow::FullScreen;
+    return m_playerWindow.isFullscreen();
 }
 
 void NativePlayerViewModel::setWindowFullscreen(bool on)
 {
-    if (!m_window)
-        return;
-    if (on) {
-        m_restoreVisibility = m_window->visibility();
-        m_window->setVisibility(QWindow::FullScreen);
-        return;
-    }
-    const QWindow::Visibility restore = m_restoreVisibility;
-    m_window->setVisibility(
-        restore == QWindow::FullScreen || restore == QWindow::Hidden || restore == QWindow::AutomaticVisibility
-            ? QWindow::Windowed
-            : restore);
+    if (on)
+        m_playerWindow.enterFullscreen();
+    else
+        m_playerWindow.leaveFullscreen();
 }
 
 void NativePlayerViewModel::setWindow(QQuickWindow *window)
 {
-    if (window == m_window)
-        return;
-    disconnect(m_visibilityConnection);
-    m_window = window;
-    if (m_window && !m_disposed)
-        m_visibilityConnection
-            = connect(m_window, &QWindow::visibilityChanged, this, &NativePlayerViewModel::onVisibilityChanged);
-    Q_EMIT changed();
+    if (m_playerWindow.setWindow(window))
+        Q_EMIT changed();
 }
 
 void NativePlayerViewModel::onVisibilityChanged(QWindow::Visibility visibility)
@@ -726,7 +745,7 @@ void NativePlayerViewModel::onWindowLeaveFullScreen()
 
 void NativePlayerViewModel::_syncFullscreenFlag()
 {
-    if (m_window && windowFullscreen() != m_osFullscreen) {
+    if (m_playerWindow.window() && windowFullscreen() != m_osFullscreen) {
         m_osFullscreen = windowFullscreen();
         Q_EMIT changed();
     }
@@ -734,7 +753,7 @@ void NativePlayerViewModel::_syncFullscreenFlag()
 
 void NativePlayerViewModel::_toggleOsFullscreen()
 {
-    if (!m_window) {
+    if (!m_playerWindow.window()) {
         qCDebug(lcTv).noquote() << "NativePlayer toggle fullscreen: no window";
         return;
     }
@@ -827,17 +846,6 @@ bool NativePlayerViewModel::_onHardwareKey(int key)
     }
 }
 
-bool NativePlayerViewModel::eventFilter(QObject *watched, QEvent *event)
-{
-    // A key reaches the window first, then its focused item: act on it once, at the window.
-    if (event->type() != QEvent::KeyPress || !m_window || watched != m_window || m_disposed)
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (key->isAutoRepeat())
-        return false;
-    return _onHardwareKey(key->key());
-}
-
 void NativePlayerViewModel::_onWebViewReady(QObject *controller)
 {
     if (m_disposed || !controller)
@@ -854,6 +862,19 @@ void NativePlayerViewModel::_onWebViewReady(QObject *controller)
         return;
     }
     m_messageConnection = connect(controller, theirs->method(from), this, metaObject()->method(to));
+    disconnect(m_crashConnection);
+    const int crashed = theirs->indexOfSignal("crashedChanged()");
+    const int onCrashed = metaObject()->indexOfMethod("_onPageCrashedChanged()");
+    if (crashed >= 0 && onCrashed >= 0)
+        m_crashConnection = connect(controller, theirs->method(crashed), this, metaObject()->method(onCrashed));
+}
+
+void NativePlayerViewModel::_onPageCrashedChanged()
+{
+    if (!alive() || !m_controller)
+        return;
+    m_pageCrashed = m_controller->property("crashed").toBool();
+    publishMedia();
 }
 
 void NativePlayerViewModel::_onEscapeMessage()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/dto/tv_records.h"
+#include "ui/components/player_window.h"
 #include "ui/components/screen_view_model.h"
 
 #include <QDateTime>
@@ -99,7 +100,7 @@ public:
 
     void componentComplete() override;
 
-    [[nodiscard]] QQuickWindow *window() const { return m_window; }
+    [[nodiscard]] QQuickWindow *window() const { return m_playerWindow.window(); }
     void setWindow(QQuickWindow *window);
 
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
@@ -171,6 +172,7 @@ public:
     // The host is ready: its page messages are followed from now on.
     Q_INVOKABLE void _onWebViewReady(QObject *controller);
     Q_INVOKABLE void _onEscapeMessage();
+    Q_INVOKABLE void _onPageCrashedChanged();
     // After the first frame: the first address and the real full-screen state.
     Q_INVOKABLE void _afterFirstFrame();
     // The screen is going: the key filter, the window listener, the message subscription and the
@@ -190,7 +192,6 @@ Q_SIGNALS:
 
 protected:
     bool attach(ZynApp &app) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     [[nodiscard]] bool alive() const { return !m_disposed; }
@@ -207,6 +208,10 @@ private:
     [[nodiscard]] bool _onHardwareKey(int key);
     [[nodiscard]] QString logAddress(const QString &address) const;
     void onClock();
+    // The programme on air at the player's moment; none when none is.
+    [[nodiscard]] std::optional<QString> onAirProgramme() const;
+    // What plays, for the desktop's media session.
+    void publishMedia();
 
     QPointer<AppViewModel> m_appViewModel;
     QPointer<MainRepository> m_repository;
@@ -243,12 +248,11 @@ private:
     QTimer m_exitHintTimer;
     QTimer m_flashTimer;
 
-    QPointer<QQuickWindow> m_window;
-    QMetaObject::Connection m_visibilityConnection;
-    QWindow::Visibility m_restoreVisibility = QWindow::Windowed;
+    PlayerWindow m_playerWindow;
     QPointer<QObject> m_controller;
     QMetaObject::Connection m_messageConnection;
-    bool m_filterInstalled = false;
+    QMetaObject::Connection m_crashConnection;
+    bool m_pageCrashed = false;
     bool m_started = false;
     bool m_disposed = false;
 };

@@ -1,0 +1,130 @@
+#include "ui/components/player_window.h"
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+namespace zyn {
+
+PlayerWindow::PlayerWindow(QObject *parent)
+    : QObject(parent)
+{ }
+
+PlayerWindow::~PlayerWindow()
+{
+    dispose();
+}
+
+void PlayerWindow::start(KeyHandler handler)
+{
+    m_handler = std::move(handler);
+    if (m_filterInstalled || m_disposed || !QCoreApplication::instance())
+        return;
+    QCoreApplication::instance()->installEventFilter(this);
+    m_filterInstalled = true;
+}
+
+void PlayerWindow::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    if (m_filterInstalled && QCoreApplication::instance())
+        QCoreApplication::instance()->removeEventFilter(this);
+    m_filterInstalled = false;
+    m_handler = {};
+    for (const auto &c : std::as_const(m_sessionConnections))
+        disconnect(c);
+    m_sessionConnections.clear();
+    if (m_session)
+        m_session->release(this);
+    // The window never stays in full screen after the player has gone.
+    leaveFullscreen();
+    disconnect(m_visibilityConnection);
+}
+
+bool PlayerWindow::setWindow(QQuickWindow *window)
+{
+    if (window == m_window)
+        return false;
+    disconnect(m_visibilityConnection);
+    m_window = window;
+    if (m_window && !m_disposed)
+        m_visibilityConnection = connect(m_window, &QWindow::visibilityChanged, this, &PlayerWindow::visibilityChanged);
+    return true;
+}
+
+bool PlayerWindow::isFullscreen() const
+{
+    return m_window && m_window->visibility() == QWindow::FullScreen;
+}
+
+bool PlayerWindow::enterFullscreen()
+{
+    if (!m_window)
+        return false;
+    if (!isFullscreen()) {
+        m_restoreVisibility = m_window->visibility();
+        m_window->setVisibility(QWindow::FullScreen);
+    }
+    return true;
+}
+
+void PlayerWindow::leaveFullscreen()
+{
+    if (!isFullscreen())
+        return;
+    const QWindow::Visibility restore = m_restoreVisibility;
+    m_window->setVisibility(
+        restore == QWindow::FullScreen || restore == QWindow::Hidden || restore == QWindow::AutomaticVisibility
+            ? QWindow::Windowed
+            : restore);
+}
+
+void PlayerWindow::holdMediaSession(MediaSession *session)
+{
+    if (m_disposed || !session || session == m_session)
+        return;
+    m_session = session;
+    m_session->claim(this);
+    // Only the player that holds the session acts on the desktop's requests.
+    const auto forward = [this](void (MediaSession::*request)(), void (PlayerWindow::*signal)()) {
+        m_sessionConnections.append(connect(m_session, request, this, [this, signal] {
+            if (m_session && m_session->player() == this && !m_disposed)
+                Q_EMIT(this->*signal)();
+        }));
+    };
+    forward(&MediaSession::playPauseRequested, &PlayerWindow::mediaPlayPause);
+    forward(&MediaSession::playRequested, &PlayerWindow::mediaPlay);
+    forward(&MediaSession::pauseRequested, &PlayerWindow::mediaPause);
+    forward(&MediaSession::nextRequested, &PlayerWindow::mediaNext);
+    forward(&MediaSession::previousRequested, &PlayerWindow::mediaPrevious);
+    forward(&MediaSession::stopRequested, &PlayerWindow::mediaStop);
+    m_sessionConnections.append(connect(m_session, &MediaSession::raiseRequested, this, [this] {
+        if (!m_session || m_session->player() != this || m_disposed || !m_window)
+            return;
+        if (m_window->visibility() == QWindow::Minimized)
+            m_window->showNormal();
+        m_window->raise();
+        m_window->requestActivate();
+    }));
+}
+
+void PlayerWindow::publish(
+    const MediaSession::Track &track, MediaSession::Status status, const MediaSession::Abilities &abilities)
+{
+    if (m_session && !m_disposed)
+        m_session->update(this, track, status, abilities);
+}
+
+bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // A key reaches the window first, then its focused item: act on it once, at the window.
+    if (event->type() != QEvent::KeyPress || !m_window || watched != m_window || m_disposed || !m_handler)
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (key->isAutoRepeat())
+        return false;
+    return m_handler(key->key());
+}
+
+} // namespace zyn
