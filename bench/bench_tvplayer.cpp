@@ -49,6 +49,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -131,13 +132,14 @@ struct Timing
     double data = -1; // the first reading with decoded data
     double advancing = -1; // the video time moved past that reading
     double blocked = 0; // the UI thread's time in stretches of over 10 ms without a turn of the loop
+    double frames = 0; // frames the side's window rendered meanwhile
 
     [[nodiscard]] bool ok() const { return advancing >= 0; }
 };
 
 // From `action` to the video of the page it brings advancing. The page shown before it (if any) is
 // marked first, so an answer from it never counts.
-Timing measure(const Runner &run, const std::function<void()> &action)
+Timing measure(const Runner &run, QQuickWindow *window, const std::function<void()> &action)
 {
     struct Answer
     {
@@ -155,6 +157,10 @@ Timing measure(const Runner &run, const std::function<void()> &action)
     ask(run, QString::fromLatin1(kMarkScript));
 
     auto probe = std::make_shared<Probe>();
+    // Counted on the render thread.
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    const QMetaObject::Connection counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
     Timing timing;
     std::optional<double> baseline;
     const qint64 actionEpochMs = QDateTime::currentMSecsSinceEpoch();
@@ -206,6 +212,8 @@ Timing measure(const Runner &run, const std::function<void()> &action)
         }
         probe->answers.clear();
     }
+    QObject::disconnect(counting);
+    timing.frames = *frames;
     return timing;
 }
 
@@ -344,9 +352,10 @@ void printMilestones(const char *label, const QList<Timing> &runs)
         const double v = medianOf(runs, field);
         return v < 0 ? QStringLiteral("%1").arg(QStringLiteral("-"), 8) : QStringLiteral("%1").arg(v, 8, 'f', 0);
     };
-    std::printf("  %-18s%s%s%s%s%s%s%s\n", label, qPrintable(cell(&Timing::navigation)),
+    std::printf("  %-18s%s%s%s%s%s%s%s%s\n", label, qPrintable(cell(&Timing::navigation)),
         qPrintable(cell(&Timing::library)), qPrintable(cell(&Timing::playlist)), qPrintable(cell(&Timing::segment)),
-        qPrintable(cell(&Timing::data)), qPrintable(cell(&Timing::advancing)), qPrintable(cell(&Timing::blocked)));
+        qPrintable(cell(&Timing::data)), qPrintable(cell(&Timing::advancing)), qPrintable(cell(&Timing::blocked)),
+        qPrintable(cell(&Timing::frames)));
 }
 
 void printRatio(const char *label, const QList<Timing> &reference, const QList<Timing> &player)
@@ -476,7 +485,7 @@ int main(int argc, char **argv)
     };
     const auto openPlayer = [&](const TvChannel &c) {
         const Timing t = measure(
-            playerRun, [&] { router->openChannel(routeAddress(c), kCategory, c.id, QVariant::fromValue(c)); });
+            playerRun, window, [&] { router->openChannel(routeAddress(c), kCategory, c.id, QVariant::fromValue(c)); });
         if (DesktopWebView *host = playerHost(); host && host->url() != liveAddress(c))
             std::fprintf(stderr, "bench_tvplayer: the player loads another address than the reference\n");
         return t;
@@ -512,7 +521,8 @@ int main(int argc, char **argv)
     };
     const auto openBare = [&](const TvChannel &c) {
         const QString html = buildInAppStreamPlayerHtml(liveAddress(c), library);
-        return measure(bareRun, [&] { QMetaObject::invokeMethod(bare, "open", Q_ARG(QVariant, html)); });
+        return measure(
+            bareRun, bareWindow.get(), [&] { QMetaObject::invokeMethod(bare, "open", Q_ARG(QVariant, html)); });
     };
     // Nothing playing, as before the player's screen is opened.
     const auto leaveBare = [&] {
@@ -585,7 +595,7 @@ int main(int argc, char **argv)
         const auto click = [&] { QTest::mouseClick(window, Qt::LeftButton, {}, centre); };
         sequence << liveAddress(target);
         if (target.isOnline() && !target.url.isEmpty()) {
-            switchP.append(measure(playerRun, click));
+            switchP.append(measure(playerRun, window, click));
             if (DesktopWebView *host = playerHost(); host && host->url() != sequence.last())
                 std::fprintf(stderr, "bench_tvplayer: the player loads another address than the reference\n");
         } else {
@@ -604,7 +614,8 @@ int main(int argc, char **argv)
     std::fprintf(stderr, "bench_tvplayer: switching in the reference\n");
     const auto bareSwitch = [&](const QString &address) {
         const QString html = buildInAppStreamPlayerHtml(address, library);
-        return measure(bareRun, [&] { QMetaObject::invokeMethod(bare, "open", Q_ARG(QVariant, html)); });
+        return measure(
+            bareRun, bareWindow.get(), [&] { QMetaObject::invokeMethod(bare, "open", Q_ARG(QVariant, html)); });
     };
     bareSwitch(sequence.first());
     for (int i = 1; i < sequence.size(); ++i) {
@@ -627,8 +638,9 @@ int main(int argc, char **argv)
     std::printf("  %-8s%10s%10s%9s\n", "", "reference", "player", "ratio");
     printRatio("open", openR, openP);
     printRatio("switch", switchR, switchP);
-    std::printf("Where the time goes (medians, ms from the action)\n");
-    std::printf("  %-18s%8s%8s%8s%8s%8s%8s%8s\n", "", "page", "hls.js", "list", "segment", "data", "moving", "UI busy");
+    std::printf("Where the time goes (medians, ms from the action; frames: of the side's window meanwhile)\n");
+    std::printf("  %-18s%8s%8s%8s%8s%8s%8s%8s%8s\n", "", "page", "hls.js", "list", "segment", "data", "moving",
+        "UI busy", "frames");
     printMilestones("open reference", openR);
     printMilestones("open player", openP);
     printMilestones("switch reference", switchR);
