@@ -9,6 +9,8 @@
 // is reused for every page: a destroyed engine view leaves its renderer process behind (Qt 6.4).
 // Only the page the action brings counts: the page shown before it is marked first and its answers
 // are ignored; the first reading with decoded data is the time the video has to move past.
+// Where the time goes, from both pages' own timing records (navigation, document, hls.js, first
+// playlist and segment), the first decoded data, the UI thread's busy time and the window's frames.
 // Then the browser engine's processes and their memory after an open and after ten switches.
 //
 //   export ZYN_DEMO_MEDIA_DIR=$(bash scripts/demo-media.sh)
@@ -79,6 +81,8 @@ constexpr auto kProbeScript = R"JS((function () {
   var v = document.getElementById('player');
   if (!v) return null;
   var r = { t: v.currentTime, ready: v.readyState, paused: v.paused, origin: performance.timeOrigin };
+  var page = performance.getEntriesByType('navigation')[0];
+  if (page) r.document = page.responseEnd;
   var list = performance.getEntriesByType('resource');
   for (var i = 0; i < list.length; ++i) {
     var n = list[i].name, end = list[i].responseEnd;
@@ -126,6 +130,7 @@ QVariant ask(const Runner &run, const QString &script)
 struct Timing
 {
     double navigation = -1; // the new page's navigation started
+    double document = -1; // its document arrived (the browser side of the navigation done)
     double library = -1; // hls.js arrived
     double playlist = -1; // the first playlist arrived
     double segment = -1; // the first segment arrived
@@ -204,6 +209,7 @@ Timing measure(const Runner &run, QQuickWindow *window, const std::function<void
                     return v.isValid() ? origin + v.toDouble() - double(actionEpochMs) : -1.0;
                 };
                 timing.navigation = origin - double(actionEpochMs);
+                timing.document = since("document");
                 timing.library = since("library");
                 timing.playlist = since("playlist");
                 timing.segment = since("segment");
@@ -346,16 +352,31 @@ QString listed(const QList<Timing> &runs)
     return out.join(u' ');
 }
 
+// The columns of the milestone table, in order.
+constexpr std::pair<const char *, double Timing::*> kMilestones[]
+    = {{"page", &Timing::navigation}, {"doc", &Timing::document}, {"hls.js", &Timing::library},
+        {"list", &Timing::playlist}, {"segment", &Timing::segment}, {"data", &Timing::data},
+        {"moving", &Timing::advancing}, {"UI busy", &Timing::blocked}, {"frames", &Timing::frames}};
+
+void printMilestoneHeader()
+{
+    std::printf("  %-18s", "");
+    for (const auto &[name, field] : kMilestones)
+        std::printf("%8s", name);
+    std::printf("\n");
+}
+
 void printMilestones(const char *label, const QList<Timing> &runs)
 {
-    const auto cell = [&](double Timing::*field) {
+    std::printf("  %-18s", label);
+    for (const auto &[name, field] : kMilestones) {
         const double v = medianOf(runs, field);
-        return v < 0 ? QStringLiteral("%1").arg(QStringLiteral("-"), 8) : QStringLiteral("%1").arg(v, 8, 'f', 0);
-    };
-    std::printf("  %-18s%s%s%s%s%s%s%s%s\n", label, qPrintable(cell(&Timing::navigation)),
-        qPrintable(cell(&Timing::library)), qPrintable(cell(&Timing::playlist)), qPrintable(cell(&Timing::segment)),
-        qPrintable(cell(&Timing::data)), qPrintable(cell(&Timing::advancing)), qPrintable(cell(&Timing::blocked)),
-        qPrintable(cell(&Timing::frames)));
+        if (v < 0)
+            std::printf("%8s", "-");
+        else
+            std::printf("%8.0f", v);
+    }
+    std::printf("\n");
 }
 
 void printRatio(const char *label, const QList<Timing> &reference, const QList<Timing> &player)
@@ -383,7 +404,7 @@ int main(int argc, char **argv)
 {
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
-    int runs = 5;
+    int runs = 7;
     const QStringList args = app.arguments();
     if (const int i = args.indexOf(QStringLiteral("--runs")); i > 0 && i + 1 < args.size())
         runs = std::max(1, args.at(i + 1).toInt());
@@ -639,8 +660,9 @@ int main(int argc, char **argv)
     printRatio("open", openR, openP);
     printRatio("switch", switchR, switchP);
     std::printf("Where the time goes (medians, ms from the action; frames: of the side's window meanwhile)\n");
-    std::printf("  %-18s%8s%8s%8s%8s%8s%8s%8s%8s\n", "", "page", "hls.js", "list", "segment", "data", "moving",
-        "UI busy", "frames");
+    std::printf(
+        "  (page: navigation started, doc: its document arrived, UI busy: the UI thread in stretches over 10 ms)\n");
+    printMilestoneHeader();
     printMilestones("open reference", openR);
     printMilestones("open player", openP);
     printMilestones("switch reference", switchR);
