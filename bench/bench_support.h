@@ -13,6 +13,9 @@
 
 #include <algorithm>
 
+#include <signal.h>
+#include <sys/prctl.h>
+
 namespace zyn::bench {
 
 // Headless, software-rendered, without the keyring: the same for the reference and for ZYN.
@@ -37,6 +40,8 @@ inline bool startStandIn(
     QProcess &service, const QString &certDir, const QString &configFile, const QStringList &extraArguments = {})
 {
     service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // A benchmark that crashes or is killed takes the stand-in with it.
+    service.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     service.setStandardOutputFile(QProcess::nullDevice());
     service.start(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin/zyn-demo-service"),
         QStringList {QStringLiteral("--cert-dir"), certDir, QStringLiteral("--config-out"), configFile}

@@ -1,14 +1,19 @@
-// TV player benchmark (not a test), against the stand-in service running as its own process, on a
-// real display (run it under xvfb-run) with the real browser engine:
-//   - opening a channel: from the route pushed (the TV channels screen's openChannel) to the
-//     channel's video time advancing in the stream page;
-//   - switching to the next channel: from the action (the next-channel button's) to the next
-//     channel's video time advancing in its fresh host;
-// each against a reference measured in the same run: a bare Qt WebEngine view, nothing else of the
-// application, loading the same stream page for the same address (a fresh view per channel, as the
-// player makes a fresh host). Then the browser engine's processes and their total resident memory
-// after the first and after the tenth switch of the player.
+// TV player benchmark (not a test): the real application against the stand-in service running as its
+// own process, on a real display (run it under xvfb-run) with the real browser engine.
+//   - open: from the route pushed (as the TV channels screen opens a channel) to the channel's video
+//     time advancing in the new stream page;
+//   - switch: from a click on the next-channel button (the player has no key for it) to the next
+//     channel's video time advancing;
+// each against a reference measured in the same run: one bare Qt WebEngine view, nothing else of the
+// application, loading the same stream page for the same address. Like the player's host, the view
+// is reused for every page: a destroyed engine view leaves its renderer process behind (Qt 6.4).
+// Only the page the action brings counts: the page shown before it is marked first and its answers
+// are ignored; the first reading with decoded data is the time the video has to move past.
+// Where the time goes, from both pages' own timing records (navigation, document, hls.js, first
+// playlist and segment), the first decoded data, the UI thread's busy time and the window's frames.
+// Then the browser engine's processes and their memory after an open and after ten switches.
 //
+//   export ZYN_DEMO_MEDIA_DIR=$(bash scripts/demo-media.sh)
 //   xvfb-run -a -s "-screen 0 1920x1080x24" env QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox
 //       build/bench/bench_tvplayer [--runs N]
 #include "app.h"
@@ -26,10 +31,13 @@
 #include "ui/screens/tvplayer/native_player_view_model.h"
 #include "web/desktop_web_view.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -38,11 +46,16 @@
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <optional>
 
 Q_IMPORT_QML_PLUGIN(ZynPlugin)
 Q_IMPORT_QML_PLUGIN(Zyn_WebPlugin)
@@ -51,8 +64,42 @@ using namespace zyn;
 
 namespace {
 
-constexpr int kPlayTimeoutMs = 90000;
-constexpr auto kVideoTime = "(function(){var v=document.getElementById('player');return v?v.currentTime:-1;})()";
+// A live stream that has not moved in this long is a failed run, not a slow one.
+constexpr int kPlayTimeoutMs = 20000;
+constexpr int kProbeEveryMs = 20;
+constexpr int kSwitches = 10;
+constexpr int kSettleMs = 1500;
+constexpr qint64 kCategory = 1;
+// Both windows side by side on a 1920-wide screen, the same size, never overlapping.
+constexpr QSize kWindowSize {944, 708};
+
+// Marks the page shown now; a new document starts without the mark.
+constexpr auto kMarkScript = "window.__zynBenchOld = true; true";
+// The new page's video, and when its resources arrived (ms after its navigation started).
+constexpr auto kProbeScript = R"JS((function () {
+  if (window.__zynBenchOld) return null;
+  var v = document.getElementById('player');
+  if (!v) return null;
+  var r = { t: v.currentTime, ready: v.readyState, paused: v.paused, origin: performance.timeOrigin };
+  var page = performance.getEntriesByType('navigation')[0];
+  if (page) r.document = page.responseEnd;
+  var list = performance.getEntriesByType('resource');
+  for (var i = 0; i < list.length; ++i) {
+    var n = list[i].name, end = list[i].responseEnd;
+    if (r.library === undefined && /hls(\.min)?\.js/.test(n)) r.library = end;
+    else if (r.playlist === undefined && /\.m3u8/.test(n)) r.playlist = end;
+    else if (r.segment === undefined && /\.ts(\?|$)/.test(n)) r.segment = end;
+  }
+  return r;
+})())JS";
+
+// Lets the event loop run for `ms`.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
 
 bool waitUntil(const std::function<bool()> &done, int timeoutMs)
 {
@@ -61,83 +108,143 @@ bool waitUntil(const std::function<bool()> &done, int timeoutMs)
     while (!done()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        pause(5);
     }
     return true;
 }
 
-// The reference: a bare engine view in a window of its own. Loopback certificates of the stand-in
-// are accepted as they come; nothing of the application is loaded.
-constexpr auto kBareView = R"(
-import QtQuick
-import QtWebEngine
-Item {
-    id: root
-    property var view: null
-    property real videoTime: -1
-    property int generation: 0
-    Component {
-        id: viewComponent
-        WebEngineView {
-            anchors.fill: parent
-            settings.playbackRequiresUserGesture: false
-            onCertificateError: function (error) { error.acceptCertificate() }
-        }
-    }
-    // A fresh view for each page, the previous one destroyed.
-    function open(html) {
-        if (view)
-            view.destroy()
-        videoTime = -1
-        generation++
-        view = viewComponent.createObject(root)
-        view.loadHtml(html, "")
-    }
-    function close() {
-        if (view)
-            view.destroy()
-        view = null
-    }
-    function poll(script) {
-        const asked = generation
-        if (view)
-            view.runJavaScript(script, function (r) { if (asked === root.generation) root.videoTime = Number(r) })
-    }
-}
-)";
+// Runs a script in the page of one side; false when that side has no page to run it in yet.
+using Runner = std::function<bool(const QString &script, std::function<void(const QVariant &)> done)>;
 
-// Polls a page's video time until it is above zero: playback has started and time moves.
-bool untilAdvancing(const std::function<void()> &poll, const std::function<double()> &time)
+// The answer of one script, or an invalid value when none came in time.
+QVariant ask(const Runner &run, const QString &script)
 {
+    auto answer = std::make_shared<std::optional<QVariant>>();
+    if (!run(script, [answer](const QVariant &r) { *answer = r; }))
+        return {};
+    waitUntil([&] { return answer->has_value(); }, 3000);
+    return answer->value_or(QVariant());
+}
+
+// Milestones of one measurement in ms from the action; -1 when not reached or not seen.
+struct Timing
+{
+    double navigation = -1; // the new page's navigation started
+    double document = -1; // its document arrived (the browser side of the navigation done)
+    double library = -1; // hls.js arrived
+    double playlist = -1; // the first playlist arrived
+    double segment = -1; // the first segment arrived
+    double data = -1; // the first reading with decoded data
+    double advancing = -1; // the video time moved past that reading
+    double blocked = 0; // the UI thread's time in stretches of over 10 ms without a turn of the loop
+    double frames = 0; // frames the side's window rendered meanwhile
+
+    [[nodiscard]] bool ok() const { return advancing >= 0; }
+};
+
+// From `action` to the video of the page it brings advancing. The page shown before it (if any) is
+// marked first, so an answer from it never counts.
+Timing measure(const Runner &run, QQuickWindow *window, const std::function<void()> &action)
+{
+    struct Answer
+    {
+        double at;
+        QVariantMap reading;
+    };
+    // Shared with the script callbacks, which may come after this returns.
+    struct Probe
+    {
+        QElapsedTimer clock;
+        QList<Answer> answers;
+        bool pending = false;
+        QElapsedTimer sent;
+    };
+    ask(run, QString::fromLatin1(kMarkScript));
+
+    auto probe = std::make_shared<Probe>();
+    // Counted on the render thread.
+    auto frames = std::make_shared<std::atomic<int>>(0);
+    const QMetaObject::Connection counting = QObject::connect(
+        window, &QQuickWindow::frameSwapped, window, [frames] { ++*frames; }, Qt::DirectConnection);
+    Timing timing;
+    std::optional<double> baseline;
+    const qint64 actionEpochMs = QDateTime::currentMSecsSinceEpoch();
+    probe->clock.start();
+    action();
+    timing.blocked = double(probe->clock.nsecsElapsed()) / 1e6; // the action itself
     QElapsedTimer sincePoll;
     sincePoll.start();
-    poll();
-    return waitUntil(
-        [&] {
-            if (time() > 0)
-                return true;
-            if (sincePoll.elapsed() >= 20) {
-                poll();
-                sincePoll.restart();
+    QElapsedTimer turn;
+    while (!timing.ok() && probe->clock.elapsed() < kPlayTimeoutMs) {
+        // One probe at a time; one that got lost with its page is given up after a second.
+        if ((!probe->pending || probe->sent.elapsed() > 1000) && sincePoll.elapsed() >= kProbeEveryMs) {
+            sincePoll.restart();
+            probe->sent.start();
+            probe->pending = run(QString::fromLatin1(kProbeScript), [probe](const QVariant &r) {
+                probe->pending = false;
+                probe->answers.append({double(probe->clock.nsecsElapsed()) / 1e6, r.toMap()});
+            });
+        }
+        turn.start();
+        pause(2);
+        if (const double ms = double(turn.nsecsElapsed()) / 1e6 - 2; ms > 10)
+            timing.blocked += ms;
+        for (const Answer &a : std::as_const(probe->answers)) {
+            if (!a.reading.contains(QStringLiteral("t")))
+                continue;
+            const double t = a.reading.value(QStringLiteral("t")).toDouble();
+            if (!baseline) {
+                // HAVE_CURRENT_DATA: the start position is set, so a later move is playback.
+                if (a.reading.value(QStringLiteral("ready")).toInt() >= 2) {
+                    baseline = t;
+                    timing.data = a.at;
+                }
+                continue;
             }
-            return false;
-        },
-        kPlayTimeoutMs);
+            if (t > *baseline && !a.reading.value(QStringLiteral("paused")).toBool()) {
+                timing.advancing = a.at;
+                const double origin = a.reading.value(QStringLiteral("origin")).toDouble();
+                const auto since = [&](const char *name) {
+                    const QVariant v = a.reading.value(QLatin1String(name));
+                    return v.isValid() ? origin + v.toDouble() - double(actionEpochMs) : -1.0;
+                };
+                timing.navigation = origin - double(actionEpochMs);
+                timing.document = since("document");
+                timing.library = since("library");
+                timing.playlist = since("playlist");
+                timing.segment = since("segment");
+                break;
+            }
+        }
+        probe->answers.clear();
+    }
+    QObject::disconnect(counting);
+    timing.frames = *frames;
+    return timing;
 }
 
 struct EngineUse
 {
     int processes = 0;
-    double rssMb = 0;
+    double rssMiB = 0;
+    double pssMiB = 0;
 };
 
-// The browser engine's processes under this one (its zygotes, renderers, GPU and utility
-// processes) and their resident memory.
+// A "Key:   1234 kB" value of a /proc file, in MiB (0 when absent).
+double procMiB(const QByteArray &text, const QByteArray &key)
+{
+    for (const QByteArray &line : text.split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// The browser engine's processes under this one (zygotes, renderers, GPU and utility processes),
+// with their resident and proportional memory.
 EngineUse engineUse()
 {
     QHash<qint64, qint64> parentOf;
-    QHash<qint64, QString> nameOf;
-    QHash<qint64, double> rssOf;
+    QHash<qint64, QByteArray> nameOf;
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
         bool ok = false;
         const qint64 pid = entry.toLongLong(&ok);
@@ -148,27 +255,147 @@ EngineUse engineUse()
             continue;
         for (const QByteArray &line : status.readAll().split('\n')) {
             if (line.startsWith("Name:"))
-                nameOf[pid] = QString::fromLatin1(line.mid(5).trimmed());
+                nameOf[pid] = line.mid(5).trimmed();
             else if (line.startsWith("PPid:"))
                 parentOf[pid] = line.mid(5).trimmed().toLongLong();
-            else if (line.startsWith("VmRSS:"))
-                rssOf[pid] = line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
         }
     }
     const qint64 self = QCoreApplication::applicationPid();
     EngineUse use;
     for (auto it = nameOf.cbegin(); it != nameOf.cend(); ++it) {
-        if (!it.value().startsWith(u"QtWebEngine"))
+        if (!it.value().startsWith("QtWebEngine"))
             continue;
         qint64 p = parentOf.value(it.key());
         while (p > 1 && p != self)
             p = parentOf.value(p);
-        if (p == self) {
-            ++use.processes;
-            use.rssMb += rssOf.value(it.key());
-        }
+        if (p != self)
+            continue;
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(it.key()));
+        if (!rollup.open(QIODevice::ReadOnly))
+            continue; // gone meanwhile
+        const QByteArray text = rollup.readAll();
+        ++use.processes;
+        use.rssMiB += procMiB(text, "Rss:");
+        use.pssMiB += procMiB(text, "Pss:");
     }
     return use;
+}
+
+// The reference: a bare engine view, reused for every page. The stand-in's loopback certificates
+// are accepted as they come; nothing of the application is loaded.
+constexpr auto kBareView = R"(
+import QtQuick
+import QtWebEngine
+Item {
+    id: root
+    property QtObject answers
+    property int loads: 0
+    WebEngineView {
+        id: view
+        anchors.fill: parent
+        settings.playbackRequiresUserGesture: false
+        onCertificateError: function (error) { error.acceptCertificate() }
+        onLoadingChanged: function (request) {
+            if (request.status !== WebEngineView.LoadStartedStatus)
+                root.loads++
+        }
+    }
+    function open(html) { view.loadHtml(html, "") }
+    function blank() { view.url = "about:blank" }
+    function run(script, id) {
+        view.runJavaScript(script, function (result) { root.answers.answer(id, result) })
+    }
+}
+)";
+
+// The reference view's script answers, handed back by id.
+class ScriptAnswers : public QObject
+{
+    Q_OBJECT
+public:
+    int expect(std::function<void(const QVariant &)> done)
+    {
+        m_pending.insert(++m_next, std::move(done));
+        return m_next;
+    }
+    Q_INVOKABLE void answer(int id, const QVariant &result)
+    {
+        if (auto done = m_pending.take(id))
+            done(result);
+    }
+
+private:
+    int m_next = 0;
+    QHash<int, std::function<void(const QVariant &)>> m_pending;
+};
+
+QList<double> pick(const QList<Timing> &runs, double Timing::*field)
+{
+    QList<double> out;
+    for (const Timing &t : runs)
+        if (t.ok() && t.*field >= 0)
+            out.append(t.*field);
+    return out;
+}
+
+double medianOf(const QList<Timing> &runs, double Timing::*field)
+{
+    const QList<double> values = pick(runs, field);
+    return values.isEmpty() ? -1 : bench::median(values);
+}
+
+QString listed(const QList<Timing> &runs)
+{
+    QStringList out;
+    for (const Timing &t : runs)
+        out << (t.ok() ? QString::number(t.advancing, 'f', 0) : QStringLiteral("failed"));
+    return out.join(u' ');
+}
+
+// The columns of the milestone table, in order.
+constexpr std::pair<const char *, double Timing::*> kMilestones[]
+    = {{"page", &Timing::navigation}, {"doc", &Timing::document}, {"hls.js", &Timing::library},
+        {"list", &Timing::playlist}, {"segment", &Timing::segment}, {"data", &Timing::data},
+        {"moving", &Timing::advancing}, {"UI busy", &Timing::blocked}, {"frames", &Timing::frames}};
+
+void printMilestoneHeader()
+{
+    std::printf("  %-18s", "");
+    for (const auto &[name, field] : kMilestones)
+        std::printf("%8s", name);
+    std::printf("\n");
+}
+
+void printMilestones(const char *label, const QList<Timing> &runs)
+{
+    std::printf("  %-18s", label);
+    for (const auto &[name, field] : kMilestones) {
+        const double v = medianOf(runs, field);
+        if (v < 0)
+            std::printf("%8s", "-");
+        else
+            std::printf("%8.0f", v);
+    }
+    std::printf("\n");
+}
+
+void printRatio(const char *label, const QList<Timing> &reference, const QList<Timing> &player)
+{
+    const double r = medianOf(reference, &Timing::advancing);
+    const double p = medianOf(player, &Timing::advancing);
+    if (r <= 0 || p <= 0) {
+        std::printf("  %-8s no figure (reference %s; player %s)\n", label, qPrintable(listed(reference)),
+            qPrintable(listed(player)));
+        return;
+    }
+    std::printf("  %-8s%10.0f%10.0f%8.2fx  %s\n", label, r, p, p / r, p / r <= 1.2 ? "within 1.2x" : "over 1.2x");
+    std::printf(
+        "           runs: reference %s; player %s\n", qPrintable(listed(reference)), qPrintable(listed(player)));
+}
+
+void printEngine(const char *label, const EngineUse &use)
+{
+    std::printf("  %-42s%3d processes, RSS %6.0f MiB, PSS %6.0f MiB\n", label, use.processes, use.rssMiB, use.pssMiB);
 }
 
 } // namespace
@@ -177,7 +404,7 @@ int main(int argc, char **argv)
 {
     QtWebEngineQuick::initialize();
     QGuiApplication app(argc, argv);
-    int runs = 5;
+    int runs = 7;
     const QStringList args = app.arguments();
     if (const int i = args.indexOf(QStringLiteral("--runs")); i > 0 && i + 1 < args.size())
         runs = std::max(1, args.at(i + 1).toInt());
@@ -219,7 +446,8 @@ int main(int argc, char **argv)
     if (!zynApp->run())
         return 1;
     QQuickWindow *window = zynApp->window();
-    window->resize(1280, 800);
+    window->setPosition(0, 0);
+    window->resize(kWindowSize);
     if (!waitUntil([window] { return window->isExposed(); }, 10000))
         return 1;
     AppViewModel *state = composition->appViewModel();
@@ -233,195 +461,228 @@ int main(int argc, char **argv)
     }
     Preferences *prefs = composition->preferences();
     prefs->setTvToken(state->userDto()->tvToken);
-    const auto loaded = zyn::waitFor(composition->repository()->getTvChannels(1));
-    QList<TvChannel> channels;
-    for (const TvChannel &c : loaded.value_or(QList<TvChannel>()))
+    const auto loaded = zyn::waitFor(composition->repository()->getTvChannels(kCategory));
+    const QList<TvChannel> all = loaded.value_or(QList<TvChannel>());
+    QList<TvChannel> playable;
+    for (const TvChannel &c : all)
         if (c.isOnline() && !c.url.isEmpty())
-            channels.append(c);
-    if (channels.size() < 2) {
+            playable.append(c);
+    if (playable.size() < 2) {
         std::fprintf(stderr, "bench_tvplayer: too few channels\n");
         return 1;
     }
-    // Each channel's address as the TV channels screen builds it.
-    const auto addressOf = [&](const TvChannel &c) {
+    // The address the TV channels screen routes with, and the live address the player then loads.
+    const auto routeAddress = [&](const TvChannel &c) {
         return formatTvStreamUrl(
             c.current ? c.current->jumpto : QString(), &*state->playerInfo(), *prefs, c.url, &*state->userDto(), 0);
     };
+    const auto liveAddress = [&](const TvChannel &c) {
+        return formatTvStreamUrl(QString(), &*state->playerInfo(), *prefs, c.url, &*state->userDto(), 0);
+    };
     const HlsLibrary library {config->hlsJsUrl, config->hlsJsSri};
 
+    // The player's side.
+    AppRouter *router = zynApp->router();
     const auto named = [window](const QString &name) { return bench::findNamed(window->contentItem(), name); };
-    const auto playerVm = [&]() -> NativePlayerViewModel * {
+    const auto playerScreen = [&]() -> QQuickItem * {
         QQuickItem *s = named(QStringLiteral("nativePlayerScreen"));
+        return s && s->isVisible() ? s : nullptr;
+    };
+    const auto playerVm = [&]() -> NativePlayerViewModel * {
+        QQuickItem *s = playerScreen();
         return s ? s->property("vm").value<NativePlayerViewModel *>() : nullptr;
     };
     const auto playerHost = [&]() -> DesktopWebView * {
-        NativePlayerViewModel *vm = playerVm();
-        QQuickItem *s = named(QStringLiteral("nativePlayerScreen"));
-        if (!vm || !s)
-            return nullptr;
-        auto *item = s->property("host").value<QQuickItem *>();
-        return item && item->property("identity").toString() == vm->hostIdentity()
-            ? item->property("controller").value<DesktopWebView *>()
-            : nullptr;
+        QQuickItem *s = playerScreen();
+        auto *item = s ? s->property("host").value<QQuickItem *>() : nullptr;
+        return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
     };
-    double playerTime = -1;
-    QString measuredUrl;
-    // Answers to polls of an earlier page are dropped: only the host being measured counts.
-    // (A host's address may be reused by the next one: the poll's generation tells them apart.)
-    QPointer<DesktopWebView> measured;
-    int generation = 0;
-    const auto pollPlayer = [&] {
+    const Runner playerRun = [&](const QString &script, std::function<void(const QVariant &)> done) {
         DesktopWebView *host = playerHost();
-        if (host != measured || (host && host->url() != measuredUrl)) {
-            measured = host;
-            measuredUrl = host ? host->url() : QString();
-            playerTime = -1;
-            ++generation;
-        }
-        const int asked = generation;
-        if (host && host->initialized())
-            host->runJavaScript(QString::fromLatin1(kVideoTime), [&playerTime, &generation, asked](const QVariant &r) {
-                if (asked == generation)
-                    playerTime = r.toDouble();
-            });
+        if (!host || !host->initialized())
+            return false;
+        host->runJavaScript(script, std::move(done));
+        return true;
+    };
+    const auto openPlayer = [&](const TvChannel &c) {
+        const Timing t = measure(
+            playerRun, window, [&] { router->openChannel(routeAddress(c), kCategory, c.id, QVariant::fromValue(c)); });
+        if (DesktopWebView *host = playerHost(); host && host->url() != liveAddress(c))
+            std::fprintf(stderr, "bench_tvplayer: the player loads another address than the reference\n");
+        return t;
+    };
+    const auto leavePlayer = [&] {
+        router->pop();
+        waitUntil([&] { return named(QStringLiteral("nativePlayerScreen")) == nullptr; }, 5000);
     };
 
-    // In the application's engine (the engine's views assume one QML engine), but nothing of the
-    // application's: a plain WebEngineView with the engine's default profile.
+    // The reference's side: its own window beside the application's, in the application's QML
+    // engine (the engine's views assume one), with the engine's default profile.
+    ScriptAnswers answers;
     QQmlComponent bareComponent(zynApp->engine());
     bareComponent.setData(kBareView, QUrl(QStringLiteral("qrc:/bench/BareView.qml")));
-    QQuickWindow bareWindow;
-    bareWindow.resize(1280, 800);
-    // Opens a fresh bare view on the channel's stream page and waits for its video to advance.
-    std::unique_ptr<QQuickItem> bare(qobject_cast<QQuickItem *>(bareComponent.create()));
+    auto bareWindow = std::make_unique<QQuickWindow>();
+    bareWindow->setPosition(kWindowSize.width() + 16, 0);
+    bareWindow->resize(kWindowSize);
+    QPointer<QQuickItem> bare(qobject_cast<QQuickItem *>(bareComponent.create()));
     if (!bare) {
         std::fprintf(stderr, "bench_tvplayer: %s\n", qPrintable(bareComponent.errorString()));
         return 1;
     }
-    bare->setParentItem(bareWindow.contentItem());
-    bare->setSize(bareWindow.size());
-    const auto bareOpen = [&](const TvChannel &c) -> double {
-        const QString html = buildInAppStreamPlayerHtml(addressOf(c), library);
-        QElapsedTimer t;
-        t.start();
-        QMetaObject::invokeMethod(bare.get(), "open", Q_ARG(QVariant, html));
-        const bool ok = untilAdvancing(
-            [&] { QMetaObject::invokeMethod(bare.get(), "poll", Q_ARG(QVariant, QString::fromLatin1(kVideoTime))); },
-            [&] { return bare->property("videoTime").toDouble(); });
-        return ok ? double(t.nsecsElapsed()) / 1e6 : -1;
+    bare->setProperty("answers", QVariant::fromValue(static_cast<QObject *>(&answers)));
+    bare->setParentItem(bareWindow->contentItem());
+    bare->setSize(bareWindow->size());
+    bareWindow->show();
+    if (!waitUntil([&] { return bareWindow->isExposed(); }, 10000))
+        return 1;
+    const Runner bareRun = [&](const QString &script, std::function<void(const QVariant &)> done) {
+        QMetaObject::invokeMethod(
+            bare, "run", Q_ARG(QVariant, script), Q_ARG(QVariant, answers.expect(std::move(done))));
+        return true;
     };
-    const auto bareClose = [&] {
-        QMetaObject::invokeMethod(bare.get(), "close");
-        bareWindow.hide();
-        waitUntil([] { return false; }, 300);
+    const auto openBare = [&](const TvChannel &c) {
+        const QString html = buildInAppStreamPlayerHtml(liveAddress(c), library);
+        return measure(
+            bareRun, bareWindow.get(), [&] { QMetaObject::invokeMethod(bare, "open", Q_ARG(QVariant, html)); });
+    };
+    // Nothing playing, as before the player's screen is opened.
+    const auto leaveBare = [&] {
+        const int loads = bare->property("loads").toInt();
+        QMetaObject::invokeMethod(bare, "blank");
+        waitUntil([&] { return bare->property("loads").toInt() > loads; }, 5000);
     };
 
-    // Opening.
-    QList<double> openPlayer, openBare;
+    std::fprintf(stderr, "bench_tvplayer: %lld playable channels of %lld; warming up\n",
+        static_cast<long long>(playable.size()), static_cast<long long>(all.size()));
+    // The first page of each side pays for starting the engine's processes and the first
+    // connections: not a figure.
+    if (!openPlayer(playable.first()).ok() || !openBare(playable.first()).ok()) {
+        std::fprintf(stderr, "bench_tvplayer: the warm-up did not play\n");
+        return 2;
+    }
+    leavePlayer();
+    leaveBare();
+
+    // Opening, alternating which side goes first.
+    QList<Timing> openP, openR;
     for (int run = 0; run < runs; ++run) {
-        const TvChannel &c = channels.at(run % channels.size());
-        const bool bareFirst = run % 2 == 0;
-        const auto measureBare = [&] {
-            bareWindow.show();
-            waitUntil([&] { return bareWindow.isExposed(); }, 10000);
-            const double ms = bareOpen(c);
-            bareClose();
-            if (ms < 0)
-                std::fprintf(stderr, "bench_tvplayer: the bare view did not play %s\n", qPrintable(c.name));
-            else
-                openBare.append(ms);
+        const TvChannel &c = playable.at(run % playable.size());
+        std::fprintf(stderr, "bench_tvplayer: open %d of %d\n", run + 1, runs);
+        const auto player = [&] {
+            openP.append(openPlayer(c));
+            leavePlayer();
         };
-        std::fprintf(stderr, "bench_tvplayer: open run %d\n", run);
-        if (bareFirst)
-            measureBare();
-        std::fprintf(stderr, "bench_tvplayer: open player\n");
-        window->requestActivate();
-        playerTime = -1;
-        measured = nullptr;
-        ++generation;
-        QElapsedTimer t;
-        t.start();
-        zynApp->router()->openChannel(addressOf(c), 1, c.id, QVariant::fromValue(c));
-        if (untilAdvancing(pollPlayer, [&] { return playerTime; }))
-            openPlayer.append(double(t.nsecsElapsed()) / 1e6);
-        else
-            std::fprintf(stderr, "bench_tvplayer: the player did not play %s\n", qPrintable(c.name));
-        std::fprintf(stderr, "bench_tvplayer: pop\n");
-        zynApp->router()->pop();
-        waitUntil([&] { return playerVm() == nullptr; }, 5000);
-        QCoreApplication::processEvents();
-        std::fprintf(stderr, "bench_tvplayer: popped\n");
-        if (!bareFirst)
-            measureBare();
+        const auto reference = [&] {
+            openR.append(openBare(c));
+            leaveBare();
+        };
+        if (run % 2 == 0) {
+            reference();
+            player();
+        } else {
+            player();
+            reference();
+        }
     }
+    pause(kSettleMs);
+    const EngineUse afterOpens = engineUse();
 
-    // Switching in the player, ten times, with the engine's processes after the first and the tenth.
-    QList<double> switchPlayer, switchBare;
-    EngineUse afterFirst, afterTenth;
-    zynApp->router()->openChannel(
-        addressOf(channels.first()), 1, channels.first().id, QVariant::fromValue(channels.first()));
-    playerTime = -1;
-    untilAdvancing(pollPlayer, [&] { return playerTime; });
-    for (int i = 1; i <= 10; ++i) {
-        const QString before = playerVm()->hostIdentity();
-        playerTime = -1;
-        measured = nullptr;
-        ++generation;
-        QElapsedTimer t;
-        t.start();
-        std::fprintf(stderr, "bench_tvplayer: switch %d\n", i);
-        playerVm()->_nextChannel();
-        waitUntil([&] { return playerVm()->hostIdentity() != before; }, 5000);
-        const auto &shown = playerVm()->shownChannel();
-        if (!shown || !shown->isOnline()) {
+    // Switching in the player, with the engine after its open and after each switch.
+    std::fprintf(stderr, "bench_tvplayer: switching in the player\n");
+    QList<Timing> switchP, switchR;
+    QStringList sequence;
+    EngineUse afterOpen, afterFirstSwitch, afterLastSwitch;
+    const TvChannel &first = playable.first();
+    if (!openPlayer(first).ok()) {
+        std::fprintf(stderr, "bench_tvplayer: the player did not play %s\n", qPrintable(first.name));
+        return 2;
+    }
+    sequence << liveAddress(first);
+    pause(kSettleMs);
+    afterOpen = engineUse();
+    for (int i = 1; i <= kSwitches && playerVm(); ++i) {
+        NativePlayerViewModel *vm = playerVm();
+        QQuickItem *next = named(QStringLiteral("nextChannelButton"));
+        if (!next || vm->channelCount() < 2) {
+            std::fprintf(stderr, "bench_tvplayer: no next-channel button\n");
+            break;
+        }
+        if (!next->isVisible()) {
+            vm->_showControls();
+            waitUntil([&] { return next->isVisible(); }, 2000);
+        }
+        const TvChannel target = vm->channelList().at((vm->cursor() + 1) % vm->channelCount());
+        const QPoint centre = next->mapToScene(QPointF(next->width() / 2, next->height() / 2)).toPoint();
+        const auto click = [&] { QTest::mouseClick(window, Qt::LeftButton, {}, centre); };
+        sequence << liveAddress(target);
+        if (target.isOnline() && !target.url.isEmpty()) {
+            switchP.append(measure(playerRun, window, click));
+            if (DesktopWebView *host = playerHost(); host && host->url() != sequence.last())
+                std::fprintf(stderr, "bench_tvplayer: the player loads another address than the reference\n");
+        } else {
             // An offline channel of the category: nothing to play, not a figure.
-            waitUntil([] { return false; }, 1500);
-        } else if (untilAdvancing(pollPlayer, [&] { return playerTime; }))
-            switchPlayer.append(double(t.nsecsElapsed()) / 1e6);
-        else
-            std::fprintf(stderr, "bench_tvplayer: switch %d did not play\n", i);
-        // Let the replaced host's processes go before counting.
-        waitUntil([] { return false; }, 1500);
-        if (i == 1)
-            afterFirst = engineUse();
-        if (i == 10)
-            afterTenth = engineUse();
+            click();
+            pause(kSettleMs);
+        }
+        if (i == 1 || i == kSwitches) {
+            pause(kSettleMs);
+            (i == 1 ? afterFirstSwitch : afterLastSwitch) = engineUse();
+        }
     }
-    zynApp->router()->pop();
-    waitUntil([&] { return playerVm() == nullptr; }, 5000);
-    waitUntil([] { return false; }, 5000);
-    const EngineUse afterLeaving = engineUse();
+    leavePlayer();
 
-    // Switching in the reference: a fresh bare view for each next channel.
-    bareWindow.show();
-    waitUntil([&] { return bareWindow.isExposed(); }, 10000);
-    bareOpen(channels.first());
-    for (int i = 1; i <= 10; ++i) {
-        std::fprintf(stderr, "bench_tvplayer: bare switch %d\n", i);
-        const double ms = bareOpen(channels.at(i % channels.size()));
-        if (ms >= 0)
-            switchBare.append(ms);
+    // Switching in the reference: the same addresses in the same order, in its one view.
+    std::fprintf(stderr, "bench_tvplayer: switching in the reference\n");
+    const auto bareSwitch = [&](const QString &address) {
+        const QString html = buildInAppStreamPlayerHtml(address, library);
+        return measure(
+            bareRun, bareWindow.get(), [&] { QMetaObject::invokeMethod(bare, "open", Q_ARG(QVariant, html)); });
+    };
+    bareSwitch(sequence.first());
+    for (int i = 1; i < sequence.size(); ++i) {
+        bool online = false;
+        for (const TvChannel &c : playable)
+            online = online || liveAddress(c) == sequence.at(i);
+        if (online) {
+            switchR.append(bareSwitch(sequence.at(i)));
+        } else {
+            QMetaObject::invokeMethod(
+                bare, "open", Q_ARG(QVariant, buildInAppStreamPlayerHtml(sequence.at(i), library)));
+            pause(kSettleMs);
+        }
     }
-    bareClose();
-
+    leaveBare();
+    pause(kSettleMs);
     const EngineUse afterReference = engineUse();
-    const double ob = bench::median(openBare), op = bench::median(openPlayer);
-    const double sb = bench::median(switchBare), sp = bench::median(switchPlayer);
-    std::printf("TV player, medians in ms (%lld opens, %lld switches)\n", static_cast<long long>(openPlayer.size()),
-        static_cast<long long>(switchPlayer.size()));
-    std::printf("  open:   bare WebEngine view %8.1f   player %8.1f   (%.2fx)\n", ob, op, op / std::max(0.001, ob));
-    std::printf("  switch: bare WebEngine view %8.1f   player %8.1f   (%.2fx)\n", sb, sp, sp / std::max(0.001, sb));
-    std::printf("  engine processes after switch 1: %d (%.0f MiB), after switch 10: %d (%.0f MiB)\n",
-        afterFirst.processes, afterFirst.rssMb, afterTenth.processes, afterTenth.rssMb);
-    std::printf("  engine processes after the reference's ten fresh views: %d (%.0f MiB)\n", afterReference.processes,
-        afterReference.rssMb);
+
+    std::printf("TV player against a bare WebEngine view (same stream page, same addresses), medians, ms\n");
+    std::printf("  %-8s%10s%10s%9s\n", "", "reference", "player", "ratio");
+    printRatio("open", openR, openP);
+    printRatio("switch", switchR, switchP);
+    std::printf("Where the time goes (medians, ms from the action; frames: of the side's window meanwhile)\n");
     std::printf(
-        "  engine processes 5 s after leaving the player: %d (%.0f MiB)\n", afterLeaving.processes, afterLeaving.rssMb);
-    // The reference's views go before the application's engine does.
-    bare.reset();
+        "  (page: navigation started, doc: its document arrived, UI busy: the UI thread in stretches over 10 ms)\n");
+    printMilestoneHeader();
+    printMilestones("open reference", openR);
+    printMilestones("open player", openP);
+    printMilestones("switch reference", switchR);
+    printMilestones("switch player", switchP);
+    std::printf("Browser engine (QtWebEngineProcess under this process; the reference's idle view included)\n");
+    printEngine(qPrintable(QStringLiteral("after %1 opens and closes of the player").arg(runs + 1)), afterOpens);
+    printEngine("player open, playing", afterOpen);
+    printEngine("after switch 1", afterFirstSwitch);
+    printEngine(qPrintable(QStringLiteral("after switch %1").arg(kSwitches)), afterLastSwitch);
+    printEngine("after the reference's switches", afterReference);
+    std::fflush(stdout);
+
+    // The reference's view goes before the application's engine does.
+    delete bare;
+    bareWindow.reset();
     QCoreApplication::processEvents();
     composition.reset();
     service.terminate();
     service.waitForFinished(5000);
-    return 0;
+    return openP.isEmpty() || switchP.isEmpty() ? 2 : 0;
 }
+
+#include "bench_tvplayer.moc"

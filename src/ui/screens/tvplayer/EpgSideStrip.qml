@@ -30,7 +30,12 @@ Item {
     objectName: "epgSideStrip"
     width: isOpen ? 320 : 40
     clip: true
-    Behavior on width { NumberAnimation { duration: 120 } }
+    // False while the screen holds its layout still.
+    property bool animated: true
+    Behavior on width {
+        enabled: strip.animated
+        NumberAnimation { duration: 120 }
+    }
 
     // The selected programme as the second row, without animation.
     function jumpToSelected() {
@@ -159,7 +164,8 @@ Item {
             width: parent.width
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: strip.programs
+            // Rows only while the guide is open: a closed one would rebuild them at every switch.
+            model: strip.isOpen ? strip.programs : []
             onMovementStarted: strip.scrollStarted()
             onMovementEnded: strip.scrollEnded()
 

@@ -130,6 +130,33 @@ FocusScope {
         target: screen.vm
         function onChanged() { screen.syncHost() }
     }
+    readonly property string address: vm ? vm.currentUrl : ""
+    onAddressChanged: holdLayout()
+
+    // From a new address until its page has loaded, the guide and the strips keep their layout and
+    // do not animate: the engine runs the navigation's steps on this thread, and every frame or row
+    // built meanwhile delays the page. A user's own toggle ends the hold at once.
+    property bool settling: false
+    function holdLayout() {
+        settling = true
+        settleCap.restart()
+    }
+    function releaseLayout() {
+        settleCap.stop()
+        settling = false
+    }
+    Timer {
+        id: settleCap
+        interval: 1500
+        onTriggered: screen.settling = false
+    }
+    Connections {
+        target: screen.host ? screen.host.view : null
+        function onLoadingChanged() {
+            if (!screen.host.view.loading)
+                screen.releaseLayout()
+        }
+    }
 
     // The page's renderer ended: the crash page over the host and the controls (back stays above).
     PageCrashedPanel {
@@ -332,16 +359,46 @@ FocusScope {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: screen.bottomFree
         visible: screen.vm !== null && !screen.fullscreen
-        isOpen: screen.vm !== null && screen.vm.guideOpen
-        programs: screen.vm ? screen.vm.programs : []
-        futureStartIndex: screen.vm ? screen.vm.futureStartIndex : 0
-        selectedProgramIndex: screen.vm ? screen.vm.selectedProgramIndex : -1
+        animated: !screen.settling
         canRewind: screen.vm !== null && screen.vm.timeshift
         formatSpan: function (start, stop) { return screen.vm ? screen.vm.programSpan(start, stop) : "" }
-        onToggled: screen.vm._toggleGuide()
+        onToggled: {
+            screen.releaseLayout()
+            screen.vm._toggleGuide()
+        }
         onProgramSelected: (index) => screen.vm._setOffsetToProgramAt(index)
         onScrollStarted: screen.vm._lockControls()
         onScrollEnded: screen.vm._unlockControls()
+    }
+
+    // What the guide shows follows the view model outside a page's load.
+    Binding {
+        target: guide
+        property: "isOpen"
+        value: screen.vm !== null && screen.vm.guideOpen
+        when: !screen.settling
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: guide
+        property: "programs"
+        value: screen.vm ? screen.vm.programs : []
+        when: !screen.settling
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: guide
+        property: "futureStartIndex"
+        value: screen.vm ? screen.vm.futureStartIndex : 0
+        when: !screen.settling
+        restoreMode: Binding.RestoreNone
+    }
+    Binding {
+        target: guide
+        property: "selectedProgramIndex"
+        value: screen.vm ? screen.vm.selectedProgramIndex : -1
+        when: !screen.settling
+        restoreMode: Binding.RestoreNone
     }
 
     // 7. The channel strip.
@@ -353,8 +410,15 @@ FocusScope {
         channels: screen.vm ? screen.vm.channels : []
         cursor: screen.vm ? screen.vm.cursor : 0
         expanded: screen.vm !== null && screen.vm.channelStripExpanded
-        onToggled: screen.vm._toggleChannelStrip()
-        onOpened: screen.vm._setChannelStripExpanded(true)
+        animated: !screen.settling
+        onToggled: {
+            screen.releaseLayout()
+            screen.vm._toggleChannelStrip()
+        }
+        onOpened: {
+            screen.releaseLayout()
+            screen.vm._setChannelStripExpanded(true)
+        }
         onClosed: screen.vm._setChannelStripExpanded(false)
         onChosen: (index) => {
             screen.vm._chooseChannel(index)
@@ -378,7 +442,7 @@ FocusScope {
         id: fullscreenButton
         objectName: "fullscreenButton"
         anchors.right: parent.right
-        anchors.rightMargin: screen.vm && screen.vm.guideOpen ? 328 : 56
+        anchors.rightMargin: guide.isOpen ? 328 : 56
         anchors.top: parent.top
         anchors.topMargin: 16
         visible: !screen.fullscreen

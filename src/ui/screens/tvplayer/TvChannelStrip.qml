@@ -20,7 +20,12 @@ Item {
 
     objectName: "channelStrip"
     height: expanded ? 140 : 48
-    Behavior on height { NumberAnimation { duration: 80 } }
+    // False while the screen holds its layout still.
+    property bool animated: true
+    Behavior on height {
+        enabled: strip.animated
+        NumberAnimation { duration: 80 }
+    }
 
     Rectangle {
         anchors.fill: parent
@@ -67,10 +72,13 @@ Item {
         orientation: ListView.Horizontal
         spacing: 12
         clip: true
-        model: strip.channels
+        // Cards only while the strip is open: closed, they would be built, loaded and restyled
+        // at every switch for nothing.
+        model: strip.expanded ? strip.channels : []
         currentIndex: strip.cursor
         highlightFollowsCurrentItem: false
         onVisibleChanged: if (visible) positionViewAtIndex(strip.cursor, ListView.Contain)
+        onCountChanged: if (visible && count > 0) positionViewAtIndex(strip.cursor, ListView.Contain)
 
         delegate: TvChannelCard {
             required property int index

@@ -25,12 +25,31 @@ T.AbstractButton {
         color: "white"
     }
     background: Rectangle {
+        id: disc
         radius: width / 2
-        color: control.down ? Qt.rgba(1, 1, 1, 0.28)
-             : control.hovered ? Qt.rgba(1, 1, 1, 0.18) : Qt.rgba(0, 0, 0, 0.45)
+        color: Qt.rgba(0, 0, 0, 0.45)
         border.width: 1
         border.color: Qt.rgba(1, 1, 1, 0.12)
-        Behavior on color { ColorAnimation { duration: 100 } }
+        states: [
+            State {
+                name: "down"
+                when: control.down
+                PropertyChanges { target: disc; color: Qt.rgba(1, 1, 1, 0.28) }
+            },
+            State {
+                name: "hovered"
+                when: control.hovered
+                PropertyChanges { target: disc; color: Qt.rgba(1, 1, 1, 0.18) }
+            }
+        ]
+        // Only the hover fades. A press and its release show at once: a click here usually starts
+        // a page load, which a running animation would hold up frame by frame.
+        transitions: Transition {
+            from: ""
+            to: "hovered"
+            reversible: true
+            ColorAnimation { duration: 100 }
+        }
     }
 
     T.ToolTip.visible: hovered && tooltip.length > 0

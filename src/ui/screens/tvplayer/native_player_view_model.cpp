@@ -381,14 +381,17 @@ QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
         co_return;
     m_cursor = std::clamp(m_cursor, 0, int(m_channels.size()) - 1);
     const TvChannel channel = m_channels.at(m_cursor);
-    setChannel(channel);
+    m_channel = channel;
     if (reset) {
         m_offset = 0;
         m_jumpto.reset();
         m_pausedAt.reset();
-        Q_EMIT changed();
     }
+    // The new address first: the page's navigation runs on this thread, so the guide's rows are
+    // rebuilt once it is under way, not before.
     _refreshPlaybackUrl();
+    Q_EMIT changed();
+    Q_EMIT guideChanged();
     static_cast<void>(_applyEpg(channel));
     auto refresh = _refreshFullChannel();
     co_await refresh;
