@@ -5,8 +5,8 @@
 //   - switch: from a click on the next-channel button (the player has no key for it) to the next
 //     channel's video time advancing;
 // each against a reference measured in the same run: one bare Qt WebEngine view, nothing else of the
-// application, loading the same stream page for the same address. Like the player's host, the view
-// is reused for every page: a destroyed engine view leaves its renderer process behind (Qt 6.4).
+// application, loading the same stream page for the same address. Like the player, it makes a fresh
+// view to open a channel (destroyed on leaving) and reuses the open view to switch.
 // Only the page the action brings counts: the page shown before it is marked first and its answers
 // are ignored; the first reading with decoded data is the time the video has to move past.
 // Where the time goes, from both pages' own timing records (navigation, document, hls.js, first
@@ -281,8 +281,10 @@ EngineUse engineUse()
     return use;
 }
 
-// The reference: a bare engine view, reused for every page. The stand-in's loopback certificates
-// are accepted as they come; nothing of the application is loaded.
+// The reference: a bare engine view. Opening makes a fresh view, as opening the player's screen
+// makes a fresh host, and leaving destroys it; switching reuses the open view, as the player
+// reuses its host. The stand-in's loopback certificates are accepted as they come; nothing of the
+// application is loaded.
 constexpr auto kBareView = R"(
 import QtQuick
 import QtWebEngine
@@ -290,20 +292,34 @@ Item {
     id: root
     property QtObject answers
     property int loads: 0
-    WebEngineView {
-        id: view
-        anchors.fill: parent
-        settings.playbackRequiresUserGesture: false
-        onCertificateError: function (error) { error.acceptCertificate() }
-        onLoadingChanged: function (request) {
-            if (request.status !== WebEngineView.LoadStartedStatus)
-                root.loads++
+    property WebEngineView view: null
+    Component {
+        id: viewComponent
+        WebEngineView {
+            anchors.fill: parent
+            settings.playbackRequiresUserGesture: false
+            onCertificateError: function (error) { error.acceptCertificate() }
+            onLoadingChanged: function (request) {
+                if (request.status !== WebEngineView.LoadStartedStatus)
+                    root.loads++
+            }
         }
     }
-    function open(html) { view.loadHtml(html, "") }
-    function blank() { view.url = "about:blank" }
+    function open(html) {
+        if (!view)
+            view = viewComponent.createObject(root)
+        view.loadHtml(html, "")
+    }
+    function close() {
+        if (view) {
+            view.destroy()
+            view = null
+        }
+        loads++
+    }
     function run(script, id) {
-        view.runJavaScript(script, function (result) { root.answers.answer(id, result) })
+        if (view)
+            view.runJavaScript(script, function (result) { root.answers.answer(id, result) })
     }
 }
 )";
@@ -536,6 +552,8 @@ int main(int argc, char **argv)
     if (!waitUntil([&] { return bareWindow->isExposed(); }, 10000))
         return 1;
     const Runner bareRun = [&](const QString &script, std::function<void(const QVariant &)> done) {
+        if (!bare->property("view").value<QObject *>())
+            return false; // no page: nothing to mark or read yet
         QMetaObject::invokeMethod(
             bare, "run", Q_ARG(QVariant, script), Q_ARG(QVariant, answers.expect(std::move(done))));
         return true;
@@ -545,11 +563,10 @@ int main(int argc, char **argv)
         return measure(
             bareRun, bareWindow.get(), [&] { QMetaObject::invokeMethod(bare, "open", Q_ARG(QVariant, html)); });
     };
-    // Nothing playing, as before the player's screen is opened.
+    // Nothing playing and no view, as after the player's screen is closed.
     const auto leaveBare = [&] {
-        const int loads = bare->property("loads").toInt();
-        QMetaObject::invokeMethod(bare, "blank");
-        waitUntil([&] { return bare->property("loads").toInt() > loads; }, 5000);
+        QMetaObject::invokeMethod(bare, "close");
+        pause(kSettleMs);
     };
 
     std::fprintf(stderr, "bench_tvplayer: %lld playable channels of %lld; warming up\n",
