@@ -9,7 +9,12 @@ namespace zyn {
 // and interim answers come first, so each status line starts the head afresh.
 struct HttpAnswerHead
 {
-    enum class Line { statusLine, field, end };
+    enum class Line
+    {
+        statusLine,
+        field,
+        end
+    };
 
     int status = 0;
     QByteArray reason;
