@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs the
+# suite there. Any report fails its test: UndefinedBehaviorSanitizer stops at the first fault, and
+# LeakSanitizer reports at exit. Suppressions (tests/sanitizers/) name faults inside third-party
+# libraries only.
+# ZYN_SANITIZE_ENGINE=1 also runs the suites that load the browser engine (left out by default to
+# keep the run short); extra arguments go to ctest.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root="$(pwd)"
+cmake -S . -B build-asan -G Ninja -DZYN_WERROR=ON -DZYN_SANITIZE=ON -DZYN_BUILD_BENCH=OFF -DZYN_RUN_FUZZ=OFF >/dev/null
+cmake --build build-asan
+ZYN_DEMO_MEDIA_DIR="$(bash scripts/demo-media.sh)"
+export ZYN_DEMO_MEDIA_DIR
+export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1"
+export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
+select=(-LE engine)
+[ "${ZYN_SANITIZE_ENGINE:-0}" = 1 ] && select=()
+cd build-asan
+exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "${select[@]}" "$@"
