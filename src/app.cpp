@@ -109,8 +109,12 @@ QQmlEngine *ZynApp::engine()
         // The module's qmldir lives at qrc:/Zyn.
         engine->addImportPath(QStringLiteral("qrc:/"));
         engine->addImageProvider(QLatin1String(SvgImageProvider::kId), new SvgImageProvider);
-        if (!m_parts.imageCacheDir.isEmpty() || !m_parts.trustedCaFile.isEmpty())
-            engine->setNetworkAccessManagerFactory(new ImageCacheFactory(m_parts.imageCacheDir, m_parts.trustedCaFile));
+        if (!m_parts.imageCacheDir.isEmpty() || !m_parts.trustedCaFile.isEmpty()) {
+            // The engine does not own its factory; it goes once the engine is gone.
+            auto *factory = new ImageCacheFactory(m_parts.imageCacheDir, m_parts.trustedCaFile);
+            engine->setNetworkAccessManagerFactory(factory);
+            connect(engine, &QObject::destroyed, [factory] { delete factory; });
+        }
         m_engine = engine;
         if (m_parts.engineMade)
             m_parts.engineMade(engine);

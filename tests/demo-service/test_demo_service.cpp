@@ -197,7 +197,9 @@ private Q_SLOTS:
         std::set<QString> ids;
         for (const auto &item : page1["items"])
             ids.insert(text(item["id"]));
-        for (const auto &item : second.json()["items"])
+        // A named copy: a loop over a member of the temporary would read freed memory.
+        const auto secondPage = second.json();
+        for (const auto &item : secondPage["items"])
             QVERIFY2(ids.insert(text(item["id"])).second, "the second page repeats a title");
 
         // Walking every page gives each title of the section once.
