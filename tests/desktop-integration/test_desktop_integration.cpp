@@ -15,6 +15,7 @@
 #include "data/dto/tv_records.h"
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
+#include "page_script.h"
 #include "platform/media_session.h"
 #include "state/app_view_model.h"
 #include "ui/screens/details/details_view_model.h"
@@ -218,21 +219,7 @@ struct App
         auto *view = item ? item->property("view").value<QObject *>() : nullptr;
         return view ? view->property("renderProcessPid").toLongLong() : 0;
     }
-    QVariant eval(const QString &script) const
-    {
-        QPointer<DesktopWebView> controller = host();
-        if (!controller || !controller->initialized())
-            return {};
-        QVariant result;
-        bool done = false;
-        controller->runJavaScript(script, [&](const QVariant &r) {
-            result = r;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done || !controller; }, 10000))
-            qWarning("script gave no result in time");
-        return result;
-    }
+    QVariant eval(const QString &script) const { return evalInPage(host(), script); }
     bool movieVideoPaused() const
     {
         return eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool();

@@ -12,6 +12,7 @@
 #include "data/db/app_database.h"
 #include "data/downloads/movie_download_manager.h"
 #include "navigation/app_router.h"
+#include "page_script.h"
 #include "platform/save_dialog.h"
 #include "state/app_view_model.h"
 #include "ui/screens/details/details_view_model.h"
@@ -105,21 +106,7 @@ struct PlayerApp
     }
 
     // A script's result in the player's page (invalid when it gave none in time).
-    QVariant eval(const QString &script) const
-    {
-        QPointer<DesktopWebView> controller = host();
-        if (!controller)
-            return {};
-        QVariant result;
-        bool done = false;
-        controller->runJavaScript(script, [&](const QVariant &r) {
-            result = r;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done || !controller; }, 10000))
-            qWarning("script gave no result in time");
-        return result;
-    }
+    QVariant eval(const QString &script) const { return evalInPage(host(), script, false); }
     // The page is loaded and its interface injected.
     bool pageReady() const
     {

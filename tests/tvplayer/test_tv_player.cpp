@@ -13,6 +13,7 @@
 #include "data/percent_encoding.h"
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
+#include "page_script.h"
 #include "state/app_view_model.h"
 #include "ui/screens/tv/tv_channels_view_model.h"
 #include "ui/screens/tvplayer/native_player_view_model.h"
@@ -131,21 +132,7 @@ struct TvPlayerApp
         QQuickItem *item = hostItem();
         return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
     }
-    QVariant eval(const QString &script) const
-    {
-        QPointer<DesktopWebView> controller = host();
-        if (!controller || !controller->initialized())
-            return {};
-        QVariant result;
-        bool done = false;
-        controller->runJavaScript(script, [&](const QVariant &r) {
-            result = r;
-            done = true;
-        });
-        if (!QTest::qWaitFor([&] { return done || !controller; }, 10000))
-            qWarning("script gave no result in time");
-        return result;
-    }
+    QVariant eval(const QString &script) const { return evalInPage(host(), script); }
     double videoTime() const
     {
         return eval(QStringLiteral("(function(){var v=document.getElementById('player');"
