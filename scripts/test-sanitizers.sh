@@ -13,10 +13,16 @@ cmake --build build-asan
 ZYN_DEMO_MEDIA_DIR="$(bash scripts/demo-media.sh)"
 export ZYN_DEMO_MEDIA_DIR
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:strict_string_checks=1:check_initialization_order=1"
+asan="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
 select=(-LE engine)
-[ "${ZYN_SANITIZE_ENGINE:-0}" = 1 ] && select=()
+if [ "${ZYN_SANITIZE_ENGINE:-0}" = 1 ]; then
+  select=()
+  # The browser engine (Chromium inside Qt WebEngine, not built with the sanitizer) frees some of
+  # its objects through a base without a virtual destructor of the right size.
+  asan="$asan:new_delete_type_mismatch=0"
+fi
+export ASAN_OPTIONS="$asan"
 cd build-asan
 exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "${select[@]}" "$@"

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# Installs what the project needs, builds it and runs the whole test suite (ends with CTest's summary).
-# Extra arguments go to ctest, e.g. scripts/test.sh -R test_preferences
+# Installs what the project needs, builds it and runs the whole test suite, then the same suites
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer (all but the browser-engine ones;
+# see scripts/test-sanitizers.sh). Each pass ends with CTest's summary; either failing fails the run.
+# Extra arguments go to ctest in both passes, e.g. scripts/test.sh -R test_preferences;
+# ZYN_SANITIZERS=0 leaves the second pass out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-debian.sh
@@ -11,6 +14,10 @@ bash scripts/build.sh
 ZYN_DEMO_MEDIA_DIR="$(bash scripts/demo-media.sh)"
 export ZYN_DEMO_MEDIA_DIR
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
-cd build
+status=0
 # A virtual display for the tests that need a real window; the rest run offscreen.
-exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "$@"
+(cd build && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "$@") || status=$?
+if [ "${ZYN_SANITIZERS:-1}" != 0 ]; then
+  bash scripts/test-sanitizers.sh "$@" || status=$?
+fi
+exit "$status"

@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QNetworkAccessManager>
+#include <QNetworkReply>
 
 namespace zyn {
 
@@ -30,6 +31,20 @@ AppComposition::~AppComposition()
 
 void AppComposition::tearDown()
 {
+    // Answers still on their way end now, as cancelled, while everything their waiting steps use is
+    // still here; once the network goes they would never end, and the steps would stay suspended.
+    // A step may ask again as it ends, hence the rounds.
+    for (int round = 0; m_network && round < 8; ++round) {
+        bool aborted = false;
+        for (QNetworkReply *reply : m_network->findChildren<QNetworkReply *>()) {
+            if (!reply->isFinished()) {
+                reply->abort();
+                aborted = true;
+            }
+        }
+        if (!aborted)
+            break;
+    }
     // Reverse start-up order: each part goes while what it uses is still there.
     m_app.reset();
     m_downloads.reset();

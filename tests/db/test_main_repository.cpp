@@ -136,6 +136,20 @@ private Q_SLOTS:
         QVERIFY(!pager.hasRequestOnItsWay());
     }
 
+    // A reload waiting for an earlier page of its list ends, unsent, when the pager goes.
+    void aWaitingReloadEndsWhenThePagerGoes()
+    {
+        auto pager = std::make_unique<TitlePager>();
+        MainRepository *repo = m_repo.get();
+        auto first = pager->reload(int(Category::TOONS), [repo] { return repo->request(Category::TOONS, {}); });
+        auto second = pager->reload(int(Category::TOONS), [repo] { return repo->request(Category::TOONS, {}); });
+        QVERIFY(!second.isReady());
+        pager.reset();
+        QVERIFY(second.isReady());
+        QCOMPARE(zyn::waitFor(std::move(second)), TitlePager::Outcome::NotSent);
+        QCOMPARE(zyn::waitFor(std::move(first)), TitlePager::Outcome::Dropped);
+    }
+
     void failedPageIsToldAndKeepsTheNextPage()
     {
         TitlePager pager;

@@ -24,6 +24,7 @@
 #include "ui/screens/tvplayer/native_player_view_model.h"
 #include "web/desktop_web_view.h"
 
+#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -33,7 +34,6 @@
 #include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -538,7 +538,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
+    // As the application itself: QTest reaches the application object as a QApplication.
+    QApplication app(argc, argv);
     TestDesktopIntegration test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -2,6 +2,7 @@
 // and that browser hosts take their settings from the environment of the engine they are built in.
 #include "app.h"
 #include "app_composition.h"
+#include "core/async.h"
 #include "data/db/app_database.h"
 #include "data/repository/main_repository.h"
 #include "test_env.h"
@@ -9,8 +10,10 @@
 #include "web/web_environment.h"
 
 #include <QFileInfo>
+#include <QHostAddress>
 #include <QQmlComponent>
 #include <QQmlEngine>
+#include <QTcpServer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 
@@ -92,6 +95,27 @@ private Q_SLOTS:
 
     // The engine ZynApp builds its views in carries the application's browser environment, and a
     // host built there starts from that environment's settings, not another application's.
+    // A request still on its way when the application closes ends there (as a failure), while
+    // everything it uses is still there: no step stays suspended past the network.
+    void requestsOnTheirWayEndAtTheClose()
+    {
+        TempHome home;
+        // Takes the connection and never answers.
+        QTcpServer silent;
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        AppComposition::Options options = optionsIn(home.path());
+        options.config.serviceHost = QStringLiteral("127.0.0.1:%1").arg(silent.serverPort());
+        QString error;
+        auto composition = AppComposition::create(options, &error);
+        QVERIFY2(composition, qPrintable(error));
+        auto page = composition->repository()->request(Category::MOVIES, {});
+        QTRY_VERIFY(silent.hasPendingConnections());
+        QVERIFY(!page.isReady());
+        composition.reset();
+        QVERIFY(page.isReady());
+        QCOMPARE(zyn::waitFor(std::move(page)), std::optional<MoviesPage>());
+    }
+
     void hostsTakeTheirEngineEnvironment()
     {
         TempHome home;

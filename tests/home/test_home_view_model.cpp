@@ -656,6 +656,22 @@ private Q_SLOTS:
         dialogs.finish(asked.at(0), QVariant());
     }
 
+    // Whoever still awaits a dialog when the dialogs go hears a dismissal, so the step ends
+    // (before, it stayed suspended for good, and its frames were lost).
+    void openDialogsEndAsDismissedWhenTheDialogsGo()
+    {
+        auto dialogs = std::make_unique<DialogHost>();
+        auto confirm = dialogs->showConfirmDialog(
+            QStringLiteral("t"), QStringLiteral("x"), QStringLiteral("Нет"), QStringLiteral("Да"));
+        auto message = dialogs->showAppMessageDialog(QStringLiteral("m"));
+        QVERIFY(!confirm.isReady());
+        QVERIFY(!message.isReady());
+        dialogs.reset();
+        QVERIFY(confirm.isReady());
+        QVERIFY(message.isReady());
+        QCOMPARE(zyn::waitFor(std::move(confirm)), std::optional<bool>());
+    }
+
     void updateCheck_data()
     {
         QTest::addColumn<int>("offered"); // 0: the check fails

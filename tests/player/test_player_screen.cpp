@@ -19,10 +19,10 @@
 #include "ui/screens/player/player_view_model.h"
 #include "web/desktop_web_view.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQuickItem>
@@ -434,7 +434,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
+    // As the application itself: QTest reaches the application object as a QApplication.
+    QApplication app(argc, argv);
     TestPlayerScreen test;
     return QTest::qExec(&test, argc, argv);
 }

@@ -19,8 +19,8 @@
 #include "ui/screens/tvplayer/native_player_view_model.h"
 #include "web/desktop_web_view.h"
 
+#include <QApplication>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
@@ -504,7 +504,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
+    // As the application itself: QTest reaches the application object as a QApplication.
+    QApplication app(argc, argv);
     TestTvPlayer test;
     return QTest::qExec(&test, argc, argv);
 }

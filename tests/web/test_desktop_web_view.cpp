@@ -7,11 +7,11 @@
 #include "web/desktop_web_view.h"
 #include "web/web_environment.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -722,7 +722,8 @@ private Q_SLOTS:
 int main(int argc, char **argv)
 {
     QtWebEngineQuick::initialize();
-    QGuiApplication app(argc, argv);
+    // As the application itself: QTest reaches the application object as a QApplication.
+    QApplication app(argc, argv);
     TestDesktopWebView test;
     return QTest::qExec(&test, argc, argv);
 }

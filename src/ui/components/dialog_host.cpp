@@ -2,13 +2,22 @@
 
 #include <QPointer>
 
-#include <qcoro/qcorosignal.h>
-
 namespace zyn {
 
 DialogHost::DialogHost(QObject *parent)
     : QObject(parent)
 { }
+
+DialogHost::~DialogHost()
+{
+    // Whoever still waits hears a dismissal now; one that asks again as it goes on is answered the
+    // same way in the next round.
+    for (int round = 0; round < 8 && !(m_open.isEmpty() && m_waiters.empty()); ++round) {
+        for (const int id : m_open.keys())
+            finish(id, QVariant());
+        m_waiters.wakeAll();
+    }
+}
 
 int DialogHost::request(Kind kind, const QVariantMap &args)
 {
@@ -24,6 +33,9 @@ void DialogHost::finish(int id, const QVariant &result)
         return;
     m_results.insert(id, result);
     Q_EMIT dialogFinished(id, result);
+    // The waiting step goes on from the event loop, not inside the presenter's handler.
+    QMetaObject::invokeMethod(
+        this, [this] { m_waiters.wakeAll(); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<QVariant> DialogHost::result(int id)
@@ -31,7 +43,7 @@ QCoro::Task<QVariant> DialogHost::result(int id)
     QPointer<DialogHost> self(this);
     // The presenter (or a test) may have answered while the request was being emitted.
     while (!m_results.contains(id)) {
-        co_await qCoro(this, &DialogHost::dialogFinished);
+        co_await m_waiters.next();
         if (!self)
             co_return QVariant();
     }

@@ -7,6 +7,8 @@
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
+#include "core/waiters.h"
+
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -38,6 +40,8 @@ public:
     static constexpr const char *kSkipResult = "skip";
 
     explicit DialogHost(QObject *parent = nullptr);
+    // Requests still open count as dismissed, so whoever awaits them runs to its end.
+    ~DialogHost() override;
 
     // The spinning loading box; it stays until closeDialog() with the returned id.
     int showAppLoadingDialog();
@@ -72,6 +76,7 @@ private:
     int m_nextId = 1;
     QHash<int, Kind> m_open;
     QHash<int, QVariant> m_results; // finished but not yet collected
+    Waiters m_waiters; // steps awaiting a result
 };
 
 } // namespace zyn

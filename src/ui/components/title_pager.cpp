@@ -4,8 +4,6 @@
 
 #include <QPointer>
 
-#include <qcoro/qcorosignal.h>
-
 #include <exception>
 
 namespace zyn {
@@ -14,6 +12,12 @@ TitlePager::TitlePager(QObject *parent)
     : QObject(parent)
     , m_titles(this)
 { }
+
+TitlePager::~TitlePager()
+{
+    ++m_generation;
+    m_waiters.wakeAll();
+}
 
 void TitlePager::setLoading(bool loading)
 {
@@ -39,6 +43,9 @@ QCoro::Task<std::optional<MoviesPage>> TitlePager::ask(int list, Fetch fetch)
     if (--m_onItsWay[list] <= 0)
         m_onItsWay.remove(list);
     Q_EMIT requestEnded();
+    // Waiting reloads go on from the event loop, after this answer has reached its own asker.
+    QMetaObject::invokeMethod(
+        this, [this] { m_waiters.wakeAll(); }, Qt::QueuedConnection);
     co_return page;
 }
 
@@ -51,7 +58,7 @@ QCoro::Task<TitlePager::Outcome> TitlePager::reload(int list, Fetch first)
     setLoading(true);
     QPointer<TitlePager> self(this);
     while (m_onItsWay.contains(list)) {
-        co_await qCoro(this, &TitlePager::requestEnded);
+        co_await m_waiters.next();
         if (!self || generation != m_generation)
             co_return Outcome::NotSent;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/waiters.h"
 #include "data/dto/movie_dto.h"
 #include "ui/components/title_list_model.h"
 
@@ -36,6 +37,8 @@ public:
     };
 
     explicit TitlePager(QObject *parent = nullptr);
+    // A reload still waiting ends as not sent.
+    ~TitlePager() override;
 
     [[nodiscard]] TitleListModel *titles() { return &m_titles; }
     [[nodiscard]] const TitleListModel *titles() const { return &m_titles; }
@@ -74,6 +77,8 @@ private:
     quint64 m_generation = 0;
     // Requests on their way, per list.
     QHash<int, int> m_onItsWay;
+    // Reloads waiting for a request of their list to end.
+    Waiters m_waiters;
 };
 
 } // namespace zyn
