@@ -135,6 +135,13 @@ public:
     std::unique_ptr<QQuickWindow> window;
 };
 
+// The browser engine's view holds objects of the engine's own, built without the type information
+// the sanitizer build checks calls against: nothing of ours is inside, so the searches stop there.
+inline bool isEngineView(const QObject *object)
+{
+    return object->inherits("QQuickWebEngineView");
+}
+
 // An item by object name: through the visual tree (delegates and loaded items have no QObject
 // parent there) and the object tree (popups).
 inline QQuickItem *findNamed(QObject *root, const QString &name)
@@ -144,6 +151,8 @@ inline QQuickItem *findNamed(QObject *root, const QString &name)
     if (auto *item = qobject_cast<QQuickItem *>(root)) {
         if (item->objectName() == name)
             return item;
+        if (isEngineView(item))
+            return nullptr;
         for (QQuickItem *child : item->childItems())
             if (QQuickItem *found = findNamed(child, name))
                 return found;
@@ -163,6 +172,8 @@ inline QList<QQuickItem *> findAllNamed(QQuickItem *root, const QString &name)
     QList<QQuickItem *> found;
     if (root->objectName() == name)
         found.append(root);
+    if (isEngineView(root))
+        return found;
     for (QQuickItem *child : root->childItems())
         found += findAllNamed(child, name);
     return found;
