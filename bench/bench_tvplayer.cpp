@@ -513,8 +513,13 @@ int main(int argc, char **argv)
         auto *item = s ? s->property("host").value<QQuickItem *>() : nullptr;
         return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
     };
+    // The host found once and kept while it lives: a search of the whole window at every probe would
+    // weigh on the player's UI thread alone (the reference's view is at hand).
+    QPointer<DesktopWebView> knownHost;
     const Runner playerRun = [&](const QString &script, std::function<void(const QVariant &)> done) {
-        DesktopWebView *host = playerHost();
+        if (!knownHost)
+            knownHost = playerHost();
+        DesktopWebView *host = knownHost;
         if (!host || !host->initialized())
             return false;
         host->runJavaScript(script, std::move(done));

@@ -48,11 +48,15 @@ Item {
         color: "#19222D"
     }
 
-    BusyIndicator {
+    // Made only while the control is not initialised, and gone with it: an indicator that is merely
+    // stopped fades out first, and the window draws frame after frame while the first page loads.
+    Loader {
         anchors.centerIn: parent
-        running: !hostController.initialized
-        visible: running
-        palette.dark: "#FC2A30"
+        active: !hostController.initialized
+        sourceComponent: BusyIndicator {
+            running: true
+            palette.dark: "#FC2A30"
+        }
     }
 
     // The only object pages can reach: the target of window.chrome.webview.postMessage.

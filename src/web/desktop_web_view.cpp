@@ -169,10 +169,11 @@ QObject *DesktopWebView::profile()
         profile->setStorageName(QStringLiteral("zyn"));
         profile->setOffTheRecord(false);
         const QString folder = env.userDataFolder();
-        if (!folder.isEmpty()) {
+        if (!folder.isEmpty())
             profile->setPersistentStoragePath(folder);
-            profile->setCachePath(QDir(folder).filePath(QStringLiteral("cache")));
-        }
+        // Cookies and site storage stay in the folder; the HTTP cache stays in memory. The hosts load
+        // video: live segments never come again, and writing each to disk held up every channel switch.
+        profile->setHttpCacheType(QQuickWebEngineProfile::MemoryHttpCache);
     }
     profile->setPersistentCookiesPolicy(QQuickWebEngineProfile::AllowPersistentCookies);
     QWebEngineCookieStore *store = profile->cookieStore();

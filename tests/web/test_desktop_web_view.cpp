@@ -676,6 +676,25 @@ private Q_SLOTS:
         QVERIFY(host->eval(QStringLiteral("document.title")).toString() != QStringLiteral("Error"));
     }
 
+    // The control is initialised as the host is made: the window stops drawing once the host is on
+    // screen, and no progress indicator is left behind (a stopped one fading out drew frame after
+    // frame over the first page's load).
+    void initialisedHostLeavesTheWindowIdle()
+    {
+        auto host = makeHost(false, QString());
+        QVERIFY(host);
+        QVERIFY(host->controller->initialized());
+        int frames = 0;
+        QObject counter; // frames counted on this thread, and none after this returns
+        connect(host->window.get(), &QQuickWindow::frameSwapped, &counter, [&frames] { ++frames; });
+        QVERIFY(QTest::qWaitForWindowExposed(host->window.get()));
+        QTest::qWait(600);
+        // A few for the window's first appearance; a running indicator would draw twenty or more.
+        QVERIFY2(frames <= 8, qPrintable(QStringLiteral("%1 frames with nothing to show").arg(frames)));
+        for (QQuickItem *item : host->item->findChildren<QQuickItem *>())
+            QVERIFY2(!item->inherits("QQuickBusyIndicator"), "a progress indicator outlived the initialisation");
+    }
+
     void streamPagePlays()
     {
         const QString address = streamAddress();
