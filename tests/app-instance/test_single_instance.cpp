@@ -35,6 +35,11 @@ QProcessEnvironment appEnvironment(const TempHome &home)
     e.remove(QStringLiteral("USERPROFILE"));
     e.insert(QStringLiteral("LOCALAPPDATA"), home.filePath(QStringLiteral("local")));
     e.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Offscreen with no display to reach: given one, the offscreen platform sets up the X server's
+    // GL for the browser engine's shared context, and Mesa's driver, unloaded at exit, leaves an
+    // allocation the leak check can no longer trace to it.
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY"})
+        e.remove(QString::fromLatin1(name));
     e.insert(QStringLiteral("ZYN_KEYRING"), QStringLiteral("0"));
     e.insert(QStringLiteral("ZYN_LOG_TO_FILE"), QStringLiteral("1"));
     // The service stays on loopback, where nothing answers.
