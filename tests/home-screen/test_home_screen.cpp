@@ -448,6 +448,30 @@ private Q_SLOTS:
         QCOMPARE(h.app->router()->depth(), 1);
     }
 
+    // An offer that answers while another screen is on top waits for the home screen: its prompt
+    // never covers the screen the user went to, and comes once the user is back.
+    void updateOfferWaitsUntilTheScreenIsBack()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.demo.service->setUpdateOffer({.version = 20600, .changelog = "Новое", .packagePath = {}});
+        h.demo.service->addFault(serviceFault("/api-zyn/pcversion", 0, 3000, 1));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(!h.vm()->updateResult());
+        QVERIFY(h.app->router()->push(QStringLiteral("/c")));
+        QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("DownloadsScreen"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm()->updateIsNewer() && h.appViewModel->splashShown(), 15000);
+        QTest::qWait(300);
+        QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
+        QVERIFY(!h.named(QStringLiteral("installButton")));
+        h.app->router()->pop();
+        QQuickItem *install = nullptr;
+        QTRY_VERIFY((install = h.named(QStringLiteral("installButton"))) && install->isVisible());
+        click(w, h.named(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
+    }
+
     void screenshots()
     {
         for (auto [size, name] :

@@ -538,13 +538,9 @@ private Q_SLOTS:
         QVERIFY(h.shows(QStringLiteral("retryButton")));
         QTest::qWait(300);
         QCOMPARE(h.exits, 0);
-#ifndef ZYN_SANITIZED
-        // "Заново" after an installation failure downloads again. (Left to the ordinary build for now:
-        // under the sanitizers this click is lost in about half the runs, with the button shown and in
-        // place, and the stand-in then holds a connection until its 30 s time-out; being looked into.)
+        // "Заново" after an installation failure downloads again.
         clickItem(h.window, h.named(QStringLiteral("retryButton")));
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
-#endif
     }
 };
 

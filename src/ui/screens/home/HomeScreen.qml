@@ -17,7 +17,9 @@ AppScaffold {
     readonly property AppViewModel appState: ZynApp.appViewModel
     // Made with the screen and gone with it; absent when the application has no repository (the
     // frame's own tests).
-    readonly property HomeViewModel viewModel: HomeViewModel {}
+    readonly property HomeViewModel viewModel: HomeViewModel {
+        current: screen.visible
+    }
     readonly property HomeViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool premium: appState ? appState.premium : false
     property bool isOffline: false

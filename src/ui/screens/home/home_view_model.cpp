@@ -586,9 +586,20 @@ void HomeViewModel::dismissUpdate()
     Q_EMIT changed();
 }
 
+void HomeViewModel::setCurrent(bool value)
+{
+    if (m_current == value)
+        return;
+    m_current = value;
+    Q_EMIT currentChanged();
+    _maybeShowUpdate();
+}
+
+// An offer that comes in while another screen is on show waits for the user to come back: a
+// prompt of this screen would otherwise cover the screen the user is working in.
 void HomeViewModel::_maybeShowUpdate()
 {
-    if (m_disposed || !m_dialogs || !m_appViewModel || !m_appViewModel->splashShown() || m_updateOffered
+    if (m_disposed || !m_dialogs || !m_appViewModel || !m_appViewModel->splashShown() || m_updateOffered || !m_current
         || !updateIsNewer())
         return;
     static_cast<void>(_showUpdate());

@@ -63,6 +63,8 @@ class HomeViewModel : public ScreenViewModel
     Q_PROPERTY(QVariant updateResult READ updateResultValue NOTIFY changed)
     Q_PROPERTY(bool updateIsNewer READ updateIsNewer NOTIFY changed)
     Q_PROPERTY(QStringList messages READ messages NOTIFY changed)
+    // Whether the screen is the one on show (its screen binds it): the update prompt waits for it.
+    Q_PROPERTY(bool current READ current WRITE setCurrent NOTIFY currentChanged)
 
 public:
     static constexpr auto kLoadFailedMessage = "Произошла ошибка при загрузке";
@@ -109,6 +111,8 @@ public:
     [[nodiscard]] const std::optional<UpdateCheckResult> &updateResult() const { return m_updateResult; }
     [[nodiscard]] bool updateIsNewer() const;
     [[nodiscard]] int versionCode() const { return m_versionCode; }
+    [[nodiscard]] bool current() const { return m_current; }
+    void setCurrent(bool value);
 
     // The filters of a page request, built from the current state and preferences.
     [[nodiscard]] ContentFilters currentFilters() const;
@@ -142,6 +146,7 @@ public:
     Q_INVOKABLE void clearSearchHistory();
 
 Q_SIGNALS:
+    void currentChanged();
     void changed();
     // A failure the screen should show as a transient notice.
     void messageAdded(const QString &text);
@@ -191,6 +196,7 @@ private:
     mutable std::optional<bool> m_hideNSFW;
     std::optional<UpdateCheckResult> m_updateResult;
     bool m_updateOffered = false; // once per screen, whatever the answer
+    bool m_current = true;
     bool m_disposed = false;
 
     QTimer m_splashTimer;
