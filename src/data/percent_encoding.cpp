@@ -1,7 +1,7 @@
 #include "data/percent_encoding.h"
 
 #include <QByteArray>
-#include <QUrl>
+#include <QStringDecoder>
 
 namespace zyn {
 
@@ -10,6 +10,14 @@ namespace {
 QByteArray keptMarks(KeptMarks marks)
 {
     return marks == KeptMarks::JavaScript ? QByteArrayLiteral("!*'()") : QByteArray();
+}
+
+// The decoded bytes as text, all of it: QString::fromUtf8 (and so QUrl::fromPercentEncoding) drops
+// a leading byte order mark, which here is a character of the value like any other.
+QString fromUtf8Whole(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
 }
 
 } // namespace
@@ -35,14 +43,14 @@ QString encodeFormValue(const QString &text, KeptMarks marks)
 
 QString decodeUriComponent(const QString &text)
 {
-    return QUrl::fromPercentEncoding(text.toUtf8());
+    return fromUtf8Whole(QByteArray::fromPercentEncoding(text.toUtf8()));
 }
 
 QString decodeFormValue(const QString &text)
 {
     QByteArray bytes = text.toUtf8();
     bytes.replace('+', ' ');
-    return QUrl::fromPercentEncoding(bytes);
+    return fromUtf8Whole(QByteArray::fromPercentEncoding(bytes));
 }
 
 } // namespace zyn

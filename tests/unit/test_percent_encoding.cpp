@@ -51,6 +51,10 @@ private Q_SLOTS:
         QTest::newRow("control and outside the BMP") << QStringLiteral("\n\t😀") << "%0A%09%F0%9F%98%80"
                                                      << "%0A%09%F0%9F%98%80"
                                                      << "%0A%09%F0%9F%98%80";
+        // A leading byte order mark is a character of the value and comes back with it.
+        QTest::newRow("leading byte order mark") << QStringLiteral("\uFEFFa") << "%EF%BB%BFa"
+                                                 << "%EF%BB%BFa"
+                                                 << "%EF%BB%BFa";
         QTest::newRow("empty") << ""
                                << ""
                                << ""
