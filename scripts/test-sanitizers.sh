@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs the
-# suite there. Any report fails its test: UndefinedBehaviorSanitizer stops at the first fault, and
+# whole suite there: first every suite but those that load the browser engine, then those (label
+# engine). Any report fails its test: UndefinedBehaviorSanitizer stops at the first fault, and
 # LeakSanitizer reports at exit. Suppressions (tests/sanitizers/) name faults inside third-party
 # libraries only.
-# ZYN_SANITIZE_ENGINE=1 also runs the suites that load the browser engine (left out by default to
-# keep the run short); extra arguments go to ctest.
+# ZYN_SANITIZE_ENGINE=0 leaves the browser-engine suites out; extra arguments go to ctest in both
+# runs (e.g. -R test_tv_player).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
@@ -16,13 +17,14 @@ export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
 asan="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=0:check_initialization_order=1"
 export LSAN_OPTIONS="suppressions=$root/tests/sanitizers/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/tests/sanitizers/ubsan.supp"
-select=(-LE engine)
-if [ "${ZYN_SANITIZE_ENGINE:-0}" = 1 ]; then
-  select=()
-  # The browser engine (Chromium inside Qt WebEngine, not built with the sanitizer) frees some of
-  # its objects through a base without a virtual destructor of the right size.
-  asan="$asan:new_delete_type_mismatch=0"
-fi
-export ASAN_OPTIONS="$asan"
 cd build-asan
-exec xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "${select[@]}" "$@"
+status=0
+ASAN_OPTIONS="$asan" xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 -LE engine "$@" || status=$?
+if [ "${ZYN_SANITIZE_ENGINE:-1}" != 0 ]; then
+  # The browser engine (Chromium inside Qt WebEngine, not built with the sanitizer) frees some of
+  # its objects through a base without a virtual destructor of the right size; that check, which
+  # no suppression can narrow to a library, is off for these suites alone.
+  ASAN_OPTIONS="$asan:new_delete_type_mismatch=0" xvfb-run -a -s "-screen 0 1920x1080x24" \
+    ctest --output-on-failure -j2 -L engine "$@" || status=$?
+fi
+exit "$status"

@@ -23,4 +23,11 @@ if ! read -r -t 30 number <"$dir/display"; then
     cat "$dir/xvfb.log" >&2
     exit 1
 fi
-DISPLAY=":$number" "$@"
+# A session bus of the test's own, as a desktop has one: without it, the toolkit's accessibility
+# bridge and the browser engine each try to start one through dbus-launch, and the toolkit's attempt
+# can wait forever on a pipe that a process started meanwhile has inherited.
+if [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ] && command -v dbus-run-session >/dev/null 2>&1; then
+    DISPLAY=":$number" dbus-run-session --config-file="$(dirname "$0")/session-bus.conf" -- "$@"
+else
+    DISPLAY=":$number" "$@"
+fi
