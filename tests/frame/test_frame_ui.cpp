@@ -53,6 +53,16 @@ public:
     QNetworkAccessManager *create(QObject *parent) override { return new RecordingNam(parent); }
 };
 
+// How many receivers, QML handlers included, a signal of an object has.
+struct SignalPeek : QObject
+{
+    static int count(const QObject *object, const char *signal)
+    {
+        // A member pointer named through this class reaches the protected member of any QObject.
+        return (object->*(&SignalPeek::receivers))(signal);
+    }
+};
+
 void wheel(QQuickWindow *window, QQuickItem *over, QPoint angleDelta)
 {
     const QPointF pos = over->mapToScene(QPointF(over->width() / 2, over->height() / 2));
@@ -765,6 +775,11 @@ private Q_SLOTS:
 
         // The drawer is built once the page is on screen; its entries when it first opens.
         QTRY_VERIFY(pageDrawer(w));
+        // Nothing of the application waits for a frame any more (a window of its own has as many
+        // receivers): each one comes from the render thread, and a QML handler still connected
+        // would be sent a proxy object for every frame.
+        QQuickWindow plain;
+        QCOMPARE(SignalPeek::count(w, SIGNAL(frameSwapped())), SignalPeek::count(&plain, SIGNAL(frameSwapped())));
         auto *loader = pageDrawer(w)->property("contentItem").value<QQuickItem *>();
         QVERIFY(loader);
         QVERIFY(!loader->property("item").value<QObject *>());

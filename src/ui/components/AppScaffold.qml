@@ -56,13 +56,9 @@ Item {
                 setSource(Qt.resolvedUrl("AppDrawer.qml"), { scaffold: scaffold })
         }
     }
-    Connections {
-        id: firstFrame
-        target: scaffold.Window.window
-        function onFrameSwapped() {
-            firstFrame.enabled = false
-            // Once the frame is out, not within its signal.
-            Qt.callLater(scaffold.afterFirstFrame)
-        }
+    FrameWatch {
+        window: scaffold.Window.window
+        // Once the frame is out, not within its signal.
+        onFirstFrameSwapped: Qt.callLater(scaffold.afterFirstFrame)
     }
 }
