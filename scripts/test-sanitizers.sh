@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything with AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs the
-# suite there: every suite but those that load the browser engine (label engine), and with
-# ZYN_SANITIZE_ENGINE=1 those too, in a run of their own. Any report fails its test:
+# whole suite there: the suites that load the browser engine (label engine) in a run of their own
+# after the rest (ZYN_SANITIZE_ENGINE=0 leaves them out). Any report fails its test:
 # UndefinedBehaviorSanitizer stops at the first fault, and LeakSanitizer reports at exit.
 # Suppressions (tests/sanitizers/) name faults inside third-party libraries only. Extra arguments go
 # to ctest in both runs (e.g. -R test_tv_player).
@@ -19,7 +19,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$root/test
 cd build-asan
 status=0
 ASAN_OPTIONS="$asan" xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 -LE engine "$@" || status=$?
-if [ "${ZYN_SANITIZE_ENGINE:-0}" = 1 ]; then
+if [ "${ZYN_SANITIZE_ENGINE:-1}" != 0 ]; then
   # The browser engine (Chromium inside Qt WebEngine, not built with the sanitizer) frees some of
   # its objects through a base without a virtual destructor of the right size; that check, which
   # no suppression can narrow to a library, is off for these suites alone.

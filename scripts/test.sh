@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
 # Installs what the project needs, builds it and runs the whole test suite, then the same suites
-# again built with AddressSanitizer and UndefinedBehaviorSanitizer (all but the browser-engine ones;
-# see scripts/test-sanitizers.sh).
+# again built with AddressSanitizer and UndefinedBehaviorSanitizer (scripts/test-sanitizers.sh).
 # Each pass ends with CTest's summary; any failing fails the run. Extra arguments go to ctest in
 # every pass, e.g. scripts/test.sh -R test_preferences; ZYN_SANITIZERS=0 leaves the sanitizer
 # passes out.
