@@ -58,7 +58,6 @@ Item {
     }
     FrameWatch {
         window: scaffold.Window.window
-        // Once the frame is out, not within its signal.
-        onFirstFrameSwapped: Qt.callLater(scaffold.afterFirstFrame)
+        onFirstFrameSwapped: scaffold.afterFirstFrame()
     }
 }

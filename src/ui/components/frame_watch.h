@@ -18,18 +18,17 @@ class FrameWatch : public QObject
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
-    Q_PROPERTY(bool swapped READ swapped NOTIFY firstFrameSwapped)
 
 public:
     using QObject::QObject;
 
     [[nodiscard]] QQuickWindow *window() const { return m_window; }
     void setWindow(QQuickWindow *window);
-    [[nodiscard]] bool swapped() const { return m_swapped; }
 
 signals:
     void windowChanged();
-    // Once: the first frame since a window was set is on screen.
+    // Once: the first frame since a window was set is on screen. Queued, so never within the
+    // frame's own signal.
     void firstFrameSwapped();
 
 private:
