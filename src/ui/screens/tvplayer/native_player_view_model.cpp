@@ -397,6 +397,13 @@ QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
     co_await refresh;
 }
 
+void NativePlayerViewModel::refreshNow()
+{
+    if (m_refreshTimer.isActive())
+        m_refreshTimer.start();
+    static_cast<void>(_refreshFullChannel());
+}
+
 QCoro::Task<> NativePlayerViewModel::_refreshFullChannel()
 {
     if (!m_channel || !alive())

@@ -168,7 +168,8 @@ public:
     Q_INVOKABLE void _exitOsFullscreen();
     Q_INVOKABLE void _showFsExitHint();
     Q_INVOKABLE void _handleEscape();
-    Q_INVOKABLE void refreshNow() { static_cast<void>(_refreshFullChannel()); }
+    // The periodic refresh, done now: the next one comes a full period later.
+    Q_INVOKABLE void refreshNow();
     // The host is ready: its page messages are followed from now on.
     Q_INVOKABLE void _onWebViewReady(QObject *controller);
     Q_INVOKABLE void _onEscapeMessage();
