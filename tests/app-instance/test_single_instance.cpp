@@ -2,6 +2,7 @@
 // against temporary folders; and this test process as the running instance, to see its window
 // come to the front and what it does with a hand-over that is not one.
 #include "platform/single_instance.h"
+#include "test_paths.h"
 #include "test_env.h"
 #include "update/run_lock.h"
 
@@ -54,7 +55,7 @@ std::unique_ptr<QProcess> startApp(const TempHome &home, const QStringList &argu
     auto process = std::make_unique<QProcess>();
     process->setProcessEnvironment(environment.isEmpty() ? appEnvironment(home) : environment);
     process->setProcessChannelMode(QProcess::MergedChannels);
-    process->start(QStringLiteral(ZYN_APP_BINARY), arguments);
+    process->start(zyn::test::appBinary(), arguments);
     return process;
 }
 
@@ -193,7 +194,7 @@ private Q_SLOTS:
         second->setProcessEnvironment(environment);
         second->setProcessChannelMode(QProcess::MergedChannels);
         second->setWorkingDirectory(home.path());
-        second->start(QStringLiteral(ZYN_APP_BINARY), {QStringLiteral("--config"), QStringLiteral("app.json")});
+        second->start(zyn::test::appBinary(), {QStringLiteral("--config"), QStringLiteral("app.json")});
         // The second start waits for this process's event loop to answer.
         QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, kStartMs);
         QVERIFY2(second->exitCode() == 0, second->readAll().constData());

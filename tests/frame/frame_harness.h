@@ -6,6 +6,7 @@
 // as test artefacts.
 
 #include "app.h"
+#include "test_paths.h"
 #include "app_composition.h"
 #include "data/prefs/preferences.h"
 #include "platform/connectivity.h"
@@ -119,10 +120,10 @@ public:
 
     static void saveArtefact(QQuickWindow *w, const QString &name)
     {
-        QDir().mkpath(QStringLiteral(ZYN_ARTIFACT_DIR));
+        QDir().mkpath(zyn::test::artifactDir());
         const QImage image = w->grabWindow();
         QVERIFY(!image.isNull());
-        QVERIFY(image.save(QDir(QStringLiteral(ZYN_ARTIFACT_DIR)).filePath(name)));
+        QVERIFY(image.save(QDir(zyn::test::artifactDir()).filePath(name)));
     }
 
     TempHome home;

@@ -3,6 +3,7 @@
 // rendered at their sizes, no tie back to the build tree, and the installed executable starting
 // from there and showing the home screen's catalogue from the stand-in service.
 #include "config/app_config.h"
+#include "test_paths.h"
 #include "demo_service.h"
 
 #include <QDir>
@@ -73,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(m_prefix.isValid() && m_work.isValid());
         QByteArray output;
         QVERIFY2(run(QStringLiteral(ZYN_CMAKE_COMMAND),
-                     {QStringLiteral("--install"), QStringLiteral(ZYN_BUILD_DIR), QStringLiteral("--prefix"),
+                     {QStringLiteral("--install"), zyn::test::buildDir(), QStringLiteral("--prefix"),
                          m_prefix.path()},
                      &output),
             output.constData());
@@ -156,7 +157,7 @@ private Q_SLOTS:
         QVERIFY(!screenshots.isEmpty());
         for (const QString &address : std::as_const(screenshots)) {
             const QString name = address.section(QLatin1Char('/'), -1);
-            const QString file = QStringLiteral(ZYN_SOURCE_DIR "/docs/screenshots/") + name;
+            const QString file = zyn::test::sourceDir() + QStringLiteral("/docs/screenshots/") + name;
             QVERIFY2(!QImage(file).isNull(), qPrintable(file));
         }
     }
@@ -189,8 +190,8 @@ private Q_SLOTS:
         QFile file(stripped);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        QVERIFY(!bytes.contains(QByteArrayLiteral(ZYN_BUILD_DIR "/")));
-        QVERIFY(!bytes.contains(QByteArrayLiteral(ZYN_SOURCE_DIR "/")));
+        QVERIFY(!bytes.contains((zyn::test::buildDir() + u'/').toUtf8()));
+        QVERIFY(!bytes.contains((zyn::test::sourceDir() + u'/').toUtf8()));
     }
 
     void versionFromTheInstalledCopy()

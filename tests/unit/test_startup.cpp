@@ -1,5 +1,6 @@
 // Runs the application binary as a user would: arguments, folders it creates, refusals.
 #include "test_env.h"
+#include "test_paths.h"
 
 #include <QFile>
 #include <QProcess>
@@ -35,11 +36,11 @@ private Q_SLOTS:
         e.remove(QStringLiteral("QT_QPA_PLATFORM"));
         e.remove(QStringLiteral("DISPLAY"));
         p.setProcessEnvironment(e);
-        p.start(QStringLiteral(ZYN_APP_BINARY), {QStringLiteral("--version")});
+        p.start(zyn::test::appBinary(), {QStringLiteral("--version")});
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         QCOMPARE(p.readAllStandardOutput(), QByteArray("2.5.1 (20501)\n"));
-        p.start(QStringLiteral(ZYN_APP_BINARY), {QStringLiteral("--help")});
+        p.start(zyn::test::appBinary(), {QStringLiteral("--help")});
         QVERIFY(p.waitForFinished(10000));
         QCOMPARE(p.exitCode(), 0);
         QVERIFY(p.readAllStandardOutput().contains("ZYN_SERVICE_HOST"));
@@ -51,7 +52,7 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(env(home));
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(ZYN_APP_BINARY));
+        p.start(zyn::test::appBinary());
         QVERIFY(p.waitForStarted());
         const QString root = home.filePath(QStringLiteral("local/ZYN"));
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(root + QStringLiteral("/webview")), 15000);
@@ -101,7 +102,7 @@ private Q_SLOTS:
         QProcess p;
         p.setProcessEnvironment(e);
         p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(ZYN_APP_BINARY));
+        p.start(zyn::test::appBinary());
         QVERIFY(p.waitForFinished(15000));
         const QByteArray out = p.readAll();
         QVERIFY2(out.contains(expected), out.constData());

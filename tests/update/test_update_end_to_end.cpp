@@ -2,6 +2,7 @@
 // the real update helper waits for the running application to exit, swaps the folders and starts
 // the new version; and the helper puts the old version back when the new one cannot start.
 #include "data/installer/zyn_package_installer.h"
+#include "test_paths.h"
 #include "update/run_lock.h"
 
 #include "test_env.h"
@@ -65,7 +66,7 @@ private:
     void installOldVersion()
     {
         QVERIFY(
-            copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))));
+            copyExecutable(zyn::test::standinBinary(), QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))));
         QVERIFY(writeFile(QDir(m_runtime).filePath(QStringLiteral("old.txt")), "old version"));
     }
 
@@ -100,16 +101,16 @@ private Q_SLOTS:
     // run lock. Returns the running application, to be told to quit.
     std::unique_ptr<QProcess> buildAndInstall(const QMap<QString, QByteArray> &extra = {})
     {
-        const QString tool = QStringLiteral(ZYN_MAKE_PACKAGE_BINARY);
+        const QString tool = zyn::test::makePackageBinary();
         const QString secretKey = m_home->filePath(QStringLiteral("publisher.key"));
         QByteArray publicKey;
         if (runTool(tool, {QStringLiteral("keygen"), QStringLiteral("--secret-key"), secretKey}, &publicKey) != 0)
             return nullptr;
 
         const QString input = m_home->filePath(QStringLiteral("release"));
-        if (!copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(input).filePath(QStringLiteral("zyn.exe")))
+        if (!copyExecutable(zyn::test::standinBinary(), QDir(input).filePath(QStringLiteral("zyn.exe")))
             || !copyExecutable(
-                QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe")))
+                zyn::test::helperBinary(), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe")))
             || !writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"))
             return nullptr;
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)
@@ -133,7 +134,7 @@ private Q_SLOTS:
         installOldVersion();
         // The running application: holds the run lock until told to quit.
         auto app = std::make_unique<QProcess>();
-        app->start(QStringLiteral(ZYN_STANDIN_BINARY), {QStringLiteral("--hold-lock"), m_base});
+        app->start(zyn::test::standinBinary(), {QStringLiteral("--hold-lock"), m_base});
         if (!app->waitForStarted() || !QTest::qWaitFor([&] { return app->canReadLine(); }, 10000)
             || app->readLine() != QByteArray("locked\n"))
             return nullptr;
@@ -280,7 +281,7 @@ private Q_SLOTS:
         environment.insert(QStringLiteral("ZYN_UPDATE_PUBLISHER_KEY"), QString::fromLatin1(key.publicKey.toHex()));
         helper.setProcessEnvironment(environment);
         helper.setWorkingDirectory(m_base);
-        helper.start(QStringLiteral(ZYN_HELPER_BINARY), {m_staging, m_runtime});
+        helper.start(zyn::test::helperBinary(), {m_staging, m_runtime});
         QVERIFY(helper.waitForFinished(20000));
         QCOMPARE(helper.exitCode(), 1);
 

@@ -1,6 +1,7 @@
 // The hand-over to the update helper: which helper is started, with what, and the publisher's
 // signatures that must be in place before anything is started.
 #include "data/installer/zyn_package_installer.h"
+#include "test_paths.h"
 #include "update/package_signature.h"
 
 #include "test_env.h"
@@ -50,7 +51,7 @@ private:
         Key key;
         key.secretFile = m_keyDir.filePath(name);
         QByteArray out;
-        if (runTool(QStringLiteral(ZYN_MAKE_PACKAGE_BINARY),
+        if (runTool(zyn::test::makePackageBinary(),
                 {QStringLiteral("keygen"), QStringLiteral("--secret-key"), key.secretFile}, &out)
             == 0)
             key.publicHex = QString::fromLatin1(out.trimmed());
@@ -65,7 +66,7 @@ private:
         writeFile(QDir(m_input).filePath(QStringLiteral("data/notes.txt")), "notes");
         if (withHelper)
             QVERIFY(QFile::copy(
-                QStringLiteral(ZYN_STANDIN_BINARY), QDir(m_input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+                zyn::test::standinBinary(), QDir(m_input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
     }
 
     QString buildPackage(const Key *signer)
@@ -77,7 +78,7 @@ private:
             args << QStringLiteral("--sign-key") << signer->secretFile << QStringLiteral("--version-code")
                  << QStringLiteral("20502");
         QByteArray output;
-        const int rc = runTool(QStringLiteral(ZYN_MAKE_PACKAGE_BINARY), args, &output);
+        const int rc = runTool(zyn::test::makePackageBinary(), args, &output);
         return rc == 0 ? out : QString::fromUtf8(output);
     }
 
@@ -86,7 +87,7 @@ private:
     {
         const QString helper = QDir(dir).filePath(QStringLiteral("ZYNApplyUpdate.exe"));
         QDir().mkpath(dir);
-        QVERIFY(QFile::copy(QStringLiteral(ZYN_STANDIN_BINARY), helper));
+        QVERIFY(QFile::copy(zyn::test::standinBinary(), helper));
         if (!signature.isNull())
             QVERIFY(writeFile(helper + QStringLiteral(".sig"), signature));
     }
@@ -108,7 +109,7 @@ private Q_SLOTS:
             QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         const QByteArray before = readFile(m_publisher.secretFile);
         QByteArray output;
-        QVERIFY(runTool(QStringLiteral(ZYN_MAKE_PACKAGE_BINARY),
+        QVERIFY(runTool(zyn::test::makePackageBinary(),
                     {QStringLiteral("keygen"), QStringLiteral("--secret-key"), m_publisher.secretFile}, &output)
             != 0);
         QCOMPARE(readFile(m_publisher.secretFile), before);
@@ -155,7 +156,7 @@ private Q_SLOTS:
         QCOMPARE(install(installer, package), QString());
 
         const QString helper = QDir(m_base).filePath(QStringLiteral("ZYNApplyUpdate.exe"));
-        QCOMPARE(readFile(helper), readFile(QStringLiteral(ZYN_STANDIN_BINARY)));
+        QCOMPARE(readFile(helper), readFile(zyn::test::standinBinary()));
         QCOMPARE(readFile(helper + QStringLiteral(".sig")),
             readFile(QDir(source).filePath(QStringLiteral("ZYNApplyUpdate.exe.sig"))));
 

@@ -2,6 +2,7 @@
 // real HTTPS: the manual update check and its prompt, the download of the offered package into a
 // private folder, its failures, leaving during a download, and an installer failure.
 #include "../lists/lists_harness.h"
+#include "test_paths.h"
 #include "update_test_support.h"
 
 #include "data/percent_encoding.h"
@@ -428,7 +429,7 @@ private Q_SLOTS:
         QFETCH(bool, newVersionDies);
         QTemporaryDir work;
         QVERIFY(work.isValid());
-        const QString tool = QStringLiteral(ZYN_MAKE_PACKAGE_BINARY);
+        const QString tool = zyn::test::makePackageBinary();
         const QString secretKey = work.filePath(QStringLiteral("publisher.key"));
         QByteArray publicKey;
         QCOMPARE(
@@ -439,9 +440,9 @@ private Q_SLOTS:
             return QFile::copy(from, to) && QFile::setPermissions(to, QFile::permissions(from));
         };
         const QString input = work.filePath(QStringLiteral("release"));
-        QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), QDir(input).filePath(QStringLiteral("zyn.exe"))));
+        QVERIFY(copyExecutable(zyn::test::standinBinary(), QDir(input).filePath(QStringLiteral("zyn.exe"))));
         QVERIFY(copyExecutable(
-            QStringLiteral(ZYN_HELPER_BINARY), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+            zyn::test::helperBinary(), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
         QVERIFY(testpkg::writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"));
         if (newVersionDies)
             QVERIFY(testpkg::writeFile(QDir(input).filePath(QStringLiteral("exit-at-once")), "dies at start"));
@@ -461,7 +462,7 @@ private Q_SLOTS:
         qputenv("ZYN_STANDIN_LOCK_BASE", base.toUtf8());
         qputenv("ZYN_STANDIN_RUN_MS", "3000");
         // The installed version, and this application running from it.
-        QVERIFY(copyExecutable(QStringLiteral(ZYN_STANDIN_BINARY), runtime + QStringLiteral("/zyn.exe")));
+        QVERIFY(copyExecutable(zyn::test::standinBinary(), runtime + QStringLiteral("/zyn.exe")));
         QVERIFY(testpkg::writeFile(runtime + QStringLiteral("/old.txt"), "old version"));
         h.runLock = zyn::update::RunLock::acquire(base, zyn::update::RunLock::Mode::Shared, std::chrono::seconds(5));
         QVERIFY(h.runLock);

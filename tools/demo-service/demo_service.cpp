@@ -11,6 +11,9 @@
 #include <fstream>
 #include <sstream>
 
+// The vendored hls.js of this checkout (generated demo_paths.cpp).
+extern const char *const kDemoHlsJsPath;
+
 namespace zyn::demo {
 
 namespace {
@@ -265,7 +268,7 @@ bool DemoService::start(std::string *error)
         return fail("already started");
     if (!loadMedia(mediaFolder(st.options), &st.media, &err))
         return fail(err);
-    const std::string hlsPath = st.options.hlsJsPath.empty() ? ZYN_DEMO_HLSJS_PATH : st.options.hlsJsPath;
+    const std::string hlsPath = st.options.hlsJsPath.empty() ? std::string(kDemoHlsJsPath) : st.options.hlsJsPath;
     std::string hls;
     if (!readFile(hlsPath, &hls) || hls.empty())
         return fail("cannot read hls.js from " + hlsPath);
