@@ -210,8 +210,9 @@ int main(int argc, char **argv)
     }
     const std::string self = QCoreApplication::applicationFilePath().toStdString();
     // The packaging tool is built beside the application, in the build folder's bin/.
-    const std::string makePackage
-        = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../bin/zyn-make-package")).toStdString();
+    const std::string makePackage = QDir(QCoreApplication::applicationDirPath())
+                                        .filePath(QStringLiteral("../bin/zyn-make-package"))
+                                        .toStdString();
 
     std::printf("%-8s %7s %7s %11s %11s %7s %13s %13s\n", "package", "files", "zip MiB", "install s", "unzip s",
         "ratio", "install RSS", "unzip RSS");
@@ -231,8 +232,8 @@ int main(int argc, char **argv)
         }
         const std::string publicKey = key.publicKey.toHex().toStdString();
         const Sample built
-            = run({makePackage, "build", "--input", tree.toStdString(), "--output", package.toStdString(),
-                      "--stamp", "bench", "--sign-key", secretFile.toStdString(), "--version-code", "20502"},
+            = run({makePackage, "build", "--input", tree.toStdString(), "--output", package.toStdString(), "--stamp",
+                      "bench", "--sign-key", secretFile.toStdString(), "--version-code", "20502"},
                 rss);
         const QString zip = dir.filePath(QStringLiteral("payload.zip"));
         if (built.status != 0 || !extractZipPart(package, zip)) {

@@ -2,8 +2,8 @@
 // against temporary folders; and this test process as the running instance, to see its window
 // come to the front and what it does with a hand-over that is not one.
 #include "platform/single_instance.h"
-#include "test_paths.h"
 #include "test_env.h"
+#include "test_paths.h"
 #include "update/run_lock.h"
 
 #include <QDir>

@@ -6,13 +6,13 @@
 // as test artefacts.
 
 #include "app.h"
-#include "test_paths.h"
 #include "app_composition.h"
 #include "data/prefs/preferences.h"
 #include "platform/connectivity.h"
 #include "platform/url_launcher.h"
 #include "state/app_view_model.h"
 #include "test_env.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QQmlComponent>

@@ -3,8 +3,8 @@
 // rendered at their sizes, no tie back to the build tree, and the installed executable starting
 // from there and showing the home screen's catalogue from the stand-in service.
 #include "config/app_config.h"
-#include "test_paths.h"
 #include "demo_service.h"
+#include "test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,8 +74,7 @@ private Q_SLOTS:
         QVERIFY(m_prefix.isValid() && m_work.isValid());
         QByteArray output;
         QVERIFY2(run(QStringLiteral(ZYN_CMAKE_COMMAND),
-                     {QStringLiteral("--install"), zyn::test::buildDir(), QStringLiteral("--prefix"),
-                         m_prefix.path()},
+                     {QStringLiteral("--install"), zyn::test::buildDir(), QStringLiteral("--prefix"), m_prefix.path()},
                      &output),
             output.constData());
     }

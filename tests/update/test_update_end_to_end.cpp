@@ -65,8 +65,7 @@ private:
     // An installed version: the stand-in as zyn.exe, with a file that only the old version has.
     void installOldVersion()
     {
-        QVERIFY(
-            copyExecutable(zyn::test::standinBinary(), QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))));
+        QVERIFY(copyExecutable(zyn::test::standinBinary(), QDir(m_runtime).filePath(QStringLiteral("zyn.exe"))));
         QVERIFY(writeFile(QDir(m_runtime).filePath(QStringLiteral("old.txt")), "old version"));
     }
 
@@ -109,8 +108,7 @@ private Q_SLOTS:
 
         const QString input = m_home->filePath(QStringLiteral("release"));
         if (!copyExecutable(zyn::test::standinBinary(), QDir(input).filePath(QStringLiteral("zyn.exe")))
-            || !copyExecutable(
-                zyn::test::helperBinary(), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe")))
+            || !copyExecutable(zyn::test::helperBinary(), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe")))
             || !writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"))
             return nullptr;
         for (auto it = extra.cbegin(); it != extra.cend(); ++it)

@@ -65,8 +65,8 @@ private:
         writeFile(QDir(m_input).filePath(QStringLiteral("zyn.exe")), "the new application");
         writeFile(QDir(m_input).filePath(QStringLiteral("data/notes.txt")), "notes");
         if (withHelper)
-            QVERIFY(QFile::copy(
-                zyn::test::standinBinary(), QDir(m_input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+            QVERIFY(
+                QFile::copy(zyn::test::standinBinary(), QDir(m_input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
     }
 
     QString buildPackage(const Key *signer)

@@ -441,8 +441,7 @@ private Q_SLOTS:
         };
         const QString input = work.filePath(QStringLiteral("release"));
         QVERIFY(copyExecutable(zyn::test::standinBinary(), QDir(input).filePath(QStringLiteral("zyn.exe"))));
-        QVERIFY(copyExecutable(
-            zyn::test::helperBinary(), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
+        QVERIFY(copyExecutable(zyn::test::helperBinary(), QDir(input).filePath(QStringLiteral("ZYNApplyUpdate.exe"))));
         QVERIFY(testpkg::writeFile(QDir(input).filePath(QStringLiteral("data/new.txt")), "new version"));
         if (newVersionDies)
             QVERIFY(testpkg::writeFile(QDir(input).filePath(QStringLiteral("exit-at-once")), "dies at start"));
