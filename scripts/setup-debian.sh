@@ -7,7 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config clang clang-format git
   # libFuzzer and the sanitizer runtimes for clang (tests/fuzz)
   libclang-rt-14-dev
-  # Qt 6 and its QML modules (Debian splits them; a missing one only shows at run time)
+  # Qt 6 and its QML modules (Debian splits them; cmake/QmlModules.cmake fails the configure step
+  # for a missing one)
   qt6-base-dev qt6-declarative-dev qt6-tools-dev qt6-svg-dev libqt6svg6
   qt6-webengine-dev qt6-webengine-dev-tools qt6-webchannel-dev
   qml6-module-qtquick qml6-module-qtquick-window qml6-module-qtquick-controls
