@@ -310,7 +310,8 @@ private Q_SLOTS:
         const auto end = waitEnd(*m, e->id);
         QCOMPARE(end.status, DownloadStatus::canceled);
         QCOMPARE(end.error.value(), QStringLiteral("Отменено"));
-        QTest::qWait(200); // the transfer records its count once it has stopped
+        // The transfer records its count once it has stopped: wait for the record to meet the file.
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(e->partPath()).size() == m->findById(e->id)->bytesReceived, 10000);
         const auto settled = *m->findById(e->id);
         QVERIFY(settled.bytesReceived > 0);
         QCOMPARE(QFileInfo(settled.partPath()).size(), settled.bytesReceived);
