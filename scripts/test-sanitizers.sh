@@ -4,12 +4,16 @@
 # after the rest (ZYN_SANITIZE_ENGINE=0 leaves them out). Any report fails its test:
 # UndefinedBehaviorSanitizer stops at the first fault, and LeakSanitizer reports at exit.
 # Suppressions (tests/sanitizers/) name faults inside third-party libraries only. Extra arguments go
-# to ctest in both runs (e.g. -R test_tv_player).
+# to ctest in both runs (e.g. -R test_tv_player). With --build-only it only builds (scripts/test.sh
+# builds it so while the ordinary suites run).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root="$(pwd)"
 cmake -S . -B build-asan -G Ninja -DZYN_WERROR=ON -DZYN_SANITIZE=ON -DZYN_BUILD_BENCH=OFF -DZYN_RUN_FUZZ=OFF >/dev/null
 cmake --build build-asan
+if [ "${1:-}" = --build-only ]; then
+  exit 0
+fi
 ZYN_DEMO_MEDIA_DIR="$(bash scripts/demo-media.sh)"
 export ZYN_DEMO_MEDIA_DIR
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"

@@ -15,9 +15,20 @@ ZYN_DEMO_MEDIA_DIR="$(bash scripts/demo-media.sh)"
 export ZYN_DEMO_MEDIA_DIR
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
 status=0
+sanitizers="${ZYN_SANITIZERS:-1}"
+# The sanitizer build compiles while the ordinary suites run, at the lowest priority: the suites
+# mostly wait (on the stand-in, the engine, timers), and the cores they leave idle are the build's.
+if [ "$sanitizers" != 0 ]; then
+  nice -n 19 bash scripts/test-sanitizers.sh --build-only >build/sanitizer-build.log 2>&1 &
+  asan_build=$!
+fi
 # A virtual display for the tests that need a real window; the rest run offscreen.
 (cd build && xvfb-run -a -s "-screen 0 1920x1080x24" ctest --output-on-failure -j2 "$@") || status=$?
-if [ "${ZYN_SANITIZERS:-1}" != 0 ]; then
+if [ "$sanitizers" != 0 ]; then
+  if ! wait "$asan_build"; then
+    cat build/sanitizer-build.log
+    exit 1
+  fi
   bash scripts/test-sanitizers.sh "$@" || status=$?
 fi
 exit "$status"
