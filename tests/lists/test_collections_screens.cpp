@@ -3,11 +3,7 @@
 // lines and role sections, and screenshots of each.
 #include "app_fixture.h"
 
-#include "data/db/app_database.h"
-#include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
-#include "ui/components/dialog_host.h"
-
 #include "ui/components/title_list_model.h"
 #include "ui/screens/collections/collections_view_models.h"
 

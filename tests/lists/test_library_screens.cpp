@@ -5,11 +5,10 @@
 #include "app_fixture.h"
 
 #include "data/db/app_database.h"
+#include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "ui/components/dialog_host.h"
-
-#include "data/prefs/preferences.h"
 #include "ui/components/title_list_model.h"
 #include "ui/screens/library/library_view_models.h"
 
