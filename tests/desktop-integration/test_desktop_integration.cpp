@@ -7,11 +7,8 @@
 // crash of the page; and a page renderer killed under a playing page shows the crash page, whose
 // button loads the page again, and the next player works. The crash page's screenshot goes to
 // test-artifacts/.
-#include "../api/demo_env.h"
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
-#include "app.h"
-#include "app_composition.h"
 #include "data/dto/tv_records.h"
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
@@ -169,31 +166,13 @@ struct DesktopClient
     }
 };
 
-struct App
+struct App : AppFixture
 {
+    // `userKey`: stored before the start, as a returning user has it.
     explicit App(const QString &userKey = {})
-    {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        if (!userKey.isEmpty())
-            demo.preferences->setUserKey(userKey);
-        demo.preferences.reset();
-        composition = AppComposition::create({.config = demo.config,
-                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
-                                                 .preferences = demo.preferencesOptions(),
-                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
-            &error);
-        if (composition)
-            app = composition->app();
-    }
+        : AppFixture({.userKey = userKey})
+    { }
 
-    QQuickItem *named(const QString &name) const
-    {
-        if (QQuickItem *item = findNamed(window->contentItem(), name))
-            return item;
-        return findNamed(window, name);
-    }
     QQuickItem *visibleNamed(const QString &name) const
     {
         QQuickItem *item = named(name);
@@ -235,17 +214,6 @@ struct App
             },
             kTimeout);
     }
-    void press(Qt::Key key) const
-    {
-        window->requestActivate();
-        QVERIFY(QTest::qWaitFor([this] { return window->isActive(); }));
-        QTest::keyClick(window, key);
-    }
-    void click(QQuickItem *item) const
-    {
-        QVERIFY(item);
-        QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item));
-    }
     NativePlayerViewModel *tvVm() const
     {
         QQuickItem *p = visibleNamed(QStringLiteral("nativePlayerScreen"));
@@ -256,8 +224,7 @@ struct App
     // A film's player page, opened from its details screen as the user does.
     QString openFilm()
     {
-        window = runRootView(*app, {1280, 800});
-        if (!window)
+        if (!run())
             return {};
         const demo::Title *film = nullptr;
         for (const demo::Title &t : demo.service->catalogue().titles)
@@ -280,13 +247,6 @@ struct App
             + QStringLiteral("/embed/movie/") + QString::fromStdString(film->collapseId);
     }
 
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
-    std::unique_ptr<AppComposition> composition;
-    ZynApp *app = nullptr;
-    QQuickWindow *window = nullptr;
     QString filmTitle;
 };
 
@@ -425,7 +385,7 @@ private Q_SLOTS:
         QCOMPARE(
             h.named(QStringLiteral("pageReloadButton"))->property("label").toString(), QStringLiteral("Перезагрузить"));
         QTest::qWait(300);
-        UiHarness::saveArtefact(h.window, QStringLiteral("player_page_crashed.png"));
+        h.screenshot(QStringLiteral("player_page_crashed.png"));
 
         h.click(h.named(QStringLiteral("pageReloadButton")));
         QTRY_VERIFY(!panel->isVisible());
@@ -458,8 +418,7 @@ private Q_SLOTS:
         App h(QStringLiteral("premiumdemo2024key"));
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         DesktopClient desktop;
-        h.window = runRootView(*h.app, {1280, 800});
-        QVERIFY(h.window);
+        QVERIFY(h.run());
         h.app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
         TvChannelsViewModel *channels = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(

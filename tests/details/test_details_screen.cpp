@@ -1,11 +1,8 @@
 // The details screen in the real root view, against the stand-in service over HTTPS with a real
 // database file: the tabs a title enables, subscribing signed out, the rating dialog, a Cyrillic
 // comment, a sequel opened while the first title still loads, and screenshots of every tab.
-#include "../api/demo_env.h"
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
-#include "app.h"
-#include "app_composition.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "platform/save_dialog.h"
@@ -39,34 +36,26 @@ public:
     }
 };
 
-struct DetailsApp
+// Built before the application that holds it, and gone after it.
+struct DetailsEdges
 {
+    FolderSaveDialog saveDialog;
+};
+
+struct DetailsApp : DetailsEdges, AppFixture
+{
+    // `userKey`: stored before the start, as a returning user has it.
     explicit DetailsApp(const QString &userKey = {})
+        : AppFixture({.userKey = userKey, .edges = {.saveDialog = &saveDialog}})
     {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        if (!userKey.isEmpty())
-            demo.preferences->setUserKey(userKey);
-        demo.preferences.reset();
-        saveDialog.folder = demo.home->filePath(QStringLiteral("saved"));
+        saveDialog.folder = home().filePath(QStringLiteral("saved"));
         QDir().mkpath(saveDialog.folder);
-        composition = AppComposition::create(
-            {.config = demo.config,
-                .rootDir = demo.home->filePath(QStringLiteral("root")),
-                .preferences = demo.preferencesOptions(),
-                .edges = {.saveDialog = &saveDialog, .urlLauncher = &launcher, .connectivity = &connectivity}},
-            &error);
-        if (!composition)
-            return;
-        appViewModel = composition->appViewModel();
-        app = composition->app();
     }
 
     // The root view with the title `id` opened from its card, as a partial record.
     QQuickWindow *openTitle(const QString &id, QSize size = {1280, 800})
     {
-        QQuickWindow *w = runRootView(*app, size);
+        QQuickWindow *w = run(size);
         if (!w)
             return nullptr;
         app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
@@ -79,19 +68,9 @@ struct DetailsApp
         return QTest::qWaitFor([this] { return vm() && !vm()->isLoading(); }, kTimeout);
     }
 
-    QQuickItem *screen() const { return named(QStringLiteral("detailsScreen")); }
-    DetailsViewModel *vm() const
-    {
-        QQuickItem *s = screen();
-        return s ? s->property("vm").value<DetailsViewModel *>() : nullptr;
-    }
-    QQuickItem *named(const QString &name) const
-    {
-        QQuickWindow *w = app->window();
-        if (QQuickItem *item = findNamed(w->contentItem(), name))
-            return item;
-        return findNamed(w, name);
-    }
+    // The details screen, and its view model.
+    QQuickItem *detailsScreen() const { return named(QStringLiteral("detailsScreen")); }
+    DetailsViewModel *vm() const { return vmOf<DetailsViewModel>(QStringLiteral("detailsScreen")); }
     QString titleWhere(const std::function<bool(const demo::Title &)> &pick) const
     {
         for (const demo::Title &t : demo.service->catalogue().titles)
@@ -108,23 +87,7 @@ struct DetailsApp
                 out.push_back(r);
         return out;
     }
-
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
-    FolderSaveDialog saveDialog;
-    std::unique_ptr<AppComposition> composition;
-    AppViewModel *appViewModel = nullptr;
-    ZynApp *app = nullptr;
 };
-
-void click(QQuickWindow *w, QQuickItem *item)
-{
-    QVERIFY2(item, "nothing to click");
-    QTRY_VERIFY(item->isVisible());
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
-}
 
 // The list of the selected links tab.
 QQuickItem *urlsView(DetailsApp &h)
@@ -210,15 +173,15 @@ private Q_SLOTS:
             h.named(QStringLiteral("detailsTopBar"))->property("title").toString(), QString::fromStdString(t->title));
         // A disabled tab cannot be chosen.
         if (!enabled[1]) {
-            click(w, h.named(QStringLiteral("tab1")));
-            QCOMPARE(h.screen()->property("selectedTab").toInt(), 0);
+            h.click(h.named(QStringLiteral("tab1")));
+            QCOMPARE(h.detailsScreen()->property("selectedTab").toInt(), 0);
         }
         if (kind == 0) {
             // The torrent tab warns while the torrent client is not allowed, and lists all the same.
-            click(w, h.named(QStringLiteral("tab2")));
+            h.click(h.named(QStringLiteral("tab2")));
             QTRY_VERIFY(h.named(QStringLiteral("torrentWarning"))->isVisible());
-            QSignalSpy settings(h.screen(), SIGNAL(openSettings()));
-            click(w, h.named(QStringLiteral("openSettingsButton")));
+            QSignalSpy settings(h.detailsScreen(), SIGNAL(openSettings()));
+            h.click(h.named(QStringLiteral("openSettingsButton")));
             QCOMPARE(settings.count(), 1);
         }
     }
@@ -233,13 +196,13 @@ private Q_SLOTS:
         QVERIFY(h.loaded());
         QQuickItem *bell = h.named(QStringLiteral("subscriptionButton"));
         QCOMPARE(bell->property("tooltip").toString(), QStringLiteral("Подписаться"));
-        click(w, bell);
+        h.click(bell);
         QTRY_VERIFY(h.named(QStringLiteral("loginButton")));
         QCOMPARE(h.named(QStringLiteral("suggestText"))->property("text").toString(),
             QStringLiteral("Чтобы использовать подписки, необходимо войти в свой аккаунт"));
         QVERIFY(!h.vm()->isSubscribed());
         QVERIFY(h.requests("/api-zyn/notif/", "POST").empty());
-        click(w, h.named(QStringLiteral("loginButton")));
+        h.click(h.named(QStringLiteral("loginButton")));
         // The profile screen, where the user signs in.
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/s"));
     }
@@ -254,21 +217,21 @@ private Q_SLOTS:
         QVERIFY(h.loaded());
         const std::string ratingPath = "/api-zyn/content/" + id.toStdString() + "/rating";
 
-        click(w, h.named(QStringLiteral("rateButton")));
+        h.click(h.named(QStringLiteral("rateButton")));
         QTRY_VERIFY(h.named(QStringLiteral("rateValue")));
         QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("5 / 10"));
         h.named(QStringLiteral("rateSlider"))->setProperty("value", 8.4);
         QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("8 / 10"));
-        UiHarness::saveArtefact(w, QStringLiteral("details_rate_dialog.png"));
-        click(w, h.named(QStringLiteral("cancelButton")));
+        h.screenshot(QStringLiteral("details_rate_dialog.png"));
+        h.click(h.named(QStringLiteral("cancelButton")));
         QTRY_VERIFY(!h.named(QStringLiteral("rateValue")));
         QTest::qWait(300);
         QVERIFY(h.requests(ratingPath, "POST").empty());
 
-        click(w, h.named(QStringLiteral("rateButton")));
+        h.click(h.named(QStringLiteral("rateButton")));
         QTRY_VERIFY(h.named(QStringLiteral("rateValue")));
         QCOMPARE(h.named(QStringLiteral("rateValue"))->property("text").toString(), QStringLiteral("5 / 10"));
-        click(w, h.named(QStringLiteral("doneButton")));
+        h.click(h.named(QStringLiteral("doneButton")));
         QTRY_COMPARE(h.requests(ratingPath, "POST").size(), size_t(1));
         QCOMPARE(QByteArray::fromStdString(h.requests(ratingPath, "POST").front().body).replace(' ', ""),
             QByteArray("{\"rating\":5}"));
@@ -282,22 +245,22 @@ private Q_SLOTS:
         QQuickWindow *w = h.openTitle(id);
         QVERIFY(w);
         QVERIFY(h.loaded());
-        click(w, h.named(QStringLiteral("tab4")));
+        h.click(h.named(QStringLiteral("tab4")));
         QTRY_VERIFY(h.named(QStringLiteral("noComments")) && h.named(QStringLiteral("noComments"))->isVisible());
-        click(w, h.named(QStringLiteral("addCommentButton")));
+        h.click(h.named(QStringLiteral("addCommentButton")));
         QTRY_VERIFY(h.named(QStringLiteral("commentField")));
         const QString text = QStringLiteral("Очень атмосферно, жду продолжения");
         QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, text, Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, text, Qt::NoModifier);
         QCOMPARE(h.named(QStringLiteral("commentField"))->property("text").toString(), text);
-        UiHarness::saveArtefact(w, QStringLiteral("details_new_comment.png"));
-        click(w, h.named(QStringLiteral("sendButton")));
+        h.screenshot(QStringLiteral("details_new_comment.png"));
+        h.click(h.named(QStringLiteral("sendButton")));
         // The view model's message, in the message dialog.
         QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("okButton")), kTimeout);
         QTRY_COMPARE(h.vm()->comments().size(), 1);
         QCOMPARE(h.vm()->comments().constFirst().text, text);
         QVERIFY(!h.named(QStringLiteral("noComments"))->isVisible());
-        click(w, h.named(QStringLiteral("okButton")));
+        h.click(h.named(QStringLiteral("okButton")));
     }
 
     void aSequelOpenedWhileTheFirstLoadsShowsOnlyTheSequel()
@@ -333,11 +296,11 @@ private Q_SLOTS:
         // The page scrolled down to the sequels.
         QQuickItem *page = h.named(QStringLiteral("detailsPage"));
         page->setProperty("contentY", 300);
-        click(w, h.named(QStringLiteral("tab4")));
-        click(w, h.named(QStringLiteral("tab0")));
+        h.click(h.named(QStringLiteral("tab4")));
+        h.click(h.named(QStringLiteral("tab0")));
         QTRY_VERIFY((sequels = h.named(QStringLiteral("sequelsRow"))) && sequels->isVisible());
-        QMetaObject::invokeMethod(h.screen(), "openSequel", Q_ARG(QVariant, 0));
-        QCOMPARE(h.screen()->property("selectedTab").toInt(), 0);
+        QMetaObject::invokeMethod(h.detailsScreen(), "openSequel", Q_ARG(QVariant, 0));
+        QCOMPARE(h.detailsScreen()->property("selectedTab").toInt(), 0);
         QTRY_COMPARE(page->property("contentY").toDouble(), 0.0);
         QVERIFY(h.loaded());
         QTest::qWait(2500);
@@ -345,7 +308,7 @@ private Q_SLOTS:
         QCOMPARE(h.named(QStringLiteral("detailsTopBar"))->property("title").toString(),
             QString::fromStdString(cat.title(second.toInt())->title));
         QCOMPARE(h.vm()->comments().size(), qsizetype(cat.title(second.toInt())->comments.size()));
-        QCOMPARE(h.appViewModel->selectedMovie()->id, second);
+        QCOMPARE(h.appViewModel()->selectedMovie()->id, second);
     }
 
     void playingAnEpisodeMarksItWatchedBeforeThePlayerOpens()
@@ -358,8 +321,8 @@ private Q_SLOTS:
         QQuickWindow *w = h.openTitle(id);
         QVERIFY(w);
         QVERIFY(h.loaded());
-        QTRY_VERIFY(h.appViewModel->playerInfo());
-        click(w, h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(h.appViewModel()->playerInfo());
+        h.click(h.named(QStringLiteral("tab1")));
         QTRY_VERIFY(urlsView(h));
         const QVariantMap voice = firstVoice(h.vm()->videoItems());
         QVERIFY(!voice.isEmpty());
@@ -396,8 +359,8 @@ private Q_SLOTS:
         QQuickWindow *w = h.openTitle(id);
         QVERIFY(w);
         QVERIFY(h.loaded());
-        QTRY_VERIFY(h.appViewModel->playerInfo());
-        click(w, h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(h.appViewModel()->playerInfo());
+        h.click(h.named(QStringLiteral("tab1")));
         QTRY_VERIFY(urlsView(h));
         const auto state
             = [&h] { return firstVoice(h.vm()->videoItems()).value(QStringLiteral("downloadState")).toString(); };
@@ -419,10 +382,10 @@ private Q_SLOTS:
         QQuickItem *bar = h.named(QStringLiteral("snackbarBar"));
         QVERIFY(bar);
         QVERIFY2(bar->height() < 80, qPrintable(QString::number(bar->height())));
-        QVERIFY(bar->mapToScene(QPointF(0, bar->height())).y() > h.screen()->height() - 40);
+        QVERIFY(bar->mapToScene(QPointF(0, bar->height())).y() > h.detailsScreen()->height() - 40);
         QTRY_VERIFY_WITH_TIMEOUT(
             firstVoice(h.vm()->videoItems()).value(QStringLiteral("downloadProgress")).toDouble() > 0, kTimeout);
-        UiHarness::saveArtefact(w, QStringLiteral("details_video_downloading.png"));
+        h.screenshot(QStringLiteral("details_video_downloading.png"));
         QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("downloaded"), 60000);
         const QVariantMap done = firstVoice(h.vm()->videoItems());
         const QString file = QDir(done.value(QStringLiteral("savedFolder")).toString())
@@ -435,7 +398,7 @@ private Q_SLOTS:
         QCOMPARE(h.named(QStringLiteral("confirmText"))->property("text").toString(),
             QStringLiteral("Удалить скачанный файл «") + done.value(QStringLiteral("savedFileName")).toString()
                 + QStringLiteral("»?"));
-        click(w, h.named(QStringLiteral("confirmButton")));
+        h.click(h.named(QStringLiteral("confirmButton")));
         QTRY_COMPARE_WITH_TIMEOUT(state(), QStringLiteral("available"), kTimeout);
         QTRY_VERIFY(!QFile::exists(file));
     }
@@ -452,10 +415,10 @@ private Q_SLOTS:
         QQuickItem *comments = h.named(QStringLiteral("tab4"));
         comments->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(w, Qt::Key_Return);
-        QCOMPARE(h.screen()->property("selectedTab").toInt(), 4);
+        QCOMPARE(h.detailsScreen()->property("selectedTab").toInt(), 4);
         QTRY_VERIFY(h.named(QStringLiteral("commentsView")));
         // Escape closes a dialog first, then leaves the screen.
-        click(w, h.named(QStringLiteral("addCommentButton")));
+        h.click(h.named(QStringLiteral("addCommentButton")));
         QTRY_VERIFY(h.named(QStringLiteral("commentField")));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!h.named(QStringLiteral("commentField")));
@@ -512,9 +475,9 @@ private Q_SLOTS:
         const QStringList names {QStringLiteral("synopsis"), QStringLiteral("video"), QStringLiteral("torrent"),
             QStringLiteral("trailers"), QStringLiteral("comments")};
         for (int i = 0; i < names.size(); ++i) {
-            QMetaObject::invokeMethod(h.screen(), "selectTab", Q_ARG(QVariant, i));
+            QMetaObject::invokeMethod(h.detailsScreen(), "selectTab", Q_ARG(QVariant, i));
             QTest::qWait(800); // posters and pictures over loopback
-            UiHarness::saveArtefact(w, QStringLiteral("details_%1_%2.png").arg(names[i], mode));
+            h.screenshot(QStringLiteral("details_%1_%2.png").arg(names[i], mode));
         }
     }
 };

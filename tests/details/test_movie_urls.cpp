@@ -2,7 +2,7 @@
 // the title's season list and its watched parts, with each voice's download state read from a real
 // download manager (its list written as a returning user has it, and a real download from the
 // stand-in service); torrents and trailers; and the list view in the real QML module.
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
 #include "core/async.h"
 #include "data/downloads/movie_download_manager.h"
@@ -157,6 +157,16 @@ void click(QQuickWindow *window, QQuickItem *item)
     QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item));
     settle();
 }
+
+// The list view built in the application's engine, with no service behind it.
+struct ComponentUi : AppFixture
+{
+    ComponentUi()
+        : AppFixture({.service = false})
+    {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+};
 
 // A small picture file for the stills.
 QString writePicture(const QString &path, QColor color)
@@ -397,7 +407,7 @@ private Q_SLOTS:
                 list << TorrentUrl::fromJson(t);
             items = MovieUrlsBuilder::createTorrentUrlItems(list);
         }
-        UiHarness ui;
+        ComponentUi ui;
         QQuickItem *view = ui.show("MovieUrlsView { width: 600 }", {600, 400});
         QVERIFY(view);
         view->setProperty("items", MovieUrlsBuilder::toQml(items));
@@ -422,10 +432,11 @@ private Q_SLOTS:
     // and shows the state of a rebuilt list without closing what the user opened.
     void seriesTree()
     {
-        UiHarness ui;
-        const QString still = writePicture(ui.home.filePath(QStringLiteral("still.png")), QColor(0x2f, 0x6d, 0xa8));
-        const QString placeholder = writePicture(ui.home.filePath(QStringLiteral("ph.png")), QColor(0x55, 0x55, 0x60));
-        const QString broken = QUrl::fromLocalFile(ui.home.filePath(QStringLiteral("missing.jpg"))).toString();
+        ComponentUi ui;
+        const QString still = writePicture(ui.home().filePath(QStringLiteral("still.png")), QColor(0x2f, 0x6d, 0xa8));
+        const QString placeholder
+            = writePicture(ui.home().filePath(QStringLiteral("ph.png")), QColor(0x55, 0x55, 0x60));
+        const QString broken = QUrl::fromLocalFile(ui.home().filePath(QStringLiteral("missing.jpg"))).toString();
         QVERIFY(!still.isEmpty() && !placeholder.isEmpty());
 
         const auto urls = MoviePlayerUrls::fromJsonString(
@@ -459,7 +470,7 @@ Rectangle {
         view->setProperty("placeholderImage", placeholder);
         view->setProperty("items", build());
         settle();
-        QQuickWindow *w = ui.window.get();
+        QQuickWindow *w = ui.window();
         QSignalSpy play(view, SIGNAL(play(QString, QVariant, QVariant, QVariant)));
         QSignalSpy download(view, SIGNAL(download(QVariant)));
         QSignalSpy expandLast(view, SIGNAL(expandLast()));
@@ -585,7 +596,7 @@ Rectangle {
         QVERIFY(!part(orig, QStringLiteral("downloadRing"))->isVisible());
         QCOMPARE(shownTexts(episode1, QStringLiteral("movieUrlDescription")),
             QStringList {u"Команда собирается впервые."_qs});
-        UiHarness::saveArtefact(w, QStringLiteral("details-movie-urls.png"));
+        ui.screenshot(QStringLiteral("details-movie-urls.png"));
 
         // A list of another shape starts closed again.
         view->setProperty("items",
@@ -598,7 +609,7 @@ Rectangle {
     // The keyboard: Tab and the arrows walk the rows and their buttons, Enter acts.
     void keyboard()
     {
-        UiHarness ui;
+        ComponentUi ui;
         QQuickItem *view = ui.show("MovieUrlsView { width: 600 }", {600, 500});
         QVERIFY(view);
         const auto urls = MoviePlayerUrls::fromJsonString(QStringLiteral(
@@ -608,7 +619,7 @@ Rectangle {
             "items", MovieUrlsBuilder::toQml(MovieUrlsBuilder::createMovieUrlItems(nullptr, u"m"_qs, urls, {}, {})));
         settle();
         QSignalSpy play(view, SIGNAL(play(QString, QVariant, QVariant, QVariant)));
-        QQuickWindow *w = ui.window.get();
+        QQuickWindow *w = ui.window();
         QQuickItem *season1 = rowNamed(view, u"Сезон №1"_qs);
         season1->forceActiveFocus(Qt::TabFocusReason);
         QTest::keyClick(w, Qt::Key_Down);

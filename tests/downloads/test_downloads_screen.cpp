@@ -1,7 +1,7 @@
 // The downloads screen in the real root view, over the real download manager, its list file and the
 // stand-in service (real HTTPS): empty, every ended state, a live download followed card by card,
 // cancel, delete to the trash, reveal and open; its texts as tables; screenshots of each state.
-#include "../lists/lists_harness.h"
+#include "app_fixture.h"
 
 #include "catalogue_json.h"
 #include "data/downloads/movie_download_manager.h"
@@ -74,48 +74,36 @@ DownloadEntry entry(DownloadStatus status, qint64 received, qint64 total, double
         {.status = status, .bytesReceived = received, .totalBytes = total, .speedBps = speed, .error = error});
 }
 
+// Built before the application that holds them, and gone after it.
+struct DownloadsEdges
+{
+    AnsweringDialog dialog;
+    RecordingRevealer revealer;
+};
+
 // The composition with its download manager over a private root folder, a save dialog and a file
 // revealer answered here.
-struct DownloadsApp
+struct DownloadsApp : DownloadsEdges, AppFixture
 {
     // `makeList`: the list file's text before the start, once the stand-in's hosts are known.
-    explicit DownloadsApp(const std::function<QString(DownloadsApp &)> &makeList = {})
-    {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        demo.preferences.reset();
-        if (makeList)
-            writeFile(listFile(), makeList(*this).toUtf8());
-        composition = AppComposition::create({.config = demo.config,
-                                                 .rootDir = root(),
-                                                 .preferences = demo.preferencesOptions(),
-                                                 .edges = {.saveDialog = &dialog,
-                                                     .urlLauncher = &launcher,
-                                                     .connectivity = &connectivity,
-                                                     .revealer = &revealer}},
-            &error);
-        if (composition)
-            app = composition->app();
-    }
+    explicit DownloadsApp(const std::function<QString(AppFixture &)> &makeList = {})
+        : AppFixture(
+            {.edges = {.saveDialog = &dialog, .revealer = &revealer}, .beforeBuild = [makeList](AppFixture &f) {
+                 if (makeList)
+                     writeFile(listFileIn(f), makeList(f).toUtf8());
+             }})
+    { }
 
-    [[nodiscard]] QString root() const { return demo.home->filePath(QStringLiteral("root")); }
-    [[nodiscard]] QString listFile() const { return demo.home->filePath(QStringLiteral("root/downloads.json")); }
-    [[nodiscard]] QString file(const QString &name) const { return demo.home->filePath(name); }
+    [[nodiscard]] static QString listFileIn(const AppFixture &f)
+    {
+        return f.home().filePath(QStringLiteral("root/downloads.json"));
+    }
+    [[nodiscard]] QString listFile() const { return listFileIn(*this); }
+    [[nodiscard]] QString file(const QString &name) const { return home().filePath(name); }
 
     QQuickWindow *open(QSize size = {1100, 760})
     {
-        window = runRootView(*app, size);
-        if (!window || !app->router()->push(QStringLiteral("/c")))
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return screen() && screen()->objectName() == u"downloadsScreen"; }, kListTimeout))
-            return nullptr;
-        return window;
-    }
-    QQuickItem *screen() const
-    {
-        auto *view = findNamed(app->window(), QStringLiteral("routerView"));
-        return view ? view->property("currentItem").value<QQuickItem *>() : nullptr;
+        return AppFixture::open(QStringLiteral("/c"), QStringLiteral("downloadsScreen"), size);
     }
     // The cards on show, by title.
     QHash<QString, QQuickItem *> cards() const
@@ -137,16 +125,6 @@ struct DownloadsApp
         QQuickItem *item = findNamed(card, QString::fromLatin1(name));
         return item && item->isVisible();
     }
-
-    DemoEnv demo;
-    QString error;
-    AnsweringDialog dialog;
-    RecordingRevealer revealer;
-    RecordingLauncher launcher;
-    FixedConnectivity connectivity;
-    std::unique_ptr<AppComposition> composition;
-    ZynApp *app = nullptr;
-    QQuickWindow *window = nullptr;
 };
 
 } // namespace
@@ -303,7 +281,7 @@ private Q_SLOTS:
         QVERIFY(!findNamed(h.screen(), QStringLiteral("downloadList"))->isVisible());
         QVERIFY(h.cards().isEmpty());
         QTest::qWait(100);
-        UiHarness::saveArtefact(w, QStringLiteral("downloads_empty.png"));
+        h.screenshot(QStringLiteral("downloads_empty.png"));
     }
 
     // Completed, failed and cancelled entries as the list file holds them; the poster shows, or the
@@ -311,8 +289,8 @@ private Q_SLOTS:
     void endedEntriesShowTheirState()
     {
         QString done;
-        DownloadsApp h([&done](DownloadsApp &a) {
-            done = a.file(QStringLiteral("Фильмы/Прибытие_Дубляж.mp4"));
+        DownloadsApp h([&done](AppFixture &a) {
+            done = a.home().filePath(QStringLiteral("Фильмы/Прибытие_Дубляж.mp4"));
             writeFile(done, QByteArray(1536, 'f'));
             const QString poster = QString::fromStdString(demo::posterUrl(a.demo.service->hosts(), 1001));
             return QStringLiteral("[%1,%2,%3]")
@@ -322,11 +300,11 @@ private Q_SLOTS:
                         QStringLiteral("Очень длинное название сериала, которое не помещается в одну строку карточки "
                                        "и должно аккуратно переноситься"),
                         QStringLiteral("https://127.0.0.1:1/broken.png"), QStringLiteral("failed"),
-                        a.file(QStringLiteral("Сериалы/Сериал_S1_E3_LostFilm.mp4")), 1536, 0,
+                        a.home().filePath(QStringLiteral("Сериалы/Сериал_S1_E3_LostFilm.mp4")), 1536, 0,
                         QStringLiteral("HTTP 500 Internal Server Error")),
                     entryJson(QStringLiteral("1003|Оригинал||"), QStringLiteral("Дюна"), {}, QStringLiteral("canceled"),
-                        a.file(QStringLiteral("Дюна.mp4")), qint64(5) * 1073741824 / 4, qint64(5) * 1073741824,
-                        QStringLiteral("Отменено")));
+                        a.home().filePath(QStringLiteral("Дюна.mp4")), qint64(5) * 1073741824 / 4,
+                        qint64(5) * 1073741824, QStringLiteral("Отменено")));
         });
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QQuickWindow *w = h.open();
@@ -363,7 +341,7 @@ private Q_SLOTS:
         QTRY_VERIFY(DownloadsApp::shown(failed, "posterFallback"));
         QVERIFY(DownloadsApp::shown(canceled, "posterFallback"));
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("downloads_ended.png"));
+        h.screenshot(QStringLiteral("downloads_ended.png"));
     }
 
     // A download started while the screen shows: its card appears, follows each progress step
@@ -406,9 +384,9 @@ private Q_SLOTS:
         QVERIFY(!DownloadsApp::shown(card, "deleteButton"));
         QVERIFY(!DownloadsApp::shown(card, "downloadError"));
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("downloads_running.png"));
+        h.screenshot(QStringLiteral("downloads_running.png"));
 
-        clickItem(w, findNamed(card, QStringLiteral("cancelButton")));
+        h.click(findNamed(card, QStringLiteral("cancelButton")));
         QTRY_VERIFY2(status().startsWith(QStringLiteral("Отменено · ")), qPrintable(status()));
         QCOMPARE(DownloadsApp::textIn(card, "downloadError"), QStringLiteral("Отменено"));
         QVERIFY(!DownloadsApp::shown(card, "downloadProgress"));
@@ -416,11 +394,11 @@ private Q_SLOTS:
         QVERIFY(!DownloadsApp::shown(card, "cancelButton"));
         QTest::mouseMove(w, QPoint(w->width() / 2, w->height() - 10)); // no hover on the picture
         QTest::qWait(100);
-        UiHarness::saveArtefact(w, QStringLiteral("downloads_canceled.png"));
+        h.screenshot(QStringLiteral("downloads_canceled.png"));
 
         const QString part = started->partPath();
         QTRY_VERIFY(QFile::exists(part));
-        clickItem(w, findNamed(card, QStringLiteral("deleteButton")));
+        h.click(findNamed(card, QStringLiteral("deleteButton")));
         QTRY_VERIFY(h.cards().isEmpty());
         QTRY_VERIFY(findNamed(h.screen(), QStringLiteral("emptyText"))->isVisible());
         QTRY_VERIFY(!QFile::exists(part));
@@ -431,8 +409,8 @@ private Q_SLOTS:
     void revealAndDeleteToTheTrash()
     {
         QString done;
-        DownloadsApp h([&done](DownloadsApp &a) {
-            done = a.file(QStringLiteral("Фильмы/Прибытие.mp4"));
+        DownloadsApp h([&done](AppFixture &a) {
+            done = a.home().filePath(QStringLiteral("Фильмы/Прибытие.mp4"));
             writeFile(done, "movie bytes");
             return u'['
                 + entryJson(QStringLiteral("1001|Дубляж||"), QStringLiteral("Прибытие"), {},
@@ -445,9 +423,9 @@ private Q_SLOTS:
         QTRY_COMPARE(h.cards().size(), 1);
         QQuickItem *card = h.cards().value(QStringLiteral("Прибытие"));
         QVERIFY(settlePictures(h.screen())); // and the frame that lays the card out
-        clickItem(w, findNamed(card, QStringLiteral("revealButton")));
+        h.click(findNamed(card, QStringLiteral("revealButton")));
         QTRY_COMPARE(h.revealer.revealed, QStringList {done});
-        clickItem(w, findNamed(card, QStringLiteral("deleteButton")));
+        h.click(findNamed(card, QStringLiteral("deleteButton")));
         QTRY_VERIFY(h.cards().isEmpty());
         QTRY_VERIFY(!QFile::exists(done));
         QCOMPARE(readFile(h.file(QStringLiteral(".local/share/Trash/files/Прибытие.mp4"))), QByteArray("movie bytes"));
@@ -464,10 +442,10 @@ private Q_SLOTS:
     void cardOpensItsTitle()
     {
         QFETCH(QString, target);
-        DownloadsApp h([](DownloadsApp &a) {
+        DownloadsApp h([](AppFixture &a) {
             return u'['
                 + entryJson(QStringLiteral("1001|Дубляж||"), QStringLiteral("Прибытие"), {}, QStringLiteral("failed"),
-                    a.file(QStringLiteral("x.mp4")), 0, 0, QStringLiteral("HTTP 404"))
+                    a.home().filePath(QStringLiteral("x.mp4")), 0, 0, QStringLiteral("HTTP 404"))
                 + u']';
         });
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
@@ -476,7 +454,7 @@ private Q_SLOTS:
         QTRY_COMPARE(h.cards().size(), 1);
         QQuickItem *card = h.cards().value(QStringLiteral("Прибытие"));
         QVERIFY(settlePictures(h.screen())); // and the frame that lays the card out
-        clickItem(w, target.isEmpty() ? findNamed(card, QStringLiteral("downloadTitle")) : findNamed(card, target));
+        h.click(target.isEmpty() ? findNamed(card, QStringLiteral("downloadTitle")) : findNamed(card, target));
         QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("DetailsScreen"));
         QVERIFY(h.app->appViewModel()->selectedMovie());
         QCOMPARE(h.app->appViewModel()->selectedMovie()->id, QStringLiteral("1001"));

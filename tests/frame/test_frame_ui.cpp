@@ -1,6 +1,6 @@
 // The frame's QML, real and offscreen: grid layout, wide mode, tab-row wheel, card keys, poster
 // badges, the dialogs' answers, the drawer's destinations, and screenshots of the frame.
-#include "frame_harness.h"
+#include "app_fixture.h"
 
 #include "navigation/app_router.h"
 #include "theme/theme.h"
@@ -71,22 +71,20 @@ void wheel(QQuickWindow *window, QQuickItem *over, QPoint angleDelta)
     QCoreApplication::sendEvent(window, &event);
 }
 
-QQuickItem *currentPage(QQuickWindow *window)
+// The root view over the application state alone, with the help page of the drawer's entry.
+struct FrameUi : AppFixture
 {
-    auto *view = findNamed(window, QStringLiteral("routerView"));
-    return view ? view->property("currentItem").value<QQuickItem *>() : nullptr;
-}
+    FrameUi()
+        : AppFixture({.service = false, .faqPageUrl = kHelpPage})
+    {
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+    }
+};
 
-QObject *pageDrawer(QQuickWindow *window)
+QObject *pageDrawer(const AppFixture &ui)
 {
-    QQuickItem *page = currentPage(window);
+    QQuickItem *page = ui.screen();
     return page ? page->findChild<QObject *>(QStringLiteral("drawer")) : nullptr;
-}
-
-void click(QQuickWindow *window, QQuickItem *item)
-{
-    QVERIFY(item);
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centerOf(item));
 }
 
 // The gallery of the shared controls for the screenshots.
@@ -194,7 +192,7 @@ private Q_SLOTS:
         QFETCH(qreal, width);
         QFETCH(int, columns);
         QFETCH(qreal, cellWidth);
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *grid = ui.show("AppGrid { width: " + QByteArray::number(width)
             + "; height: 400; itemCount: 250;"
               " itemDelegate: Rectangle { property int cardIndex; objectName: 'card' + cardIndex;"
@@ -222,7 +220,7 @@ private Q_SLOTS:
 
     void gridBuildsOnlyWhatIsNearTheViewport()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *grid = ui.show("AppGrid { width: 800; height: 600; itemCount: 5000;"
                                    " itemDelegate: Item { property int cardIndex; objectName: 'card'; height: 300 } }");
         QVERIFY(grid);
@@ -258,7 +256,7 @@ private Q_SLOTS:
         };
         TitleListModel titles;
         titles.reset(page(0, 10));
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *root = ui.show(R"(
             Item {
                 property alias grid: grid
@@ -348,7 +346,7 @@ private Q_SLOTS:
 
     void gridMovesFocusWithArrowsAndTab()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *root = ui.show(R"(
             Column {
                 property int opened: -1
@@ -364,21 +362,21 @@ private Q_SLOTS:
         auto *grid = findNamed(root, QStringLiteral("grid"));
         QCOMPARE(grid->property("columns").toInt(), 4);
         findNamed(root, QStringLiteral("before"))->forceActiveFocus();
-        QTest::keyClick(ui.window.get(), Qt::Key_Tab);
+        QTest::keyClick(ui.window(), Qt::Key_Tab);
         QTRY_COMPARE(grid->property("currentCard").toInt(), 0);
         for (auto [key, expected] : {std::pair {Qt::Key_Right, 1}, {Qt::Key_Down, 5}, {Qt::Key_Down, 9},
                  {Qt::Key_Down, 9}, {Qt::Key_Up, 5}, {Qt::Key_Left, 4}, {Qt::Key_Tab, 5}, {Qt::Key_Backtab, 4}}) {
-            QTest::keyClick(ui.window.get(), key);
+            QTest::keyClick(ui.window(), key);
             QCOMPARE(grid->property("currentCard").toInt(), expected);
-            QVERIFY(ui.window->activeFocusItem()->property("cardIndex").toInt() == expected);
+            QVERIFY(ui.window()->activeFocusItem()->property("cardIndex").toInt() == expected);
         }
-        QTest::keyClick(ui.window.get(), Qt::Key_Space);
+        QTest::keyClick(ui.window(), Qt::Key_Space);
         QCOMPARE(root->property("opened").toInt(), 4);
     }
 
     void wideModeStartsAt720()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQmlComponent c(ui.app->engine());
         c.setData("import QtQuick\nimport Zyn\nQtObject { property bool at720: ZYNTheme.isWideMode(720);"
                   " property bool at7199: ZYNTheme.isWideMode(719.9) }",
@@ -402,28 +400,28 @@ private Q_SLOTS:
 
     void wheelOnTabRowScrollsSidewaysWithinItsEnds()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *row = ui.show("AppTabRow { width: 300; height: 40;"
                                   " Repeater { model: 10; AppTab { width: 100; label: 'Tab ' + index } } }",
             {400, 100});
         QVERIFY(row);
         const qreal max = row->property("contentWidth").toReal() - 300;
         QVERIFY(max > 600);
-        wheel(ui.window.get(), row, {0, 120}); // up at the start: stays put
+        wheel(ui.window(), row, {0, 120}); // up at the start: stays put
         QCOMPARE(row->property("contentX").toReal(), 0.0);
-        wheel(ui.window.get(), row, {0, -120}); // a vertical notch moves it sideways at once
+        wheel(ui.window(), row, {0, -120}); // a vertical notch moves it sideways at once
         QCOMPARE(row->property("contentX").toReal(), 60.0);
-        wheel(ui.window.get(), row, {-240, 120}); // the horizontal turn wins
+        wheel(ui.window(), row, {-240, 120}); // the horizontal turn wins
         QCOMPARE(row->property("contentX").toReal(), 180.0);
-        wheel(ui.window.get(), row, {0, -12000}); // clamped at the end
+        wheel(ui.window(), row, {0, -12000}); // clamped at the end
         QCOMPARE(row->property("contentX").toReal(), max);
-        wheel(ui.window.get(), row, {0, -120});
+        wheel(ui.window(), row, {0, -120});
         QCOMPARE(row->property("contentX").toReal(), max);
     }
 
     void cardOpensWithActivationKeysOnly()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *root = ui.show(R"(
             FocusScope {
                 property int opened: 0
@@ -438,25 +436,25 @@ private Q_SLOTS:
         QVERIFY(root);
         auto *card = findNamed(root, QStringLiteral("card"));
         findNamed(root, QStringLiteral("before"))->forceActiveFocus();
-        QTest::keyClick(ui.window.get(), Qt::Key_Tab);
+        QTest::keyClick(ui.window(), Qt::Key_Tab);
         QVERIFY(card->hasActiveFocus());
         QVERIFY(findNamed(card, QStringLiteral("focusVeil"))->isVisible());
 
-        QTest::keyClick(ui.window.get(), Qt::Key_A);
+        QTest::keyClick(ui.window(), Qt::Key_A);
         QCOMPARE(root->property("opened").toInt(), 0);
         QCOMPARE(root->property("passedOn").toInt(), 1); // left to the surrounding view
 
-        QTest::keyClick(ui.window.get(), Qt::Key_Space);
+        QTest::keyClick(ui.window(), Qt::Key_Space);
         QCOMPARE(root->property("opened").toInt(), 1);
-        QTest::keyClick(ui.window.get(), Qt::Key_Return);
-        QTest::keyClick(ui.window.get(), Qt::Key_Enter, Qt::KeypadModifier);
-        QTest::keyClick(ui.window.get(), Qt::Key_Select);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTest::keyClick(ui.window(), Qt::Key_Enter, Qt::KeypadModifier);
+        QTest::keyClick(ui.window(), Qt::Key_Select);
         QCOMPARE(root->property("opened").toInt(), 4);
         QCOMPARE(root->property("passedOn").toInt(), 1);
 
         // A click on the poster focuses the card and opens it.
         findNamed(root, QStringLiteral("before"))->forceActiveFocus();
-        QTest::mouseClick(ui.window.get(), Qt::LeftButton, Qt::NoModifier, card->mapToScene({72, 100}).toPoint());
+        QTest::mouseClick(ui.window(), Qt::LeftButton, Qt::NoModifier, card->mapToScene({72, 100}).toPoint());
         QCOMPARE(root->property("opened").toInt(), 5);
         QVERIFY(card->hasActiveFocus());
     }
@@ -465,7 +463,7 @@ private Q_SLOTS:
     // opacity and emits nothing. Enter clicks a focused one; a long press is not a click.
     void wideButtonIsActiveUnlessTurnedOff()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *root = ui.show(R"(
             Column {
                 property int taps: 0
@@ -483,19 +481,19 @@ private Q_SLOTS:
             auto *button = findNamed(root, QString::fromLatin1(name));
             QCOMPARE(button->isEnabled(), active);
             QCOMPARE(button->opacity(), active ? 1.0 : 0.5);
-            click(ui.window.get(), button);
+            ui.click(button);
         }
         QCOMPARE(root->property("taps").toInt(), 2);
 
         auto *button = findNamed(root, QStringLiteral("withHandler"));
         button->forceActiveFocus();
-        QTest::keyClick(ui.window.get(), Qt::Key_Return);
-        QTest::keyClick(ui.window.get(), Qt::Key_Space);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTest::keyClick(ui.window(), Qt::Key_Space);
         QCOMPARE(root->property("taps").toInt(), 4);
 
-        QTest::mousePress(ui.window.get(), Qt::LeftButton, Qt::NoModifier, centerOf(button));
+        QTest::mousePress(ui.window(), Qt::LeftButton, Qt::NoModifier, centerOf(button));
         QTRY_COMPARE(root->property("holds").toInt(), 1);
-        QTest::mouseRelease(ui.window.get(), Qt::LeftButton, Qt::NoModifier, centerOf(button));
+        QTest::mouseRelease(ui.window(), Qt::LeftButton, Qt::NoModifier, centerOf(button));
         QCOMPARE(root->property("taps").toInt(), 4);
     }
 
@@ -523,7 +521,7 @@ private Q_SLOTS:
         QFETCH(bool, quality);
         QFETCH(int, seasonY);
         QFETCH(QString, seasonText);
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *poster = ui.show("MoviePoster { width: 200; " + props + " }");
         QVERIFY(poster);
         QCOMPARE(poster->height(), 300.0);
@@ -574,7 +572,7 @@ private Q_SLOTS:
             QVERIFY(text.open(QIODevice::WriteOnly));
             text.write("not a picture");
         }
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *root = ui.show("Rectangle { width: 200; height: 260; color: '" + surface.name().toLatin1()
                 + "'\n MoviePoster { x: 20; y: 20; width: 144; posterUrl: '" + QUrl::fromLocalFile(file).toEncoded()
                 + "' } }",
@@ -583,10 +581,9 @@ private Q_SLOTS:
         QQuickItem *image = findNamed(root, QStringLiteral("posterImage"));
         QTRY_COMPARE(image->property("status").toInt(), picture ? 1 : 3); // Image.Ready : Image.Error
         QTest::qWait(50);
-        const QImage shot = ui.window->grabWindow();
-        UiHarness::saveArtefact(ui.window.get(),
-            QStringLiteral("poster_corners_%1.png")
-                .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')));
+        const QImage shot = ui.window()->grabWindow();
+        ui.screenshot(QStringLiteral("poster_corners_%1.png")
+                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(' ', '_').remove(',')));
         const QColor inside = picture ? blue : Theme::surface();
         // The poster covers x 20..163, y 20..235.
         for (QPoint corner : {QPoint(20, 20), QPoint(21, 21), QPoint(163, 20), QPoint(20, 235), QPoint(163, 235)})
@@ -599,7 +596,7 @@ private Q_SLOTS:
     {
         RecordingNamFactory factory;
         RecordingNam::requests.clear();
-        UiHarness ui;
+        FrameUi ui;
         ui.app->engine()->setNetworkAccessManagerFactory(&factory);
         QQuickItem *poster = ui.show("MoviePoster { width: 144; posterUrl: '' }");
         QVERIFY(poster);
@@ -610,12 +607,11 @@ private Q_SLOTS:
         poster->setProperty("posterUrl", QString::fromLatin1(kUnreachablePoster));
         QTRY_COMPARE(RecordingNam::requests.size(), 1);
         QCOMPARE(RecordingNam::requests.first(), QUrl(QString::fromLatin1(kUnreachablePoster)));
-        ui.window.reset();
     }
 
     void dialogsAnswerWhatTheUserChose()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickWindow *w = ui.run({1000, 700});
         QVERIFY(w);
         DialogHost *dialogs = ui.app->dialogs();
@@ -631,14 +627,14 @@ private Q_SLOTS:
         };
 
         auto login = dialogs->showSuggestLoginDialog();
-        click(w, waitForButton(QStringLiteral("loginButton")));
+        ui.click(waitForButton(QStringLiteral("loginButton")));
         QCOMPARE(zyn::waitFor(std::move(login)), std::optional<bool>(true));
 
         auto cancel = dialogs->showSuggestLoginDialog(QStringLiteral("ТВ-каналы"));
         auto *cancelButton = waitForButton(QStringLiteral("cancelButton"));
         QCOMPARE(findNamed(w, QStringLiteral("suggestText"))->property("text").toString(),
             QStringLiteral("Чтобы использовать ТВ-каналы, необходимо войти в свой аккаунт"));
-        click(w, cancelButton);
+        ui.click(cancelButton);
         QCOMPARE(zyn::waitFor(std::move(cancel)), std::optional<bool>(false));
 
         auto dismissed = dialogs->showSuggestLoginDialog();
@@ -648,7 +644,7 @@ private Q_SLOTS:
 
         int skipped = 0;
         auto skip = dialogs->showUpdateDialog(QStringLiteral("Исправления"), [&] { ++skipped; });
-        click(w, waitForButton(QStringLiteral("skipButton")));
+        ui.click(waitForButton(QStringLiteral("skipButton")));
         QCOMPARE(zyn::waitFor(std::move(skip)), std::optional<bool>(false));
         QCOMPARE(skipped, 1);
 
@@ -656,11 +652,11 @@ private Q_SLOTS:
         auto *installButton = waitForButton(QStringLiteral("installButton"));
         QVERIFY(!findNamed(w, QStringLiteral("skipButton"))->isVisible());
         QVERIFY(!findNamed(w, QStringLiteral("changelogText"))->isVisible());
-        click(w, installButton);
+        ui.click(installButton);
         QCOMPARE(zyn::waitFor(std::move(install)), std::optional<bool>(true));
 
         auto message = dialogs->showAppMessageDialog(QStringLiteral("Нет сети"));
-        click(w, waitForButton(QStringLiteral("okButton")));
+        ui.click(waitForButton(QStringLiteral("okButton")));
         zyn::waitFor(std::move(message));
 
         // The loading box ignores taps outside; its caller closes it.
@@ -711,7 +707,7 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(bool, appText);
         QFETCH(QStringList, families);
-        UiHarness ui;
+        FrameUi ui;
         QFont font = Theme::bodyMedium().font;
         if (appText) {
             QQuickItem *item = ui.show("AppText { textStyle: ZYNTheme.bodyMedium }");
@@ -739,7 +735,7 @@ private Q_SLOTS:
     // screens' own) still gets the dark palette in the theme's colours.
     void styledControlsUseTheDarkPalette()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickItem *item = ui.show("import QtQuick.Controls.Material\n"
                                    "Item { property bool dark: Material.theme === Material.Dark\n"
                                    "  property color accent: Material.accent\n"
@@ -754,33 +750,33 @@ private Q_SLOTS:
 
     void drawerNavigates()
     {
-        UiHarness ui;
+        FrameUi ui;
         QQuickWindow *w = ui.run({1280, 800});
         QVERIFY(w);
         AppRouter *router = ui.app->router();
 
         const auto openDrawer = [&] {
-            click(w, findNamed(currentPage(w), QStringLiteral("menuButton")));
-            QObject *drawer = pageDrawer(w);
+            ui.click(findNamed(ui.screen(), QStringLiteral("menuButton")));
+            QObject *drawer = pageDrawer(ui);
             QVERIFY(drawer);
             QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
         };
         const auto tapEntry = [&](int code) {
-            QPointer<QObject> drawer = pageDrawer(w);
+            QPointer<QObject> drawer = pageDrawer(ui);
             auto *content = drawer->property("contentItem").value<QQuickItem *>();
-            click(w, findNamed(content, QStringLiteral("drawerEntry_%1").arg(code)));
+            ui.click(findNamed(content, QStringLiteral("drawerEntry_%1").arg(code)));
             // A replaced stack takes the drawer with its page.
             QTRY_VERIFY(!drawer || !drawer->property("visible").toBool());
         };
 
         // The drawer is built once the page is on screen; its entries when it first opens.
-        QTRY_VERIFY(pageDrawer(w));
+        QTRY_VERIFY(pageDrawer(ui));
         // Nothing of the application waits for a frame any more (a window of its own has as many
         // receivers): each one comes from the render thread, and a QML handler still connected
         // would be sent a proxy object for every frame.
         QQuickWindow plain;
         QCOMPARE(SignalPeek::count(w, SIGNAL(frameSwapped())), SignalPeek::count(&plain, SIGNAL(frameSwapped())));
-        auto *loader = pageDrawer(w)->property("contentItem").value<QQuickItem *>();
+        auto *loader = pageDrawer(ui)->property("contentItem").value<QQuickItem *>();
         QVERIFY(loader);
         QVERIFY(!loader->property("item").value<QObject *>());
 
@@ -790,12 +786,12 @@ private Q_SLOTS:
         QQuickItem *loginButton = nullptr;
         QTRY_VERIFY((loginButton = findNamed(w, QStringLiteral("loginButton"))) && loginButton->isVisible());
         QTest::qWait(250);
-        click(w, loginButton);
+        ui.click(loginButton);
         QTRY_COMPARE(router->location(), QStringLiteral("/s"));
         QTRY_VERIFY(ui.app->dialogs()->openDialogs().isEmpty());
         QTest::qWait(300); // the dialog's closing transition
-        QCOMPARE(findNamed(currentPage(w), QStringLiteral("backButton"))->isVisible(), true);
-        click(w, findNamed(currentPage(w), QStringLiteral("backButton")));
+        QCOMPARE(findNamed(ui.screen(), QStringLiteral("backButton"))->isVisible(), true);
+        ui.click(findNamed(ui.screen(), QStringLiteral("backButton")));
         QTRY_COMPARE(router->location(), QStringLiteral("/x"));
 
         // The help page opens in the browser; the stack stays.
@@ -807,7 +803,7 @@ private Q_SLOTS:
         // "Коллекции" replaces the stack: its screen has the drawer and no way back to home.
         openDrawer();
         tapEntry(-2);
-        QTRY_COMPARE(currentPage(w)->objectName(), QStringLiteral("collectionsScreen"));
+        QTRY_COMPARE(ui.screen()->objectName(), QStringLiteral("collectionsScreen"));
         QCOMPARE(router->depth(), 1);
         // Its own entry only closes the drawer.
         openDrawer();
@@ -818,27 +814,27 @@ private Q_SLOTS:
         tapEntry(2);
         QTRY_COMPARE(router->location(), QStringLiteral("/i"));
         QCOMPARE(router->depth(), 2);
-        click(w, findNamed(currentPage(w), QStringLiteral("backButton")));
+        ui.click(findNamed(ui.screen(), QStringLiteral("backButton")));
         QTRY_COMPARE(router->location(), QStringLiteral("/p"));
-        QTRY_COMPARE(currentPage(w)->objectName(), QStringLiteral("collectionsScreen"));
+        QTRY_COMPARE(ui.screen()->objectName(), QStringLiteral("collectionsScreen"));
     }
 
     void screenshots()
     {
         for (auto [size, name] :
             {std::pair {QSize(1280, 800), QStringLiteral("wide")}, {QSize(420, 800), QStringLiteral("narrow")}}) {
-            UiHarness ui;
+            FrameUi ui;
             QQuickWindow *w = ui.run(size);
             QVERIFY(w);
-            UiHarness::saveArtefact(w, QStringLiteral("frame_%1.png").arg(name));
-            click(w, findNamed(currentPage(w), QStringLiteral("menuButton")));
-            QTRY_COMPARE(pageDrawer(w)->property("position").toReal(), 1.0);
+            ui.screenshot(QStringLiteral("frame_%1.png").arg(name));
+            ui.click(findNamed(ui.screen(), QStringLiteral("menuButton")));
+            QTRY_COMPARE(pageDrawer(ui)->property("position").toReal(), 1.0);
             QTest::qWait(100);
-            UiHarness::saveArtefact(w, QStringLiteral("frame_%1_drawer.png").arg(name));
+            ui.screenshot(QStringLiteral("frame_%1_drawer.png").arg(name));
 
             QVERIFY(ui.show(kGallery, size));
             QTest::qWait(100);
-            UiHarness::saveArtefact(ui.window.get(), QStringLiteral("components_%1.png").arg(name));
+            ui.screenshot(QStringLiteral("components_%1.png").arg(name));
         }
     }
 };

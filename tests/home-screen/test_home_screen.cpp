@@ -1,11 +1,8 @@
 // The home screen in the real root view, against the stand-in service over HTTPS with a real
 // database file: tabs per account, paging on scroll, search and filter through their dialogs and
 // chips, going back out of a dialog, the offline banner, the update offer, and screenshots.
-#include "../api/demo_env.h"
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
-#include "app.h"
-#include "app_composition.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
@@ -22,48 +19,19 @@ using namespace zyn;
 
 namespace {
 
-// The application as it runs, built by its composition over the stand-in.
-struct HomeApp
+// The application as it runs, built by its composition over the stand-in; `userKey`: stored before
+// the start, as a returning user has it.
+struct HomeApp : AppFixture
 {
     explicit HomeApp(const QString &userKey = {}, bool offline = false)
-    {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        // A key stored before the start, as a returning user has it; the application then opens
-        // the store itself.
-        if (!userKey.isEmpty())
-            demo.preferences->setUserKey(userKey);
-        demo.preferences.reset();
-        connectivity.offline = offline;
-        AppConfig config = demo.config;
-        config.faqPageUrl = QStringLiteral("https:/"
-                                           "/help.test/faq.html");
-        composition = AppComposition::create({.config = config,
-                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
-                                                 .preferences = demo.preferencesOptions(),
-                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
-            &error);
-        if (!composition)
-            return;
-        preferences = composition->preferences();
-        repository = composition->repository();
-        appViewModel = composition->appViewModel();
-        app = composition->app();
-    }
+        : AppFixture({.userKey = userKey,
+            .offline = offline,
+            .faqPageUrl = QStringLiteral("https:/"
+                                         "/help.test/faq.html")})
+    { }
 
-    QQuickWindow *run(QSize size = {1280, 800}) { return runRootView(*app, size); }
-
-    QQuickItem *screen() const { return named(QStringLiteral("homeScreen")); }
-    HomeViewModel *vm() const { return screen()->property("vm").value<HomeViewModel *>(); }
-    // In the window's items, then in its popups.
-    QQuickItem *named(const QString &name) const
-    {
-        QQuickWindow *w = app->window();
-        if (QQuickItem *item = findNamed(w->contentItem(), name))
-            return item;
-        return findNamed(w, name);
-    }
+    // The home screen's view model, also while another screen is on top of it.
+    HomeViewModel *vm() const { return vmOf<HomeViewModel>(QStringLiteral("homeScreen")); }
 
     // The catalogue requests that reached the service, as their queries.
     QList<QUrlQuery> contentRequests() const
@@ -74,41 +42,12 @@ struct HomeApp
                 out.append(QUrlQuery(QUrl(QString::fromStdString(r.target)).query()));
         return out;
     }
-
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
-    std::unique_ptr<AppComposition> composition;
-    Preferences *preferences = nullptr;
-    MainRepository *repository = nullptr;
-    AppViewModel *appViewModel = nullptr;
-    ZynApp *app = nullptr;
 };
-
-void click(QQuickWindow *w, QQuickItem *item)
-{
-    QVERIFY2(item, "nothing to click");
-    QTRY_VERIFY(item->isVisible());
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
-}
-
-// Types text as key presses with that text (QTest::keyClicks is for widgets only).
-void typeText(QQuickWindow *w, const QString &text)
-{
-    for (const QChar c : text) {
-        const Qt::Key key = c.isDigit() ? Qt::Key(Qt::Key_0 + c.digitValue())
-            : c == u' '                 ? Qt::Key_Space
-                                        : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
-    }
-}
 
 // The search history as stored now, newest first.
 QStringList storedHistory(HomeApp &h)
 {
-    auto stream = h.repository->getSearchHistory();
+    auto stream = h.repository()->getSearchHistory();
     if (!QTest::qWaitFor([&] { return stream->hasValue(); }, 5000))
         return {};
     QStringList out;
@@ -166,16 +105,16 @@ private Q_SLOTS:
         QFETCH(int, tabsAfterFlip);
         HomeApp h(userKey);
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
-        h.preferences->setHideNSFW(hideNSFW);
+        h.preferences()->setHideNSFW(hideNSFW);
         QVERIFY(h.run());
         QVERIFY(waitForCatalogue(h));
         if (!userKey.isEmpty())
-            QTRY_VERIFY(h.appViewModel->signedIn());
+            QTRY_VERIFY(h.appViewModel()->signedIn());
         QTRY_COMPARE(visibleTabCount(h), tabs);
         QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabs == 8);
         QCOMPARE(h.named(QStringLiteral("tab_ALL"))->property("label"), QStringLiteral("Главная"));
 
-        h.preferences->setHideNSFW(!hideNSFW);
+        h.preferences()->setHideNSFW(!hideNSFW);
         QTRY_COMPARE(visibleTabCount(h), tabsAfterFlip);
         QCOMPARE(h.named(QStringLiteral("tab_ADULT")) != nullptr, tabsAfterFlip == 8);
     }
@@ -196,7 +135,7 @@ private Q_SLOTS:
         int frames = 0;
         std::optional<bool> splashUpAtFirstFrame, splashUpWithBody;
         const auto watch = connect(w, &QQuickWindow::frameSwapped, this, [&] {
-            const bool splashUp = !h.appViewModel->splashShown();
+            const bool splashUp = !h.appViewModel()->splashShown();
             if (++frames == 1)
                 splashUpAtFirstFrame = splashUp;
             if (!splashUpWithBody && body->property("item").value<QQuickItem *>())
@@ -255,15 +194,15 @@ private Q_SLOTS:
         QQuickWindow *w = h.run();
         QVERIFY(w);
         QVERIFY(waitForCatalogue(h));
-        click(w, h.named(QStringLiteral("tab_ANIME")));
+        h.click(h.named(QStringLiteral("tab_ANIME")));
         QTRY_COMPARE(h.vm()->currentTab(), 4);
 
         for (const QString &typed : {QStringLiteral("  Тень "), QStringLiteral("Тень")}) {
-            click(w, h.named(QStringLiteral("searchButton")));
+            h.click(h.named(QStringLiteral("searchButton")));
             QQuickItem *field = nullptr;
             QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
             field->setProperty("text", QString());
-            typeText(w, typed);
+            h.typeText(typed);
             QTest::keyClick(w, Qt::Key_Return);
             QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
             QCOMPARE(h.vm()->currentTab(), 0);
@@ -278,22 +217,22 @@ private Q_SLOTS:
         QTRY_COMPARE(storedHistory(h), (QStringList {QStringLiteral("Тень"), QStringLiteral("Тень")}));
 
         // The history keeps repeats, newest first; deleting hides the section at once.
-        click(w, h.named(QStringLiteral("searchButton")));
+        h.click(h.named(QStringLiteral("searchButton")));
         QTRY_VERIFY(
             h.named(QStringLiteral("historySection")) && h.named(QStringLiteral("historySection"))->isVisible());
         QCOMPARE(h.named(QStringLiteral("historyCard0"))->property("title"), QStringLiteral("Тень"));
         QVERIFY(h.named(QStringLiteral("historyCard1")));
-        UiHarness::saveArtefact(w, QStringLiteral("home_search_dialog.png"));
+        h.screenshot(QStringLiteral("home_search_dialog.png"));
         // No voice input: a notice says so at the bottom of the screen (built with the first one).
         QVERIFY(!h.named(QStringLiteral("snackbar")));
-        click(w, h.named(QStringLiteral("micButton")));
+        h.click(h.named(QStringLiteral("micButton")));
         QTRY_VERIFY(h.named(QStringLiteral("snackbar")) && h.named(QStringLiteral("snackbar"))->isVisible());
         QCOMPARE(h.named(QStringLiteral("snackbarText"))->property("text"), QStringLiteral("Голосовй ввод недоступен"));
-        click(w, h.named(QStringLiteral("clearHistoryButton")));
+        h.click(h.named(QStringLiteral("clearHistoryButton")));
         QVERIFY(!h.named(QStringLiteral("historySection"))->isVisible());
         // Spaces only submit an empty search.
         h.named(QStringLiteral("searchField"))->setProperty("text", QStringLiteral("   "));
-        click(w, findNamed(h.named(QStringLiteral("searchDialog")), QStringLiteral("searchButton")));
+        h.click(findNamed(h.named(QStringLiteral("searchDialog")), QStringLiteral("searchButton")));
         QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
         QVERIFY(!h.vm()->hasActiveSearch());
         QTRY_VERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
@@ -305,7 +244,7 @@ private Q_SLOTS:
             QStringLiteral("Тень"));
         QTest::qWait(300);
         const auto before = h.contentRequests().size();
-        click(w, findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
+        h.click(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
         QTRY_VERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
         // The reload (a next page may follow it when the first does not fill the view).
         QTRY_VERIFY(h.contentRequests().size() > before);
@@ -319,28 +258,28 @@ private Q_SLOTS:
         QQuickWindow *w = h.run();
         QVERIFY(w);
         QVERIFY(waitForCatalogue(h));
-        click(w, h.named(QStringLiteral("filterButton")));
+        h.click(h.named(QStringLiteral("filterButton")));
         QQuickItem *minYear = nullptr;
         QTRY_VERIFY((minYear = h.named(QStringLiteral("minYearField"))) && minYear->hasActiveFocus());
-        typeText(w, QStringLiteral("19a99x51"));
+        h.typeText(QStringLiteral("19a99x51"));
         QCOMPARE(minYear->property("text"), QStringLiteral("1999"));
-        click(w, h.named(QStringLiteral("minRatingField")));
-        typeText(w, QStringLiteral(" 7,5x"));
+        h.click(h.named(QStringLiteral("minRatingField")));
+        h.typeText(QStringLiteral(" 7,5x"));
         QCOMPARE(h.named(QStringLiteral("minRatingField"))->property("text"), QStringLiteral(" 7,5"));
 
         // Genres: tick two and confirm; "Очистить" empties at once; a dismissed picker changes nothing.
         QQuickItem *genres = h.named(QStringLiteral("genreSelect"));
         const auto pick = [&](QList<int> rows, const QString &button) {
-            click(w, genres);
+            h.click(genres);
             QQuickItem *row = nullptr;
             QTRY_VERIFY((row = h.named(QStringLiteral("pickerRow0"))) && row->isVisible());
             QTest::qWait(250); // the popup's opening transition
             for (int r : rows)
-                click(w, h.named(QStringLiteral("pickerRow%1").arg(r)));
+                h.click(h.named(QStringLiteral("pickerRow%1").arg(r)));
             if (button.isEmpty())
                 QTest::keyClick(w, Qt::Key_Escape);
             else
-                click(w, h.named(button));
+                h.click(h.named(button));
             QTRY_VERIFY(!h.named(QStringLiteral("pickerRow0")));
         };
         pick({0, 2}, QStringLiteral("pickerOk"));
@@ -350,9 +289,9 @@ private Q_SLOTS:
         pick({1}, QString());
         QCOMPARE(genres->property("label"), QStringLiteral("Выберите жанры (0)"));
         pick({0, 2}, QStringLiteral("pickerOk"));
-        click(w, h.named(QStringLiteral("telesyncSwitch")));
-        UiHarness::saveArtefact(w, QStringLiteral("home_filter_dialog.png"));
-        click(w, h.named(QStringLiteral("applyFilter")));
+        h.click(h.named(QStringLiteral("telesyncSwitch")));
+        h.screenshot(QStringLiteral("home_filter_dialog.png"));
+        h.click(h.named(QStringLiteral("applyFilter")));
 
         QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
         QTRY_VERIFY(h.named(QStringLiteral("filterChip"))->isVisible());
@@ -364,10 +303,10 @@ private Q_SLOTS:
         QCOMPARE(q.queryItemValue(QStringLiteral("exclude_rating"), QUrl::FullyDecoded), QStringLiteral("7,5"));
         QCOMPARE(q.queryItemValue(QStringLiteral("exclude_quality")), QStringLiteral("TS"));
         QTest::qWait(500);
-        UiHarness::saveArtefact(w, QStringLiteral("home_filter_chip.png"));
+        h.screenshot(QStringLiteral("home_filter_chip.png"));
 
         const auto before = h.contentRequests().size();
-        click(w, findNamed(h.named(QStringLiteral("filterChip")), QStringLiteral("chipClose")));
+        h.click(findNamed(h.named(QStringLiteral("filterChip")), QStringLiteral("chipClose")));
         QTRY_VERIFY(!h.named(QStringLiteral("filterChip"))->isVisible());
         QTRY_VERIFY(h.contentRequests().size() > before);
         QVERIFY(!h.contentRequests().at(before).hasQueryItem(QStringLiteral("year")));
@@ -382,9 +321,9 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(waitForCatalogue(h));
         for (bool mouseBack : {false, true}) {
-            click(w, h.named(QStringLiteral("filterButton")));
+            h.click(h.named(QStringLiteral("filterButton")));
             QTRY_VERIFY(h.named(QStringLiteral("filterDialog")));
-            typeText(w, QStringLiteral("2001"));
+            h.typeText(QStringLiteral("2001"));
             if (mouseBack)
                 QTest::mouseClick(w, Qt::BackButton, Qt::NoModifier, QPoint(5, 5));
             else
@@ -404,7 +343,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QVERIFY(waitForCatalogue(h));
         QVERIFY(h.named(QStringLiteral("offlineBanner"))->isVisible());
-        click(w, h.named(QStringLiteral("openDownloads")));
+        h.click(h.named(QStringLiteral("openDownloads")));
         QTRY_COMPARE(h.app->router()->depth(), 2);
         QCOMPARE(h.app->router()->currentPage().screen, QStringLiteral("DownloadsScreen"));
     }
@@ -433,8 +372,8 @@ private Q_SLOTS:
         QQuickItem *button = nullptr;
         QTRY_VERIFY((button = h.named(answer)) && button->isVisible());
         QTest::qWait(250);
-        UiHarness::saveArtefact(w, QStringLiteral("home_update_prompt.png"));
-        click(w, button);
+        h.screenshot(QStringLiteral("home_update_prompt.png"));
+        h.click(button);
         QTRY_VERIFY(!h.named(QStringLiteral("installButton")));
         if (answer == u"installButton") {
             QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("UpdateScreen"));
@@ -461,14 +400,14 @@ private Q_SLOTS:
         QVERIFY(!h.vm()->updateResult());
         QVERIFY(h.app->router()->push(QStringLiteral("/c")));
         QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("DownloadsScreen"));
-        QTRY_VERIFY_WITH_TIMEOUT(h.vm()->updateIsNewer() && h.appViewModel->splashShown(), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm()->updateIsNewer() && h.appViewModel()->splashShown(), 15000);
         QTest::qWait(300);
         QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
         QVERIFY(!h.named(QStringLiteral("installButton")));
         h.app->router()->pop();
         QQuickItem *install = nullptr;
         QTRY_VERIFY((install = h.named(QStringLiteral("installButton"))) && install->isVisible());
-        click(w, h.named(QStringLiteral("cancelButton")));
+        h.click(h.named(QStringLiteral("cancelButton")));
         QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
     }
 
@@ -481,19 +420,19 @@ private Q_SLOTS:
             QQuickWindow *w = h.run(size);
             QVERIFY(w);
             QVERIFY(waitForCatalogue(h));
-            QTRY_VERIFY(h.appViewModel->signedIn());
+            QTRY_VERIFY(h.appViewModel()->signedIn());
             QTest::qWait(1500); // posters from the stand-in
-            UiHarness::saveArtefact(w, QStringLiteral("home_%1.png").arg(name));
+            h.screenshot(QStringLiteral("home_%1.png").arg(name));
             if (name == u"wide") {
                 h.vm()->applySearch(QStringLiteral("Тень"));
                 QTest::qWait(1500);
-                UiHarness::saveArtefact(w, QStringLiteral("home_search_chip.png"));
-                click(w, h.named(QStringLiteral("filterButton")));
+                h.screenshot(QStringLiteral("home_search_chip.png"));
+                h.click(h.named(QStringLiteral("filterButton")));
                 QTRY_VERIFY(h.named(QStringLiteral("countrySelect")));
-                click(w, h.named(QStringLiteral("countrySelect")));
+                h.click(h.named(QStringLiteral("countrySelect")));
                 QTRY_VERIFY(h.named(QStringLiteral("pickerRow0")));
                 QTest::qWait(300);
-                UiHarness::saveArtefact(w, QStringLiteral("home_country_picker.png"));
+                h.screenshot(QStringLiteral("home_country_picker.png"));
             }
         }
     }

@@ -1,8 +1,9 @@
 // The collections, collection and person screens in the real root view against the stand-in service
 // over HTTPS: the list and a collection opened from it, failures and unusable ids, a person's detail
 // lines and role sections, and screenshots of each.
-#include "lists_harness.h"
+#include "app_fixture.h"
 
+#include "navigation/app_router.h"
 #include "ui/components/title_list_model.h"
 #include "ui/screens/collections/collections_view_models.h"
 
@@ -12,7 +13,7 @@ using namespace zyn;
 
 namespace {
 
-std::vector<demo::RecordedRequest> serviceRequests(ListsApp &h, const std::string &prefix)
+std::vector<demo::RecordedRequest> serviceRequests(AppFixture &h, const std::string &prefix)
 {
     std::vector<demo::RecordedRequest> out;
     for (const auto &r : h.demo.requestsTo("service"))
@@ -56,64 +57,62 @@ private Q_SLOTS:
 
     void collectionsOpenACollectionAndItsTitles()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
-        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QQuickWindow *w = h.run();
         QVERIFY(w);
-        h.window = w;
         // From the drawer's destination: the stack is replaced.
         h.app->router()->navigateAppDrawerDestination(-2);
         QTRY_VERIFY(h.screen() && h.screen()->objectName() == u"collectionsScreen");
         QCOMPARE(h.app->router()->depth(), 1);
         auto *vm = h.vm<CollectionsViewModel>();
         QVERIFY(vm);
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading(), kListTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading(), kScreenTimeout);
         const auto &expected = h.demo.service->catalogue().collections;
         QCOMPARE(vm->collections().size(), qsizetype(expected.size()));
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("collectionTitle")).size(), qsizetype(expected.size()));
         QCOMPARE(h.visibleTexts(QStringLiteral("collectionTitle")).first(), QString::fromStdString(expected[0].title));
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_collections.png"));
+        h.screenshot(QStringLiteral("lists_collections.png"));
         // A narrow window shows the logo beside the menu button.
         QCOMPARE(h.named(QStringLiteral("narrowLogo"))->property("active").toBool(), false);
         w->resize(420, 800);
         QTRY_VERIFY(h.named(QStringLiteral("narrowLogo"))->property("active").toBool());
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_collections_narrow.png"));
+        h.screenshot(QStringLiteral("lists_collections_narrow.png"));
         w->resize(1280, 800);
 
         // A cover opens the collection with its id and title; the titles come in reply order.
-        clickItem(
-            w, h.named(QStringLiteral("collection_0"))->findChild<QQuickItem *>(QStringLiteral("collectionCover")));
+        h.click(h.named(QStringLiteral("collection_0"))->findChild<QQuickItem *>(QStringLiteral("collectionCover")));
         QTRY_VERIFY(h.screen() && h.screen()->objectName() == u"collectionScreen");
         QCOMPARE(h.app->router()->currentPage().params.value(QStringLiteral("id")).toLongLong(), expected[0].id);
         QCOMPARE(h.named(QStringLiteral("collectionTopBar"))->property("title").toString(),
             QString::fromStdString(expected[0].title));
         auto *collection = h.vm<CollectionViewModel>();
-        QTRY_VERIFY_WITH_TIMEOUT(collection && !collection->isLoading(), kListTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(collection && !collection->isLoading(), kScreenTimeout);
         QCOMPARE(collection->errorText(), QString());
         QVERIFY(collection->titles()->count() > 0);
         QCOMPARE(collection->titles()->titles().first().id, QString::number(expected[0].titles.front()));
         QTRY_VERIFY(!h.visibleTexts(QStringLiteral("cardTitle")).isEmpty());
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_collection.png"));
+        h.screenshot(QStringLiteral("lists_collection.png"));
 
         // A card opens the title; back returns to the collection, then to the list.
         const QString firstId = collection->titles()->titles().first().id;
         QQuickItem *card = findAllNamed(h.screen(), QStringLiteral("cardTitle")).first();
-        clickItem(w, card->parentItem()->childItems().first());
+        h.click(card->parentItem()->childItems().first());
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
         QCOMPARE(h.app->appViewModel()->selectedMovie()->id, firstId);
     }
 
     void collectionsThatFailToLoadShowAnEmptyList()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         h.demo.service->addFault(serviceFault("/api-zyn/collections/", 503, 0, 0));
         QQuickWindow *w = h.open(QStringLiteral("/p"), QStringLiteral("collectionsScreen"));
         QVERIFY(w);
-        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Список пуст"), kListTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Список пуст"), kScreenTimeout);
         QVERIFY(!h.named(QStringLiteral("loadingIndicator"))->isVisible());
     }
 
@@ -137,7 +136,7 @@ private Q_SLOTS:
         QFETCH(int, faultStatus);
         QFETCH(QString, text);
         QFETCH(bool, requested);
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         const int id = h.demo.service->catalogue().collections.front().id;
         if (faultStatus)
@@ -145,7 +144,7 @@ private Q_SLOTS:
         QQuickWindow *w
             = h.open(location.contains(u"%1") ? location.arg(id) : location, QStringLiteral("collectionScreen"));
         QVERIFY(w);
-        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")), text, kListTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")), text, kScreenTimeout);
         QVERIFY(!h.named(QStringLiteral("collectionGrid"))->isVisible());
         QCOMPARE(!serviceRequests(h, "/api-zyn/collections/").empty(), requested);
         if (requested)
@@ -153,12 +152,12 @@ private Q_SLOTS:
                 h.named(QStringLiteral("collectionTopBar"))->property("title").toString(), QStringLiteral("Подборка"));
         else
             QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_collection_invalid.png"));
+        h.screenshot(QStringLiteral("lists_collection_invalid.png"));
     }
 
     void aPersonShowsDetailsAndRoles()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         const demo::Catalogue &c = h.demo.service->catalogue();
         // A person with a photo, a place of birth and titles in at least two roles.
@@ -172,7 +171,7 @@ private Q_SLOTS:
         QQuickWindow *w = h.open(QStringLiteral("/p/%1").arg(person->id), QStringLiteral("castScreen"));
         QVERIFY(w);
         auto *vm = h.vm<CastViewModel>();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading(), kListTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading(), kScreenTimeout);
         QVERIFY(vm->hasCast());
         QCOMPARE(
             h.named(QStringLiteral("castTopBar"))->property("title").toString(), QString::fromStdString(person->name));
@@ -187,21 +186,21 @@ private Q_SLOTS:
         QVERIFY(h.named(QStringLiteral("castPhoto"))->isVisible());
         QVERIFY(!h.named(QStringLiteral("castPersonIcon"))->isVisible());
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_cast.png"));
+        h.screenshot(QStringLiteral("lists_cast.png"));
 
         // A title of the first role opens the details screen.
         auto *model = vm->sections().first().toMap().value(QStringLiteral("titles")).value<TitleListModel *>();
         QVERIFY(model && model->count() > 0);
         QQuickItem *row = h.named(QStringLiteral("sectionRow"));
         QTRY_VERIFY(!findAllNamed(row, QStringLiteral("cardTitle")).isEmpty());
-        clickItem(w, findAllNamed(row, QStringLiteral("cardTitle")).first()->parentItem()->childItems().first());
+        h.click(findAllNamed(row, QStringLiteral("cardTitle")).first()->parentItem()->childItems().first());
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
         QCOMPARE(h.app->appViewModel()->selectedMovie()->id, model->titles().first().id);
     }
 
     void aPersonWithoutDetailsShowsNoDetailLines()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         const demo::Catalogue &c = h.demo.service->catalogue();
         // Without a photo and without a place of birth.
@@ -213,7 +212,7 @@ private Q_SLOTS:
         QQuickWindow *w = h.open(QStringLiteral("/p/%1").arg(id), QStringLiteral("castScreen"));
         QVERIFY(w);
         auto *vm = h.vm<CastViewModel>();
-        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading(), kListTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->isLoading(), kScreenTimeout);
         QCOMPARE(h.visibleTexts(QStringLiteral("castDetailLine")).size(), 2);
         QVERIFY(!h.visibleTexts(QStringLiteral("castDetailLine")).join(u'\n').contains(QStringLiteral("Место")));
         QVERIFY(h.named(QStringLiteral("castPersonIcon"))->isVisible());
@@ -243,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(h.named(QStringLiteral("castPersonIcon"))->isVisible());
         QVERIFY(!h.named(QStringLiteral("castPhoto"))->isVisible());
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_cast_bare.png"));
+        h.screenshot(QStringLiteral("lists_cast_bare.png"));
     }
 
     void aPersonThatCannotBeLoaded_data()
@@ -258,20 +257,20 @@ private Q_SLOTS:
     {
         QFETCH(QString, location);
         QFETCH(bool, requested);
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         const int id = h.demo.service->catalogue().people.front().id;
         h.demo.service->addFault(serviceFault("/api-zyn/cast/", 503, 0, 0));
         QQuickWindow *w = h.open(location.contains(u"%1") ? location.arg(id) : location, QStringLiteral("castScreen"));
         QVERIFY(w);
         QTRY_COMPARE_WITH_TIMEOUT(
-            h.textOf(QStringLiteral("castFailedText")), QStringLiteral("Не удалось загрузить"), kListTimeout);
+            h.textOf(QStringLiteral("castFailedText")), QStringLiteral("Не удалось загрузить"), kScreenTimeout);
         QCOMPARE(h.named(QStringLiteral("castFailedTopBar"))->property("title").toString(), QStringLiteral("Актёр"));
         QVERIFY(!h.named(QStringLiteral("castPage"))->isVisible());
         QCOMPARE(!serviceRequests(h, "/api-zyn/cast/").empty(), requested);
         if (requested)
             QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_cast_failed.png"));
+        h.screenshot(QStringLiteral("lists_cast_failed.png"));
     }
 };
 

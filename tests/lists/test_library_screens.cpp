@@ -2,9 +2,13 @@
 // database file: empty and filled, a change made elsewhere showing within one polling interval,
 // clearing with confirmation, cancel and dismissal, removing a playlist entry, a database error on
 // the history screen, and screenshots of each.
-#include "lists_harness.h"
+#include "app_fixture.h"
 
+#include "data/db/app_database.h"
 #include "data/prefs/preferences.h"
+#include "data/repository/main_repository.h"
+#include "navigation/app_router.h"
+#include "ui/components/dialog_host.h"
 #include "ui/components/title_list_model.h"
 #include "ui/screens/library/library_view_models.h"
 
@@ -23,18 +27,18 @@ constexpr int kTick = 2000 + 1500;
 
 // The `index`-th title of the stand-in's catalogue as the service gives it, under our own title
 // text (so the test can tell them apart), as the details screen caches it.
-MovieDto serviceTitle(ListsApp &h, int index, const QString &title)
+MovieDto serviceTitle(AppFixture &h, int index, const QString &title)
 {
     const auto &titles = h.demo.service->catalogue().titles;
     const QString id = QString::number(titles.at(std::size_t(index)).id);
-    std::optional<MovieDto> m = zyn::waitFor(h.repository->getFullMovie(id));
+    std::optional<MovieDto> m = zyn::waitFor(h.repository()->getFullMovie(id));
     if (!m)
         m = MovieDto::fromId(id);
     m->title = title;
     return *m;
 }
 
-FavoriteDto favorite(ListsApp &h, int index, const QString &title, qint64 listId, qint64 timestamp)
+FavoriteDto favorite(AppFixture &h, int index, const QString &title, qint64 listId, qint64 timestamp)
 {
     const MovieDto m = serviceTitle(h, index, title);
     FavoriteDto f;
@@ -48,7 +52,7 @@ FavoriteDto favorite(ListsApp &h, int index, const QString &title, qint64 listId
     return f;
 }
 
-MovieDto storedTitle(ListsApp &h, int index, const QString &title)
+MovieDto storedTitle(AppFixture &h, int index, const QString &title)
 {
     MovieDto m = serviceTitle(h, index, title);
     m.watchedTimestamp = 0;
@@ -78,7 +82,7 @@ qint64 rowCount(AppDatabase *db, const char *table)
 }
 
 // "playlistIdsInOrder" as the preference store keeps it on disk.
-QVariant storedPlaylistOrder(ListsApp &h)
+QVariant storedPlaylistOrder(AppFixture &h)
 {
     h.app->preferences()->flush();
     QFile file(h.app->preferences()->storeFile());
@@ -102,20 +106,20 @@ enum class Answer
     Confirm,
 };
 
-void answer(ListsApp &h, QQuickWindow *w, const QString &expectedText, Answer how)
+void answer(AppFixture &h, QQuickWindow *w, const QString &expectedText, Answer how)
 {
     QTRY_VERIFY(h.named(QStringLiteral("confirmText")) && h.named(QStringLiteral("confirmText"))->isVisible());
     QCOMPARE(h.named(QStringLiteral("confirmText"))->property("text").toString(), expectedText);
     QTest::qWait(200); // the opening transition
     switch (how) {
     case Answer::Cancel:
-        clickItem(w, h.named(QStringLiteral("cancelButton")));
+        h.click(h.named(QStringLiteral("cancelButton")));
         break;
     case Answer::Dismiss:
         QTest::keyClick(w, Qt::Key_Escape);
         break;
     case Answer::Confirm:
-        clickItem(w, h.named(QStringLiteral("confirmButton")));
+        h.click(h.named(QStringLiteral("confirmButton")));
         break;
     }
     QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
@@ -132,7 +136,7 @@ private Q_SLOTS:
 
     void bookmarksFollowTheDatabaseByList()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QQuickWindow *w = h.open(QStringLiteral("/z"), QStringLiteral("favoritesScreen"));
         QVERIFY(w);
@@ -140,31 +144,31 @@ private Q_SLOTS:
         QVERIFY(vm);
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Список пуст"));
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_favorites_empty.png"));
+        h.screenshot(QStringLiteral("lists_favorites_empty.png"));
 
         // Added elsewhere (the details screen's bookmark button), while the screen is open.
-        h.repository->insertFavorite(favorite(h, 0, QStringLiteral("Первый"), 1, 1000));
-        h.repository->insertFavorite(favorite(h, 1, QStringLiteral("Старый"), 2, 2000));
+        h.repository()->insertFavorite(favorite(h, 0, QStringLiteral("Первый"), 1, 1000));
+        h.repository()->insertFavorite(favorite(h, 1, QStringLiteral("Старый"), 2, 2000));
         const FavoriteDto newest = favorite(h, 2, QStringLiteral("Новый"), 2, 3000);
-        h.repository->insertFavorite(newest);
-        h.repository->insertFavorite(favorite(h, 3, QStringLiteral("Скучный"), 3, 4000));
-        h.repository->insertFavorite(favorite(h, 4, QStringLiteral("Ничей"), 7, 5000));
+        h.repository()->insertFavorite(newest);
+        h.repository()->insertFavorite(favorite(h, 3, QStringLiteral("Скучный"), 3, 4000));
+        h.repository()->insertFavorite(favorite(h, 4, QStringLiteral("Ничей"), 7, 5000));
         QTRY_COMPARE_WITH_TIMEOUT(titlesOf(vm->watched()), QStringList {QStringLiteral("Первый")}, kTick);
         // Newest first; a list id of no tab shows nowhere.
         QCOMPARE(titlesOf(vm->toWatch()), (QStringList {QStringLiteral("Новый"), QStringLiteral("Старый")}));
         QCOMPARE(titlesOf(vm->notInterested()), QStringList {QStringLiteral("Скучный")});
 
-        clickItem(w, h.named(QStringLiteral("favoritesTab1")));
+        h.click(h.named(QStringLiteral("favoritesTab1")));
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("cardTitle")),
             (QStringList {QStringLiteral("Новый"), QStringLiteral("Старый")}));
         QVERIFY(!h.named(QStringLiteral("emptyText"))->isVisible());
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_favorites.png"));
+        h.screenshot(QStringLiteral("lists_favorites.png"));
 
         // A card opens the partial title made from the bookmark.
         const QList<QQuickItem *> cards = findAllNamed(h.screen(), QStringLiteral("cardTitle"));
         QVERIFY(!cards.isEmpty());
-        clickItem(w, cards.first()->parentItem()->childItems().first());
+        h.click(cards.first()->parentItem()->childItems().first());
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
         const std::optional<MovieDto> opened = h.app->appViewModel()->selectedMovie();
         QVERIFY(opened);
@@ -178,10 +182,10 @@ private Q_SLOTS:
 
     void clearingBookmarksAsksFirst()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         for (int list = 1; list <= 3; ++list)
-            h.repository->insertFavorite(favorite(h, list, QStringLiteral("Закладка"), list, list));
+            h.repository()->insertFavorite(favorite(h, list, QStringLiteral("Закладка"), list, list));
         QQuickWindow *w = h.open(QStringLiteral("/z"), QStringLiteral("favoritesScreen"));
         QVERIFY(w);
         auto *vm = h.vm<FavoritesViewModel>();
@@ -190,27 +194,27 @@ private Q_SLOTS:
         const QString question = QStringLiteral("Вы действительно хотите безвозвратно очистить все закладки?");
 
         for (Answer no : {Answer::Cancel, Answer::Dismiss}) {
-            clickItem(w, h.named(QStringLiteral("clearButton")));
+            h.click(h.named(QStringLiteral("clearButton")));
             answer(h, w, question, no);
             QTest::qWait(kTick);
-            QCOMPARE(rowCount(h.db, "favorite"), 3);
+            QCOMPARE(rowCount(h.database(), "favorite"), 3);
             QCOMPARE(vm->watched()->count(), 1);
         }
 
-        clickItem(w, h.named(QStringLiteral("clearButton")));
+        h.click(h.named(QStringLiteral("clearButton")));
         answer(h, w, question, Answer::Confirm);
-        QCOMPARE(rowCount(h.db, "favorite"), 0);
+        QCOMPARE(rowCount(h.database(), "favorite"), 0);
         QTRY_COMPARE_WITH_TIMEOUT(
             vm->watched()->count() + vm->toWatch()->count() + vm->notInterested()->count(), 0, kTick);
         for (int tab = 0; tab < 3; ++tab) {
-            clickItem(w, h.named(QStringLiteral("favoritesTab%1").arg(tab)));
+            h.click(h.named(QStringLiteral("favoritesTab%1").arg(tab)));
             QTRY_COMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Список пуст"));
         }
     }
 
     void historyShowsWatchedTitlesLatestFirstAndClears()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QQuickWindow *w = h.open(QStringLiteral("/i"), QStringLiteral("historyScreen"));
         QVERIFY(w);
@@ -218,40 +222,40 @@ private Q_SLOTS:
         QVERIFY(vm);
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("История пуста"));
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_history_empty.png"));
+        h.screenshot(QStringLiteral("lists_history_empty.png"));
 
         // Watched elsewhere (the player), while the screen is open: latest first.
         const MovieDto series = storedTitle(h, 0, QStringLiteral("Сериал"));
         const MovieDto film = storedTitle(h, 1, QStringLiteral("Фильм"));
-        h.repository->cacheMovie(series);
-        h.repository->cacheMovie(film);
-        h.repository->cacheMovie(storedTitle(h, 2, QStringLiteral("Не смотрел")));
-        h.repository->markAsWatched(series.id, SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("2")});
+        h.repository()->cacheMovie(series);
+        h.repository()->cacheMovie(film);
+        h.repository()->cacheMovie(storedTitle(h, 2, QStringLiteral("Не смотрел")));
+        h.repository()->markAsWatched(series.id, SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("2")});
         QTest::qWait(5);
-        h.repository->markAsWatched(film.id, std::nullopt);
+        h.repository()->markAsWatched(film.id, std::nullopt);
         QTRY_COMPARE_WITH_TIMEOUT(
             titlesOf(vm->titles()), (QStringList {QStringLiteral("Фильм"), QStringLiteral("Сериал")}), kTick);
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("cardTitle")),
             (QStringList {QStringLiteral("Фильм"), QStringLiteral("Сериал")}));
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_history.png"));
+        h.screenshot(QStringLiteral("lists_history.png"));
 
-        clickItem(w, h.named(QStringLiteral("clearButton")));
+        h.click(h.named(QStringLiteral("clearButton")));
         answer(h, w, QStringLiteral("Вы действительно хотите безвозвратно очистить всю историю?"), Answer::Cancel);
         QTest::qWait(kTick);
         QCOMPARE(vm->titles()->count(), 2);
 
         // Emptied at once, before the stream's next delivery.
         QSignalSpy deliveries(vm->titles(), &TitleListModel::modelReset);
-        clickItem(w, h.named(QStringLiteral("clearButton")));
+        h.click(h.named(QStringLiteral("clearButton")));
         answer(h, w, QStringLiteral("Вы действительно хотите безвозвратно очистить всю историю?"), Answer::Confirm);
         QCOMPARE(vm->titles()->count(), 0);
         QCOMPARE(deliveries.count(), 1);
         QTRY_COMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("История пуста"));
         // The marks are gone, the titles stay stored.
-        QCOMPARE(rowCount(h.db, "WatchedPart"), 0);
-        QCOMPARE(rowCount(h.db, "MovieDto"), 3);
-        QCOMPARE(h.db->queryWatched().size(), 0);
+        QCOMPARE(rowCount(h.database(), "WatchedPart"), 0);
+        QCOMPARE(rowCount(h.database(), "MovieDto"), 3);
+        QCOMPARE(h.database()->queryWatched().size(), 0);
         // And it stays empty at the next deliveries.
         QTest::qWait(kTick);
         QCOMPARE(vm->titles()->count(), 0);
@@ -259,9 +263,9 @@ private Q_SLOTS:
 
     void aDatabaseErrorReachesTheHistoryScreen()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
-        h.repository->markAsWatched(QStringLiteral("4001"), std::nullopt);
+        h.repository()->markAsWatched(QStringLiteral("4001"), std::nullopt);
         QQuickWindow *w = h.open(QStringLiteral("/i"), QStringLiteral("historyScreen"));
         QVERIFY(w);
         auto *vm = h.vm<HistoryViewModel>();
@@ -269,7 +273,7 @@ private Q_SLOTS:
 
         // Another program moves the table away under the running application.
         {
-            SqliteDb other(h.db->path());
+            SqliteDb other(h.database()->path());
             other.exec(QStringLiteral("ALTER TABLE MovieDto RENAME TO MovieDtoAway"));
         }
         // The database's own words, whatever step of the query failed.
@@ -280,11 +284,11 @@ private Q_SLOTS:
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Ошибка истории: ") + vm->errorText());
         QVERIFY(!h.named(QStringLiteral("libraryGrid"))->isVisible());
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_history_error.png"));
+        h.screenshot(QStringLiteral("lists_history_error.png"));
 
         // Put back, the list shows again and the error goes.
         {
-            SqliteDb other(h.db->path());
+            SqliteDb other(h.database()->path());
             other.exec(QStringLiteral("ALTER TABLE MovieDtoAway RENAME TO MovieDto"));
         }
         QTRY_COMPARE_WITH_TIMEOUT(vm->errorText(), QString(), kTick);
@@ -294,7 +298,7 @@ private Q_SLOTS:
 
     void subscriptionsFollowTheDatabase()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QQuickWindow *w = h.open(QStringLiteral("/g"), QStringLiteral("subscriptionsScreen"));
         QVERIFY(w);
@@ -307,14 +311,14 @@ private Q_SLOTS:
         n.title = QStringLiteral("Подписка");
         n.genres = QStringLiteral("аниме");
         n.rating = QStringLiteral("9.0");
-        h.repository->insertNotification(n);
+        h.repository()->insertNotification(n);
         QTRY_COMPARE_WITH_TIMEOUT(titlesOf(vm->titles()), QStringList {QStringLiteral("Подписка")}, kTick);
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("cardTitle")), QStringList {QStringLiteral("Подписка")});
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_subscriptions.png"));
+        h.screenshot(QStringLiteral("lists_subscriptions.png"));
 
         // Removed elsewhere (the details screen's bell): gone within a tick.
-        h.repository->removeNotificationById(QStringLiteral("5001"));
+        h.repository()->removeNotificationById(QStringLiteral("5001"));
         QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Нет подписок"), kTick);
     }
 
@@ -348,7 +352,7 @@ private Q_SLOTS:
 
     void playlistPlaysRemovesAndClears()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         h.app->preferences()->setPlaylistIdsInOrder(QStringLiteral("1|2"));
         QQuickWindow *w = h.open(QStringLiteral("/d"), QStringLiteral("playlistScreen"));
@@ -356,44 +360,44 @@ private Q_SLOTS:
         auto *vm = h.vm<PlaylistViewModel>();
         QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Плейлист пуст"));
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_playlist_empty.png"));
+        h.screenshot(QStringLiteral("lists_playlist_empty.png"));
 
         const MovieDto series = storedTitle(h, 0, QStringLiteral("Сериал с озвучкой"));
         const MovieDto film = storedTitle(h, 1, QStringLiteral("Фильм"));
-        h.repository->cacheMovie(series);
-        h.repository->cacheMovie(film);
-        h.repository->markAsWatched(series.id, SeasonAndEpisode {QStringLiteral("2"), QStringLiteral("5")});
+        h.repository()->cacheMovie(series);
+        h.repository()->cacheMovie(film);
+        h.repository()->markAsWatched(series.id, SeasonAndEpisode {QStringLiteral("2"), QStringLiteral("5")});
         const QString address = QStringLiteral("https://video.test/embed/serial/77/2/5?x=1");
         addPlaylistEntry(
-            h.db, series.id, address, QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("LostFilm"));
-        addPlaylistEntry(
-            h.db, film.id, QStringLiteral("https://video.test/embed/movie/78"), QVariant(), QVariant(), QVariant());
+            h.database(), series.id, address, QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("LostFilm"));
+        addPlaylistEntry(h.database(), film.id, QStringLiteral("https://video.test/embed/movie/78"), QVariant(),
+            QVariant(), QVariant());
         // A title that is not stored is not listed.
-        h.db->connection().exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
-        addPlaylistEntry(
-            h.db, QStringLiteral("6999"), QStringLiteral("https://video.test/x"), QVariant(), QVariant(), QVariant());
-        h.db->connection().exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+        h.database()->connection().exec(QStringLiteral("PRAGMA foreign_keys = OFF"));
+        addPlaylistEntry(h.database(), QStringLiteral("6999"), QStringLiteral("https://video.test/x"), QVariant(),
+            QVariant(), QVariant());
+        h.database()->connection().exec(QStringLiteral("PRAGMA foreign_keys = ON"));
         QTRY_COMPARE_WITH_TIMEOUT(vm->count(), 2, kTick);
         QTRY_COMPARE(h.visibleTexts(QStringLiteral("playlistTitle")),
             (QStringList {QStringLiteral("Сериал с озвучкой"), QStringLiteral("Фильм")}));
         QCOMPARE(h.visibleTexts(QStringLiteral("playlistDetail")), QStringList {QStringLiteral("С2 · Э5 · LostFilm")});
         QCOMPARE(h.visibleTexts(QStringLiteral("playlistWatched")), QStringList {QStringLiteral("Просмотрено")});
         QVERIFY(settlePictures(h.screen()));
-        UiHarness::saveArtefact(w, QStringLiteral("lists_playlist.png"));
+        h.screenshot(QStringLiteral("lists_playlist.png"));
 
         // Removing asks first; "Отмена" and a dismissal keep the entry.
         for (Answer no : {Answer::Cancel, Answer::Dismiss}) {
-            clickItem(w, findNamed(h.named(QStringLiteral("playlistRow1")), QStringLiteral("removeButton")));
+            h.click(findNamed(h.named(QStringLiteral("playlistRow1")), QStringLiteral("removeButton")));
             answer(h, w, QStringLiteral("Удалить этот элемент из плейлиста?"), no);
         }
-        QCOMPARE(rowCount(h.db, "PlaylistItem"), 3);
-        clickItem(w, findNamed(h.named(QStringLiteral("playlistRow1")), QStringLiteral("removeButton")));
+        QCOMPARE(rowCount(h.database(), "PlaylistItem"), 3);
+        h.click(findNamed(h.named(QStringLiteral("playlistRow1")), QStringLiteral("removeButton")));
         answer(h, w, QStringLiteral("Удалить этот элемент из плейлиста?"), Answer::Confirm);
-        QCOMPARE(rowCount(h.db, "PlaylistItem"), 2);
+        QCOMPARE(rowCount(h.database(), "PlaylistItem"), 2);
         QTRY_COMPARE_WITH_TIMEOUT(vm->count(), 1, kTick);
 
         // The row plays its address.
-        clickItem(w, h.named(QStringLiteral("playlistTitle")));
+        h.click(h.named(QStringLiteral("playlistTitle")));
         QTRY_VERIFY(h.app->router()->location().startsWith(QStringLiteral("/u/")));
         QCOMPARE(h.app->router()->currentPage().params.value(QStringLiteral("address")).toString(), address);
         h.app->router()->pop();
@@ -402,25 +406,25 @@ private Q_SLOTS:
         // Clearing: cancel keeps everything; yes deletes every entry and forgets their order.
         vm = h.vm<PlaylistViewModel>();
         QTRY_COMPARE_WITH_TIMEOUT(vm->count(), 1, kTick);
-        clickItem(w, h.named(QStringLiteral("clearButton")));
+        h.click(h.named(QStringLiteral("clearButton")));
         answer(h, w, QStringLiteral("Вы действительно хотите безвозвратно очистить весь плейлист?"), Answer::Cancel);
-        QCOMPARE(rowCount(h.db, "PlaylistItem"), 2);
+        QCOMPARE(rowCount(h.database(), "PlaylistItem"), 2);
         QCOMPARE(storedPlaylistOrder(h), QVariant(QStringLiteral("1|2")));
-        clickItem(w, h.named(QStringLiteral("clearButton")));
+        h.click(h.named(QStringLiteral("clearButton")));
         answer(h, w, QStringLiteral("Вы действительно хотите безвозвратно очистить весь плейлист?"), Answer::Confirm);
-        QCOMPARE(rowCount(h.db, "PlaylistItem"), 0);
+        QCOMPARE(rowCount(h.database(), "PlaylistItem"), 0);
         QCOMPARE(storedPlaylistOrder(h), QVariant(QStringLiteral("")));
         QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Плейлист пуст"), kTick);
     }
 
     void theKeyboardReachesAndOpensTheCards()
     {
-        ListsApp h;
+        AppFixture h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         NotificationDto n;
         n.id = QStringLiteral("8001");
         n.title = QStringLiteral("С клавиатуры");
-        h.repository->insertNotification(n);
+        h.repository()->insertNotification(n);
         QQuickWindow *w = h.open(QStringLiteral("/g"), QStringLiteral("subscriptionsScreen"));
         QVERIFY(w);
         QTRY_COMPARE_WITH_TIMEOUT(h.vm<SubscriptionsViewModel>()->titles()->count(), 1, kTick);

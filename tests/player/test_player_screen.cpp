@@ -4,11 +4,8 @@
 // page), the watched poll marking once per item, the page's messages, the Escape order, full
 // screen restored on leave, a download offered by the page, and advertisement mode. Screenshots of
 // the player, the seek overlay and the advertisement mode go to test-artifacts/.
-#include "../api/demo_env.h"
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
-#include "app.h"
-#include "app_composition.h"
 #include "data/db/app_database.h"
 #include "data/downloads/movie_download_manager.h"
 #include "navigation/app_router.h"
@@ -55,34 +52,21 @@ public:
     }
 };
 
-struct PlayerApp
+// Built before the application that holds it, and gone after it.
+struct PlayerEdges
+{
+    FolderSaveDialog saveDialog;
+};
+
+struct PlayerApp : PlayerEdges, AppFixture
 {
     PlayerApp()
+        : AppFixture({.edges = {.saveDialog = &saveDialog}})
     {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        demo.preferences.reset();
-        saveDialog.folder = demo.home->filePath(QStringLiteral("saved"));
+        saveDialog.folder = home().filePath(QStringLiteral("saved"));
         QDir().mkpath(saveDialog.folder);
-        composition = AppComposition::create(
-            {.config = demo.config,
-                .rootDir = demo.home->filePath(QStringLiteral("root")),
-                .preferences = demo.preferencesOptions(),
-                .edges = {.saveDialog = &saveDialog, .urlLauncher = &launcher, .connectivity = &connectivity}},
-            &error);
-        if (!composition)
-            return;
-        app = composition->app();
     }
 
-    QQuickItem *named(const QString &name) const
-    {
-        QQuickWindow *w = app->window();
-        if (QQuickItem *item = findNamed(w->contentItem(), name))
-            return item;
-        return findNamed(w, name);
-    }
     QQuickItem *player() const
     {
         QQuickItem *p = named(QStringLiteral("playerScreen"));
@@ -99,11 +83,7 @@ struct PlayerApp
         QQuickItem *item = p ? findNamed(p, QStringLiteral("playerHost")) : nullptr;
         return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
     }
-    DetailsViewModel *details() const
-    {
-        QQuickItem *s = named(QStringLiteral("detailsScreen"));
-        return s ? s->property("vm").value<DetailsViewModel *>() : nullptr;
-    }
+    DetailsViewModel *details() const { return vmOf<DetailsViewModel>(QStringLiteral("detailsScreen")); }
 
     // A script's result in the player's page (invalid when it gave none in time).
     QVariant eval(const QString &script) const { return evalInPage(host(), script, false); }
@@ -134,38 +114,22 @@ struct PlayerApp
         eval(QStringLiteral("window.chrome.webview.postMessage(%1)").arg(messageJs));
     }
 
-    // A key as the user types it into the application's window.
-    void press(Qt::Key key) const
-    {
-        QQuickWindow *w = app->window();
-        w->requestActivate();
-        QVERIFY(QTest::qWaitFor([w] { return w->isActive(); }));
-        QTest::keyClick(w, key);
-    }
     bool fullscreen() const { return app->window()->visibility() == QWindow::FullScreen; }
     bool onPlayer() const { return app->router()->location().startsWith(u"/u"); }
 
     qint64 watchedTimestamp(const QString &id) const
     {
-        const auto movie = composition->database()->getMovie(id);
+        const auto movie = database()->getMovie(id);
         return movie ? movie->watchedTimestamp : 0;
     }
     QStringList watchedParts(const QString &id) const
     {
         QStringList out;
-        for (const WatchedPart &p : composition->database()->queryWatchedParts(id))
+        for (const WatchedPart &p : database()->queryWatchedParts(id))
             out.append(p.season + u'/' + p.episode);
         out.sort();
         return out;
     }
-
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
-    FolderSaveDialog saveDialog;
-    std::unique_ptr<AppComposition> composition;
-    ZynApp *app = nullptr;
 };
 
 // The first voice row of the "Видео" items, looked for through seasons and episodes.
@@ -212,7 +176,7 @@ private Q_SLOTS:
                 break;
             }
         QVERIFY(!id.isEmpty());
-        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QQuickWindow *w = h.run();
         QVERIFY(w);
         h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
         QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
@@ -278,7 +242,7 @@ private Q_SLOTS:
         QVERIFY(overlay);
         h.press(Qt::Key_Right);
         QVERIFY(overlay->isVisible());
-        UiHarness::saveArtefact(w, QStringLiteral("player_seek_overlay.png"));
+        h.screenshot(QStringLiteral("player_seek_overlay.png"));
         QTRY_VERIFY(!overlay->isVisible());
         // Two seeks within 450 ms: the overlay stays until 450 ms after the second.
         h.press(Qt::Key_Left);
@@ -295,7 +259,7 @@ private Q_SLOTS:
         QTRY_COMPARE(h.pageKeys(), QStringList {QStringLiteral("a")});
         h.eval(QStringLiteral("document.getElementById('zyn-video').play()"));
         QTest::qWait(500);
-        UiHarness::saveArtefact(w, QStringLiteral("player.png"));
+        h.screenshot(QStringLiteral("player.png"));
 
         // The page's messages: a whole-title mark ("null" season), and full screen as text.
         const qint64 beforeTitleMark = h.watchedTimestamp(id);
@@ -337,7 +301,7 @@ private Q_SLOTS:
         const QString id = QString::number(title->id);
         const QString page = QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost))
             + QStringLiteral("/embed/movie/") + QString::fromStdString(title->collapseId);
-        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QQuickWindow *w = h.run();
         QVERIFY(w);
         h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
         QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
@@ -400,7 +364,7 @@ private Q_SLOTS:
     {
         PlayerApp h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
-        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QQuickWindow *w = h.run();
         QVERIFY(w);
         h.app->router()->push(QStringLiteral("/u"));
         QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
@@ -414,7 +378,7 @@ private Q_SLOTS:
         QVERIFY(h.pageReady());
         h.instrumentPage();
         QTest::qWait(800);
-        UiHarness::saveArtefact(w, QStringLiteral("player_advertisement.png"));
+        h.screenshot(QStringLiteral("player_advertisement.png"));
 
         const QList<Qt::Key> keys {Qt::Key_Left, Qt::Key_J, Qt::Key_L, Qt::Key_Right, Qt::Key_Space, Qt::Key_Return};
         for (Qt::Key key : keys)

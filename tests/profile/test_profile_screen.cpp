@@ -3,11 +3,8 @@
 // out (also with the screen closed before the service answers), registration, requests, the two
 // number fields, the switches, the TV server picker, the home screen following the settings, and
 // screenshots.
-#include "../api/demo_env.h"
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
-#include "app.h"
-#include "app_composition.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
@@ -54,28 +51,14 @@ struct DialogLog
     }
 };
 
-struct ProfileApp
+struct ProfileApp : AppFixture
 {
+    // `userKey`: stored before the start, as a returning user has it.
     explicit ProfileApp(const QString &userKey = {})
+        : AppFixture({.userKey = userKey})
     {
-        error = demo.start();
-        if (!error.isEmpty())
+        if (!app)
             return;
-        // A key stored before the start, as a returning user has it.
-        if (!userKey.isEmpty())
-            demo.preferences->setUserKey(userKey);
-        demo.preferences.reset();
-        composition = AppComposition::create({.config = demo.config,
-                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
-                                                 .preferences = demo.preferencesOptions(),
-                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
-            &error);
-        if (!composition)
-            return;
-        preferences = composition->preferences();
-        repository = composition->repository();
-        appViewModel = composition->appViewModel();
-        app = composition->app();
         QObject::connect(app->dialogs(), &DialogHost::dialogRequested, app->dialogs(),
             [this](int id, DialogHost::Kind kind, const QVariantMap &args) {
                 dialogs.entries.append({id, kind, args});
@@ -85,7 +68,7 @@ struct ProfileApp
     // The root view with the profile screen pushed over the home screen.
     QQuickWindow *open(QSize size = {1280, 800})
     {
-        QQuickWindow *w = runRootView(*app, size);
+        QQuickWindow *w = run(size);
         if (!w)
             return nullptr;
         if (!signedInAtStart())
@@ -97,32 +80,22 @@ struct ProfileApp
     }
     bool signedInAtStart() const
     {
-        return preferences->userKey().isEmpty()
-            || QTest::qWaitFor([this] { return appViewModel->signedIn(); }, kTimeout);
+        return preferences()->userKey().isEmpty()
+            || QTest::qWaitFor([this] { return appViewModel()->signedIn(); }, kTimeout);
     }
     // Leaves the profile screen and opens it again: a new screen with a new view model.
     bool reopen()
     {
         app->router()->pop();
-        if (!QTest::qWaitFor([this] { return screen() == nullptr; }, kTimeout))
+        if (!QTest::qWaitFor([this] { return profileScreen() == nullptr; }, kTimeout))
             return false;
         app->router()->openSettings();
         return QTest::qWaitFor([this] { return vm() != nullptr; }, kTimeout);
     }
 
-    QQuickItem *screen() const { return named(QStringLiteral("profileScreen")); }
-    ProfileViewModel *vm() const
-    {
-        QQuickItem *s = screen();
-        return s ? s->property("vm").value<ProfileViewModel *>() : nullptr;
-    }
-    QQuickItem *named(const QString &name) const
-    {
-        QQuickWindow *w = app->window();
-        if (QQuickItem *item = findNamed(w->contentItem(), name))
-            return item;
-        return findNamed(w, name);
-    }
+    // The profile screen while it is open, and its view model.
+    QQuickItem *profileScreen() const { return named(QStringLiteral("profileScreen")); }
+    ProfileViewModel *vm() const { return vmOf<ProfileViewModel>(QStringLiteral("profileScreen")); }
     [[nodiscard]] std::vector<demo::RecordedRequest> requests(const std::string &prefix) const
     {
         std::vector<demo::RecordedRequest> out;
@@ -140,24 +113,8 @@ struct ProfileApp
         return QTest::qWaitFor([this] { return app->dialogs()->openDialogs().isEmpty(); }, kTimeout);
     }
 
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
     DialogLog dialogs;
-    std::unique_ptr<AppComposition> composition;
-    Preferences *preferences = nullptr;
-    MainRepository *repository = nullptr;
-    AppViewModel *appViewModel = nullptr;
-    ZynApp *app = nullptr;
 };
-
-void click(QQuickWindow *w, QQuickItem *item)
-{
-    QVERIFY2(item, "nothing to click");
-    QTRY_VERIFY(item->isVisible());
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
-}
 
 // Brings `field` into view, gives it the keys and replaces its text by typing `text`.
 void typeInto(QQuickWindow *w, QQuickItem *field, const QString &text)
@@ -187,13 +144,13 @@ void scrollTo(ProfileApp &h, QQuickItem *item)
 // Signs in through the token dialog, typing `token`.
 void signInThroughDialog(ProfileApp &h, QQuickWindow *w, const QString &token)
 {
-    click(w, h.named(QStringLiteral("loginButton")));
+    h.click(h.named(QStringLiteral("loginButton")));
     QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("tokenField")) != nullptr, kTimeout);
     QQuickItem *field = h.named(QStringLiteral("tokenField"));
     typeInto(w, field, token);
     // The token is typed hidden, as a password.
     QCOMPARE(field->property("echoMode").toInt(), 2);
-    click(w, h.named(QStringLiteral("doneButton")));
+    h.click(h.named(QStringLiteral("doneButton")));
 }
 
 } // namespace
@@ -234,10 +191,10 @@ private Q_SLOTS:
 
         // The user typed a blank before and after the key: it is trimmed.
         signInThroughDialog(h, w, QStringLiteral(" ") + key + QStringLiteral(" "));
-        QTRY_VERIFY_WITH_TIMEOUT(h.appViewModel->signedIn(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.appViewModel()->signedIn(), kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(!h.vm()->busy(), kTimeout);
-        QCOMPARE(h.preferences->userKey(), key);
-        QCOMPARE(h.preferences->tvToken(), tvToken);
+        QCOMPARE(h.preferences()->userKey(), key);
+        QCOMPARE(h.preferences()->tvToken(), tvToken);
         // The device was added with its identity, under the typed key.
         const auto added = h.requests("/api-zyn/user/devices/");
         QCOMPARE(added.size(), size_t(1));
@@ -288,8 +245,8 @@ private Q_SLOTS:
         QVERIFY(h.closeMessage(message));
         QCOMPARE(h.requests("/api-zyn/user/devices/").empty(), !asksService);
         QVERIFY(!h.vm()->busy());
-        QVERIFY(!h.appViewModel->signedIn());
-        QVERIFY(h.preferences->userKey().isEmpty());
+        QVERIFY(!h.appViewModel()->signedIn());
+        QVERIFY(h.preferences()->userKey().isEmpty());
         QVERIFY(h.named(QStringLiteral("loginButton"))->isEnabled());
     }
 
@@ -306,20 +263,20 @@ private Q_SLOTS:
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QQuickWindow *w = h.open();
         QVERIFY(w);
-        QTRY_VERIFY_WITH_TIMEOUT(!h.preferences->tvToken().isEmpty(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.preferences()->tvToken().isEmpty(), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(h.vm()->requests().size(), qsizetype(2), kTimeout);
         // The service takes its time to forget the device.
         h.demo.service->addFault(serviceFault("/api-zyn/user/devices/", 0, 1500, 1));
-        click(w, h.named(QStringLiteral("logoutButton")));
+        h.click(h.named(QStringLiteral("logoutButton")));
         QTRY_VERIFY(h.vm()->busy());
         QVERIFY(!h.named(QStringLiteral("logoutButton"))->isEnabled());
         if (closeScreenFirst) {
             h.app->router()->pop();
-            QTRY_VERIFY(h.screen() == nullptr);
+            QTRY_VERIFY(h.profileScreen() == nullptr);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(!h.appViewModel->signedIn(), kTimeout);
-        QVERIFY(h.preferences->userKey().isEmpty());
-        QVERIFY(h.preferences->tvToken().isEmpty());
+        QTRY_VERIFY_WITH_TIMEOUT(!h.appViewModel()->signedIn(), kTimeout);
+        QVERIFY(h.preferences()->userKey().isEmpty());
+        QVERIFY(h.preferences()->tvToken().isEmpty());
         const auto removed = h.requests("/api-zyn/user/devices/");
         QVERIFY(!removed.empty());
         QVERIFY(removed.back().target.find("del") != std::string::npos);
@@ -339,32 +296,32 @@ private Q_SLOTS:
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QQuickWindow *w = h.open();
         QVERIFY(w);
-        click(w, h.named(QStringLiteral("registerButton")));
+        h.click(h.named(QStringLiteral("registerButton")));
         QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("registrationContent")) != nullptr, kTimeout);
         QQuickItem *picture = h.named(QStringLiteral("qrPicture"));
         QVERIFY(picture->isVisible());
         // The picture really loads from the service's picture host.
         QTRY_COMPARE_WITH_TIMEOUT(picture->property("status").toInt(), 1, kTimeout);
         QCOMPARE(picture->height(), 200.0);
-        UiHarness::saveArtefact(w, QStringLiteral("profile-registration.png"));
-        click(w, h.named(QStringLiteral("openLinkButton")));
+        h.screenshot(QStringLiteral("profile-registration.png"));
+        h.click(h.named(QStringLiteral("openLinkButton")));
         QCOMPARE(h.launcher.opened.size(), 1);
         QVERIFY(h.launcher.opened.first().toString().contains(QStringLiteral("/register?code=ZYN-DEMO")));
-        click(w, h.named(QStringLiteral("okButton")));
+        h.click(h.named(QStringLiteral("okButton")));
         QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
 
         // Without a picture, and with a link that is no web address: nothing is opened.
         Q_EMIT h.vm()->registrationReady(QString(), QStringLiteral("javascript:alert(1)"));
         QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) != nullptr);
         QVERIFY(!h.named(QStringLiteral("qrPicture"))->isVisible());
-        click(w, h.named(QStringLiteral("openLinkButton")));
+        h.click(h.named(QStringLiteral("openLinkButton")));
         QCOMPARE(h.launcher.opened.size(), 1);
-        click(w, h.named(QStringLiteral("okButton")));
+        h.click(h.named(QStringLiteral("okButton")));
         QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
 
         // The service cannot say where to register.
         h.demo.service->addFault(serviceFault("/api-zyn/regkey/", 503, 0, 0));
-        click(w, h.named(QStringLiteral("registerButton")));
+        h.click(h.named(QStringLiteral("registerButton")));
         QVERIFY(h.closeMessage(QStringLiteral("Произошла ошибка...")));
         QVERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
     }
@@ -396,34 +353,34 @@ private Q_SLOTS:
         QVERIFY(w);
         QTRY_COMPARE_WITH_TIMEOUT(h.vm()->requests().size(), qsizetype(2), kTimeout);
         QList<QQuickItem *> cards;
-        QTRY_VERIFY((cards = findAllNamed(h.screen(), QStringLiteral("requestCard"))).size() == 2);
+        QTRY_VERIFY((cards = findAllNamed(h.profileScreen(), QStringLiteral("requestCard"))).size() == 2);
         // The stand-in's second request names no title ("movie_id" "false"): a tap does nothing.
         QVERIFY(!cards[1]->property("opensTitle").toBool());
         QVERIFY(!ProfileViewModel::opensTitle(QStringLiteral("false")));
         QVERIFY(!ProfileViewModel::opensTitle(QString()));
         scrollTo(h, cards[1]);
         const int depth = h.app->router()->depth();
-        click(w, cards[1]);
+        h.click(cards[1]);
         QTest::qWait(100);
         QCOMPARE(h.app->router()->depth(), depth);
-        UiHarness::saveArtefact(w, QStringLiteral("profile-signed-in-requests.png"));
+        h.screenshot(QStringLiteral("profile-signed-in-requests.png"));
 
         // A new request, sent and then listed.
-        click(w, h.named(QStringLiteral("addRequestButton")));
+        h.click(h.named(QStringLiteral("addRequestButton")));
         QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("requestField")) != nullptr, kTimeout);
         typeInto(w, h.named(QStringLiteral("requestField")), QStringLiteral("  Добавьте «Тихую гавань» 3  "));
-        click(w, h.named(QStringLiteral("sendButton")));
+        h.click(h.named(QStringLiteral("sendButton")));
         QVERIFY(h.closeMessage(QStringLiteral("Запрос отправлен, обновите экран")));
         QTRY_COMPARE_WITH_TIMEOUT(h.vm()->requests().size(), qsizetype(3), kTimeout);
         QCOMPARE(h.vm()->requests().last().text, QStringLiteral("Добавьте «Тихую гавань» 3"));
 
         // The first request names a title: a tap opens it.
-        cards = findAllNamed(h.screen(), QStringLiteral("requestCard"));
+        cards = findAllNamed(h.profileScreen(), QStringLiteral("requestCard"));
         QVERIFY(cards[0]->property("opensTitle").toBool());
         scrollTo(h, cards[0]);
-        click(w, cards[0]);
+        h.click(cards[0]);
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
-        QCOMPARE(h.appViewModel->selectedMovie()->id, QStringLiteral("1002"));
+        QCOMPARE(h.appViewModel()->selectedMovie()->id, QStringLiteral("1002"));
     }
 
     void requestRefusedShowsTheServiceText()
@@ -474,8 +431,8 @@ private Q_SLOTS:
         ProfileApp h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         // Something stored before, so that clearing has something to clear.
-        h.preferences->setMinRating(6.0);
-        h.preferences->setMinYear(1999);
+        h.preferences()->setMinRating(6.0);
+        h.preferences()->setMinYear(1999);
         QQuickWindow *w = h.open();
         QVERIFY(w);
         const bool rating = field == u"minRatingField";
@@ -483,10 +440,10 @@ private Q_SLOTS:
         scrollTo(h, h.named(field));
         typeInto(w, h.named(field), typed);
         if (rating) {
-            const double now = h.preferences->minRating();
+            const double now = h.preferences()->minRating();
             QVERIFY2(std::isnan(stored) ? std::isnan(now) : now == stored, qPrintable(QString::number(now)));
         } else {
-            QCOMPARE(h.preferences->minYear(), int(stored));
+            QCOMPARE(h.preferences()->minYear(), int(stored));
         }
         QVERIFY(h.reopen());
         QCOMPARE(h.named(field)->property("text").toString(), nextTime);
@@ -509,22 +466,22 @@ private Q_SLOTS:
         QVERIFY(w);
         const auto stored = [&] {
             if (name == u"externalPlayerSwitch")
-                return h.preferences->externalTvPlayerForAll();
+                return h.preferences()->externalTvPlayerForAll();
             if (name == u"hideNsfwSwitch")
-                return h.preferences->hideNSFW();
+                return h.preferences()->hideNSFW();
             if (name == u"hideTelesyncSwitch")
-                return h.preferences->hideTelesync();
-            return h.preferences->hideFunDubbing();
+                return h.preferences()->hideTelesync();
+            return h.preferences()->hideFunDubbing();
         };
         QQuickItem *control = h.named(name);
         scrollTo(h, control);
         QVERIFY(!stored());
-        click(w, control);
+        h.click(control);
         QVERIFY(stored());
         QVERIFY(control->property("checked").toBool());
-        click(w, control);
+        h.click(control);
         QVERIFY(!stored());
-        click(w, control);
+        h.click(control);
         QVERIFY(h.reopen());
         QVERIFY(h.named(name)->property("checked").toBool());
     }
@@ -546,7 +503,7 @@ private Q_SLOTS:
         QVERIFY(w);
         QQuickItem *button = h.named(QStringLiteral("serverButton"));
         if (playerInfo) {
-            QTRY_VERIFY_WITH_TIMEOUT(h.appViewModel->isPlayerInfoLoaded(), kTimeout);
+            QTRY_VERIFY_WITH_TIMEOUT(h.appViewModel()->isPlayerInfoLoaded(), kTimeout);
             // Nothing chosen yet: the preferred server of the player information.
             QTRY_COMPARE(button->property("title").toString(), QStringLiteral("Основной"));
         } else {
@@ -554,37 +511,36 @@ private Q_SLOTS:
             QTest::qWait(200);
             QCOMPARE(button->property("title").toString(), QStringLiteral("???"));
         }
-        click(w, button);
+        h.click(button);
         QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("tvServerContent")) != nullptr, kTimeout);
         QTest::qWait(150);
-        UiHarness::saveArtefact(w,
-            playerInfo ? QStringLiteral("profile-server-picker.png")
-                       : QStringLiteral("profile-server-picker-empty.png"));
+        h.screenshot(playerInfo ? QStringLiteral("profile-server-picker.png")
+                                : QStringLiteral("profile-server-picker-empty.png"));
         if (!playerInfo) {
             QVERIFY(h.named(QStringLiteral("server29")) == nullptr);
             QVERIFY(h.named(QStringLiteral("server35")) == nullptr);
-            click(w, h.named(QStringLiteral("cancelButton")));
+            h.click(h.named(QStringLiteral("cancelButton")));
             QTRY_VERIFY(h.named(QStringLiteral("tvServerContent")) == nullptr);
-            QCOMPARE(h.preferences->preferredTvServerId(), -1);
+            QCOMPARE(h.preferences()->preferredTvServerId(), -1);
             return;
         }
-        click(w, h.named(QStringLiteral("server29")));
+        h.click(h.named(QStringLiteral("server29")));
         QTRY_VERIFY(h.named(QStringLiteral("tvServerContent")) == nullptr);
-        QCOMPARE(h.preferences->preferredTvServerId(), 29);
+        QCOMPARE(h.preferences()->preferredTvServerId(), 29);
         QCOMPARE(button->property("title").toString(), QStringLiteral("Резервный"));
         // "Отмена" changes nothing.
-        click(w, button);
+        h.click(button);
         QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("tvServerContent")) != nullptr, kTimeout);
-        click(w, h.named(QStringLiteral("cancelButton")));
+        h.click(h.named(QStringLiteral("cancelButton")));
         QTRY_VERIFY(h.named(QStringLiteral("tvServerContent")) == nullptr);
-        QCOMPARE(h.preferences->preferredTvServerId(), 29);
+        QCOMPARE(h.preferences()->preferredTvServerId(), 29);
     }
 
     void homeFollowsTheSettings()
     {
         ProfileApp h(QStringLiteral("premiumdemo2024key"));
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
-        QQuickWindow *w = runRootView(*h.app, {1280, 800});
+        QQuickWindow *w = h.run();
         QVERIFY(w);
         QVERIFY(h.signedInAtStart());
         auto *home = h.named(QStringLiteral("homeScreen"))->property("vm").value<HomeViewModel *>();
@@ -597,7 +553,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.vm() != nullptr, kTimeout);
         QQuickItem *child = h.named(QStringLiteral("hideNsfwSwitch"));
         scrollTo(h, child);
-        click(w, child);
+        h.click(child);
         typeInto(w, h.named(QStringLiteral("minYearField")), QStringLiteral("2020"));
         typeInto(w, h.named(QStringLiteral("minRatingField")), QStringLiteral("6,5"));
         h.demo.service->clearRequests();
@@ -621,7 +577,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.vm() != nullptr, kTimeout);
         child = h.named(QStringLiteral("hideNsfwSwitch"));
         scrollTo(h, child);
-        click(w, child);
+        h.click(child);
         h.app->router()->pop();
         QTRY_VERIFY_WITH_TIMEOUT(hasAdult(), kTimeout);
     }
@@ -634,7 +590,7 @@ private Q_SLOTS:
             QQuickWindow *w = h.open();
             QVERIFY(w);
             QTest::qWait(300);
-            UiHarness::saveArtefact(w, QStringLiteral("profile-signed-out.png"));
+            h.screenshot(QStringLiteral("profile-signed-out.png"));
         }
         ProfileApp h(QStringLiteral("premiumdemo2024key"));
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
@@ -642,10 +598,10 @@ private Q_SLOTS:
         QVERIFY(w);
         QTRY_COMPARE_WITH_TIMEOUT(h.vm()->requests().size(), qsizetype(2), kTimeout);
         QTest::qWait(300);
-        UiHarness::saveArtefact(w, QStringLiteral("profile-signed-in.png"));
+        h.screenshot(QStringLiteral("profile-signed-in.png"));
         w->resize(700, 900);
         QTest::qWait(300);
-        UiHarness::saveArtefact(w, QStringLiteral("profile-signed-in-narrow.png"));
+        h.screenshot(QStringLiteral("profile-signed-in-narrow.png"));
     }
 };
 

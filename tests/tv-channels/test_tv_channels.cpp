@@ -1,11 +1,8 @@
 // The TV channels screen in the real root view, against the stand-in's channels and accounts over
 // HTTPS: opening a channel for each demo account, every refusal in its order, the sign-in offer,
 // pins that survive a restart, the search, the external player, and screenshots.
-#include "../api/demo_env.h"
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
-#include "app.h"
-#include "app_composition.h"
 #include "data/dto/tv_records.h"
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
@@ -59,69 +56,27 @@ private:
 };
 
 // The application as it runs, built by its composition over the stand-in; restart() builds it
-// again over the same files.
-struct TvApp
+// again over the same files. `userKey` and `tvToken`: what a returning user has stored before the
+// start.
+struct TvApp : AppFixture
 {
     explicit TvApp(const QString &userKey = {}, const QString &tvToken = {})
-    {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        // What a returning user has stored before the start.
-        if (!userKey.isNull())
-            demo.preferences->setUserKey(userKey);
-        if (!tvToken.isEmpty())
-            demo.preferences->setTvToken(tvToken);
-        demo.preferences.reset();
-        build();
-    }
-
-    void build()
-    {
-        AppConfig config = demo.config;
-        composition = AppComposition::create({.config = config,
-                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
-                                                 .preferences = demo.preferencesOptions(),
-                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
-            &error);
-        if (!composition)
-            return;
-        app = composition->app();
-    }
-
-    void restart()
-    {
-        composition.reset();
-        app = nullptr;
-        build();
-    }
+        : AppFixture({.userKey = userKey, .tvToken = tvToken})
+    { }
 
     // The root view, then the TV channels through the drawer's destination.
     QQuickWindow *open(QSize size = {1280, 800})
     {
-        QQuickWindow *w = runRootView(*app, size);
+        QQuickWindow *w = run(size);
         if (!w)
             return nullptr;
         app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
-        if (!QTest::qWaitFor([&] { return screen() != nullptr && vm() != nullptr; }, 10000))
+        if (!QTest::qWaitFor([&] { return vm() != nullptr; }, 10000))
             return nullptr;
         return w;
     }
 
-    QQuickItem *screen() const { return named(QStringLiteral("tvChannelsScreen")); }
-    TvChannelsViewModel *vm() const
-    {
-        QQuickItem *s = screen();
-        return s ? s->property("vm").value<TvChannelsViewModel *>() : nullptr;
-    }
-    QQuickItem *named(const QString &name) const
-    {
-        QQuickWindow *w = app->window();
-        if (QQuickItem *item = findNamed(w->contentItem(), name))
-            return item;
-        return findNamed(w, name);
-    }
-    Preferences *preferences() const { return composition->preferences(); }
+    TvChannelsViewModel *vm() const { return vmOf<TvChannelsViewModel>(QStringLiteral("tvChannelsScreen")); }
 
     // The channel names as the grid shows them, in order.
     QStringList shownNames() const
@@ -164,31 +119,7 @@ struct TvApp
         return bar && bar->isVisible() ? named(QStringLiteral("snackbarText"))->property("text").toString() : QString();
     }
     QString tvHost() const { return QString::fromStdString(demo.service->hosts().hostPort(demo::Role::TvMain)); }
-
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
-    std::unique_ptr<AppComposition> composition;
-    ZynApp *app = nullptr;
 };
-
-void click(QQuickWindow *w, QQuickItem *item)
-{
-    QVERIFY2(item, "nothing to click");
-    QTRY_VERIFY(item->isVisible());
-    QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(item));
-}
-
-// Types text as key presses with that text (QTest::keyClicks is for widgets only).
-void typeText(QQuickWindow *w, const QString &text)
-{
-    for (const QChar c : text) {
-        const Qt::Key key = c == u' ' ? Qt::Key_Space : Qt::Key_unknown;
-        QTest::sendKeyEvent(QTest::Press, w, key, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, key, QString(c), Qt::NoModifier);
-    }
-}
 
 demo::FaultRule serviceFailure(const std::string &path)
 {
@@ -227,7 +158,7 @@ private Q_SLOTS:
         QVERIFY(h.waitForChannels());
         QCOMPARE(h.vm()->selectedCategoryId(), std::optional<qint64>(1));
 
-        click(w, h.card(QStringLiteral("Первый демо")));
+        h.click(h.card(QStringLiteral("Первый демо")));
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/k"));
         const RoutePage page = h.app->router()->currentPage();
         QCOMPARE(page.params.value(QStringLiteral("address")).toString(),
@@ -288,7 +219,7 @@ private Q_SLOTS:
         QVERIFY(h.waitForChannels());
         QSignalSpy asked(h.app->dialogs(), &DialogHost::dialogRequested);
 
-        click(w, h.card(channel));
+        h.click(h.card(channel));
         QTRY_COMPARE(h.snackbarText(), notice);
         QCOMPARE(asked.count(), 0);
         QCOMPARE(h.app->router()->location(), QStringLiteral("/j"));
@@ -300,7 +231,7 @@ private Q_SLOTS:
         for (const QString &line : log.lines())
             QVERIFY2(!line.contains(QStringLiteral("tvprem7k2x9q")), qPrintable(line));
         if (QTest::currentDataTag() == QByteArrayLiteral("no TV server") && h.waitForLogos())
-            UiHarness::saveArtefact(w, QStringLiteral("tv_channels_refusal.png"));
+            h.screenshot(QStringLiteral("tv_channels_refusal.png"));
     }
 
     // A template the service left a "{start}" in: refused, and logged with both credentials masked
@@ -334,7 +265,7 @@ private Q_SLOTS:
         QVERIFY(h.waitForChannels());
         QSignalSpy asked(h.app->dialogs(), &DialogHost::dialogRequested);
         for (const QString &answer : {QStringLiteral("cancelButton"), QStringLiteral("loginButton")}) {
-            click(w, h.card(QStringLiteral("Первый демо")));
+            h.click(h.card(QStringLiteral("Первый демо")));
             QQuickItem *button = nullptr;
             QTRY_VERIFY((button = h.named(answer)) && button->isVisible());
             QCOMPARE(asked.last().at(2).toMap().value(QStringLiteral("featureWord")), QStringLiteral("ТВ-каналы"));
@@ -343,7 +274,7 @@ private Q_SLOTS:
                         .toString()
                         .contains(QStringLiteral("ТВ-каналы")));
             QTest::qWait(250); // the dialog's opening transition
-            click(w, button);
+            h.click(button);
             QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
             if (answer == u"cancelButton") {
                 QTest::qWait(200);
@@ -362,7 +293,7 @@ private Q_SLOTS:
         QTRY_VERIFY(h.named(QStringLiteral("cancelButton")) && h.named(QStringLiteral("cancelButton"))->isVisible());
         QTest::qWait(250);
         QCOMPARE(asked.count(), 3);
-        click(w, h.named(QStringLiteral("cancelButton")));
+        h.click(h.named(QStringLiteral("cancelButton")));
         QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
         QVERIFY(h.preferences()->tvToken().isNull());
     }
@@ -381,7 +312,7 @@ private Q_SLOTS:
         QStringList pinnedFirst = listed;
         pinnedFirst.move(4, 0);
 
-        click(w, findNamed(h.card(QStringLiteral("Мир")), QStringLiteral("pinButton")));
+        h.click(findNamed(h.card(QStringLiteral("Мир")), QStringLiteral("pinButton")));
         QTRY_COMPARE(h.shownNames(), pinnedFirst);
         QCOMPARE(h.preferences()->pinnedTvChannelIds(), QList<qint64> {105});
         QTRY_VERIFY(h.card(QStringLiteral("Мир")));
@@ -397,7 +328,7 @@ private Q_SLOTS:
         QQuickItem *pinned = h.card(QStringLiteral("Мир"));
         QVERIFY(pinned->property("pinned").toBool());
         QVERIFY(h.waitForLogos());
-        UiHarness::saveArtefact(w, QStringLiteral("tv_channels_grid.png"));
+        h.screenshot(QStringLiteral("tv_channels_grid.png"));
 
         // A long press on the picture toggles the pin back.
         const QPoint at = centerOf(findNamed(pinned, QStringLiteral("channelPicture")));
@@ -420,12 +351,12 @@ private Q_SLOTS:
         QVERIFY(h.waitForChannels());
         const QStringList all = h.shownNames();
 
-        click(w, h.named(QStringLiteral("searchButton")));
+        h.click(h.named(QStringLiteral("searchButton")));
         QQuickItem *field = nullptr;
         QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
-        typeText(w, QStringLiteral("  ДЕМО "));
+        h.typeText(QStringLiteral("  ДЕМО "));
         QVERIFY(h.waitForLogos());
-        UiHarness::saveArtefact(w, QStringLiteral("tv_channels_search.png"));
+        h.screenshot(QStringLiteral("tv_channels_search.png"));
         QTest::keyClick(w, Qt::Key_Return);
         QTRY_VERIFY(!h.named(QStringLiteral("searchLayer"))->isVisible());
         QCOMPARE(h.vm()->query(), QStringLiteral("ДЕМО"));
@@ -434,13 +365,13 @@ private Q_SLOTS:
         QCOMPARE(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipValue"))->property("text"),
             QStringLiteral("ДЕМО"));
         QVERIFY(h.waitForLogos());
-        UiHarness::saveArtefact(w, QStringLiteral("tv_channels_search_result.png"));
+        h.screenshot(QStringLiteral("tv_channels_search_result.png"));
 
         // Escape leaves the search as it was.
-        click(w, h.named(QStringLiteral("searchButton")));
+        h.click(h.named(QStringLiteral("searchButton")));
         QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
         QCOMPARE(field->property("text"), QStringLiteral("ДЕМО"));
-        typeText(w, QStringLiteral("zzz"));
+        h.typeText(QStringLiteral("zzz"));
         QTest::keyClick(w, Qt::Key_Escape);
         QTRY_VERIFY(!h.named(QStringLiteral("searchLayer"))->isVisible());
         QCOMPARE(h.vm()->query(), QStringLiteral("ДЕМО"));
@@ -450,7 +381,7 @@ private Q_SLOTS:
         QTRY_VERIFY(h.named(QStringLiteral("emptyText"))->isVisible());
         QCOMPARE(h.named(QStringLiteral("emptyText"))->property("text"), QStringLiteral("Нет каналов"));
 
-        click(w, findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
+        h.click(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipClose")));
         QTRY_COMPARE(h.shownNames(), all);
         QVERIFY(!h.named(QStringLiteral("searchChip"))->isVisible());
     }
@@ -492,7 +423,7 @@ private Q_SLOTS:
             QVERIFY(h.waitForChannels());
             QTRY_VERIFY(h.named(QStringLiteral("categoryTab2")));
             QVERIFY(!h.named(QStringLiteral("loadingTab"))->isVisible());
-            click(w, h.named(QStringLiteral("categoryTab2")));
+            h.click(h.named(QStringLiteral("categoryTab2")));
             QTRY_COMPARE(h.vm()->selectedIndex(), 2);
             QTRY_VERIFY(!h.vm()->isLoading() && h.shownNames().contains(QStringLiteral("Природа")));
             QCOMPARE(h.vm()->selectedCategoryId(), std::optional<qint64>(3));
@@ -500,9 +431,9 @@ private Q_SLOTS:
             QVERIFY(!h.named(QStringLiteral("categoryTab0"))->property("selected").toBool());
             QTRY_VERIFY(h.card(QStringLiteral("Природа")));
             QVERIFY(h.waitForLogos());
-            UiHarness::saveArtefact(w, QStringLiteral("tv_channels_narrow.png"));
+            h.screenshot(QStringLiteral("tv_channels_narrow.png"));
             // "Природа" has no online value: unavailable.
-            click(w, h.card(QStringLiteral("Природа")));
+            h.click(h.card(QStringLiteral("Природа")));
             QTRY_COMPARE(h.snackbarText(), QString::fromUtf8(TvChannelsViewModel::kUnavailable));
         }
         TvApp h(kPremiumKey);

@@ -4,11 +4,8 @@
 // a channel without time shift, channel switching, the guide refresh, full screen and the Escape
 // order, an address-only route and the page's "escape" messages. Screenshots of the player with
 // its controls, with the guide open and in full screen with the exit hint go to test-artifacts/.
-#include "../api/demo_env.h"
-#include "../frame/frame_harness.h"
+#include "app_fixture.h"
 
-#include "app.h"
-#include "app_composition.h"
 #include "data/dto/tv_records.h"
 #include "data/percent_encoding.h"
 #include "navigation/app_router.h"
@@ -82,31 +79,13 @@ private:
     static inline std::mutex s_mutex;
 };
 
-struct TvPlayerApp
+// A premium user's application, signed in at the start.
+struct TvPlayerApp : AppFixture
 {
     TvPlayerApp()
-    {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        demo.preferences->setUserKey(kPremiumKey);
-        demo.preferences.reset();
-        composition = AppComposition::create({.config = demo.config,
-                                                 .rootDir = demo.home->filePath(QStringLiteral("root")),
-                                                 .preferences = demo.preferencesOptions(),
-                                                 .edges = {.urlLauncher = &launcher, .connectivity = &connectivity}},
-            &error);
-        if (composition)
-            app = composition->app();
-    }
+        : AppFixture({.userKey = kPremiumKey})
+    { }
 
-    QQuickItem *named(const QString &name) const
-    {
-        QQuickWindow *w = app->window();
-        if (QQuickItem *item = findNamed(w->contentItem(), name))
-            return item;
-        return findNamed(w, name);
-    }
     QQuickItem *player() const
     {
         QQuickItem *p = named(QStringLiteral("nativePlayerScreen"));
@@ -161,8 +140,7 @@ struct TvPlayerApp
     // The root view, the TV channels, then the channel named `name` opened as the user does.
     bool openChannel(const QString &name)
     {
-        window = runRootView(*app, {1280, 800});
-        if (!window)
+        if (!run())
             return false;
         app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
         TvChannelsViewModel *channels = nullptr;
@@ -181,17 +159,6 @@ struct TvPlayerApp
         return false;
     }
 
-    void press(Qt::Key key) const
-    {
-        window->requestActivate();
-        QVERIFY(QTest::qWaitFor([this] { return window->isActive(); }));
-        QTest::keyClick(window, key);
-    }
-    void click(QQuickItem *item) const
-    {
-        QVERIFY(item);
-        QTest::mouseClick(window, Qt::LeftButton, {}, centerOf(item));
-    }
     // The address's "utc" value, or -1.
     static qint64 utcOf(const QString &address)
     {
@@ -206,14 +173,6 @@ struct TvPlayerApp
                 return true;
         return false;
     }
-
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
-    std::unique_ptr<AppComposition> composition;
-    ZynApp *app = nullptr;
-    QQuickWindow *window = nullptr;
 };
 
 qint64 nowSeconds()
@@ -316,7 +275,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(h.utcOf(vm->currentUrl())), kTimeout);
         QTRY_COMPARE(vm->jumpSign(), QString());
         QVERIFY2(h.playing(), "the time-shifted stream does not play");
-        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_controls.png"));
+        h.screenshot(QStringLiteral("tvplayer_controls.png"));
         // Live again by its key.
         h.press(Qt::Key_K);
         QCOMPARE(vm->offset(), 0);
@@ -359,7 +318,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(start), kTimeout);
         QVERIFY2(h.playing(), "the past programme does not play");
         QVERIFY(vm->title().endsWith(past.title));
-        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_guide.png"));
+        h.screenshot(QStringLiteral("tvplayer_guide.png"));
 
         // The 20-second refresh keeps what is watched and opens the guide again.
         vm->_toggleGuide();
@@ -375,16 +334,16 @@ private Q_SLOTS:
 
         // Full screen by F11, with the exit hint; Escape leaves full screen, not the screen.
         h.press(Qt::Key_F11);
-        QTRY_VERIFY(h.window->visibility() == QWindow::FullScreen);
+        QTRY_VERIFY(h.window()->visibility() == QWindow::FullScreen);
         QVERIFY(vm->osFullscreen());
         QVERIFY(vm->exitHintVisible());
         QTRY_VERIFY(h.named(QStringLiteral("exitFullscreenButton"))->isVisible());
         QVERIFY(!h.named(QStringLiteral("controlLayer"))->isVisible());
         QTest::qWait(300);
-        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_fullscreen.png"));
+        h.screenshot(QStringLiteral("tvplayer_fullscreen.png"));
         QTRY_VERIFY_WITH_TIMEOUT(!vm->exitHintVisible(), 5000);
         h.press(Qt::Key_Escape);
-        QTRY_VERIFY(h.window->visibility() != QWindow::FullScreen);
+        QTRY_VERIFY(h.window()->visibility() != QWindow::FullScreen);
         QVERIFY(!vm->osFullscreen());
         QCOMPARE(h.app->router()->location(), QStringLiteral("/k"));
 
@@ -449,7 +408,7 @@ private Q_SLOTS:
         // Choosing a card in the strip: back to the first channel.
         vm->_setChannelStripExpanded(true);
         QTRY_COMPARE(h.named(QStringLiteral("channelStrip"))->height(), 140.0);
-        UiHarness::saveArtefact(h.window, QStringLiteral("tvplayer_channel_strip.png"));
+        h.screenshot(QStringLiteral("tvplayer_channel_strip.png"));
         QQuickItem *card = nullptr;
         QTRY_VERIFY([&] {
             for (QQuickItem *c : findAllNamed(h.named(QStringLiteral("channelCards")), QStringLiteral("tvChannelCard")))
@@ -471,8 +430,7 @@ private Q_SLOTS:
     {
         TvPlayerApp h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
-        h.window = runRootView(*h.app, {1280, 800});
-        QVERIFY(h.window);
+        QVERIFY(h.run());
         QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo() && h.app->appViewModel()->userDto(), kTimeout);
         QString server = h.app->appViewModel()->playerInfo()->servers.first().domain;
         if (!server.contains(u"://"))

@@ -1,7 +1,7 @@
 // The about screen and the update screen in the real root view, against the stand-in service over
 // real HTTPS: the manual update check and its prompt, the download of the offered package into a
 // private folder, its failures, leaving during a download, and an installer failure.
-#include "../lists/lists_harness.h"
+#include "app_fixture.h"
 #include "test_paths.h"
 #include "update_test_support.h"
 
@@ -26,68 +26,33 @@ namespace {
 
 constexpr int kTimeout = 15000;
 
-struct UpdateApp
+// The application's exit after an update's hand-over, as this test sees it: counted, and the run
+// lock let go as the ending process would. Built before the application that calls it.
+struct UpdateExit
+{
+    void exitApplication()
+    {
+        ++exits;
+        runLock.reset();
+    }
+
+    int exits = 0;
+    std::unique_ptr<zyn::update::RunLock> runLock;
+};
+
+struct UpdateApp : UpdateExit, AppFixture
 {
     // `publisherKey`: the build's update publisher key (64 hex digits); none: the default one.
     explicit UpdateApp(const QString &publisherKey = {})
-    {
-        error = demo.start();
-        if (!error.isEmpty())
-            return;
-        if (!publisherKey.isEmpty())
-            demo.config.updatePublisherKey = publisherKey;
-        // The installer's base folder: LOCALAPPDATA/ZYN, inside this test's home.
-        qputenv("LOCALAPPDATA", demo.home->filePath(QStringLiteral("AppData/Local")).toUtf8());
-        demo.preferences.reset();
-        composition = zyn::AppComposition::create({.config = demo.config,
-                                                      .rootDir = demo.home->filePath(QStringLiteral("root")),
-                                                      .preferences = demo.preferencesOptions(),
-                                                      .edges = {.urlLauncher = &launcher,
-                                                          .connectivity = &connectivity,
-                                                          .exitApplication = [this] { exitApplication(); }}},
-            &error);
-        if (!composition)
-            return;
-        app = composition->app();
-    }
+        : AppFixture(
+            {.edges = {.exitApplication = [this] { exitApplication(); }}, .beforeBuild = [publisherKey](AppFixture &f) {
+                 if (!publisherKey.isEmpty())
+                     f.config.updatePublisherKey = publisherKey;
+                 // The installer's base folder: LOCALAPPDATA/ZYN, inside this test's home.
+                 qputenv("LOCALAPPDATA", f.home().filePath(QStringLiteral("AppData/Local")).toUtf8());
+             }})
+    { }
 
-    QQuickWindow *open(const QString &location, const QString &screenName)
-    {
-        if (!window)
-            window = runRootView(*app, {1280, 800});
-        if (!window || !app->router()->push(location))
-            return nullptr;
-        if (!QTest::qWaitFor([&] { return screen() && screen()->objectName() == screenName; }, kTimeout))
-            return nullptr;
-        return window;
-    }
-    QQuickItem *screen() const
-    {
-        auto *view = findNamed(app->window(), QStringLiteral("routerView"));
-        return view ? view->property("currentItem").value<QQuickItem *>() : nullptr;
-    }
-    template<class T> T *vm() const
-    {
-        QQuickItem *s = screen();
-        return s ? s->property("vm").value<T *>() : nullptr;
-    }
-    QQuickItem *named(const QString &name) const
-    {
-        if (QQuickItem *s = screen())
-            if (QQuickItem *item = findNamed(s, name))
-                return item;
-        return findNamed(app->window(), name);
-    }
-    QString textOf(const QString &name) const
-    {
-        QQuickItem *item = named(name);
-        return item && item->isVisible() ? item->property("text").toString() : QString();
-    }
-    bool shows(const QString &name) const
-    {
-        QQuickItem *item = named(name);
-        return item && item->isVisible();
-    }
     QString downloadsBase() const { return QStringLiteral("https://127.0.0.6:%1").arg(demo.service->port()); }
     int requestsTo(const std::string &path) const
     {
@@ -103,23 +68,6 @@ struct UpdateApp
             ? QString()
             : QStringLiteral("the update screen did not open");
     }
-
-    DemoEnv demo;
-    QString error;
-    FixedConnectivity connectivity;
-    RecordingLauncher launcher;
-    std::unique_ptr<zyn::AppComposition> composition;
-    zyn::ZynApp *app = nullptr;
-    QQuickWindow *window = nullptr;
-    // The application ends after the hand-over: its run lock goes with it.
-    void exitApplication()
-    {
-        ++exits;
-        runLock.reset();
-    }
-
-    int exits = 0;
-    std::unique_ptr<zyn::update::RunLock> runLock;
 };
 
 QString writeBytes(const QString &path, const QByteArray &bytes)
@@ -154,7 +102,7 @@ private Q_SLOTS:
         QVERIFY(!h.shows(QStringLiteral("messageText")));
         QVERIFY(!h.shows(QStringLiteral("checkingIndicator")));
         QTest::qWait(200);
-        UiHarness::saveArtefact(w, QStringLiteral("about_screen.png"));
+        h.screenshot(QStringLiteral("about_screen.png"));
     }
 
     void aboutChecksForUpdates_data()
@@ -196,7 +144,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.requestsTo("pcversion") >= 1, kTimeout);
         QTest::qWait(200);
         h.demo.service->setUpdateOffer(offer);
-        clickItem(w, h.named(QStringLiteral("checkUpdateButton")));
+        h.click(h.named(QStringLiteral("checkUpdateButton")));
 
         if (answer.isEmpty()) {
             QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")), message, kTimeout);
@@ -216,12 +164,12 @@ private Q_SLOTS:
             QCOMPARE(h.textOf(QStringLiteral("changelogText")), changelog);
         if (answer == u"installButton") {
             QTest::qWait(250);
-            UiHarness::saveArtefact(w, QStringLiteral("about_update_prompt.png"));
+            h.screenshot(QStringLiteral("about_update_prompt.png"));
         }
         if (answer == u"outside")
             QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(20, 780));
         else
-            clickItem(w, h.named(answer));
+            h.click(h.named(answer));
         QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
         QCOMPARE(h.textOf(QStringLiteral("messageText")), QString());
         if (opensUpdate) {
@@ -247,25 +195,25 @@ private Q_SLOTS:
         h.demo.service->clearRequests();
         h.demo.service->addFault(serviceFault("/api-zyn/pcversion", 500, 1500, 0));
         QQuickItem *button = h.named(QStringLiteral("checkUpdateButton"));
-        clickItem(w, button);
+        h.click(button);
         QTRY_VERIFY(h.shows(QStringLiteral("checkingIndicator")));
         QVERIFY(!button->isEnabled());
         // The second press while the first check runs does nothing.
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(button));
         h.vm<AboutViewModel>()->checkUpdate();
         QTest::qWait(100);
-        UiHarness::saveArtefact(w, QStringLiteral("about_checking.png"));
+        h.screenshot(QStringLiteral("about_checking.png"));
         QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")),
             QStringLiteral("Не удалось проверить обновления (pcversion/). Проверьте API."), kTimeout);
         QCOMPARE(h.requestsTo("pcversion"), 1);
         QVERIFY(button->isEnabled());
         QVERIFY(!h.shows(QStringLiteral("checkingIndicator")));
         QTest::qWait(100);
-        UiHarness::saveArtefact(w, QStringLiteral("about_check_failed.png"));
+        h.screenshot(QStringLiteral("about_check_failed.png"));
 
         // Usable again: the next check answers.
         h.demo.service->clearFaults();
-        clickItem(w, button);
+        h.click(button);
         QTRY_COMPARE_WITH_TIMEOUT(
             h.textOf(QStringLiteral("messageText")), QStringLiteral("Установлена последняя версия!"), kTimeout);
         QCOMPARE(h.requestsTo("pcversion"), 2);
@@ -315,7 +263,7 @@ private Q_SLOTS:
         QCOMPARE(requests.back().header("Accept"), std::string("*/*"));
         if (path.startsWith(u"/updates")) {
             QTest::qWait(100);
-            UiHarness::saveArtefact(h.window, QStringLiteral("update_downloaded.png"));
+            h.screenshot(QStringLiteral("update_downloaded.png"));
         }
 
         // Leaving the screen takes the private folder with it.
@@ -356,7 +304,7 @@ private Q_SLOTS:
             QCOMPARE(QDir(vm->downloadFolder()).entryList(QDir::Files | QDir::Hidden), QStringList());
         if (address.contains(u"size=500")) {
             QTest::qWait(100);
-            UiHarness::saveArtefact(h.window, QStringLiteral("update_failed.png"));
+            h.screenshot(QStringLiteral("update_failed.png"));
         }
     }
 
@@ -376,7 +324,7 @@ private Q_SLOTS:
         QVERIFY(!vm->errorText().isEmpty());
         QVERIFY(!vm->errorText().startsWith(QStringLiteral("Bad state")));
         // "Заново" downloads again.
-        clickItem(h.window, h.named(QStringLiteral("retryButton")));
+        h.click(h.named(QStringLiteral("retryButton")));
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
         QCOMPARE(QFileInfo(vm->downloadedPath()).size(), 2048);
         QCOMPARE(QFileInfo(vm->downloadedPath()).fileName(), QStringLiteral("zyn_update.exe"));
@@ -399,11 +347,11 @@ private Q_SLOTS:
         QCOMPARE(vm->phase(), int(UpdateViewModel::Downloading));
         QCOMPARE(h.textOf(QStringLiteral("phaseText")), QStringLiteral("Загрузка обновления…"));
         QVERIFY(h.shows(QStringLiteral("progressFill")));
-        UiHarness::saveArtefact(w, QStringLiteral("update_downloading.png"));
+        h.screenshot(QStringLiteral("update_downloading.png"));
         const QString folder = vm->downloadFolder();
         QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("zyn_update.exe"))));
 
-        clickItem(w, h.named(QStringLiteral("backButton")));
+        h.click(h.named(QStringLiteral("backButton")));
         QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("AboutScreen"));
         // No message anywhere, and the partial file is gone.
         QTRY_VERIFY(!QFileInfo::exists(folder));
@@ -471,15 +419,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.requestsTo("pcversion") >= 1, kTimeout);
         QTest::qWait(200);
         h.demo.service->setUpdateOffer({.version = 20502, .changelog = "2.5.2", .packagePath = package.toStdString()});
-        clickItem(w, h.named(QStringLiteral("checkUpdateButton")));
+        h.click(h.named(QStringLiteral("checkUpdateButton")));
         QQuickItem *install = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (install = h.named(QStringLiteral("installButton"))) && install->isVisible(), kTimeout);
-        clickItem(w, install);
+        h.click(install);
         QTRY_VERIFY_WITH_TIMEOUT(h.vm<UpdateViewModel>(), kTimeout);
         auto *vm = h.vm<UpdateViewModel>();
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
-        clickItem(w, h.named(QStringLiteral("installUpdateButton")));
+        h.click(h.named(QStringLiteral("installUpdateButton")));
         QTRY_COMPARE_WITH_TIMEOUT(h.exits, 1, kTimeout);
         QCOMPARE(vm->phase(), int(UpdateViewModel::Installing));
         QCOMPARE(vm->progress(), 1.0);
@@ -531,7 +479,7 @@ private Q_SLOTS:
         QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/updates/ZYN_20502.exe")), QString());
         auto *vm = h.vm<UpdateViewModel>();
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
-        clickItem(h.window, h.named(QStringLiteral("installUpdateButton")));
+        h.click(h.named(QStringLiteral("installUpdateButton")));
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Failed), kTimeout);
         QCOMPARE(h.textOf(QStringLiteral("errorText")),
             QStringLiteral("Bad state: Пакет обновления повреждён (нет маркера ZYNPKG1)"));
@@ -539,7 +487,7 @@ private Q_SLOTS:
         QTest::qWait(300);
         QCOMPARE(h.exits, 0);
         // "Заново" after an installation failure downloads again.
-        clickItem(h.window, h.named(QStringLiteral("retryButton")));
+        h.click(h.named(QStringLiteral("retryButton")));
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
     }
 };

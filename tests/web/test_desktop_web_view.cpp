@@ -4,7 +4,7 @@
 // offers, the error page, the stream page with hls.js, and a library that fails its integrity check.
 // Screenshots of the player, error and stream pages go to test-artifacts/.
 #include "demo_service.h"
-#include "test_paths.h"
+#include "test_artefacts.h"
 #include "web/desktop_web_view.h"
 #include "web/web_environment.h"
 
@@ -133,9 +133,8 @@ int distinctColours(const QImage &image)
 // The host's window as it is on screen, kept as a test artefact.
 QImage saveArtefact(QQuickWindow *window, const QString &name)
 {
-    QDir().mkpath(zyn::test::artifactDir());
     const QImage image = window->grabWindow();
-    if (image.isNull() || !image.save(QDir(zyn::test::artifactDir()).filePath(name)))
+    if (image.isNull() || !zyn::test::keepArtefact(image, name))
         qWarning("could not save %s", qPrintable(name));
     return image;
 }
