@@ -16,6 +16,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <memory>
 #include <set>
 
 using zyn::demo::DemoService;
@@ -349,6 +350,48 @@ private Q_SLOTS:
         QCOMPARE(full.body.size(), 3000);
         QCOMPARE(request(admin, {}, "DELETE").status, 200);
         QVERIFY(m_service->faults().empty());
+    }
+
+    void aGateHoldsTheAnswerUntilItOpens()
+    {
+        const QString domain = url(Role::Service, QStringLiteral("/api-zyn/domain/"));
+        const Headers auth {{"Authorization", bearer().toLatin1()}};
+        const auto send = [&] {
+            QNetworkRequest req {QUrl(domain)};
+            req.setSslConfiguration(m_ssl);
+            req.setRawHeader("Authorization", bearer().toLatin1());
+            return std::unique_ptr<QNetworkReply>(m_net.get(req));
+        };
+
+        // Through the library: held at the gate while other requests are answered, then let go.
+        m_service->addFault({.pathPrefix = "/api-zyn/domain/", .gate = "domain", .times = 1});
+        const std::unique_ptr<QNetworkReply> held = send();
+        QTRY_COMPARE(m_service->heldAt("domain"), 1);
+        QCOMPARE(request(domain, auth).status, 200);
+        QVERIFY(!held->isFinished());
+        QCOMPARE(m_service->heldAt("domain"), 1);
+        m_service->openGate("domain");
+        QTRY_VERIFY(held->isFinished());
+        QCOMPARE(held->error(), QNetworkReply::NoError);
+        QCOMPARE(held->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(m_service->heldAt("domain"), 0);
+        // Open for good: a later rule naming it holds nothing.
+        m_service->addFault({.pathPrefix = "/api-zyn/domain/", .gate = "domain", .times = 1});
+        QCOMPARE(request(domain, auth).status, 200);
+        QCOMPARE(m_service->heldAt("domain"), 0);
+
+        // Through the admin endpoint.
+        const QString faults = url(Role::Service, QStringLiteral("/_admin/faults"));
+        QCOMPARE(request(faults, {}, "POST", R"({"path":"/api-zyn/domain/","gate":5})").status, 400);
+        QCOMPARE(request(faults, {}, "POST", R"({"path":"/api-zyn/domain/","gate":"admin","times":1})").status, 201);
+        const QString gate = url(Role::Service, QStringLiteral("/_admin/gates/admin"));
+        const std::unique_ptr<QNetworkReply> heldByAdmin = send();
+        QTRY_COMPARE(number(request(gate).json()["held"]), 1.0);
+        QVERIFY(!heldByAdmin->isFinished());
+        QCOMPARE(request(gate, {}, "POST").status, 200);
+        QTRY_VERIFY(heldByAdmin->isFinished());
+        QCOMPARE(heldByAdmin->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+        QCOMPARE(number(request(gate).json()["held"]), 0.0);
     }
 
     void livePlaylistAdvancesOverTime()

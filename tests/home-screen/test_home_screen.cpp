@@ -14,6 +14,7 @@
 #include <QUrlQuery>
 
 #include <optional>
+#include <utility>
 
 using namespace zyn;
 
@@ -64,6 +65,31 @@ bool waitForCatalogue(HomeApp &h)
         return false;
     QTest::qWait(50);
     return true;
+}
+
+// Waits until no page is on its way and two frames in a row drew the grid alike: its layout has
+// settled, and the check for the end it queues after laying out has run on it.
+bool waitForSettledGrid(HomeApp &h, QQuickItem *grid)
+{
+    QQuickWindow *w = grid->window();
+    std::optional<std::pair<int, qreal>> last;
+    return QTest::qWaitFor(
+        [&] {
+            QSignalSpy frame(w, &QQuickWindow::frameSwapped);
+            w->update();
+            if (!frame.wait(5000))
+                return false;
+            QCoreApplication::processEvents();
+            if (h.vm()->isLoading()) {
+                last.reset();
+                return false;
+            }
+            const std::pair<int, qreal> now {h.vm()->movieCount(), grid->property("contentHeight").toReal()};
+            const bool same = last == now;
+            last = now;
+            return same;
+        },
+        15000);
 }
 
 int visibleTabCount(HomeApp &h)
@@ -162,27 +188,32 @@ private Q_SLOTS:
         QVERIFY(waitForCatalogue(h));
         auto *grid = h.named(QStringLiteral("catalogueGrid"));
         // Whatever filled the view first has settled.
-        QTRY_VERIFY(!h.vm()->isLoading());
-        QTest::qWait(200);
+        QVERIFY(waitForSettledGrid(h, grid));
         const int pages = int(h.contentRequests().size());
         const int shown = h.vm()->movieCount();
         QCOMPARE(shown, pages * 20);
 
-        // The next page answers slowly: scrolling on while it loads asks for nothing more.
-        h.demo.service->addFault({.pathPrefix = "/api-zyn/content", .delayMs = 1500, .times = 1});
+        // The next page is held at the service until the scrolling below is over, however long
+        // that takes on a loaded machine: scrolling on while it loads asks for nothing more.
+        h.demo.service->addFault({.pathPrefix = "/api-zyn/content", .gate = "nextPage", .times = 1});
         const auto scrollToEnd = [&] {
             QMetaObject::invokeMethod(grid, "positionViewAtEnd");
             QTest::qWait(30);
         };
         scrollToEnd();
         QVERIFY(h.vm()->isLoading());
+        QTRY_COMPARE(h.demo.service->heldAt("nextPage"), 1);
         for (int i = 0; i < 5; ++i) {
             grid->setProperty("contentY", grid->property("contentY").toReal() - 50);
             QTest::qWait(20);
             scrollToEnd();
         }
         QVERIFY(h.vm()->isLoading());
+        h.demo.service->openGate("nextPage");
         QTRY_COMPARE_WITH_TIMEOUT(h.vm()->movieCount(), shown + 20, 10000);
+        // Left where it was, a page above the new end, the view asks for nothing more once it has
+        // laid the page out.
+        QVERIFY(waitForSettledGrid(h, grid));
         QCOMPARE(h.contentRequests().size(), pages + 1);
         QCOMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("page")), QString::number(pages + 1));
     }

@@ -47,6 +47,17 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
             sendJson(res, Json {{"cleared", true}});
         }
     });
+    // A gate of the fault rules: how many answers it holds, and opening it.
+    srv.Get(R"(/_admin/gates/([^/]+))", [&st](const httplib::Request &req, httplib::Response &res) {
+        if (loopbackOnly(req, res))
+            sendJson(res, Json {{"gate", req.matches[1].str()}, {"held", st.faults.heldAt(req.matches[1].str())}});
+    });
+    srv.Post(R"(/_admin/gates/([^/]+))", [&st](const httplib::Request &req, httplib::Response &res) {
+        if (!loopbackOnly(req, res))
+            return;
+        st.faults.openGate(req.matches[1].str());
+        sendJson(res, Json {{"gate", req.matches[1].str()}, {"open", true}});
+    });
     srv.Get("/_admin/requests", [&st](const httplib::Request &req, httplib::Response &res) {
         if (!loopbackOnly(req, res))
             return;

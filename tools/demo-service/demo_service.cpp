@@ -331,6 +331,8 @@ bool DemoService::start(std::string *error)
             t_fault = st.faults.take(host, req.path);
             if (!t_fault)
                 return httplib::Server::HandlerResponse::Unhandled;
+            if (!t_fault->gate.empty())
+                st.faults.passGate(t_fault->gate, st.stopping);
             if (t_fault->delayMs > 0)
                 sleepUnlessStopping(st, t_fault->delayMs);
             if (t_fault->status != 0) {
@@ -504,6 +506,16 @@ void DemoService::addFault(FaultRule rule)
 void DemoService::clearFaults()
 {
     m_state->faults.clear();
+}
+
+void DemoService::openGate(const std::string &name)
+{
+    m_state->faults.openGate(name);
+}
+
+int DemoService::heldAt(const std::string &name) const
+{
+    return m_state->faults.heldAt(name);
 }
 
 std::vector<FaultRule> DemoService::faults() const

@@ -70,6 +70,10 @@ public:
     void addFault(FaultRule rule);
     void clearFaults();
     [[nodiscard]] std::vector<FaultRule> faults() const;
+    // Lets the answers held at gate `name` (a rule's `gate`) go, and those that come to it later.
+    void openGate(const std::string &name);
+    // How many answers wait at gate `name` now: their requests have reached the service.
+    [[nodiscard]] int heldAt(const std::string &name) const;
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
     void clearRequests();
     void setUpdateOffer(UpdateOffer offer);

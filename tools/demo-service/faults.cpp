@@ -1,6 +1,7 @@
 #include "faults.h"
 
 #include <algorithm>
+#include <chrono>
 #include <strings.h>
 
 namespace zyn::demo {
@@ -10,7 +11,8 @@ nlohmann::ordered_json FaultRule::toJson() const
     return {{"path", pathPrefix}, {"host", host}, {"status", status}, {"delayMs", delayMs},
         {"dropAfterBytes", dropAfterBytes}, {"ignoreRange", ignoreRange},
         {"trickleBytesPerSecond", trickleBytesPerSecond}, {"rangeShift", rangeShift}, {"claimTotal", claimTotal},
-        {"redirectTo", redirectTo}, {"bodyBytes", bodyBytes}, {"endlessBody", endlessBody}, {"times", times}};
+        {"redirectTo", redirectTo}, {"bodyBytes", bodyBytes}, {"endlessBody", endlessBody}, {"gate", gate},
+        {"times", times}};
 }
 
 std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::string *error)
@@ -48,6 +50,8 @@ std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::strin
             r.bodyBytes = v.get<long long>();
         else if (key == "endlessBody" && v.is_boolean())
             r.endlessBody = v.get<bool>();
+        else if (key == "gate" && v.is_string())
+            r.gate = v.get<std::string>();
         else if (key == "times" && v.is_number_integer())
             r.times = v.get<int>();
         else
@@ -92,6 +96,34 @@ std::optional<FaultRule> Faults::take(const std::string &host, const std::string
         return r;
     }
     return std::nullopt;
+}
+
+void Faults::openGate(const std::string &name)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_openGates.insert(name);
+    }
+    m_gateOpened.notify_all();
+}
+
+bool Faults::passGate(const std::string &name, const std::atomic<bool> &stopping)
+{
+    std::unique_lock lock(m_mutex);
+    ++m_held[name];
+    // Stopping sets no condition of ours: it is looked at every few milliseconds.
+    while (!m_openGates.contains(name) && !stopping)
+        m_gateOpened.wait_for(lock, std::chrono::milliseconds(20));
+    if (--m_held[name] == 0)
+        m_held.erase(name);
+    return !stopping;
+}
+
+int Faults::heldAt(const std::string &name) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto it = m_held.find(name);
+    return it == m_held.end() ? 0 : it->second;
 }
 
 std::string RecordedRequest::header(const std::string &name) const

@@ -2,10 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,6 +31,7 @@ struct FaultRule
     std::string redirectTo; // answer 302 to this address (a path: the same host)
     long long bodyBytes = -1; // answer 200 with this many bytes of JSON white space instead
     bool endlessBody = false; // answer 200 with a chunked body of JSON white space that never ends
+    std::string gate; // a name: answer only once the gate of that name is open (held until then)
     int times = 0; // apply to this many requests, then drop the rule; 0: always
 
     [[nodiscard]] nlohmann::ordered_json toJson() const;
@@ -43,9 +48,20 @@ public:
     // The first rule for (host, path), counting one use of it; std::nullopt when none applies.
     std::optional<FaultRule> take(const std::string &host, const std::string &path);
 
+    // Gates, by name: closed until opened, then open for good. A test holds an answer at one for as
+    // long as it needs the request to be on its way, however slowly it runs itself.
+    void openGate(const std::string &name);
+    // Waits until gate `name` is open or `stopping` is set; false when stopping came first.
+    bool passGate(const std::string &name, const std::atomic<bool> &stopping);
+    // How many answers are held at gate `name` now.
+    [[nodiscard]] int heldAt(const std::string &name) const;
+
 private:
     mutable std::mutex m_mutex;
     std::vector<FaultRule> m_rules;
+    std::condition_variable m_gateOpened;
+    std::set<std::string> m_openGates;
+    std::map<std::string, int> m_held;
 };
 
 // One request as it arrived, for tests that check what a client sent where.
