@@ -497,6 +497,36 @@ private Q_SLOTS:
         QCOMPARE(root->property("taps").toInt(), 4);
     }
 
+    // An icon button's tooltip shows while the pointer rests on it, and a press puts it away until
+    // the pointer leaves: left standing over a button the user just clicked (the dialog it opened
+    // has closed), it swallowed the next click on that button.
+    void iconButtonTooltipStaysAwayAfterAClick()
+    {
+        FrameUi ui;
+        QQuickItem *root = ui.show(R"(
+            import QtQuick.Templates as T
+            Item {
+                property int taps: 0
+                property bool tipShown: button.T.ToolTip.visible
+                width: 400; height: 300
+                AppIconButton { id: button; objectName: "button"; x: 200; y: 100; iconName: "search"; tooltip: "Поиск"; onClicked: taps++ }
+            })");
+        QVERIFY(root);
+        auto *button = findNamed(root, QStringLiteral("button"));
+        QTest::mouseMove(ui.window(), centerOf(button));
+        QTRY_VERIFY(root->property("tipShown").toBool());
+        ui.click(button);
+        QCOMPARE(root->property("taps").toInt(), 1);
+        QTRY_VERIFY(!root->property("tipShown").toBool());
+        ui.click(button);
+        QCOMPARE(root->property("taps").toInt(), 2);
+        // Back after the pointer has left, as ever.
+        QTest::mouseMove(ui.window(), QPoint(20, 20));
+        QTRY_VERIFY(!button->property("hovered").toBool());
+        QTest::mouseMove(ui.window(), centerOf(button));
+        QTRY_VERIFY(root->property("tipShown").toBool());
+    }
+
     void posterBadges_data()
     {
         QTest::addColumn<QByteArray>("props");
