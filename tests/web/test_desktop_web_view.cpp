@@ -388,6 +388,9 @@ private Q_SLOTS:
         host->pressInPage(Qt::Key_F);
         QTRY_COMPARE_WITH_TIMEOUT(host->item->property("fullscreenLog").toString(), QStringLiteral("on;"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(pageFullscreen(), 10000);
+        // The page's fullscreenchange event comes with a rendering step after the element changed,
+        // so a message posted meanwhile can arrive first: wait for the flag itself.
+        QTRY_COMPARE_WITH_TIMEOUT(flags.count(), bridge ? 1 : 0, 10000);
         QVERIFY(drainMessages(*host, messages));
         QCOMPARE(flags.count(), bridge ? 1 : 0);
         if (bridge)
@@ -396,6 +399,7 @@ private Q_SLOTS:
         host->pressInPage(Qt::Key_F);
         QTRY_COMPARE_WITH_TIMEOUT(host->item->property("fullscreenLog").toString(), QStringLiteral("on;off;"), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(!pageFullscreen(), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(flags.count(), bridge ? 2 : 0, 10000);
         QVERIFY(drainMessages(*host, messages));
         QCOMPARE(flags.count(), bridge ? 2 : 0);
         if (bridge)
