@@ -107,7 +107,7 @@ void Faults::openGate(const std::string &name)
     m_gateOpened.notify_all();
 }
 
-bool Faults::passGate(const std::string &name, const std::atomic<bool> &stopping)
+void Faults::passGate(const std::string &name, const std::atomic<bool> &stopping)
 {
     std::unique_lock lock(m_mutex);
     ++m_held[name];
@@ -116,7 +116,6 @@ bool Faults::passGate(const std::string &name, const std::atomic<bool> &stopping
         m_gateOpened.wait_for(lock, std::chrono::milliseconds(20));
     if (--m_held[name] == 0)
         m_held.erase(name);
-    return !stopping;
 }
 
 int Faults::heldAt(const std::string &name) const

@@ -51,8 +51,8 @@ public:
     // Gates, by name: closed until opened, then open for good. A test holds an answer at one for as
     // long as it needs the request to be on its way, however slowly it runs itself.
     void openGate(const std::string &name);
-    // Waits until gate `name` is open or `stopping` is set; false when stopping came first.
-    bool passGate(const std::string &name, const std::atomic<bool> &stopping);
+    // Waits until gate `name` is open or `stopping` is set.
+    void passGate(const std::string &name, const std::atomic<bool> &stopping);
     // How many answers are held at gate `name` now.
     [[nodiscard]] int heldAt(const std::string &name) const;
 
