@@ -452,11 +452,12 @@ private Q_SLOTS:
             QVERIFY(w);
             QVERIFY(waitForCatalogue(h));
             QTRY_VERIFY(h.appViewModel()->signedIn());
-            QTest::qWait(1500); // posters from the stand-in
+            QVERIFY(settlePictures(h.screen())); // posters from the stand-in
             h.screenshot(QStringLiteral("home_%1.png").arg(name));
             if (name == u"wide") {
                 h.vm()->applySearch(QStringLiteral("Тень"));
-                QTest::qWait(1500);
+                QTRY_VERIFY(h.shows(QStringLiteral("searchChip")) && !h.vm()->isLoading());
+                QVERIFY(settlePictures(h.screen()));
                 h.screenshot(QStringLiteral("home_search_chip.png"));
                 h.click(h.named(QStringLiteral("filterButton")));
                 QTRY_VERIFY(h.named(QStringLiteral("countrySelect")));
