@@ -11,6 +11,8 @@ T.AbstractButton {
 
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    Accessible.name: label
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     width: fullWidth && parent ? parent.width : implicitWidth
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding

@@ -11,6 +11,7 @@ T.AbstractButton {
 
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     implicitWidth: holder.width + leftPadding + rightPadding
     implicitHeight: Math.max(40, holder.height + topPadding + bottomPadding)

@@ -13,6 +13,7 @@ T.AbstractButton {
 
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    Accessible.onPressAction: if (control.enabled) control.clicked()
     Accessible.name: tooltip
 
     implicitWidth: iconSize + 16

@@ -32,6 +32,7 @@ FocusScope {
     implicitHeight: column.implicitHeight
     Accessible.role: Accessible.Button
     Accessible.name: title
+    Accessible.onPressAction: card.activate()
 
     Keys.onPressed: (event) => {
         switch (event.key) {

@@ -14,6 +14,8 @@ T.AbstractButton {
     enabled: enabledFlag
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    Accessible.name: label
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     implicitWidth: Math.max(64, contentItem.implicitWidth + leftPadding + rightPadding)
     implicitHeight: 40

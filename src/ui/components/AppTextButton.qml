@@ -17,6 +17,8 @@ T.AbstractButton {
 
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    Accessible.name: label
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     implicitWidth: contentItem.implicitWidth + leftPadding + rightPadding
     implicitHeight: 40

@@ -20,6 +20,8 @@ T.AbstractButton {
     onPressAndHold: control.longPressed()
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
+    Accessible.name: title
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     width: parent ? parent.width : implicitWidth
     implicitHeight: Math.max(48, row.implicitHeight + topPadding + bottomPadding)

@@ -19,6 +19,7 @@ T.AbstractButton {
     hoverEnabled: true
     Keys.onReturnPressed: entry.clicked()
     Keys.onEnterPressed: entry.clicked()
+    Accessible.onPressAction: if (entry.enabled) entry.clicked()
     Accessible.name: label
 
     contentItem: Row {

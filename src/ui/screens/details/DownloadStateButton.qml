@@ -25,6 +25,7 @@ T.AbstractButton {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
     Accessible.name: tooltip
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     implicitWidth: 40
     implicitHeight: 40

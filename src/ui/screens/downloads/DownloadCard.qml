@@ -29,6 +29,7 @@ T.AbstractButton {
     Keys.onEnterPressed: card.openMovie()
     Keys.onDeletePressed: card.downloading ? card.cancelRequested() : card.removeRequested()
     Accessible.name: title
+    Accessible.onPressAction: card.openMovie()
 
     hoverEnabled: true
     focusPolicy: Qt.StrongFocus

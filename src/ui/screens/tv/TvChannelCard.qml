@@ -39,6 +39,7 @@ FocusScope {
     implicitHeight: column.implicitHeight
     Accessible.role: Accessible.Button
     Accessible.name: name
+    Accessible.onPressAction: card.activate()
 
     Keys.onPressed: (event) => {
         switch (event.key) {

@@ -18,6 +18,7 @@ T.AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     Accessible.name: tooltip
+    Accessible.onPressAction: if (control.enabled) control.clicked()
 
     contentItem: AppIcon {
         text: control.codepoint > 0 ? String.fromCodePoint(control.codepoint) : ""
