@@ -32,6 +32,11 @@ FocusScope {
     implicitHeight: column.implicitHeight
     Accessible.role: Accessible.Button
     Accessible.name: title
+    // What the card shows besides the title, in the order it shows it.
+    Accessible.description: [genres, year !== undefined && year !== null ? String(year) : "",
+        rating !== undefined && rating !== null && String(rating) !== "null" ? "рейтинг " + rating : "",
+        season !== undefined && season !== null && series !== undefined && series !== null
+            ? season + " / " + series : ""].filter(t => t.length > 0).join(", ")
     Accessible.onPressAction: card.activate()
 
     Keys.onPressed: (event) => {

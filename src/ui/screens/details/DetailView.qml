@@ -114,6 +114,8 @@ Column {
 
                 AppButtonSecondary {
                     objectName: "rateButton"
+                    Accessible.name: "Оценить"
+                    Accessible.description: "Рейтинг ZYN " + (view.vm ? view.vm.ratingText : "—")
                     onClicked: view.screen.showRateDialog()
                     RatingText {
                         ratingKey: "ZYN"

@@ -127,6 +127,9 @@ AppScaffold {
         anchors.fill: parent
         z: 100
         visible: screen.openDialog !== ""
+        // A screen reader finds the open dialog as one, over the screen it covers.
+        Accessible.role: Accessible.Dialog
+        Accessible.name: screen.openDialog === "search" ? "Поиск" : screen.openDialog === "filter" ? "Фильтр" : ""
 
         onVisibleChanged: {
             if (visible)
@@ -185,6 +188,8 @@ AppScaffold {
         // Only the view model ends it, so without one there is no splash.
         visible: screen.splashUp
         color: "#FF19222D"
+        Accessible.role: Accessible.Animation
+        Accessible.name: "Заставка"
         Loader {
             anchors.centerIn: parent
             active: parent.visible

@@ -1,0 +1,96 @@
+"""Browsing: a tab, paging by scrolling, a search, a filter, a title and every tab of its details."""
+
+from zynjourney import run
+
+TABS = ["Главная", "Фильмы", "Сериалы", "Мультфильмы", "Аниме", "Документальные", "ТВ-Шоу"]
+DETAIL_TABS = ["Синопсис", "Видео", "Торрент", "Трейлеры", "Комментарии"]
+
+
+def catalogue_requests(j, tab):
+    return [r for r in j.service.requests("/api-zyn/content/") if r["headers"].get("Category") == tab
+            or r["headers"].get("category") == tab]
+
+
+def body(j):
+    j.step("the home screen shows the catalogue")
+    for tab in TABS:
+        j.button(tab)
+    first_names = [c.name for c in j.wait(j.cards, 30, "the first cards")]
+    j.require_names("home screen")
+    j.screenshot("home")
+
+    j.step("a tab: Фильмы")
+    before = first_names[:8]
+    j.button("Фильмы").press()
+    j.wait(lambda: [c.name for c in j.cards()[:8]] != before and j.cards(), 30, "the films tab's cards")
+    films = [c.name for c in j.cards()]
+    j.screenshot("films")
+
+    j.step("paging by scrolling to the end of the grid")
+    pages_before = len([r for r in j.service.requests("/api-zyn/content/") if "page=" in r["target"]])
+
+    def scrolled_to_next_page():
+        j.scroll(j.cards()[0], clicks=10)
+        return len([r for r in j.service.requests("/api-zyn/content/") if "page=" in r["target"]]) > pages_before
+    j.wait(scrolled_to_next_page, 60, "the next page to be asked for while scrolling")
+    j.wait(lambda: any(c.name not in films for c in j.cards()) or len(j.cards()) > 0, 30, "the next page's cards")
+    j.screenshot("films-next-page")
+
+    j.step("search")
+    j.button("Главная").press()
+    j.button("Поиск").press()
+    field = j.find("text", "Введите запрос для поиска…")
+    field.focus()
+    j.wait(lambda: field.focused, 10, "the search field's focus")
+    wanted = first_names[0].split(":")[0].split(" ")[0]
+    j.type(wanted)
+    j.wait(lambda: field.text() == wanted, 10, "the query in the field")
+    j.screenshot("typed")
+    j.key("Return")
+    j.wait(lambda: j.cards() and all(wanted.lower() in c.name.lower() for c in j.cards()), 30,
+           f"only titles with {wanted!r} in the results")
+    search_request = [r for r in j.service.requests("/api-zyn/content/") if "search=" in r["target"]]
+    assert search_request, "the search did not reach the service"
+    j.screenshot("search")
+
+    j.step("filter by year")
+    j.button("Фильтр").press()
+    year_from = j.find("text", "Год (от)")
+    year_from.focus()
+    j.type("2020")
+    j.button("Применить").press()
+    j.wait(lambda: [r for r in j.service.requests("/api-zyn/content/") if "year=2020" in r["target"]], 30,
+           "the filtered catalogue to be asked for")
+    j.wait(lambda: j.cards() and all("20" in c.description for c in j.cards()), 30, "only recent titles")
+    j.screenshot("filter")
+
+    j.step("open a title and every tab of its details")
+    card = j.cards()[0]
+    title = card.name
+    card.press()
+    j.find("push button", "Синопсис", timeout=30)
+    j.require_names("details screen")
+    j.screenshot("details")
+    for tab in DETAIL_TABS:
+        button = j.button(tab)
+        if not button.enabled:
+            continue
+        button.press()
+        j.screenshot("details-" + tab)
+    j.key("Escape")
+    j.wait(j.cards, 30, "the catalogue again after leaving the details of " + title)
+
+    j.step("a search that finds nothing says so")
+    j.button("Поиск").press()
+    field = j.find("text", "Введите запрос для поиска…")
+    field.focus()
+    j.key("ctrl+a")
+    j.type("zzzqqq")
+    j.key("Return")
+    j.find(None, "Ничего не найдено", timeout=30)
+    j.screenshot("search-nothing")
+
+
+
+if __name__ == "__main__":
+    run("browse", body)

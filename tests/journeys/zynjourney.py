@@ -1,0 +1,551 @@
+"""What every journey shares: a desktop of its own with the real application on it.
+
+A journey starts the built `zyn` and the stand-in service the way the run command does, on a virtual
+X display of its own with a private session bus and the accessibility bus, and then drives the
+application only as a user or an assistive technology would: controls are found in the AT-SPI tree
+by role and accessible name, pressed through their accessible action or clicked with the pointer,
+texts are read from the tree, and keys are typed on the X keyboard. Nothing of the platform is
+replaced inside the application: the Qt file dialog is the real one, the URL launcher runs the
+`xdg-open` found first on PATH (here a recorder), the file revealer talks to whatever owns
+org.freedesktop.FileManager1 on the session bus (here a recorder too).
+"""
+
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import traceback
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SOURCE_DIR = os.path.dirname(os.path.dirname(HERE))
+SESSION_BUS_CONF = os.path.join(SOURCE_DIR, "tests", "support", "session-bus.conf")
+
+DEMO_USER_KEYS = {
+    "premium": "premiumdemo2024key",
+    "regular": "regulardemo2024key",
+    "vip": "vipdemo2024key",
+}
+
+pyatspi = None  # imported once the private buses exist: it connects at import
+
+
+class JourneyFailure(AssertionError):
+    pass
+
+
+def _free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def _wait(predicate, timeout, what, interval=0.1):
+    deadline = time.monotonic() + timeout
+    last_error = None
+    while True:
+        try:
+            value = predicate()
+            if value:
+                return value
+        except Exception as error:  # the tree changes under our feet; try again
+            last_error = error
+        if time.monotonic() > deadline:
+            detail = f" (last error: {last_error!r})" if last_error else ""
+            raise JourneyFailure(f"timed out after {timeout:.0f} s waiting for {what}{detail}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """The virtual display, the session bus and the accessibility bus."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.processes = []
+        self.env = {}
+
+    def start(self):
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL,
+            stderr=open(os.path.join(self.workdir, "xvfb.log"), "w"))
+        os.close(write_fd)
+        self.processes.append(xvfb)
+        number = b""
+        with os.fdopen(read_fd, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise JourneyFailure("Xvfb did not start")
+                number += chunk
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+
+        bus = subprocess.Popen(
+            ["dbus-daemon", "--config-file=" + SESSION_BUS_CONF, "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=open(os.path.join(self.workdir, "dbus.log"), "w"))
+        self.processes.append(bus)
+        address = bus.stdout.readline().decode().strip()
+        if not address:
+            raise JourneyFailure("the session bus did not start")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = address
+        # The runtime folder is where the accessibility bus puts its socket.
+        runtime = os.path.join(self.workdir, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        self.env["XDG_RUNTIME_DIR"] = runtime
+        os.environ.update(self.env)
+
+        self.processes.append(subprocess.Popen(
+            ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.workdir, "atspi.log"), "w")))
+        _wait(lambda: subprocess.run(
+            ["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+             "org.a11y.Bus.GetAddress"], capture_output=True).returncode == 0, 20, "the accessibility bus")
+
+    def stop(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                process.terminate()
+                try:
+                    process.wait(5)
+                except subprocess.TimeoutExpired:
+                    process.kill()
+                    process.wait()
+
+
+class Service:
+    """The stand-in service as the run command starts it, on a fixed port so it can come back."""
+
+    def __init__(self, build_dir, workdir, extra_args=()):
+        self.binary = os.path.join(build_dir, "bin", "zyn-demo-service")
+        self.workdir = workdir
+        self.port = _free_port()
+        self.config = os.path.join(workdir, "client-config.json")
+        self.extra_args = list(extra_args)
+        self.process = None
+        self.starts = 0
+
+    def start(self):
+        if os.path.exists(self.config):
+            os.remove(self.config)
+        self.starts += 1
+        log = open(os.path.join(self.workdir, f"service-{self.starts}.log"), "w")
+        self.process = subprocess.Popen(
+            [self.binary, "--port", str(self.port), "--cert-dir", os.path.join(self.workdir, "certs"),
+             "--config-out", self.config] + self.extra_args, stdout=log, stderr=subprocess.STDOUT)
+        _wait(lambda: os.path.exists(self.config) or self.process.poll() is not None, 30, "the stand-in service")
+        if self.process.poll() is not None:
+            raise JourneyFailure("the stand-in service did not start: see " + log.name)
+        with open(self.config) as f:
+            self.client_config = json.load(f)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            self.process.wait(10)
+
+    def admin(self, method, path, body=None):
+        """The stand-in's own knobs (faults, gates, the request log, the update offer)."""
+        import ssl
+        import urllib.request
+        context = ssl.create_default_context(cafile=os.path.join(self.workdir, "certs", "ca.pem"))
+        data = json.dumps(body).encode() if body is not None else None
+        request = urllib.request.Request(self.url(1, path), data=data, method=method,
+                                         headers={"Content-Type": "application/json"})
+        with urllib.request.urlopen(request, context=context, timeout=10) as answer:
+            return json.loads(answer.read() or b"null")
+
+    def requests(self, path_prefix="", host=""):
+        from urllib.parse import urlencode
+        return self.admin("GET", "/_admin/requests?" + urlencode({"path": path_prefix, "host": host}))
+
+    def url(self, host_index, path):
+        return f"https://127.0.0.{host_index}:{self.port}{path}"
+
+
+class Node:
+    """An element of the accessibility tree, with what a journey asks of it."""
+
+    def __init__(self, acc):
+        self.acc = acc
+
+    @property
+    def name(self):
+        return self.acc.name or ""
+
+    @property
+    def role(self):
+        return self.acc.getRoleName()
+
+    @property
+    def description(self):
+        return self.acc.description or ""
+
+    def state(self, state):
+        return self.acc.getState().contains(state)
+
+    @property
+    def showing(self):
+        return self.state(pyatspi.STATE_SHOWING)
+
+    @property
+    def enabled(self):
+        return self.state(pyatspi.STATE_ENABLED)
+
+    @property
+    def checked(self):
+        return self.state(pyatspi.STATE_CHECKED)
+
+    @property
+    def focused(self):
+        return self.state(pyatspi.STATE_FOCUSED)
+
+    def text(self):
+        try:
+            t = self.acc.queryText()
+            return t.getText(0, t.characterCount)
+        except NotImplementedError:
+            return self.name
+
+    def value(self):
+        return self.acc.queryValue().currentValue
+
+    def extents(self):
+        e = self.acc.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        return e.x, e.y, e.width, e.height
+
+    def centre(self):
+        x, y, w, h = self.extents()
+        return x + w // 2, y + h // 2
+
+    def press(self):
+        action = self.acc.queryAction()
+        for i in range(action.nActions):
+            if action.getName(i) in ("Press", "press", "Toggle", "toggle", "click"):
+                action.doAction(i)
+                return
+        raise JourneyFailure(f"{self} has no press action")
+
+    def focus(self):
+        self.acc.queryComponent().grabFocus()
+
+    def children(self):
+        return [Node(c) for c in (self.acc.getChildAtIndex(i) for i in range(self.acc.childCount)) if c]
+
+    def __repr__(self):
+        return f"{self.role} {self.name!r}"
+
+
+class Journey:
+    """One journey: the desktop, the stand-in and the application, with the steps' tools."""
+
+    def __init__(self, name, build_dir, service_args=(), app_env=None):
+        self.name = name
+        self.build_dir = build_dir
+        self.artefacts = os.path.join(build_dir, "test-artifacts", "journeys", name)
+        shutil.rmtree(self.artefacts, ignore_errors=True)
+        os.makedirs(self.artefacts)
+        self.workdir = tempfile.mkdtemp(prefix=f"zyn-journey-{name}-")
+        self.home = os.path.join(self.workdir, "home")
+        self.downloads = os.path.join(self.home, "Загрузки")
+        os.makedirs(self.downloads)
+        self.desktop = Desktop(self.workdir)
+        self.service = Service(build_dir, self.workdir, service_args)
+        self.app_env = dict(app_env or {})
+        self.app = None
+        self.started = time.monotonic()
+        self.shots = 0
+        self.launcher_log = os.path.join(self.workdir, "xdg-open.log")
+        self.revealer_log = os.path.join(self.workdir, "file-manager.log")
+
+    # --- the world -------------------------------------------------------------------------
+
+    def __enter__(self):
+        global pyatspi
+        self.desktop.start()
+        self._start_recorders()
+        import pyatspi as module
+        pyatspi = module
+        self.service.start()
+        self.start_app()
+        return self
+
+    def __exit__(self, kind, error, trace):
+        if error is not None:
+            try:
+                self.screenshot("failure")
+                with open(os.path.join(self.artefacts, "failure-tree.txt"), "w") as f:
+                    f.write(self.dump())
+            except Exception:
+                pass
+            for log in ("zyn.log",):
+                path = os.path.join(self.workdir, log)
+                if os.path.exists(path):
+                    shutil.copy(path, self.artefacts)
+        self.quit_app()
+        self.service.stop()
+        self.desktop.stop()
+        if error is None:
+            shutil.rmtree(self.workdir, ignore_errors=True)
+        return False
+
+    def _start_recorders(self):
+        bin_dir = os.path.join(self.workdir, "bin")
+        os.makedirs(bin_dir)
+        opener = os.path.join(bin_dir, "xdg-open")
+        with open(opener, "w") as f:
+            f.write("#!/bin/sh\n# Records what the application asked to open, as a desktop's opener would be asked.\n"
+                    f"printf '%s\\n' \"$*\" >> '{self.launcher_log}'\n")
+        os.chmod(opener, 0o755)
+        self.path = bin_dir + os.pathsep + os.environ.get("PATH", "")
+        self.desktop.processes.append(subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "file_manager_recorder.py"), self.revealer_log],
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.workdir, "file-manager.err"), "w")))
+        _wait(lambda: os.path.exists(self.revealer_log), 20, "the file manager stand-in on the session bus")
+
+    def app_environment(self):
+        env = dict(os.environ)
+        env.update(self.desktop.env)
+        for key in ("XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "LOCALAPPDATA"):
+            env.pop(key, None)
+        env.update({
+            "HOME": self.home,
+            "PATH": self.path,
+            "LANG": "ru_RU.UTF-8",
+            "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+            "QTWEBENGINE_CHROMIUM_FLAGS": "--no-sandbox",
+            # The relaunched version after an update reads the same configuration.
+            "ZYN_CONFIG": self.service.config,
+        })
+        # The XDG user folders of a Russian desktop: downloads go to ~/Загрузки.
+        os.makedirs(os.path.join(self.home, ".config"), exist_ok=True)
+        with open(os.path.join(self.home, ".config", "user-dirs.dirs"), "w") as f:
+            f.write('XDG_DOWNLOAD_DIR="$HOME/Загрузки"\n')
+        env.update(self.app_env)
+        return env
+
+    def start_app(self, binary=None):
+        binary = binary or os.path.join(self.build_dir, "bin", "zyn")
+        self.app_log = open(os.path.join(self.workdir, "zyn.log"), "a")
+        self.app = subprocess.Popen([binary, "--config", self.service.config], env=self.app_environment(),
+                                    stdout=self.app_log, stderr=subprocess.STDOUT)
+        self.window()
+        self.wait(lambda: self.visible_buttons(), 60, "the first screen's controls")
+        self.gone("animation", "Заставка", timeout=30)
+
+    def quit_app(self):
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            try:
+                self.app.wait(15)
+            except subprocess.TimeoutExpired:
+                self.app.kill()
+                self.app.wait()
+
+    # --- waiting and looking ---------------------------------------------------------------
+
+    def wait(self, predicate, timeout, what):
+        return _wait(predicate, timeout, what)
+
+    def application(self):
+        def find():
+            desktop = pyatspi.Registry.getDesktop(0)
+            for i in range(desktop.childCount):
+                a = desktop.getChildAtIndex(i)
+                if a is not None and a.name == "zyn":
+                    return Node(a)
+            return None
+        return self.wait(find, 60, "the application on the accessibility bus")
+
+    def window(self):
+        return self.wait(lambda: next((w for w in self.application().children() if w.role == "frame"), None),
+                         60, "the application's window")
+
+    def nodes(self, root=None, showing_only=True):
+        """Every element under `root` (the application's windows), depth first."""
+        stack = [root] if root else self.application().children()
+        found = []
+        while stack:
+            node = stack.pop()
+            try:
+                if showing_only and not node.showing:
+                    continue
+                found.append(node)
+                stack.extend(reversed(node.children()))
+            except Exception:
+                continue
+        return found
+
+    def top_layer(self):
+        """The open dialog when there is one (what is under it is out of reach), else the window."""
+        dialogs = [n for n in self.nodes() if n.role in ("dialog", "alert", "file chooser")]
+        return dialogs[-1] if dialogs else None
+
+    def find_all(self, role=None, name=None, root=None):
+        root = root or self.top_layer()
+        pattern = re.compile(name[3:]) if isinstance(name, str) and name.startswith("re:") else None
+        result = []
+        for node in self.nodes(root):
+            try:
+                if role and node.role != role:
+                    continue
+                if name is not None:
+                    if pattern:
+                        if not pattern.search(node.name):
+                            continue
+                    elif node.name != name:
+                        continue
+                result.append(node)
+            except Exception:
+                continue
+        return result
+
+    def find(self, role=None, name=None, timeout=20, root=None):
+        label = f"{role or 'element'} named {name!r}" if name is not None else role
+        return self.wait(lambda: next(iter(self.find_all(role, name, root)), None), timeout, label)
+
+    def gone(self, role=None, name=None, timeout=20):
+        self.wait(lambda: not self.find_all(role, name, root=self.window()), timeout, f"{role} {name!r} to go")
+
+    def button(self, name, timeout=20):
+        return self.find("push button", name, timeout)
+
+    def cards(self):
+        """The catalogue cards on show, in reading order: buttons that describe what they show."""
+        found = [n for n in self.find_all("push button") if n.description]
+        return sorted(found, key=lambda n: (n.extents()[1], n.extents()[0]))
+
+    def visible_buttons(self):
+        return [n for n in self.find_all("push button")]
+
+    def unnamed_controls(self):
+        """Pressable controls on show that a screen reader cannot name."""
+        return [n for n in self.nodes() if n.role in ("push button", "check box", "toggle button", "radio button",
+                                                      "page tab", "menu item", "combo box") and not n.name.strip()]
+
+    def require_names(self, where):
+        unnamed = self.unnamed_controls()
+        if unnamed:
+            raise JourneyFailure(f"{where}: {len(unnamed)} controls without an accessible name: "
+                                 + ", ".join(f"{n.role} at {n.extents()}" for n in unnamed[:10]))
+
+    def texts(self):
+        """The names of the labels on show: what a screen reader reads out."""
+        return [n.name for n in self.nodes() if n.role in ("label", "static", "heading", "status bar", "text")
+                and n.name]
+
+    def dump(self, root=None):
+        lines = []
+
+        def walk(node, depth):
+            try:
+                if not node.showing and depth > 1:
+                    return
+                try:
+                    where = node.extents()
+                except Exception:
+                    where = ""
+                lines.append("  " * depth + f"{node.role} {node.name!r} {node.description!r} {where}")
+                for child in node.children():
+                    walk(child, depth + 1)
+            except Exception as error:
+                lines.append("  " * depth + f"<gone: {error!r}>")
+        walk(root or self.application(), 0)
+        return "\n".join(lines)
+
+    # --- acting ----------------------------------------------------------------------------
+
+    def _xdotool(self, *args):
+        subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, **self.desktop.env))
+
+    def click(self, node_or_point, button=1, double=False):
+        x, y = node_or_point.centre() if isinstance(node_or_point, Node) else node_or_point
+        self._xdotool("mousemove", "--sync", str(x), str(y))
+        self._xdotool("click", "--repeat", "2" if double else "1", str(button))
+
+    def key(self, *keys):
+        """Keys as a person presses them (X key names: Return, Escape, Tab, ctrl+f, F11...)."""
+        self._pointer_on_window()
+        for k in keys:
+            self._xdotool("key", "--clearmodifiers", k)
+
+    def type(self, text):
+        """Types Latin text on the keyboard; other text is pasted, as a person with a Latin layout
+        would (the X test keyboard has no Cyrillic layout to type on)."""
+        self._pointer_on_window()
+        if all(ord(ch) < 128 for ch in text):
+            self._xdotool("type", "--delay", "20", text)
+            return
+        subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"], input=text.encode(), check=True,
+                       env=dict(os.environ, **self.desktop.env))
+        # xclip hands the text to a child that owns the clipboard: paste once it does.
+        self.wait(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
+                                         capture_output=True, env=dict(os.environ, **self.desktop.env)).stdout
+                  == text.encode(), 10, "the clipboard to hold the text")
+        self._xdotool("key", "--clearmodifiers", "ctrl+v")
+
+    def _pointer_on_window(self):
+        # Without a window manager the keyboard follows the pointer: keep it over the application.
+        x, y, w, h = self.window().extents()
+        px, py = self._pointer()
+        if not (x <= px < x + w and y <= py < y + h):
+            self._xdotool("mousemove", "--sync", str(x + w - 5), str(y + h - 5))
+
+    def _pointer(self):
+        out = subprocess.run(["xdotool", "getmouselocation", "--shell"], capture_output=True, text=True,
+                             env=dict(os.environ, **self.desktop.env)).stdout
+        values = dict(line.split("=", 1) for line in out.split() if "=" in line)
+        return int(values.get("X", -1)), int(values.get("Y", -1))
+
+    def scroll(self, node, clicks=5, down=True):
+        x, y = node.centre()
+        self._xdotool("mousemove", "--sync", str(x), str(y))
+        self._xdotool("click", "--repeat", str(clicks), "--delay", "40", "5" if down else "4")
+
+    # --- recording -------------------------------------------------------------------------
+
+    def screenshot(self, label):
+        self.shots += 1
+        path = os.path.join(self.artefacts, f"{self.shots:02d}-{label}.png")
+        subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1920x1080",
+                        "-i", self.desktop.env["DISPLAY"], "-frames:v", "1", path], check=True,
+                       env=dict(os.environ, **self.desktop.env))
+        return path
+
+    def launcher_calls(self):
+        if not os.path.exists(self.launcher_log):
+            return []
+        with open(self.launcher_log) as f:
+            return [line.rstrip("\n") for line in f]
+
+    def revealer_calls(self):
+        with open(self.revealer_log) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def elapsed(self):
+        return time.monotonic() - self.started
+
+    def step(self, text):
+        print(f"[{self.elapsed():6.1f} s] {text}", flush=True)
+
+
+def run(name, body, **journey_args):
+    """Runs one journey from the command line: `python3 <journey>.py BUILD_DIR`."""
+    if len(sys.argv) < 2:
+        print(f"usage: {sys.argv[0]} BUILD_DIR", file=sys.stderr)
+        sys.exit(2)
+    build_dir = os.path.abspath(sys.argv[1])
+    try:
+        with Journey(name, build_dir, **journey_args) as journey:
+            body(journey)
+            journey.step(f"journey {name} done in {journey.elapsed():.1f} s")
+    except Exception:
+        traceback.print_exc()
+        print(f"journey {name} failed; screenshots and the tree: "
+              f"{os.path.join(build_dir, 'test-artifacts', 'journeys', name)}", file=sys.stderr)
+        sys.exit(1)
