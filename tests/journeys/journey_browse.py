@@ -20,9 +20,7 @@ def body(j):
     j.screenshot("home")
 
     j.step("a tab: Фильмы")
-    before = first_names[:8]
-    j.button("Фильмы").press()
-    j.wait(lambda: [c.name for c in j.cards()[:8]] != before and j.cards(), 30, "the films tab's cards")
+    j.open_tab("Фильмы")
     films = [c.name for c in j.cards()]
     j.screenshot("films")
 

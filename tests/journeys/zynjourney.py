@@ -86,6 +86,14 @@ class Desktop:
                 number += chunk
         self.env["DISPLAY"] = ":" + number.decode().strip()
 
+        # A window manager, as on a desktop: it places and focuses windows and does full screen.
+        self.processes.append(subprocess.Popen(
+            ["openbox", "--sm-disable"], env=dict(os.environ, DISPLAY=self.env["DISPLAY"], HOME=self.workdir),
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.workdir, "openbox.log"), "w")))
+        _wait(lambda: b"_NET_SUPPORTING_WM_CHECK(WINDOW)" in subprocess.run(
+            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
+            env=dict(os.environ, DISPLAY=self.env["DISPLAY"])).stdout, 20, "the window manager")
+
         bus = subprocess.Popen(
             ["dbus-daemon", "--config-file=" + SESSION_BUS_CONF, "--nofork", "--print-address=1"],
             stdout=subprocess.PIPE, stderr=open(os.path.join(self.workdir, "dbus.log"), "w"))
@@ -195,7 +203,8 @@ class Node:
 
     @property
     def enabled(self):
-        return self.state(pyatspi.STATE_ENABLED)
+        # A disabled control says so in its description (the toolkit's state flag is not passed on).
+        return self.state(pyatspi.STATE_ENABLED) and "недоступно" not in self.description.lower()
 
     @property
     def checked(self):
@@ -229,7 +238,8 @@ class Node:
             if action.getName(i) in ("Press", "press", "Toggle", "toggle", "click"):
                 action.doAction(i)
                 return
-        raise JourneyFailure(f"{self} has no press action")
+        names = [action.getName(i) for i in range(action.nActions)]
+        raise JourneyFailure(f"{self} has no press action (it has {names})")
 
     def focus(self):
         self.acc.queryComponent().grabFocus()
@@ -319,6 +329,8 @@ class Journey:
             "LANG": "ru_RU.UTF-8",
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "QTWEBENGINE_CHROMIUM_FLAGS": "--no-sandbox",
+            # The browser engine builds the pages' accessibility tree only when asked to, on Linux.
+            "QTWEBENGINE_ENABLE_LINUX_ACCESSIBILITY": "1",
             # The relaunched version after an update reads the same configuration.
             "ZYN_CONFIG": self.service.config,
         })
@@ -415,6 +427,20 @@ class Journey:
     def button(self, name, timeout=20):
         return self.find("push button", name, timeout)
 
+    def press(self, name, role="push button", timeout=30):
+        """Presses the control once it is there and enabled (a screen shows its controls first and
+        enables them when their content has come)."""
+        node = self.wait(lambda: next((n for n in self.find_all(role, name) if n.enabled), None), timeout,
+                         f"{role} {name!r} to be enabled")
+        node.press()
+        return node
+
+    def open_tab(self, name):
+        """Presses a catalogue tab and waits for its cards, which differ from the ones before."""
+        before = [c.name for c in self.cards()[:8]]
+        self.press(name)
+        self.wait(lambda: self.cards() and [c.name for c in self.cards()[:8]] != before, 30, f"the {name} tab's cards")
+
     def cards(self):
         """The catalogue cards on show, in reading order: buttons that describe what they show."""
         found = [n for n in self.find_all("push button") if n.description]
@@ -460,6 +486,19 @@ class Journey:
 
     # --- acting ----------------------------------------------------------------------------
 
+    def window_states(self):
+        """The window's state as the window manager keeps it (_NET_WM_STATE), e.g. FULLSCREEN."""
+        env = dict(os.environ, **self.desktop.env)
+        ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.app.pid)],
+                             capture_output=True, text=True, env=env).stdout.split()
+        states = set()
+        for window in ids:
+            out = subprocess.run(["xprop", "-id", window, "_NET_WM_STATE"], capture_output=True, text=True,
+                                 env=env).stdout
+            states.update(s.strip().replace("_NET_WM_STATE_", "") for s in out.split("=", 1)[-1].split(",")
+                          if "_NET_WM_STATE_" in s)
+        return states
+
     def _xdotool(self, *args):
         subprocess.run(["xdotool", *args], check=True, env=dict(os.environ, **self.desktop.env))
 
@@ -467,6 +506,15 @@ class Journey:
         x, y = node_or_point.centre() if isinstance(node_or_point, Node) else node_or_point
         self._xdotool("mousemove", "--sync", str(x), str(y))
         self._xdotool("click", "--repeat", "2" if double else "1", str(button))
+
+    def click_in_page(self, node, page):
+        """Clicks a control of a web page. The engine reports the page's places as if the page began
+        at the window's top left corner; the player's page fills the window below its bar, so the
+        page is moved down (and right) by what the window has beyond the page's size."""
+        wx, wy, ww, wh = self.window().extents()
+        px, py, pw, ph = page.extents()
+        x, y = node.centre()
+        self.click((x + (wx + ww) - (px + pw), y + (wy + wh) - (py + ph)))
 
     def key(self, *keys):
         """Keys as a person presses them (X key names: Return, Escape, Tab, ctrl+f, F11...)."""
@@ -516,6 +564,25 @@ class Journey:
                         "-i", self.desktop.env["DISPLAY"], "-frames:v", "1", path], check=True,
                        env=dict(os.environ, **self.desktop.env))
         return path
+
+    def pixels(self, node):
+        """What the screen shows where `node` is, as raw RGB bytes."""
+        x, y, w, h = node.extents()
+        return subprocess.run(["ffmpeg", "-loglevel", "error", "-f", "x11grab", "-video_size", f"{w}x{h}",
+                               "-i", f"{self.desktop.env['DISPLAY']}+{x},{y}", "-frames:v", "1", "-f", "rawvideo",
+                               "-pix_fmt", "rgb24", "-"], capture_output=True, check=True,
+                              env=dict(os.environ, **self.desktop.env)).stdout
+
+    def moving(self, node, within=10):
+        """True once the picture where `node` is changes (a video plays there)."""
+        first = self.pixels(node)
+        return bool(self.wait(lambda: self.pixels(node) != first, within, f"the picture of {node} to move"))
+
+    def still(self, node, over=1.5):
+        """True when the picture where `node` is stays the same for `over` seconds (paused)."""
+        first = self.pixels(node)
+        time.sleep(over)
+        return self.pixels(node) == first
 
     def launcher_calls(self):
         if not os.path.exists(self.launcher_log):

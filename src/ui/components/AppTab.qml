@@ -15,6 +15,8 @@ T.AbstractButton {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
     Accessible.name: label
+    // The toolkit does not pass a disabled state on to screen readers here: say it.
+    Accessible.description: enabledFlag ? "" : "Недоступно"
     Accessible.onPressAction: if (control.enabled) control.clicked()
 
     implicitWidth: Math.max(64, contentItem.implicitWidth + leftPadding + rightPadding)

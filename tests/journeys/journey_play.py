@@ -1,0 +1,66 @@
+"""Playing a voice: the player page plays, keys reach it, full screen and back."""
+
+from zynjourney import run
+
+
+def open_playable(j, tab="Фильмы"):
+    """Opens the first title of the tab whose details have videos, and their tab."""
+    j.open_tab(tab)
+    for index in range(8):
+        card = j.cards()[index]
+        title = card.name
+        card.press()
+        j.find("push button", "Оценить", timeout=30)
+        # The record is read in steps; the players come with the last one.
+        try:
+            j.press("Видео", timeout=5)
+            return title
+        except Exception:
+            j.press("Назад")
+            j.wait(j.cards, 30, "the catalogue again")
+    raise AssertionError("no title with videos among the first eight of " + tab)
+
+
+def body(j):
+    j.step("a film's voices")
+    title = open_playable(j)
+    voice = j.find("push button", "Дубляж", timeout=30)
+    j.require_names("voices")
+    j.screenshot("voices")
+
+    j.step("play the voice: the page's video plays")
+    voice.press()
+    page = j.find("document web", "re:плеер$", timeout=60)
+    video = j.find("animation", root=page, timeout=30)
+    j.find("push button", "Назад")
+    j.require_names("player")
+    assert j.moving(video, within=20), "the video does not play"
+    j.screenshot("player")
+
+    j.step("keys: Space pauses and plays again")
+    j.key("space")
+    j.wait(lambda: j.still(video), 10, "the video to pause on Space")
+    j.screenshot("paused")
+    j.key("space")
+    assert j.moving(video), "the video does not play again after Space"
+
+    j.step("the page's own full screen puts the window in full screen; Escape leaves it")
+    # The page's controls have no press action in the engine's tree: a person clicks them.
+    j.click_in_page(j.find("push button", "На весь экран", root=page), page)
+    j.wait(lambda: "FULLSCREEN" in j.window_states(), 20, "the window in full screen")
+    j.screenshot("fullscreen")
+    assert j.moving(j.find("animation", root=j.find("document web", "re:плеер$"))), "no video in full screen"
+    j.key("Escape")
+    j.wait(lambda: "FULLSCREEN" not in j.window_states(), 20, "the window out of full screen")
+    j.find("push button", "Назад")
+
+    j.step("back: Escape leaves the player for the voices")
+    j.key("Escape")
+    j.find("push button", "Дубляж", timeout=30)
+    j.gone("document web", "re:плеер$")
+    j.screenshot("back")
+    print(f"played {title!r}")
+
+
+if __name__ == "__main__":
+    run("play", body)
