@@ -42,10 +42,7 @@ struct RecoveryApp : AppFixture
     }
 
     // Every catalogue request fails (503) until the faults are cleared.
-    void breakTheCatalogue() const
-    {
-        demo.service->addFault(serviceFault(kContent, 503, 0, 0));
-    }
+    void breakTheCatalogue() const { demo.service->addFault(serviceFault(kContent, 503, 0, 0)); }
 
     // The failure shown in the grid's place, with its text and its button.
     [[nodiscard]] bool showsTheFailure() const

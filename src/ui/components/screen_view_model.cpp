@@ -107,10 +107,17 @@ void ScreenViewModel::setLoadSucceeded()
     setLoadStarted();
 }
 
+void ScreenViewModel::stopLoadRetries()
+{
+    m_stopped = true;
+    m_retryTimer.stop();
+    m_again = nullptr;
+}
+
 void ScreenViewModel::schedule()
 {
     m_retryTimer.stop();
-    if (!m_failed || !m_current || offline())
+    if (m_stopped || !m_failed || !m_current || offline())
         return;
     // Doubled per failure in a row, from the first delay up to the last.
     Delay delay = m_firstDelay;
@@ -128,7 +135,7 @@ void ScreenViewModel::retryLoad()
 void ScreenViewModel::again()
 {
     m_retryTimer.stop();
-    if (!m_failed || !m_again)
+    if (m_stopped || !m_failed || !m_again)
         return;
     // Taken first: the load reports its outcome through setLoad*, which replace it.
     const std::function<void()> load = std::move(m_again);

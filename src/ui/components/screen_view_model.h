@@ -36,6 +36,8 @@ class ScreenViewModel : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString loadFailureText READ loadFailureText NOTIFY loadFailedChanged)
 
 public:
+    // What a screen says when a load from the service failed.
+    static constexpr auto kLoadFailedMessage = "Произошла ошибка при загрузке";
     using Delay = std::chrono::milliseconds;
     static constexpr Delay kFirstRetryDelay {2000};
     static constexpr Delay kLastRetryDelay {30000};
@@ -79,6 +81,8 @@ protected:
     void setLoadStarted();
     // A load came: the failures in a row are over.
     void setLoadSucceeded();
+    // The screen is going: nothing is asked again by itself after this.
+    void stopLoadRetries();
 
 private:
     // Follows the application's connectivity from now on.
@@ -90,6 +94,7 @@ private:
     bool m_attached = false;
     bool m_current = true;
     bool m_failed = false;
+    bool m_stopped = false;
     int m_failures = 0;
     QString m_failureText;
     std::function<void()> m_again;

@@ -644,6 +644,7 @@ QCoro::Task<> HomeViewModel::_showUpdate()
 void HomeViewModel::dispose()
 {
     m_disposed = true;
+    stopLoadRetries();
     m_pager.stop();
     m_splashTimer.stop();
 }

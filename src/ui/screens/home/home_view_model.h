@@ -68,8 +68,6 @@ class HomeViewModel : public ScreenViewModel
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY changed)
 
 public:
-    static constexpr auto kLoadFailedMessage = "Произошла ошибка при загрузке";
-
     // Loads the first page of the first tab, checks for an update and lets the splash go one
     // second later. `versionCode` is the build's own. The update prompt goes through `dialogs`;
     // without one it is never shown.
