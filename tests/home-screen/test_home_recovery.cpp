@@ -98,6 +98,7 @@ private Q_SLOTS:
         QVERIFY(h.pastTheSplash());
         QTRY_VERIFY_WITH_TIMEOUT(h.showsTheFailure(), 10000);
         QVERIFY(!h.shows(QStringLiteral("loadingIndicator")));
+        QVERIFY(!h.shows(QStringLiteral("snackbar"))); // said once, in place
         // Found by assistive technology as the user sees it.
         QAccessibleInterface *button = QAccessible::queryAccessibleInterface(h.retryButton());
         QVERIFY(button);
