@@ -80,6 +80,9 @@ ZynApp::ZynApp(Parts parts, QObject *parent)
     , m_router(createAppRouter(m_parts.appViewModel))
     , m_dialogs(std::make_unique<DialogHost>())
 {
+    // Both ways: the offline notice and the screens that wait to load again follow it.
+    if (m_parts.connectivity)
+        connect(m_parts.connectivity, &Connectivity::offlineChanged, this, &ZynApp::setOffline);
     // The toolkit's own texts (number formats of controls and so on) stay English (US).
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
@@ -189,9 +192,19 @@ ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)
 
 namespace zyn {
 
-bool ZynApp::checkOffline() const
+bool ZynApp::checkOffline()
 {
-    return m_parts.connectivity && m_parts.connectivity->isOffline();
+    if (m_parts.connectivity)
+        setOffline(m_parts.connectivity->isOffline());
+    return m_offline;
+}
+
+void ZynApp::setOffline(bool offline)
+{
+    if (offline == m_offline)
+        return;
+    m_offline = offline;
+    Q_EMIT offlineChanged();
 }
 
 } // namespace zyn

@@ -15,6 +15,7 @@
 #include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,8 @@ class ZynApp : public QObject
     Q_PROPERTY(zyn::MovieDownloadManager *downloads READ downloads CONSTANT)
     Q_PROPERTY(zyn::AppRouter *router READ router CONSTANT)
     Q_PROPERTY(zyn::DialogHost *dialogs READ dialogs CONSTANT)
+    // Whether the computer has no network at all, followed live once checkOffline() has asked.
+    Q_PROPERTY(bool offline READ offline NOTIFY offlineChanged)
 
 public:
     struct Parts
@@ -62,6 +65,9 @@ public:
         QString imageCacheDir; // network image cache; none when empty
         QString windowStateFile; // where the window's placement is kept between runs; none when empty
         QString trustedCaFile; // the one extra CA the views' requests trust (configuration)
+        // The wait before a screen asks again for what failed to load; it doubles up to the last.
+        std::chrono::milliseconds firstRetryDelay {2000};
+        std::chrono::milliseconds lastRetryDelay {30000};
         int versionCode = 0; // the build's version code, for the update comparison
         QString versionName; // the build's version name, shown with the code
         QString supportEmail; // named in the terms of the about screen
@@ -102,8 +108,12 @@ public:
 
     // Opens the service's help page in the system's web browser.
     Q_INVOKABLE bool openHelpPage();
-    // Asks the connectivity service once whether the computer has no network at all.
-    Q_INVOKABLE bool checkOffline() const;
+    // Asks the connectivity service whether the computer has no network at all, and from then
+    // on follows it (`offline`). The service takes a while to load, so nothing asks at start.
+    Q_INVOKABLE bool checkOffline();
+    [[nodiscard]] bool offline() const { return m_offline; }
+    [[nodiscard]] std::chrono::milliseconds firstRetryDelay() const { return m_parts.firstRetryDelay; }
+    [[nodiscard]] std::chrono::milliseconds lastRetryDelay() const { return m_parts.lastRetryDelay; }
 
     // The application that owns `engine`, or none.
     [[nodiscard]] static ZynApp *ofEngine(QQmlEngine *engine);
@@ -116,13 +126,19 @@ public:
 
     static inline const QUrl kMainQml {QStringLiteral("qrc:/Zyn/root/Main.qml")};
 
+Q_SIGNALS:
+    void offlineChanged();
+
 private:
+    void setOffline(bool offline);
+
     Parts m_parts;
     std::unique_ptr<AppRouter> m_router;
     std::unique_ptr<DialogHost> m_dialogs;
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowStateKeeper> m_windowState;
+    bool m_offline = false;
 };
 
 } // namespace zyn

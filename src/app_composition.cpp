@@ -162,6 +162,8 @@ bool AppComposition::build(QString *error)
         .imageCacheDir = root.filePath(QStringLiteral("image_cache")),
         .windowStateFile = root.filePath(QStringLiteral("window_state.json")),
         .trustedCaFile = config.trustedCaFile,
+        .firstRetryDelay = m_options.firstRetryDelay,
+        .lastRetryDelay = m_options.lastRetryDelay,
         .versionCode = config.versionCode,
         .versionName = config.versionName,
         .supportEmail = config.supportEmail,

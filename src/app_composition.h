@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -61,6 +62,9 @@ public:
         bool downloads = true;
         // What feeds the application state; none: the repository (nothing without one).
         std::optional<AppViewModel::Sources> sources;
+        // The waits before a screen asks again for what failed to load (see ScreenViewModel).
+        std::chrono::milliseconds firstRetryDelay {2000};
+        std::chrono::milliseconds lastRetryDelay {30000};
         // Told the name of each step once it is done (where the start-up benchmark's time goes).
         std::function<void(const char *step)> stepDone;
     };

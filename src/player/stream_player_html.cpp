@@ -9,12 +9,63 @@ QString htmlAttribute(const QString &text)
     return text.toHtmlEscaped();
 }
 
-// The page's script. %ADDRESS% is replaced by the escaped address.
+// The page's script. %ADDRESS% is replaced by the escaped address, %LOAD% by the load's number.
+//
+// The watchdog tells the application how the stream fares, as {zyn: "stream", state, load, detail}
+// messages, each sent once per change of state: "playing" when the video's time moves on, "stalled"
+// when neither the time moved nor a segment arrived for a while (longer before the first picture,
+// which a busy machine may take time to show), "failed" when the browser's own playback gave up.
+// The page never retries itself: the player decides when to load it again.
 constexpr char16_t kScript[] = uR"JS(
 (function () {
   var SRC = "%ADDRESS%";
+  var LOAD = %LOAD%;
+  var STALL_MS = 6000;
+  var FIRST_PICTURE_MS = 15000;
   var video = document.getElementById('player');
-  window.__zynStream = { mode: 'none', hlsRan: false, fallbacks: 0 };
+  window.__zynStream = { mode: 'none', hlsRan: false, fallbacks: 0, state: 'starting' };
+
+  function post(message) {
+    try {
+      if (window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function')
+        window.chrome.webview.postMessage(JSON.stringify(message));
+    } catch (e) {}
+  }
+
+  var lastTime = null;
+  var everPlayed = false;
+  var lastProgressAt = Date.now();
+  var lastProblem = '';
+
+  function report(state, detail) {
+    if (window.__zynStream.state === state || window.__zynStream.state === 'failed') return;
+    window.__zynStream.state = state;
+    post({ zyn: 'stream', state: state, load: LOAD, detail: String(detail || '').slice(0, 200) });
+  }
+  function dataArrived() { lastProgressAt = Date.now(); }
+
+  function watch() {
+    var t = Number(video.currentTime);
+    if (isNaN(t)) t = 0;
+    if (lastTime !== null && t > lastTime) {
+      everPlayed = true;
+      lastProgressAt = Date.now();
+      report('playing', '');
+    }
+    lastTime = t;
+    if (Date.now() - lastProgressAt > (everPlayed ? STALL_MS : FIRST_PICTURE_MS))
+      report('stalled', lastProblem || (everPlayed ? 'no new frames' : 'no picture'));
+  }
+  if (typeof setInterval === 'function') setInterval(watch, 500);
+
+  video.addEventListener('error', function () {
+    if (window.__zynStream.mode !== 'native') return;
+    var code = video.error && video.error.code ? video.error.code : 0;
+    report('failed', (lastProblem ? lastProblem + '; ' : '') + 'video error ' + code);
+  });
+  video.addEventListener('progress', function () {
+    if (window.__zynStream.mode === 'native') dataArrived();
+  });
 
   function kick() {
     try {
@@ -45,8 +96,10 @@ constexpr char16_t kScript[] = uR"JS(
     hls.loadSource(SRC);
     hls.attachMedia(video);
     hls.on(Hls.Events.MANIFEST_PARSED, kick);
+    if (Hls.Events.FRAG_LOADED) hls.on(Hls.Events.FRAG_LOADED, dataArrived);
     hls.on(Hls.Events.ERROR, function (event, data) {
       if (data && data.fatal) {
+        lastProblem = 'hls ' + (data.details || data.type || 'error');
         try { hls.destroy(); } catch (e) {}
         window.__zynStream.fallbacks += 1;
         playNative();
@@ -72,9 +125,7 @@ constexpr char16_t kScript[] = uR"JS(
   document.addEventListener('keydown', function (e) {
     if (e.key === 'Escape' || e.keyCode === 27) {
       try { e.preventDefault(); e.stopPropagation(); } catch (err) {}
-      if (window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function') {
-        window.chrome.webview.postMessage(JSON.stringify({ zyn: 'escape' }));
-      }
+      post({ zyn: 'escape' });
     }
   }, true);
 })();
@@ -93,9 +144,10 @@ QString escapeStreamAddress(const QString &address)
     return s;
 }
 
-QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &library)
+QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &library, int load)
 {
     QString script = QString::fromUtf16(kScript);
+    script.replace(QStringLiteral("%LOAD%"), QString::number(load));
     script.replace(QStringLiteral("%ADDRESS%"), escapeStreamAddress(address));
     // A closing script tag inside the address would end the script early; "<\/" is the same text to JS.
     script.replace(QStringLiteral("</"), QStringLiteral("<\\/"));

@@ -17,7 +17,9 @@ struct HlsLibrary
 [[nodiscard]] QString escapeStreamAddress(const QString &address);
 
 // A complete HTML document that plays one HLS stream: hls.js when it loads and supports the
-// address, the browser's own playback otherwise; in-page full screen refused; Escape posted once.
-[[nodiscard]] QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &library);
+// address, the browser's own playback otherwise; in-page full screen refused; Escape posted once;
+// the stream's state posted as it changes ("stream" messages carrying `load`, so the host can tell
+// a report of this load from a late one of an earlier page).
+[[nodiscard]] QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &library, int load = 0);
 
 } // namespace zyn

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cmath>
 
 namespace zyn::web {
 
@@ -204,6 +205,31 @@ bool messageFlag(const QJsonObject &message)
 {
     const QJsonValue v = message.value(u"value");
     return v.isBool() ? v.toBool() : (v.isString() && v.toString() == u"true");
+}
+
+std::optional<StreamReport> streamReport(const QJsonObject &message)
+{
+    if (messageName(message) != u"stream")
+        return std::nullopt;
+    const QJsonValue state = message.value(u"state");
+    const QJsonValue load = message.value(u"load");
+    const QJsonValue detail = message.value(u"detail");
+    if (!state.isString() || !load.isDouble() || !(detail.isUndefined() || detail.isString()))
+        return std::nullopt;
+    const QString name = state.toString();
+    if (name != u"playing" && name != u"stalled" && name != u"failed")
+        return std::nullopt;
+    const double number = load.toDouble();
+    if (!(number >= 0 && number <= 2147483647.0) || number != std::floor(number))
+        return std::nullopt;
+    StreamReport report;
+    report.state = name;
+    report.load = int(number);
+    QString text = detail.toString().left(200);
+    text.replace(u'\n', u' ');
+    text.replace(u'\r', u' ');
+    report.detail = text;
+    return report;
 }
 
 } // namespace zyn::web

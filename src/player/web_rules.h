@@ -49,4 +49,16 @@ namespace zyn::web {
 // "value" of a "htmlFullscreen" message: true, or the text "true".
 [[nodiscard]] bool messageFlag(const QJsonObject &message);
 
+// What the stream page says of its stream ("stream" messages).
+struct StreamReport
+{
+    QString state; // "playing", "stalled" or "failed"
+    int load = 0; // the page load it comes from
+    QString detail; // for the log: up to 200 characters, no line breaks
+};
+
+// A "stream" message read strictly: "state" one of the three texts, "load" a whole number from 0
+// to 2^31 - 1, "detail" a text or absent. Anything else gives nothing.
+[[nodiscard]] std::optional<StreamReport> streamReport(const QJsonObject &message);
+
 } // namespace zyn::web

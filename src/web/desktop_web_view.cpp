@@ -24,6 +24,8 @@ namespace {
 // Engine loading states as the view reports them (WebEngineView.LoadStatus).
 constexpr int kLoadSucceeded = 2;
 constexpr int kLoadFailed = 3;
+// net::ERR_ABORTED: a navigation stopped or refused on purpose (a blocked address, a new one).
+constexpr int kLoadAborted = -3;
 constexpr int kOfferWindowMs = 2000;
 
 // The built-in page for when the error page asset cannot be used.
@@ -191,6 +193,7 @@ void DesktopWebView::setUrl(const QString &url)
         return;
     m_url = trimmed;
     Q_EMIT urlChanged();
+    setLoadFailed(false);
     if (!trimmed.isEmpty())
         _loadOrHandOff(trimmed);
 }
@@ -242,7 +245,8 @@ void DesktopWebView::_loadUrlInternal(const QString &address)
     const QString normalized = normalizeHttpUrl(address);
     if (isHlsUrl(normalized)) {
         m_streamPageShown = true;
-        Q_EMIT loadHtmlRequested(buildInAppStreamPlayerHtml(normalized, m_options.hlsLibrary), QUrl());
+        ++m_streamLoad;
+        Q_EMIT loadHtmlRequested(buildInAppStreamPlayerHtml(normalized, m_options.hlsLibrary, m_streamLoad), QUrl());
         return;
     }
     const QUrl target(normalized);
@@ -324,14 +328,20 @@ void DesktopWebView::handleLoadingChanged(int status, bool isErrorPage, const QS
     // The engine's own error page is not a completed navigation of ours.
     if (status == kLoadSucceeded && !isErrorPage)
         _onLoadingStateCompleted();
-    else if (status == kLoadFailed)
+    else if (status == kLoadFailed && errorCode != kLoadAborted)
         _onLoadError(errorString.isEmpty() ? QString::number(errorCode)
-                                           : errorString + QStringLiteral(" (") + QString::number(errorCode) + u')');
+                                           : errorString + QStringLiteral(" (") + QString::number(errorCode) + u')',
+            errorCode);
 }
 
 void DesktopWebView::_onLoadingStateCompleted()
 {
     m_errorShown = false;
+    // The host's own error page loading is no page of the screen's: the failure stands.
+    if (m_errorPageLoading)
+        m_errorPageLoading = false;
+    else
+        setLoadFailed(false);
     const QString current = m_currentUrl;
     if (current.isEmpty() || current == u"about:blank" || !current.startsWith(u"http"))
         return;
@@ -369,7 +379,7 @@ void DesktopWebView::_injectScripts(int generation, int index)
     });
 }
 
-void DesktopWebView::_onLoadError(const QString &status)
+void DesktopWebView::_onLoadError(const QString &status, int code)
 {
     qCWarning(lcWeb).noquote() << "DesktopWebView load error: " + status;
     if (m_downloadOfferActive)
@@ -378,6 +388,7 @@ void DesktopWebView::_onLoadError(const QString &status)
         _restorePlayer();
         return;
     }
+    setLoadFailed(true, status, code);
     if (!m_playerReached && !m_errorShown) {
         m_errorShown = true;
         _showErrorPage();
@@ -432,6 +443,7 @@ void DesktopWebView::_showErrorPage()
     if (!m_initialized)
         return;
     m_streamPageShown = false;
+    m_errorPageLoading = true;
     QString html = loadAsset(QStringLiteral("player_error.html"), false);
     if (html.isEmpty())
         html = QString::fromUtf16(kBuiltInErrorPage);
@@ -461,12 +473,24 @@ void DesktopWebView::handleRenderProcessTerminated(int status, int exitCode)
     Q_EMIT crashedChanged();
 }
 
+void DesktopWebView::setLoadFailed(bool failed, const QString &error, int code)
+{
+    if (failed == m_loadFailed && error == m_loadError && code == m_loadErrorCode)
+        return;
+    m_loadFailed = failed;
+    m_loadError = failed ? error : QString();
+    m_loadErrorCode = failed ? code : 0;
+    Q_EMIT loadFailedChanged();
+}
+
 void DesktopWebView::reload()
 {
     if (m_crashed) {
         m_crashed = false;
         Q_EMIT crashedChanged();
     }
+    m_errorPageLoading = false;
+    setLoadFailed(false);
     if (!m_url.isEmpty())
         _loadUrlInternal(m_url);
 }
@@ -507,6 +531,12 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
         Q_EMIT htmlFullscreenMessage(web::messageFlag(*decoded));
     else if (name == u"playback")
         Q_EMIT playbackMessage(web::messageFlag(*decoded));
+    else if (name == u"stream") {
+        // Only the stream page now shown speaks for the stream; a malformed report is dropped.
+        const auto report = web::streamReport(*decoded);
+        if (m_streamPageShown && report && report->load == m_streamLoad)
+            Q_EMIT streamReport(report->state, report->detail);
+    }
 }
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)

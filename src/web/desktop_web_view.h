@@ -64,6 +64,13 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     // The page's renderer process ended under it (killed, crashed, out of memory): the area shows
     // the crash page until reload().
     Q_PROPERTY(bool crashed READ crashed NOTIFY crashedChanged)
+    // The host's page did not load (no connection, an HTTP error answer, a broken transfer): the
+    // screen shows why and offers to load it again (reload()). Cleared by the next page that loads.
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
+    // What went wrong, for the log and the screen's details: the engine's text and code.
+    Q_PROPERTY(QString loadError READ loadError NOTIFY loadFailedChanged)
+    // Its code: the HTTP status of an error answer (400 and up), else the engine's negative code.
+    Q_PROPERTY(int loadErrorCode READ loadErrorCode NOTIFY loadFailedChanged)
 
 public:
     using Options = WebHostOptions;
@@ -93,6 +100,11 @@ public:
     [[nodiscard]] bool errorShown() const { return m_errorShown; }
     [[nodiscard]] int popupCount() const { return m_popupCount; }
     [[nodiscard]] bool crashed() const { return m_crashed; }
+    [[nodiscard]] bool loadFailed() const { return m_loadFailed; }
+    [[nodiscard]] QString loadError() const { return m_loadError; }
+    [[nodiscard]] int loadErrorCode() const { return m_loadErrorCode; }
+    // The number of the stream page shown now (each load of one counts one up).
+    [[nodiscard]] int streamLoad() const { return m_streamLoad; }
 
     // Runs a script in the page; `done` gets its result (invalid when it gave none). Nothing happens
     // before the control is initialised.
@@ -150,6 +162,10 @@ Q_SIGNALS:
     // The page's video started (true) or stopped (false) playing.
     void playbackMessage(bool playing);
     void crashedChanged();
+    void loadFailedChanged();
+    // The stream page now shown says how its stream fares: "playing", "stalled" or "failed" (a
+    // report of an earlier load is dropped), with a short reason for the log.
+    void streamReport(const QString &state, const QString &detail);
     void navigationBlocked(const QString &address);
     void popupOpened(const QString &address);
     void popupCountChanged();
@@ -161,7 +177,7 @@ private:
     void _loadUrlInternal(const QString &address);
     void _onUrlChanged(const QString &address);
     void _onLoadingStateCompleted();
-    void _onLoadError(const QString &status);
+    void _onLoadError(const QString &status, int code = 0);
     // Whether the page now in the main frame may send this message: "escape" always; the others
     // only from a player page, the host's own address (the advertisement the screen opened) or the
     // stream page. The engine takes messages from the main frame only.
@@ -169,6 +185,7 @@ private:
     void _injectScripts(int generation, int index);
     void _restorePlayer();
     void _showErrorPage();
+    void setLoadFailed(bool failed, const QString &error = {}, int code = 0);
     QString loadAsset(const QString &name, bool logFailure);
     // The script assets, read once, when the item first asks for them or at initialisation.
     void loadScripts();
@@ -191,6 +208,11 @@ private:
     bool m_downloadOfferActive = false;
     bool m_streamPageShown = false;
     bool m_crashed = false;
+    bool m_loadFailed = false;
+    bool m_errorPageLoading = false;
+    QString m_loadError;
+    int m_loadErrorCode = 0;
+    int m_streamLoad = 0;
     int m_popupCount = 0;
     QString m_currentUrl;
     QString m_lastPlayerUrl;

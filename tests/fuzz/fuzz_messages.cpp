@@ -1,7 +1,8 @@
 // Arbitrary bytes as a page's message text go through the decoding rule of the browser host. None
 // may crash or hang. Whatever object comes out is the same object again from its own JSON text, from
 // that text wrapped once more as a JSON string, and from the object form the web channel hands over;
-// one more wrapping is ignored.
+// one more wrapping is ignored. A stream report read from it holds a known state, a load number
+// from 0 and a short one-line detail.
 
 #include "fuzz_check.h"
 #include "player/web_rules.h"
@@ -47,6 +48,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (decoded) {
         (void)web::messageName(*decoded);
         (void)web::messageFlag(*decoded);
+        if (const auto report = web::streamReport(*decoded)) {
+            check(report->state == u"playing" || report->state == u"stalled" || report->state == u"failed",
+                "a known stream state");
+            check(report->load >= 0, "a load number from 0");
+            check(report->detail.size() <= 200 && !report->detail.contains(u'\n') && !report->detail.contains(u'\r'),
+                "a short one-line detail");
+        }
         const QString once = QString::fromUtf8(QJsonDocument(*decoded).toJson(QJsonDocument::Compact));
         check(same(decode(once), decoded), "object from its own text");
         const QString twice = jsonString(once);

@@ -46,6 +46,10 @@ QStringList expectedSections(const demo::Catalogue &c, int personId)
     return out;
 }
 
+// Only "Повторить" loads a failed screen again in the tests that press it.
+const AppFixture::Options kRetryByHand {
+    .firstRetryDelay = std::chrono::hours(1), .lastRetryDelay = std::chrono::hours(1)};
+
 } // namespace
 
 class TestCollectionsScreens : public QObject
@@ -105,15 +109,26 @@ private Q_SLOTS:
         QCOMPARE(h.app->appViewModel()->selectedMovie()->id, firstId);
     }
 
-    void collectionsThatFailToLoadShowAnEmptyList()
+    // Said in place, not as an empty list, and "Повторить" brings them once the service answers.
+    void collectionsThatFailToLoadSaySoUntilRetried()
     {
-        AppFixture h;
+        AppFixture h(kRetryByHand);
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         h.demo.service->addFault(serviceFault("/api-zyn/collections/", 503, 0, 0));
         QQuickWindow *w = h.open(QStringLiteral("/p"), QStringLiteral("collectionsScreen"));
         QVERIFY(w);
-        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Список пуст"), kScreenTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.shows(QStringLiteral("collectionsLoadFailed")), kScreenTimeout);
+        QQuickItem *panel = h.named(QStringLiteral("collectionsLoadFailed"));
+        QCOMPARE(findNamed(panel, QStringLiteral("loadFailedText"))->property("text").toString(),
+            QString::fromUtf8(CollectionsViewModel::kLoadFailedMessage));
+        QVERIFY(!h.shows(QStringLiteral("emptyText")));
         QVERIFY(!h.named(QStringLiteral("loadingIndicator"))->isVisible());
+
+        h.demo.service->clearFaults();
+        h.click(findNamed(panel, QStringLiteral("retryButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(h.visibleTexts(QStringLiteral("collectionTitle")).size(),
+            qsizetype(h.demo.service->catalogue().collections.size()), kScreenTimeout);
+        QVERIFY(!h.shows(QStringLiteral("collectionsLoadFailed")));
     }
 
     void aCollectionShowsWhyItHasNoTitles_data()
@@ -136,7 +151,7 @@ private Q_SLOTS:
         QFETCH(int, faultStatus);
         QFETCH(QString, text);
         QFETCH(bool, requested);
-        AppFixture h;
+        AppFixture h(kRetryByHand);
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         const int id = h.demo.service->catalogue().collections.front().id;
         if (faultStatus)
@@ -144,7 +159,18 @@ private Q_SLOTS:
         QQuickWindow *w
             = h.open(location.contains(u"%1") ? location.arg(id) : location, QStringLiteral("collectionScreen"));
         QVERIFY(w);
-        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")), text, kScreenTimeout);
+        // A failure of the service is said in place with "Повторить"; an address with no id has
+        // nothing to try again.
+        const auto failureText = [&] {
+            QQuickItem *panel = h.named(QStringLiteral("collectionLoadFailed"));
+            return panel && panel->isVisible()
+                ? findNamed(panel, QStringLiteral("loadFailedText"))->property("text").toString()
+                : QString();
+        };
+        if (requested)
+            QTRY_COMPARE_WITH_TIMEOUT(failureText(), text, kScreenTimeout);
+        else
+            QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")), text, kScreenTimeout);
         QVERIFY(!h.named(QStringLiteral("collectionGrid"))->isVisible());
         QCOMPARE(!serviceRequests(h, "/api-zyn/collections/").empty(), requested);
         if (requested)
@@ -153,6 +179,15 @@ private Q_SLOTS:
         else
             QVERIFY(settlePictures(h.screen()));
         h.screenshot(QStringLiteral("lists_collection_invalid.png"));
+        if (!requested) {
+            QVERIFY(!h.shows(QStringLiteral("collectionLoadFailed")));
+            return;
+        }
+        QVERIFY(!h.shows(QStringLiteral("messageText")));
+        h.demo.service->clearFaults();
+        h.click(findNamed(h.named(QStringLiteral("collectionLoadFailed")), QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("collectionGrid"))->isVisible(), kScreenTimeout);
+        QVERIFY(h.vm<CollectionViewModel>()->titles()->count() > 0);
     }
 
     void aPersonShowsDetailsAndRoles()
@@ -257,20 +292,37 @@ private Q_SLOTS:
     {
         QFETCH(QString, location);
         QFETCH(bool, requested);
-        AppFixture h;
+        AppFixture h(kRetryByHand);
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         const int id = h.demo.service->catalogue().people.front().id;
         h.demo.service->addFault(serviceFault("/api-zyn/cast/", 503, 0, 0));
         QQuickWindow *w = h.open(location.contains(u"%1") ? location.arg(id) : location, QStringLiteral("castScreen"));
         QVERIFY(w);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            h.textOf(QStringLiteral("castFailedText")), QStringLiteral("Не удалось загрузить"), kScreenTimeout);
+        // The service's failure in place with "Повторить"; an address with no id, the bare text.
+        if (requested) {
+            QTRY_VERIFY_WITH_TIMEOUT(h.shows(QStringLiteral("castLoadFailed")), kScreenTimeout);
+            QCOMPARE(findNamed(h.named(QStringLiteral("castLoadFailed")), QStringLiteral("loadFailedText"))
+                         ->property("text")
+                         .toString(),
+                QStringLiteral("Не удалось загрузить"));
+            QVERIFY(!h.shows(QStringLiteral("castFailedText")));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(
+                h.textOf(QStringLiteral("castFailedText")), QStringLiteral("Не удалось загрузить"), kScreenTimeout);
+            QVERIFY(!h.shows(QStringLiteral("castLoadFailed")));
+        }
         QCOMPARE(h.named(QStringLiteral("castFailedTopBar"))->property("title").toString(), QStringLiteral("Актёр"));
         QVERIFY(!h.named(QStringLiteral("castPage"))->isVisible());
         QCOMPARE(!serviceRequests(h, "/api-zyn/cast/").empty(), requested);
         if (requested)
             QVERIFY(settlePictures(h.screen()));
         h.screenshot(QStringLiteral("lists_cast_failed.png"));
+        if (!requested)
+            return;
+        h.demo.service->clearFaults();
+        h.click(findNamed(h.named(QStringLiteral("castLoadFailed")), QStringLiteral("retryButton")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.named(QStringLiteral("castPage"))->isVisible(), kScreenTimeout);
+        QVERIFY(!h.shows(QStringLiteral("castLoadFailed")));
     }
 };
 

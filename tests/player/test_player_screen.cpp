@@ -2,8 +2,9 @@
 // stand-in service over HTTPS with a real database file: a title played from its details screen,
 // keys reaching the page's interface (and only the keys the player does not take reaching the
 // page), the watched poll marking once per item, the page's messages, the Escape order, full
-// screen restored on leave, a download offered by the page, and advertisement mode. Screenshots of
-// the player, the seek overlay and the advertisement mode go to test-artifacts/.
+// screen restored on leave, a download offered by the page, advertisement mode, and a page that does
+// not load (its message and "Повторить"). Screenshots of the player, the seek overlay, the
+// advertisement mode and the failed page go to test-artifacts/.
 #include "app_fixture.h"
 
 #include "data/db/app_database.h"
@@ -16,6 +17,7 @@
 #include "ui/screens/player/player_view_model.h"
 #include "web/desktop_web_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -357,6 +359,87 @@ private Q_SLOTS:
         // The player page stays.
         QVERIFY(h.onPlayer());
         QVERIFY(h.pageReady());
+    }
+
+    // The player page does not load: the screen says so over the page's area with "Повторить"; once
+    // the host answers again, the button loads the page.
+    void failedPageOffersRetry_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<long long>("dropAfterBytes");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("error answer") << 503 << -1LL << QStringLiteral("Сервер ответил кодом 503");
+        QTest::newRow("connection dropped") << 0 << 0LL << QString();
+    }
+    void failedPageOffersRetry()
+    {
+        QFETCH(int, status);
+        QFETCH(long long, dropAfterBytes);
+        QFETCH(QString, details);
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = nullptr;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (!t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing) {
+                title = &t;
+                break;
+            }
+        QVERIFY(title);
+        const std::string path = "/embed/movie/" + title->collapseId;
+        const QString page = QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost) + path);
+        demo::FaultRule rule;
+        rule.pathPrefix = path;
+        rule.host = "video-host";
+        rule.status = status;
+        rule.dropAfterBytes = dropAfterBytes;
+        h.demo.service->addFault(rule);
+        QVERIFY(h.run());
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm() && h.host(), kTimeout);
+
+        QQuickItem *panel = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (panel = h.named(QStringLiteral("pageLoadFailedPanel"))) && panel->isVisible(), kTimeout);
+        QVERIFY(h.host()->loadFailed());
+        QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedTitle"))->property("text").toString(),
+            QStringLiteral("Не удалось открыть плеер"));
+        QVERIFY(findNamed(panel, QStringLiteral("pageCrashedText"))->property("text").toString().contains(u"ещё раз"));
+        QQuickItem *detailLine = findNamed(panel, QStringLiteral("pageCrashedDetails"));
+        if (details.isEmpty())
+            QVERIFY(detailLine->property("text").toString().startsWith(u"Код ошибки: "));
+        else
+            QCOMPARE(detailLine->property("text").toString(), details);
+        QQuickItem *retry = findNamed(panel, QStringLiteral("pageReloadButton"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->property("label").toString(), QStringLiteral("Повторить"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(retry);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Повторить"));
+        QTest::qWait(300);
+        h.screenshot(status ? QStringLiteral("player_page_failed.png") : QStringLiteral("player_page_dropped.png"));
+        QVERIFY(h.onPlayer());
+
+        // Still failing: the same message again after a retry.
+        const auto pageRequests = [&h, &path] {
+            int n = 0;
+            for (const auto &r : h.demo.service->requests())
+                n += r.path == path ? 1 : 0;
+            return n;
+        };
+        const int asked = pageRequests();
+        h.click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(pageRequests() > asked, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && h.host()->loadFailed(), kTimeout);
+
+        // The host answers again: "Повторить" loads the player page.
+        h.demo.service->clearFaults();
+        h.click(retry);
+        QVERIFY(h.pageReady());
+        QTRY_VERIFY(!panel->isVisible());
+        QVERIFY(!h.host()->loadFailed());
+        QVERIFY(h.eval(QStringLiteral("!!document.getElementById('zyn-video')")).toBool());
     }
 
     // Without an address: the advertisement page, only Escape acts, no poll.

@@ -158,7 +158,9 @@ void AppFixture::build()
                                                   .preferences = storeOptions(),
                                                   .edges = std::move(edges),
                                                   .repository = m_options.service,
-                                                  .downloads = m_options.service},
+                                                  .downloads = m_options.service,
+                                                  .firstRetryDelay = m_options.firstRetryDelay,
+                                                  .lastRetryDelay = m_options.lastRetryDelay},
         &error);
     app = composition ? composition->app() : nullptr;
 }

@@ -12,6 +12,7 @@
 #include "app_composition.h"
 #include "platform/connectivity.h"
 #include "platform/url_launcher.h"
+#include "ui/components/screen_view_model.h"
 
 #include <QList>
 #include <QQuickItem>
@@ -31,12 +32,20 @@ public:
     bool openUrl(const QUrl &url, const QStringList &allowedSchemes) override;
 };
 
-// A fixed answer to "is the computer offline?", whatever this machine's network.
+// The test's answer to "is the computer offline?", whatever this machine's network; setOffline()
+// changes it as the system's service would announce it.
 class FixedConnectivity : public zyn::Connectivity
 {
 public:
     bool offline = false;
     bool isOffline() override { return offline; }
+    void setOffline(bool value)
+    {
+        if (value == offline)
+            return;
+        offline = value;
+        Q_EMIT offlineChanged(value);
+    }
 };
 
 // An item by object name, through the visual tree (delegates and loaded items have no QObject
@@ -66,6 +75,10 @@ public:
         bool offline = false;
         // The help page's address in place of the configuration's; kept when empty.
         QString faqPageUrl;
+        // The waits before a screen asks again for what failed to load: short, for a suite that
+        // waits for a screen to recover by itself.
+        std::chrono::milliseconds firstRetryDelay = zyn::ScreenViewModel::kFirstRetryDelay;
+        std::chrono::milliseconds lastRetryDelay = zyn::ScreenViewModel::kLastRetryDelay;
         // Edges a suite answers itself (save dialog, file revealer, the application's exit). The
         // URL launcher and the connectivity are the fixture's own unless given here.
         zyn::AppComposition::Edges edges;

@@ -60,8 +60,13 @@ private:
 // start.
 struct TvApp : AppFixture
 {
-    explicit TvApp(const QString &userKey = {}, const QString &tvToken = {})
-        : AppFixture({.userKey = userKey, .tvToken = tvToken})
+    // `firstRetryDelay`: the wait before a failed load is asked for again by itself.
+    explicit TvApp(const QString &userKey = {}, const QString &tvToken = {},
+        std::chrono::milliseconds firstRetryDelay = ScreenViewModel::kFirstRetryDelay)
+        : AppFixture({.userKey = userKey,
+            .tvToken = tvToken,
+            .firstRetryDelay = firstRetryDelay,
+            .lastRetryDelay = std::max(firstRetryDelay, ScreenViewModel::kLastRetryDelay)})
     { }
 
     // The root view, then the TV channels through the drawer's destination.
@@ -411,8 +416,8 @@ private Q_SLOTS:
         QCOMPARE(h.preferences()->tvToken(), QStringLiteral("tvprem7k2x9q"));
     }
 
-    // Tabs choose the category; without categories from the service there is the single
-    // "Загрузка…" tab and "Нет каналов".
+    // Tabs choose the category; when the categories do not come, the failure shows in place with
+    // "Повторить", which brings them once the service answers.
     void tabsAndAServiceWithoutCategories()
     {
         {
@@ -436,17 +441,46 @@ private Q_SLOTS:
             h.click(h.card(QStringLiteral("Природа")));
             QTRY_COMPARE(h.snackbarText(), QString::fromUtf8(TvChannelsViewModel::kUnavailable));
         }
-        TvApp h(kPremiumKey);
+        TvApp h(kPremiumKey, {}, std::chrono::hours(1));
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         h.demo.service->addFault(serviceFailure("/api-zyn/channels/"));
         QQuickWindow *w = h.open();
         QVERIFY(w);
-        QTRY_VERIFY(h.named(QStringLiteral("emptyText")) && h.named(QStringLiteral("emptyText"))->isVisible());
-        QVERIFY(h.named(QStringLiteral("loadingTab"))->isVisible());
-        QCOMPARE(h.named(QStringLiteral("loadingTab"))->property("label"), QStringLiteral("Загрузка…"));
+        QTRY_VERIFY(h.shows(QStringLiteral("channelsLoadFailed")));
+        QQuickItem *panel = h.named(QStringLiteral("channelsLoadFailed"));
+        QCOMPARE(findNamed(panel, QStringLiteral("loadFailedText"))->property("text").toString(),
+            QString::fromUtf8(TvChannelsViewModel::kLoadFailedMessage));
+        QVERIFY(!h.shows(QStringLiteral("emptyText")));
+        QVERIFY(!h.shows(QStringLiteral("loadingTab")));
+        QVERIFY(!h.shows(QStringLiteral("loadingIndicator")));
         QVERIFY(!h.named(QStringLiteral("categoryTab0")));
         QVERIFY(!h.vm()->selectedCategoryId());
         QCOMPARE(h.snackbarText(), QString());
+        h.screenshot(QStringLiteral("tv_channels_load_failed.png"));
+
+        h.demo.service->clearFaults();
+        h.click(findNamed(panel, QStringLiteral("retryButton")));
+        QVERIFY(h.waitForChannels());
+        QVERIFY(!h.shows(QStringLiteral("channelsLoadFailed")));
+        QVERIFY(h.named(QStringLiteral("categoryTab0"))->property("selected").toBool());
+    }
+
+    // A category's channels that fail come by themselves once the service answers again, and the
+    // selected tab pressed again loads them at once.
+    void failedChannelsComeBackByThemselves()
+    {
+        TvApp h(kPremiumKey, {}, std::chrono::milliseconds(50));
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.open());
+        QVERIFY(h.waitForChannels());
+        h.demo.service->addFault(serviceFailure("/api-zyn/channels/2"));
+        h.click(h.named(QStringLiteral("categoryTab1")));
+        QTRY_VERIFY(h.shows(QStringLiteral("channelsLoadFailed")));
+        QTRY_VERIFY(h.vm()->failuresInARow() >= 2); // tried again, still failing
+        h.demo.service->clearFaults();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.shows(QStringLiteral("channelsLoadFailed")) && h.waitForChannels(), 10000);
+        QCOMPARE(h.vm()->selectedIndex(), 1);
+        QCOMPARE(h.vm()->selectedCategoryId(), std::optional<qint64>(2));
     }
 };
 

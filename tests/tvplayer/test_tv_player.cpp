@@ -2,8 +2,10 @@
 // channels, guides and live HLS over HTTPS: a channel opened from the TV channels screen plays
 // live, time shift by keys and from the guide loads the right "utc" addresses, pause and resume,
 // a channel without time shift, channel switching, the guide refresh, full screen and the Escape
-// order, an address-only route and the page's "escape" messages. Screenshots of the player with
-// its controls, with the guide open and in full screen with the exit hint go to test-artifacts/.
+// order, an address-only route and the page's "escape" messages; a stream that fails or stalls is
+// noticed, retried and plays again by itself once it is back. Screenshots of the player with its
+// controls, with the guide open, in full screen with the exit hint and without signal go to
+// test-artifacts/.
 #include "app_fixture.h"
 
 #include "data/dto/tv_records.h"
@@ -422,6 +424,106 @@ private Q_SLOTS:
         QCOMPARE(vm->cursor(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/101/")), kTimeout);
         QVERIFY2(h.playing(), "the chosen channel does not play");
+    }
+
+    // The stand-in's stream of the channel playing goes wrong (every request of it answered with an
+    // error, or held unanswered): the player says so and tries again, backing off; once the stream
+    // is back it plays again by itself and the status is live again. "Go live" loads it again.
+    void lostSignalRecovers_data()
+    {
+        QTest::addColumn<bool>("held");
+        QTest::newRow("stream answers 503") << false;
+        QTest::newRow("stream stalls unanswered") << true;
+    }
+    void lostSignalRecovers()
+    {
+        QFETCH(bool, held);
+        LogCapture log;
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QVERIFY2(h.playing(), "the live channel does not play");
+        QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
+        QCOMPARE(vm->signalState(), QStringLiteral("ok"));
+        const QString live = vm->currentUrl();
+        const int firstLoad = h.host()->streamLoad();
+
+        demo::FaultRule rule;
+        rule.pathPrefix = "/play/101/";
+        if (held)
+            rule.gate = "streamBack";
+        else
+            rule.status = 503;
+        h.demo.service->addFault(rule);
+
+        // Noticed, said, and retried with growing waits, the picture being gone.
+        const QStringList troubled {QStringLiteral("Нет сигнала"), QStringLiteral("Переподключение…")};
+        QTRY_VERIFY_WITH_TIMEOUT(troubled.contains(vm->_statusText()), kPlayTimeout);
+        QVERIFY(vm->statusAway());
+        QTRY_VERIFY_WITH_TIMEOUT(h.host()->streamLoad() >= firstLoad + 2, kPlayTimeout);
+        QVERIFY(vm->retryDelayMs() >= 2 * NativePlayerViewModel::kRetryFirstMs);
+        QVERIFY(log.count(QStringLiteral("NativePlayer: no signal (")) >= 2);
+        QCOMPARE(vm->currentUrl(), live);
+        // Whatever the controls do, the state stays in sight: the status line over the controls,
+        // the notice without them.
+        vm->_showControls();
+        QTRY_VERIFY(h.named(QStringLiteral("statusLine"))->isVisible());
+        QVERIFY(troubled.contains(h.named(QStringLiteral("statusText"))->property("text").toString()));
+        QTRY_COMPARE_WITH_TIMEOUT(vm->_statusText(), QStringLiteral("Нет сигнала"), kPlayTimeout);
+        h.screenshot(
+            held ? QStringLiteral("tvplayer_stalled_controls.png") : QStringLiteral("tvplayer_no_signal_controls.png"));
+        vm->_hideControls();
+        QTRY_VERIFY(h.named(QStringLiteral("signalNotice"))->isVisible());
+        if (!held)
+            h.screenshot(QStringLiteral("tvplayer_no_signal.png"));
+
+        // "Go live" at the live address loads the stream once more, at once.
+        const int beforeGoLive = h.host()->streamLoad();
+        h.press(Qt::Key_Down);
+        QCOMPARE(h.host()->streamLoad(), beforeGoLive + 1);
+        QCOMPARE(vm->_statusText(), QStringLiteral("Переподключение…"));
+
+        // The stream comes back: the player plays again without being asked, live.
+        if (held)
+            h.demo.service->openGate("streamBack");
+        h.demo.service->clearFaults();
+        QVERIFY2(h.playing(), "the stream does not play again once it is back");
+        QTRY_COMPARE_WITH_TIMEOUT(vm->_statusText(), QStringLiteral("Онлайн"), kPlayTimeout);
+        QCOMPARE(vm->signalState(), QStringLiteral("ok"));
+        QVERIFY(!vm->statusAway());
+        QVERIFY(!h.named(QStringLiteral("signalNotice"))->isVisible());
+        QCOMPARE(vm->retryDelayMs(), NativePlayerViewModel::kRetryFirstMs);
+        QCOMPARE(vm->currentUrl(), live);
+    }
+
+    // Leaving the player ends the attempts: no stream request comes after it has gone.
+    void leavingStopsRetrying()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        QVERIFY2(h.playing(), "the live channel does not play");
+        demo::FaultRule rule;
+        rule.pathPrefix = "/play/101/";
+        rule.status = 503;
+        h.demo.service->addFault(rule);
+        QTRY_COMPARE_WITH_TIMEOUT(h.vm()->_statusText(), QStringLiteral("Нет сигнала"), kPlayTimeout);
+        h.press(Qt::Key_Escape);
+        h.press(Qt::Key_Escape);
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.player(), kTimeout);
+        // The engine's own pending requests of the page may still land; then nothing more.
+        QTest::qWait(1500);
+        const auto streamRequests = [&h] {
+            int n = 0;
+            for (const auto &r : h.demo.service->requests())
+                n += r.path.rfind("/play/101/", 0) == 0 ? 1 : 0;
+            return n;
+        };
+        const int after = streamRequests();
+        QTest::qWait(2 * NativePlayerViewModel::kRetryMaxMs / 3);
+        QCOMPARE(streamRequests(), after);
     }
 
     // Opened with only an address: the stand-alone "ТВ" channel, time shift, no strips; the page's

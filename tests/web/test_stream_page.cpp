@@ -1,8 +1,11 @@
 // The TV stream page: the address embedded as a script literal, the library tag with its integrity
-// hash, and the choice between hls.js and the browser's own playback, run in a JS engine.
+// hash, the choice between hls.js and the browser's own playback, and the watchdog's reports of the
+// stream, run in a JS engine with a clock and timers the test moves.
 #include "player/stream_player_html.h"
 
 #include <QJSEngine>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -28,8 +31,14 @@ const char *kFakePage
       "var window = this;\n"
       "var posted = [];\n"
       "var listeners = {};\n"
+      "var now = 1000000;\n"
+      "Date.now = function () { return now; };\n"
+      "var ticks = [];\n"
+      "function setInterval(f, ms) { ticks.push(f); return ticks.length; }\n"
+      "function advance(ms) { for (var t = 0; t < ms; t += 500) { now += 500; ticks.forEach(function (f) { f(); }); } "
+      "}\n"
       "var video = {\n"
-      "  src: '', muted: false, plays: 0,\n"
+      "  src: '', muted: false, plays: 0, currentTime: 0, error: null,\n"
       "  play: function () { this.plays++; return undefined; },\n"
       "  addEventListener: function (n, f) { listeners['video:' + n] = f; },\n"
       "  canPlayType: function () { return ''; }\n"
@@ -41,7 +50,7 @@ const char *kFakePage
       "var hlsLoaded = null;\n"
       "function FakeHls(config) { this.config = config; }\n"
       "FakeHls.isSupported = function () { return true; };\n"
-      "FakeHls.Events = { MANIFEST_PARSED: 'parsed', ERROR: 'error' };\n"
+      "FakeHls.Events = { MANIFEST_PARSED: 'parsed', ERROR: 'error', FRAG_LOADED: 'frag' };\n"
       "FakeHls.prototype.loadSource = function (s) { hlsLoaded = s; };\n"
       "FakeHls.prototype.attachMedia = function () {};\n"
       "FakeHls.prototype.on = function (n, f) { listeners['hls:' + n] = f; };\n"
@@ -140,6 +149,63 @@ private Q_SLOTS:
             QCOMPARE(js.evaluate(QStringLiteral("window.__zynStream.mode")).toString(), QStringLiteral("native"));
             QCOMPARE(js.evaluate(QStringLiteral("video.src")).toString(), address);
         }
+    }
+
+    // The watchdog: each change of the stream's state posted once, as {zyn: "stream", state, load,
+    // detail}; a stall is a while without the video's time moving or a segment arriving (longer
+    // before the first picture); a failed native playback is final.
+    void streamReports_data()
+    {
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QString>("reports");
+        QTest::newRow("no picture at all") << "advance(14500); mark(); advance(1000);"
+                                           << "|stalled:no picture";
+        QTest::newRow("segments keep arriving before the picture")
+            << "for (var i = 0; i < 10; ++i) { advance(4000); listeners['hls:frag'](); }"
+            << "";
+        QTest::newRow("plays, freezes, plays again")
+            << "advance(1000); video.currentTime = 1.5; advance(500); advance(5500); mark(); advance(1000);"
+               " mark(); video.currentTime = 2; advance(500);"
+            << "playing:|stalled:no new frames|playing:";
+        QTest::newRow("a steady picture is reported once")
+            << "for (var i = 1; i < 40; ++i) { video.currentTime = i / 2; advance(500); }"
+            << "playing:";
+        QTest::newRow("library gives up, native playback fails: final")
+            << "listeners['hls:error']('error', {fatal: true, details: 'levelLoadError'});"
+               " video.error = {code: 4}; listeners['video:error']();"
+               " video.currentTime = 3; advance(1000); advance(20000);"
+            << "failed:hls levelLoadError; video error 4";
+        QTest::newRow("a media error under the library is its own to handle")
+            << "advance(500); video.error = {code: 3}; listeners['video:error'](); video.currentTime = 1;"
+               " advance(500);"
+            << "playing:";
+    }
+    void streamReports()
+    {
+        QFETCH(QString, steps);
+        QFETCH(QString, reports);
+        QJSEngine js;
+        QVERIFY(!js.evaluate(QString::fromUtf8(kFakePage)).isError());
+        js.evaluate(QStringLiteral("var Hls = FakeHls;"
+                                   "window.chrome = {webview: {postMessage: function (m) { posted.push(m); }}};"
+                                   "function mark() { posted.push('|'); }"));
+        const QJSValue run = js.evaluate(inlineScript(buildInAppStreamPlayerHtml(kH + "/v.m3u8", kLibrary, 7)));
+        QVERIFY2(!run.isError(), qPrintable(run.toString()));
+        const QJSValue stepped = js.evaluate(steps);
+        QVERIFY2(!stepped.isError(), qPrintable(stepped.toString()));
+        QStringList seen;
+        const QStringList posted = js.evaluate(QStringLiteral("posted")).toVariant().toStringList();
+        for (const QString &text : posted) {
+            if (text == u"|") {
+                seen.append(text);
+                continue;
+            }
+            const QJsonObject m = QJsonDocument::fromJson(text.toUtf8()).object();
+            QCOMPARE(m.value(u"zyn").toString(), QStringLiteral("stream"));
+            QCOMPARE(m.value(u"load").toInt(), 7);
+            seen.append(m.value(u"state").toString() + u':' + m.value(u"detail").toString());
+        }
+        QCOMPARE(seen.join(QString()), reports);
     }
 
     // Escape is caught in the capturing phase and posted once, as the JSON text of {zyn:"escape"}.

@@ -171,6 +171,55 @@ private Q_SLOTS:
         QVERIFY(!messageFlag(*decodeWebMessage(QStringLiteral("{\"zyn\":\"htmlFullscreen\",\"value\":\"false\"}"))));
         QVERIFY(!messageFlag(*decodeWebMessage(QStringLiteral("{\"zyn\":\"htmlFullscreen\",\"value\":1}"))));
     }
+
+    // The stream page's reports, read strictly: anything off is no report at all.
+    void streamReports_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("read"); // state|load|detail; empty: no report
+        QTest::newRow("playing") << R"({"zyn":"stream","state":"playing","load":3,"detail":""})"
+                                 << "playing|3|";
+        QTest::newRow("stalled, no detail") << R"({"zyn":"stream","state":"stalled","load":0})"
+                                            << "stalled|0|";
+        QTest::newRow("failed, line breaks flattened")
+            << R"({"zyn":"stream","state":"failed","load":2147483647,"detail":"a\nb\rc"})"
+            << "failed|2147483647|a b c";
+        QTest::newRow("long detail cut") << QStringLiteral(
+                                                "{\"zyn\":\"stream\",\"state\":\"failed\",\"load\":1,\"detail\":\"")
+                + QString(300, u'x')
+                + QStringLiteral("\"}") << QStringLiteral("failed|1|") + QString(200, u'x');
+        QTest::newRow("another message") << R"({"zyn":"escape","state":"playing","load":1})"
+                                         << "";
+        QTest::newRow("unknown state") << R"({"zyn":"stream","state":"paused","load":1})"
+                                       << "";
+        QTest::newRow("state not a text") << R"({"zyn":"stream","state":1,"load":1})"
+                                          << "";
+        QTest::newRow("load as text") << R"({"zyn":"stream","state":"playing","load":"1"})"
+                                      << "";
+        QTest::newRow("load missing") << R"({"zyn":"stream","state":"playing"})"
+                                      << "";
+        QTest::newRow("load negative") << R"({"zyn":"stream","state":"playing","load":-1})"
+                                       << "";
+        QTest::newRow("load fractional") << R"({"zyn":"stream","state":"playing","load":1.5})"
+                                         << "";
+        QTest::newRow("load too large") << R"({"zyn":"stream","state":"playing","load":2147483648})"
+                                        << "";
+        QTest::newRow("load huge") << R"({"zyn":"stream","state":"playing","load":1e308})"
+                                   << "";
+        QTest::newRow("detail not a text") << R"({"zyn":"stream","state":"failed","load":1,"detail":{}})"
+                                           << "";
+    }
+    void streamReports()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, read);
+        const auto decoded = decodeWebMessage(message);
+        QVERIFY(decoded);
+        const auto report = streamReport(*decoded);
+        QCOMPARE(report.has_value(), !read.isEmpty());
+        if (report)
+            QCOMPARE(report->state + u'|' + QString::number(report->load) + u'|' + report->detail, read);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWebRules)

@@ -11,6 +11,7 @@ Text {
         "bookmark_border": 0xe867,
         "check": 0xe5ca,
         "close": 0xe5cd,
+        "cloud_off": 0xe2c1,
         "collections": 0xe3b6,
         "delete": 0xe872,
         "download": 0xf090,

@@ -1,10 +1,18 @@
 import QtQuick
 import Zyn
 
-// What a player shows in place of its page when the page's renderer has ended (killed, crashed,
-// out of memory): the area would otherwise stay blank. The button loads the page again.
+// What a player shows in place of its page when the page cannot be shown: by default, its renderer
+// has ended (killed, crashed, out of memory); a screen sets the texts for a page that did not load.
+// The area would otherwise stay blank. The button loads the page again.
 Rectangle {
     id: panel
+
+    property string title: "Страница перестала работать"
+    property string text: "Процесс, который показывал видео, неожиданно завершился. Приложение продолжает работать — загрузите страницу снова."
+    property string buttonLabel: "Перезагрузить"
+    // A line under the text in smaller type (what exactly went wrong); hidden when empty.
+    property string details: ""
+    property int glyph: 0xe001
 
     signal reloadClicked()
 
@@ -29,7 +37,7 @@ Rectangle {
             color: ZYNTheme.surfaceHighest
             AppIcon {
                 anchors.centerIn: parent
-                text: String.fromCodePoint(0xe001)
+                text: String.fromCodePoint(panel.glyph)
                 size: 40
                 color: ZYNTheme.primary
             }
@@ -41,7 +49,7 @@ Rectangle {
         AppText {
             objectName: "pageCrashedTitle"
             width: parent.width
-            text: "Страница перестала работать"
+            text: panel.title
             textStyle: ZYNTheme.titleMedium
             font.pixelSize: 20
             horizontalAlignment: Text.AlignHCenter
@@ -50,11 +58,23 @@ Rectangle {
         AppText {
             objectName: "pageCrashedText"
             width: parent.width
-            text: "Процесс, который показывал видео, неожиданно завершился. Приложение продолжает работать — загрузите страницу снова."
+            text: panel.text
             textStyle: ZYNTheme.bodyMedium
             color: Qt.rgba(ZYNTheme.onSurface.r, ZYNTheme.onSurface.g, ZYNTheme.onSurface.b, 0.7)
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+        }
+        AppText {
+            objectName: "pageCrashedDetails"
+            visible: panel.details !== ""
+            width: parent.width
+            text: panel.details
+            textStyle: ZYNTheme.bodySmall
+            color: Qt.rgba(ZYNTheme.onSurface.r, ZYNTheme.onSurface.g, ZYNTheme.onSurface.b, 0.45)
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            maximumLineCount: 2
+            elide: Text.ElideRight
         }
         Item {
             width: 1
@@ -63,7 +83,9 @@ Rectangle {
         AppButtonPrimary {
             objectName: "pageReloadButton"
             anchors.horizontalCenter: parent.horizontalCenter
-            label: "Перезагрузить"
+            label: panel.buttonLabel
+            Accessible.role: Accessible.Button
+            Accessible.name: panel.buttonLabel
             onClicked: panel.reloadClicked()
         }
     }

@@ -12,7 +12,9 @@ AppScaffold {
 
     signal openMovie(var title)
 
-    readonly property CastViewModel viewModel: CastViewModel {}
+    readonly property CastViewModel viewModel: CastViewModel {
+        current: screen.visible
+    }
     readonly property CastViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool loading: vm === null || vm.isLoading
     readonly property bool failed: !loading && !vm.hasCast
@@ -45,9 +47,20 @@ AppScaffold {
         anchors.top: parent.top
         title: "Актёр"
     }
+    // The service did not answer: said in place, asked for again.
+    LoadFailedPanel {
+        objectName: "castLoadFailed"
+        visible: screen.failed && screen.vm.loadFailed
+        anchors.top: failedBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        text: screen.vm ? screen.vm.loadFailureText : ""
+        onRetryClicked: screen.vm.retryLoad()
+    }
     AppText {
         objectName: "castFailedText"
-        visible: screen.failed
+        visible: screen.failed && !screen.vm.loadFailed
         anchors.top: failedBar.bottom
         anchors.topMargin: 24
         anchors.horizontalCenter: parent.horizontalCenter

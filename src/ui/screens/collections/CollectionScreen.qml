@@ -11,7 +11,9 @@ AppScaffold {
 
     signal openMovie(var title)
 
-    readonly property CollectionViewModel viewModel: CollectionViewModel {}
+    readonly property CollectionViewModel viewModel: CollectionViewModel {
+        current: screen.visible
+    }
     readonly property CollectionViewModel vm: viewModel.attached ? viewModel : null
     readonly property var routeId: page && page.params.id !== undefined ? page.params.id : -1
 
@@ -48,11 +50,19 @@ AppScaffold {
         width: Math.min(grid.width, 480)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        visible: screen.vm !== null && !screen.vm.isLoading && text.length > 0
+        visible: screen.vm !== null && !screen.vm.isLoading && !screen.vm.loadFailed && text.length > 0
         text: !screen.vm || screen.vm.isLoading ? ""
             : screen.vm.errorText.length > 0 ? screen.vm.errorText
             : screen.vm.titles.count === 0 ? "Список пуст" : ""
         textStyle: ZYNTheme.bodyLarge
+    }
+
+    LoadFailedPanel {
+        objectName: "collectionLoadFailed"
+        anchors.fill: grid
+        visible: screen.vm !== null && screen.vm.loadFailed
+        text: screen.vm ? screen.vm.loadFailureText : ""
+        onRetryClicked: screen.vm.retryLoad()
     }
 
     AppGrid {

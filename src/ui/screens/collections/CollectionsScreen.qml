@@ -13,7 +13,9 @@ AppScaffold {
     signal openCollection(var id, string title)
 
     readonly property AppViewModel appState: ZynApp.appViewModel
-    readonly property CollectionsViewModel viewModel: CollectionsViewModel {}
+    readonly property CollectionsViewModel viewModel: CollectionsViewModel {
+        current: screen.visible
+    }
     readonly property CollectionsViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool premium: appState ? appState.premium : false
     readonly property real cellWidth: AppGridRule.cellWidth(flick.width)
@@ -61,9 +63,18 @@ AppScaffold {
     AppText {
         objectName: "emptyText"
         anchors.centerIn: flick
-        visible: screen.vm !== null && !screen.vm.isLoading && screen.vm.collections.length === 0
+        visible: screen.vm !== null && !screen.vm.isLoading && !screen.vm.loadFailed
+            && screen.vm.collections.length === 0
         text: "Список пуст"
         textStyle: ZYNTheme.bodyLarge
+    }
+
+    LoadFailedPanel {
+        objectName: "collectionsLoadFailed"
+        anchors.fill: flick
+        visible: screen.vm !== null && screen.vm.loadFailed
+        text: screen.vm ? screen.vm.loadFailureText : ""
+        onRetryClicked: screen.vm.retryLoad()
     }
 
     Flickable {

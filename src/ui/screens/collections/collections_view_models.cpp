@@ -40,11 +40,20 @@ QCoro::Task<> CollectionsViewModel::load()
 {
     QPointer<CollectionsViewModel> self(this);
     MainRepository *repository = m_repository;
+    setLoadStarted();
+    if (!m_loading) {
+        m_loading = true;
+        Q_EMIT changed();
+    }
     const std::optional<CollectionsRoot> root = co_await repository->getCollections();
     if (!self)
         co_return;
     m_collections = root ? root->collections : QList<CollectionOverview> {};
     m_loading = false;
+    if (root)
+        setLoadSucceeded();
+    else
+        setLoadFailed(QString::fromUtf8(kLoadFailedMessage), [this] { load(); });
     Q_EMIT changed();
 }
 
@@ -82,6 +91,12 @@ QCoro::Task<> CollectionViewModel::fetch(qint64 id)
 {
     QPointer<CollectionViewModel> self(this);
     MainRepository *repository = m_repository;
+    setLoadStarted();
+    if (!m_loading || !m_errorText.isEmpty()) {
+        m_loading = true;
+        m_errorText.clear();
+        Q_EMIT changed();
+    }
     std::optional<CollectionItems> items;
     QString error;
     try {
@@ -97,6 +112,10 @@ QCoro::Task<> CollectionViewModel::fetch(qint64 id)
     m_titles.reset(items ? items->movies : QList<MovieDto> {});
     m_errorText = error;
     m_loading = false;
+    if (error.isEmpty())
+        setLoadSucceeded();
+    else
+        setLoadFailed(error, [this, id] { fetch(id); });
     Q_EMIT changed();
 }
 
@@ -129,6 +148,11 @@ QCoro::Task<> CastViewModel::fetch(qint64 id)
 {
     QPointer<CastViewModel> self(this);
     MainRepository *repository = m_repository;
+    setLoadStarted();
+    if (!m_loading) {
+        m_loading = true;
+        Q_EMIT changed();
+    }
     std::optional<CastFullDto> cast;
     try {
         cast = co_await repository->getCast(id);
@@ -137,6 +161,10 @@ QCoro::Task<> CastViewModel::fetch(qint64 id)
     }
     if (!self)
         co_return;
+    if (cast)
+        setLoadSucceeded();
+    else
+        setLoadFailed(QString::fromUtf8(kLoadFailed), [this, id] { fetch(id); });
     show(std::move(cast));
 }
 

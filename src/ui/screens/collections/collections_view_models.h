@@ -109,6 +109,9 @@ class CastViewModel : public ScreenViewModel
     Q_PROPERTY(QVariantList sections READ sections NOTIFY changed)
 
 public:
+    // A person the service did not give.
+    static constexpr auto kLoadFailed = "Не удалось загрузить";
+
     explicit CastViewModel(QObject *parent = nullptr);
     ~CastViewModel() override;
 

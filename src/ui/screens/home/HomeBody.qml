@@ -165,10 +165,54 @@ Item {
                 onTapped: screen.openMovie(model.movie)
             }
         }
+        // A next page that did not come: said at the end, under the titles already there.
+        footer: screen.vm !== null && screen.vm.loadFailed && screen.vm.movieCount > 0 ? pageFailure : null
         onContentYChanged: screen.onScrolled(grid)
         // A page that does not fill the view cannot be scrolled: it counts as scrolled to its end.
         onContentHeightChanged: Qt.callLater(screen.onScrolled, grid)
         onHeightChanged: Qt.callLater(screen.onScrolled, grid)
+    }
+
+    Component {
+        id: pageFailure
+        LoadFailedPanel {
+            objectName: "pageLoadFailed"
+            width: grid.width
+            compact: true
+            text: screen.vm ? screen.vm.loadFailureText : ""
+            onRetryClicked: screen.vm.retryLoad()
+        }
+    }
+
+    // The first page did not come: said in the grid's place.
+    LoadFailedPanel {
+        objectName: "catalogueLoadFailed"
+        anchors.fill: grid
+        visible: screen.vm !== null && screen.vm.loadFailed && screen.vm.movieCount === 0
+        text: screen.vm ? screen.vm.loadFailureText : ""
+        onRetryClicked: screen.vm.retryLoad()
+    }
+
+    Column {
+        anchors.centerIn: grid
+        spacing: 12
+        visible: screen.vm !== null && screen.vm.nothingFound && !screen.vm.isLoading && !screen.vm.loadFailed
+
+        AppIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "search"
+            size: 48
+            opacity: 0.5
+        }
+        AppText {
+            objectName: "nothingFound"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Ничего не найдено"
+            textStyle: ZYNTheme.titleMedium
+            opacity: 0.8
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
+        }
     }
 
     AppSpinner {

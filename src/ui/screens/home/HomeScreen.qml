@@ -22,7 +22,8 @@ AppScaffold {
     }
     readonly property HomeViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool premium: appState ? appState.premium : false
-    property bool isOffline: false
+    // Followed live once the first frame has asked (ZynApp.checkOffline).
+    readonly property bool isOffline: ZynApp.offline
     // "", "search" or "filter".
     property string openDialog: ""
     property var searchHistory: []
@@ -58,7 +59,8 @@ AppScaffold {
     }
 
     function onScrolled(grid) {
-        if (!vm || vm.movieCount === 0)
+        // A failed page waits for its retry rather than being asked for at every scroll step.
+        if (!vm || vm.movieCount === 0 || vm.loadFailed)
             return
         const offset = grid.contentY - grid.originY
         const maxOffset = grid.contentHeight - grid.height
@@ -80,7 +82,7 @@ AppScaffold {
         if (closed)
             return
         bodyWanted = true
-        isOffline = ZynApp.checkOffline()
+        ZynApp.checkOffline()
     }
     Component.onDestruction: {
         closed = true
@@ -90,7 +92,11 @@ AppScaffold {
 
     Connections {
         target: screen.vm
-        function onMessageAdded(text) { screen.notify(text) }
+        function onMessageAdded(text) {
+            // A failed page already says so where it is missing, with its "Повторить".
+            if (!(screen.vm.loadFailed && text === screen.vm.loadFailureText))
+                screen.notify(text)
+        }
         // The view model offers the update (through the dialog host) and says when to install.
         function onInstallRequested(address) { screen.install(address) }
         function onSearchHistoryLoaded(queries) {

@@ -94,6 +94,8 @@ void HomeViewModel::start(AppViewModel *appViewModel, Preferences *preferences, 
     m_versionCode = versionCode;
     m_dialogs = dialogs;
     connect(&m_pager, &TitlePager::loadingChanged, this, &HomeViewModel::changed);
+    // The update prompt waits for the screen to be on show.
+    connect(this, &ScreenViewModel::currentChanged, this, &HomeViewModel::_maybeShowUpdate);
     connect(m_pager.titles(), &TitleListModel::countChanged, this, &HomeViewModel::changed);
     m_catalogueSettings = storedCatalogueSettings();
     // The adult tab follows the account and the preference while the screen is up.
@@ -424,9 +426,20 @@ QCoro::Task<> HomeViewModel::refresh(bool updateSearchHistory)
     QPointer<HomeViewModel> self(this);
     // Named, not a temporary of the co_await expression: g++ 12 destroys those twice.
     TitlePager::Fetch first = [repository, category, filters] { return repository->request(category, filters); };
+    // What failed before is replaced by this list, shown or failed in its turn.
+    setLoadStarted();
+    if (m_nothingFound) {
+        m_nothingFound = false;
+        Q_EMIT changed();
+    }
     const TitlePager::Outcome outcome = co_await m_pager.reload(int(category), std::move(first));
-    if (outcome == TitlePager::Outcome::Failed && self)
-        addMessage(QString::fromUtf8(kLoadFailedMessage));
+    if (self && outcome == TitlePager::Outcome::Shown) {
+        setLoadSucceeded();
+        m_nothingFound = m_pager.titles()->count() == 0;
+        Q_EMIT changed();
+    } else if (self && outcome == TitlePager::Outcome::Failed) {
+        failed([this] { refreshAllTabs(); });
+    }
     // A search replaced before it went out was never made.
     if (outcome == TitlePager::Outcome::NotSent || !updateSearchHistory || searched.isEmpty())
         co_return;
@@ -446,8 +459,23 @@ QCoro::Task<> HomeViewModel::loadNextPage()
     TitlePager::FetchNext next = [repository, category, filters](QString address) {
         return repository->requestNextPage(category, filters, address);
     };
+    // Only a page that is sent replaces the failure on show.
+    if (!m_pager.isLoading() && m_pager.nextPage() && !m_pager.nextPage()->isEmpty())
+        setLoadStarted();
     const TitlePager::Outcome outcome = co_await m_pager.loadMore(std::move(next));
-    if (outcome == TitlePager::Outcome::Failed && self)
+    if (self && outcome == TitlePager::Outcome::Shown)
+        setLoadSucceeded();
+    else if (self && outcome == TitlePager::Outcome::Failed)
+        failed([this] { requestNextPage(); });
+}
+
+void HomeViewModel::failed(std::function<void()> again)
+{
+    // Told once per run of failures: the tries that follow by themselves stay quiet. The failure
+    // is in place before it is told, so the screen knows it shows already.
+    const bool first = failuresInARow() == 0;
+    setLoadFailed(QString::fromUtf8(kLoadFailedMessage), std::move(again));
+    if (first)
         addMessage(QString::fromUtf8(kLoadFailedMessage));
 }
 
@@ -469,8 +497,6 @@ void HomeViewModel::requestNextPage()
 
 void HomeViewModel::setCurrentTab(int index)
 {
-    if (index == m_currentTab)
-        return;
     m_currentTab = index;
     refreshAllTabs();
 }
@@ -586,20 +612,11 @@ void HomeViewModel::dismissUpdate()
     Q_EMIT changed();
 }
 
-void HomeViewModel::setCurrent(bool value)
-{
-    if (m_current == value)
-        return;
-    m_current = value;
-    Q_EMIT currentChanged();
-    _maybeShowUpdate();
-}
-
 // An offer that comes in while another screen is on show waits for the user to come back: a
 // prompt of this screen would otherwise cover the screen the user is working in.
 void HomeViewModel::_maybeShowUpdate()
 {
-    if (m_disposed || !m_dialogs || !m_appViewModel || !m_appViewModel->splashShown() || m_updateOffered || !m_current
+    if (m_disposed || !m_dialogs || !m_appViewModel || !m_appViewModel->splashShown() || m_updateOffered || !current()
         || !updateIsNewer())
         return;
     static_cast<void>(_showUpdate());
@@ -627,6 +644,7 @@ QCoro::Task<> HomeViewModel::_showUpdate()
 void HomeViewModel::dispose()
 {
     m_disposed = true;
+    stopLoadRetries();
     m_pager.stop();
     m_splashTimer.stop();
 }

@@ -21,6 +21,7 @@
 
 #include <qcoro/qcorotask.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -63,12 +64,10 @@ class HomeViewModel : public ScreenViewModel
     Q_PROPERTY(QVariant updateResult READ updateResultValue NOTIFY changed)
     Q_PROPERTY(bool updateIsNewer READ updateIsNewer NOTIFY changed)
     Q_PROPERTY(QStringList messages READ messages NOTIFY changed)
-    // Whether the screen is the one on show (its screen binds it): the update prompt waits for it.
-    Q_PROPERTY(bool current READ current WRITE setCurrent NOTIFY currentChanged)
+    // The selected tab's first page came and holds no title (a search or filter that matches none).
+    Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY changed)
 
 public:
-    static constexpr auto kLoadFailedMessage = "Произошла ошибка при загрузке";
-
     // Loads the first page of the first tab, checks for an update and lets the splash go one
     // second later. `versionCode` is the build's own. The update prompt goes through `dialogs`;
     // without one it is never shown.
@@ -111,8 +110,7 @@ public:
     [[nodiscard]] const std::optional<UpdateCheckResult> &updateResult() const { return m_updateResult; }
     [[nodiscard]] bool updateIsNewer() const;
     [[nodiscard]] int versionCode() const { return m_versionCode; }
-    [[nodiscard]] bool current() const { return m_current; }
-    void setCurrent(bool value);
+    [[nodiscard]] bool nothingFound() const { return m_nothingFound; }
 
     // The filters of a page request, built from the current state and preferences.
     [[nodiscard]] ContentFilters currentFilters() const;
@@ -128,6 +126,7 @@ public:
     Q_INVOKABLE void refreshAllTabs(bool updateSearchHistory = false);
     // The following page of the selected tab; ignored while a page is pending.
     Q_INVOKABLE void requestNextPage();
+    // Another tab loads from its first page; the selected one again, too (the user's way to reload).
     Q_INVOKABLE void setCurrentTab(int index);
     // The screen is on show again (back from another screen): catalogue settings changed meanwhile
     // (the profile screen's) replace what they had put into the filter, and the tabs load again.
@@ -146,7 +145,6 @@ public:
     Q_INVOKABLE void clearSearchHistory();
 
 Q_SIGNALS:
-    void currentChanged();
     void changed();
     // A failure the screen should show as a transient notice.
     void messageAdded(const QString &text);
@@ -162,6 +160,8 @@ private:
     void start(AppViewModel *appViewModel, Preferences *preferences, MainRepository *repository, int versionCode,
         DialogHost *dialogs);
     void addMessage(const QString &text);
+    // A page did not come: shown in place, told once, and `again` asks for it anew.
+    void failed(std::function<void()> again);
     void _followAdultTab();
     // The update prompt, once per screen: after the splash, while the offer is newer, never after
     // dispose().
@@ -196,7 +196,7 @@ private:
     mutable std::optional<bool> m_hideNSFW;
     std::optional<UpdateCheckResult> m_updateResult;
     bool m_updateOffered = false; // once per screen, whatever the answer
-    bool m_current = true;
+    bool m_nothingFound = false;
     bool m_disposed = false;
 
     QTimer m_splashTimer;

@@ -133,6 +133,27 @@ FocusScope {
         }
     }
 
+    // The page did not load (no connection, an error answer): why, and a way to load it again.
+    PageCrashedPanel {
+        objectName: "pageLoadFailedPanel"
+        anchors.fill: host
+        visible: host.controller.loadFailed && !host.controller.crashed
+        glyph: 0xe2c1
+        title: "Не удалось открыть плеер"
+        text: "Страница с видео не загрузилась. Проверьте подключение к интернету и попробуйте ещё раз."
+        details: {
+            const code = host.controller.loadErrorCode
+            if (code >= 400)
+                return "Сервер ответил кодом " + code
+            return code !== 0 ? "Код ошибки: " + code : ""
+        }
+        buttonLabel: "Повторить"
+        onReloadClicked: {
+            host.controller.reload()
+            screen.focusPage()
+        }
+    }
+
     // The seek overlay: over the page, letting the pointer through.
     AppIcon {
         objectName: "seekOverlay"

@@ -16,7 +16,9 @@ AppScaffold {
 
     readonly property AppViewModel appState: ZynApp.appViewModel
     // Made with the screen and gone with it; absent when the application has no repository.
-    readonly property TvChannelsViewModel viewModel: TvChannelsViewModel {}
+    readonly property TvChannelsViewModel viewModel: TvChannelsViewModel {
+        current: screen.visible
+    }
     readonly property TvChannelsViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool premium: appState ? appState.premium : false
     readonly property bool searchOpen: vm !== null && vm.searchOpen
@@ -158,7 +160,7 @@ AppScaffold {
         // Until there are categories: a tab that only says so.
         AppTab {
             objectName: "loadingTab"
-            visible: !screen.vm || screen.vm.categories.length === 0
+            visible: (!screen.vm || screen.vm.categories.length === 0) && !(screen.vm && screen.vm.loadFailed)
             label: "Загрузка…"
         }
     }
@@ -196,10 +198,18 @@ AppScaffold {
             running: visible
         }
 
+        LoadFailedPanel {
+            objectName: "channelsLoadFailed"
+            anchors.fill: parent
+            visible: screen.vm !== null && screen.vm.loadFailed
+            text: screen.vm ? screen.vm.loadFailureText : ""
+            onRetryClicked: screen.vm.retryLoad()
+        }
+
         AppText {
             objectName: "emptyText"
             anchors.centerIn: parent
-            visible: screen.vm !== null && !screen.vm.isLoading && grid.itemCount === 0
+            visible: screen.vm !== null && !screen.vm.isLoading && !screen.vm.loadFailed && grid.itemCount === 0
             text: "Нет каналов"
             textStyle: ZYNTheme.bodyLarge
             opacity: 0.8

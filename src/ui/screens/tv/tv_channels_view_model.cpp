@@ -143,6 +143,7 @@ void TvChannelsViewModel::notice(const QString &text)
 void TvChannelsViewModel::dispose()
 {
     m_disposed = true;
+    stopLoadRetries();
 }
 
 // --- Loading ---
@@ -151,13 +152,22 @@ QCoro::Task<> TvChannelsViewModel::_loadCategories()
 {
     QPointer<TvChannelsViewModel> self(this);
     MainRepository *repository = m_repository;
+    setLoadStarted();
+    if (!m_isLoading) {
+        m_isLoading = true;
+        Q_EMIT changed();
+    }
     auto request = repository->getTvChannelCategories();
     const std::optional<QList<TvChannelCategory>> loaded = co_await request;
     if (!self || m_disposed)
         co_return;
-    // A failed load shows as no categories: the "Загрузка…" tab and no channels.
+    // A failed load shows as no categories and the failure, asked for again.
     m_categories = loaded.value_or(QList<TvChannelCategory>());
     m_isLoading = false;
+    if (loaded)
+        setLoadSucceeded();
+    else
+        setLoadFailed(QString::fromUtf8(kLoadFailedMessage), [this] { static_cast<void>(_loadCategories()); });
     Q_EMIT categoriesChanged();
     Q_EMIT changed();
     if (!m_categories.isEmpty()) {
@@ -175,6 +185,7 @@ QCoro::Task<> TvChannelsViewModel::_selectCategory(qint64 id, int index)
     m_selectedIndex = index;
     m_isLoading = true;
     const quint64 request = ++m_channelsRequest;
+    setLoadStarted();
     Q_EMIT changed();
     auto fetch = repository->getTvChannels(id);
     std::optional<QList<TvChannel>> loaded = co_await fetch;
@@ -183,6 +194,11 @@ QCoro::Task<> TvChannelsViewModel::_selectCategory(qint64 id, int index)
         co_return;
     m_channels = loaded.value_or(QList<TvChannel>());
     m_isLoading = false;
+    if (loaded)
+        setLoadSucceeded();
+    else
+        setLoadFailed(QString::fromUtf8(kLoadFailedMessage),
+            [this, id, index] { static_cast<void>(_selectCategory(id, index)); });
     rebuild();
 }
 

@@ -26,12 +26,14 @@ FocusScope {
     readonly property NativePlayerViewModel vm: viewModel.attached ? viewModel : null
 
     readonly property bool fullscreen: vm !== null && vm.osFullscreen
+    // The stream is lost or being loaded again: the status says so, time shift or not.
+    readonly property bool signalTrouble: vm !== null && vm.signalState !== "ok"
     readonly property int bottomFree: vm !== null && vm.channelStripExpanded ? 140 : 48
 
     // Icon font code points of the player's symbols.
     readonly property var glyph: ({
         back: 0xe5c4, fullscreen: 0xe5d0, fullscreenExit: 0xe5d1, play: 0xe037, pause: 0xe034,
-        previous: 0xe045, next: 0xe044, replay10: 0xe059, forward10: 0xe056
+        previous: 0xe045, next: 0xe044, replay10: 0xe059, forward10: 0xe056, tvOff: 0xe647, sync: 0xe627
     })
 
     focus: true
@@ -311,10 +313,14 @@ FocusScope {
                 }
             }
 
-            // The time shift status; a tap goes live.
+            // The time shift status and the signal; a tap goes live (and loads the stream again).
             Rectangle {
                 objectName: "statusLine"
-                visible: screen.vm !== null && screen.vm.timeshift
+                visible: screen.vm !== null && (screen.vm.timeshift || screen.signalTrouble)
+                Accessible.role: Accessible.Button
+                Accessible.name: statusLabel.text
+                Accessible.description: "В прямой эфир"
+                Accessible.onPressAction: screen.vm._goLive()
                 anchors.horizontalCenter: parent.horizontalCenter
                 width: statusRow.width + 28
                 height: 32
@@ -333,6 +339,7 @@ FocusScope {
                         color: screen.vm && screen.vm.statusAway ? "#F44336" : "#4CAF50"
                     }
                     AppText {
+                        id: statusLabel
                         objectName: "statusText"
                         anchors.verticalCenter: parent.verticalCenter
                         text: screen.vm ? screen.vm.statusText : ""
@@ -347,6 +354,44 @@ FocusScope {
                     cursorShape: Qt.PointingHandCursor
                     onClicked: screen.vm._goLive()
                 }
+            }
+        }
+    }
+
+    // The signal notice over the video while the controls are away (or in full screen); the
+    // pointer passes through to the tap layers.
+    Rectangle {
+        objectName: "signalNotice"
+        visible: screen.signalTrouble && !controls.visible
+        anchors.centerIn: parent
+        width: noticeRow.width + 40
+        height: 52
+        radius: 26
+        color: Qt.rgba(0, 0, 0, 0.6)
+        border.width: 1
+        border.color: Qt.rgba(1, 1, 1, 0.12)
+        Accessible.role: Accessible.StaticText
+        Accessible.name: noticeText.text
+        Row {
+            id: noticeRow
+            anchors.centerIn: parent
+            spacing: 12
+            AppIcon {
+                objectName: "signalNoticeIcon"
+                anchors.verticalCenter: parent.verticalCenter
+                text: String.fromCodePoint(screen.vm && screen.vm.signalState === "reconnecting"
+                                           ? screen.glyph.sync : screen.glyph.tvOff)
+                size: 24
+                color: "#F44336"
+            }
+            AppText {
+                id: noticeText
+                objectName: "signalNoticeText"
+                anchors.verticalCenter: parent.verticalCenter
+                text: screen.vm ? screen.vm.statusText : ""
+                textStyle: ZYNTheme.titleMedium
+                font.pixelSize: 18
+                color: "white"
             }
         }
     }

@@ -81,6 +81,12 @@ NativePlayerViewModel::NativePlayerViewModel(QObject *parent)
     m_flashTimer.setTimerType(Qt::PreciseTimer);
     m_flashTimer.setInterval(kFlashMs + 50);
     connect(&m_flashTimer, &QTimer::timeout, this, &NativePlayerViewModel::changed);
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &NativePlayerViewModel::retryNow);
+    m_attemptTimer.setSingleShot(true);
+    m_attemptTimer.setInterval(kAttemptMs);
+    connect(
+        &m_attemptTimer, &QTimer::timeout, this, [this] { onStreamLost(QStringLiteral("no answer from the page")); });
     connect(&m_playerWindow, &PlayerWindow::visibilityChanged, this, &NativePlayerViewModel::onVisibilityChanged);
     // The desktop's player controls act as the player's own buttons do.
     connect(&m_playerWindow, &PlayerWindow::mediaPlayPause, this, &NativePlayerViewModel::_togglePause);
@@ -153,6 +159,11 @@ void NativePlayerViewModel::dispose()
     m_disposed = true;
     disconnect(m_messageConnection);
     disconnect(m_crashConnection);
+    disconnect(m_loadFailedConnection);
+    disconnect(m_streamConnection);
+    // Leaving ends the attempts.
+    m_retryTimer.stop();
+    m_attemptTimer.stop();
     m_refreshTimer.stop();
     m_hideTimer.stop();
     m_clockTimer.stop();
@@ -239,7 +250,7 @@ void NativePlayerViewModel::publishMedia()
         track.artUrl = m_channel->logo;
     // The stream page plays on under the player's pause; the player's state is what the user sees.
     MediaSession::Status status = MediaSession::Status::Stopped;
-    if (!m_currentUrl.isEmpty() && !m_pageCrashed)
+    if (!m_currentUrl.isEmpty() && !m_pageCrashed && m_signal == Signal::Ok)
         status = paused() ? MediaSession::Status::Paused : MediaSession::Status::Playing;
     const bool switching = m_channels.size() >= 2;
     m_playerWindow.publish(track, status, {.canGoNext = switching, .canGoPrevious = switching, .canPlayPause = true});
@@ -249,9 +260,26 @@ QString NativePlayerViewModel::_statusText() const
 {
     if (m_pausedAt)
         return QString::fromUtf8(kPausedPrefix) + _fmtHms(m_pausedAt->addSecs(m_offset));
+    if (m_signal == Signal::Lost)
+        return QString::fromUtf8(kNoSignal);
+    if (m_signal == Signal::Reconnecting)
+        return QString::fromUtf8(kReconnecting);
     if (m_offset < 0)
         return _fmtOffset(m_offset);
     return QString::fromUtf8(kLive);
+}
+
+QString NativePlayerViewModel::signalState() const
+{
+    switch (m_signal) {
+    case Signal::Lost:
+        return QStringLiteral("lost");
+    case Signal::Reconnecting:
+        return QStringLiteral("reconnecting");
+    case Signal::Ok:
+        break;
+    }
+    return QStringLiteral("ok");
 }
 
 QString NativePlayerViewModel::_fmtOffset(qint64 seconds)
@@ -501,7 +529,99 @@ void NativePlayerViewModel::_refreshPlaybackUrl()
     qCDebug(lcTv).noquote() << "NativePlayer: load offset=" + QString::number(m_offset)
             + " jumpto=" + (m_jumpto ? *m_jumpto : QStringLiteral("null")) + " → " + logAddress(address);
     m_currentUrl = address;
+    beginAttempt();
     Q_EMIT changed();
+}
+
+// --- The signal ---
+
+void NativePlayerViewModel::beginAttempt()
+{
+    if (m_signal == Signal::Ok || !alive())
+        return;
+    m_retryTimer.stop();
+    m_signal = Signal::Reconnecting;
+    m_attemptTimer.start();
+}
+
+void NativePlayerViewModel::onStreamLost(const QString &reason)
+{
+    if (!alive())
+        return;
+    m_attemptTimer.stop();
+    // Reports while waiting for the next attempt change nothing: the wait is already set.
+    if (m_signal == Signal::Lost)
+        return;
+    if (m_signal == Signal::Reconnecting)
+        m_retryDelayMs = std::min(m_retryDelayMs * 2, int(kRetryMaxMs));
+    else
+        m_retryDelayMs = kRetryFirstMs;
+    m_signal = Signal::Lost;
+    qCInfo(lcTv).noquote() << "NativePlayer: no signal (" + reason + "); next attempt in "
+            + QString::number(m_retryDelayMs) + " ms";
+    scheduleRetry();
+    Q_EMIT changed();
+}
+
+void NativePlayerViewModel::onStreamBack()
+{
+    m_retryTimer.stop();
+    m_attemptTimer.stop();
+    m_retryDelayMs = kRetryFirstMs;
+    if (m_signal == Signal::Ok || !alive())
+        return;
+    m_signal = Signal::Ok;
+    qCInfo(lcTv).noquote() << "NativePlayer: the stream plays again";
+    Q_EMIT changed();
+}
+
+void NativePlayerViewModel::scheduleRetry()
+{
+    if (m_signal != Signal::Lost || m_pausedAt || !alive())
+        return;
+    m_retryTimer.start(m_retryDelayMs);
+}
+
+void NativePlayerViewModel::retryNow()
+{
+    if (!alive() || m_pausedAt || m_signal != Signal::Lost)
+        return;
+    m_signal = Signal::Reconnecting;
+    Q_EMIT changed();
+    reloadStream();
+}
+
+void NativePlayerViewModel::reloadStream()
+{
+    if (!alive())
+        return;
+    const QString before = m_currentUrl;
+    _refreshPlaybackUrl();
+    if (m_currentUrl != before || m_currentUrl.isEmpty())
+        return;
+    // The same address: the host loads its page once more (a fresh stream page, a new renderer
+    // after a crash).
+    beginAttempt();
+    if (m_controller)
+        QMetaObject::invokeMethod(m_controller, "reload", Qt::DirectConnection);
+}
+
+void NativePlayerViewModel::_onStreamReport(const QString &state, const QString &detail)
+{
+    if (!alive())
+        return;
+    if (state == u"playing")
+        onStreamBack();
+    else if (state == u"stalled" || state == u"failed")
+        onStreamLost(QStringLiteral("the page: ") + state + (detail.isEmpty() ? QString() : u' ' + detail));
+}
+
+void NativePlayerViewModel::_onPageLoadFailedChanged()
+{
+    if (!alive() || !m_controller)
+        return;
+    if (m_controller->property("loadFailed").toBool())
+        onStreamLost(QStringLiteral("the page did not load: ") + m_controller->property("loadError").toString());
 }
 
 // --- Controls ---
@@ -602,8 +722,13 @@ void NativePlayerViewModel::_goLive()
     m_offset = 0;
     m_jumpto.reset();
     m_pausedAt.reset();
+    // Live is loaded afresh even at the live address: a stalled page picks up the stream again,
+    // and a page that fell behind comes back to the live edge.
+    m_retryDelayMs = kRetryFirstMs;
+    if (m_signal == Signal::Lost)
+        m_signal = Signal::Reconnecting;
     Q_EMIT changed();
-    _refreshPlaybackUrl();
+    reloadStream();
     _showControls();
 }
 
@@ -622,6 +747,8 @@ void NativePlayerViewModel::_togglePause()
         _refreshPlaybackUrl();
     } else {
         m_pausedAt.reset();
+        // The attempts wait while paused; they go on now.
+        scheduleRetry();
     }
     Q_EMIT changed();
     _showControls();
@@ -873,10 +1000,25 @@ void NativePlayerViewModel::_onWebViewReady(QObject *controller)
     }
     m_messageConnection = connect(controller, theirs->method(from), this, metaObject()->method(to));
     disconnect(m_crashConnection);
-    const int crashed = theirs->indexOfSignal("crashedChanged()");
-    const int onCrashed = metaObject()->indexOfMethod("_onPageCrashedChanged()");
-    if (crashed >= 0 && onCrashed >= 0)
-        m_crashConnection = connect(controller, theirs->method(crashed), this, metaObject()->method(onCrashed));
+    disconnect(m_loadFailedConnection);
+    disconnect(m_streamConnection);
+    m_crashConnection = connectHost("crashedChanged()", "_onPageCrashedChanged()");
+    m_loadFailedConnection = connectHost("loadFailedChanged()", "_onPageLoadFailedChanged()");
+    m_streamConnection = connectHost("streamReport(QString,QString)", "_onStreamReport(QString,QString)");
+    if (!m_streamConnection)
+        qCWarning(lcTv).noquote() << "NativePlayer: the host does not report the stream";
+}
+
+QMetaObject::Connection NativePlayerViewModel::connectHost(const char *from, const char *to)
+{
+    if (!m_controller)
+        return {};
+    const QMetaObject *theirs = m_controller->metaObject();
+    const int signalIndex = theirs->indexOfSignal(from);
+    const int methodIndex = metaObject()->indexOfMethod(to);
+    if (signalIndex < 0 || methodIndex < 0)
+        return {};
+    return connect(m_controller, theirs->method(signalIndex), this, metaObject()->method(methodIndex));
 }
 
 void NativePlayerViewModel::_onPageCrashedChanged()
@@ -885,6 +1027,8 @@ void NativePlayerViewModel::_onPageCrashedChanged()
         return;
     m_pageCrashed = m_controller->property("crashed").toBool();
     publishMedia();
+    if (m_pageCrashed)
+        onStreamLost(QStringLiteral("the page's renderer ended"));
 }
 
 void NativePlayerViewModel::_onEscapeMessage()

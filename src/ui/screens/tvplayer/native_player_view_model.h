@@ -34,7 +34,12 @@ class Preferences;
 // the page's view included).
 //
 // The video runs in the stream page; nothing is ever sent into the page. Pausing, rewinding and
-// going live build a new stream address that the screen hands to the browser host. Like the movie
+// going live build a new stream address that the screen hands to the browser host.
+//
+// The signal: the page reports when its stream plays, stalls or fails; the host reports a page that
+// did not load or whose renderer ended. Any of those loses the signal ("Нет сигнала"); while the user
+// stays (and has not paused), the stream is loaded again after 1 s, 2 s, 4 s … up to kRetryMaxMs
+// ("Переподключение…" while an attempt runs), until the page says it plays again. Like the movie
 // player's, this view model does not link the browser engine: the host's controller is reached
 // through its signals by name.
 class NativePlayerViewModel : public ScreenViewModel
@@ -65,6 +70,8 @@ class NativePlayerViewModel : public ScreenViewModel
     Q_PROPERTY(bool statusAway READ statusAway NOTIFY changed)
     // "back", "forward" or empty: the jump sign shown now.
     Q_PROPERTY(QString jumpSign READ jumpSign NOTIFY changed)
+    // "ok", "lost" (waiting for the next attempt) or "reconnecting" (an attempt under way).
+    Q_PROPERTY(QString signalState READ signalState NOTIFY changed)
 
     Q_PROPERTY(QVariantList channels READ channelsValue NOTIFY channelsChanged)
     Q_PROPERTY(int channelCount READ channelCount NOTIFY channelsChanged)
@@ -94,6 +101,20 @@ public:
     static constexpr int kFlashMs = 400;
     static constexpr int kRewindSeconds = 20;
     static constexpr int kDoubleTapSeconds = 10;
+    static constexpr auto kNoSignal = "Нет сигнала";
+    static constexpr auto kReconnecting = "Переподключение…";
+    static constexpr int kRetryFirstMs = 1000;
+    static constexpr int kRetryMaxMs = 16000;
+    // An attempt whose page says nothing at all in this time has failed too (the page itself
+    // reports a missing picture well before).
+    static constexpr int kAttemptMs = 40000;
+
+    enum class Signal
+    {
+        Ok,
+        Lost,
+        Reconnecting
+    };
 
     explicit NativePlayerViewModel(QObject *parent = nullptr);
     ~NativePlayerViewModel() override;
@@ -113,7 +134,11 @@ public:
     [[nodiscard]] int offset() const { return m_offset; }
     [[nodiscard]] QString jumpto() const { return m_jumpto.value_or(QString()); }
     [[nodiscard]] bool paused() const { return m_pausedAt.has_value(); }
-    [[nodiscard]] bool statusAway() const { return m_offset < 0 || m_jumpto || m_pausedAt; }
+    [[nodiscard]] bool statusAway() const { return m_offset < 0 || m_jumpto || m_pausedAt || m_signal != Signal::Ok; }
+    [[nodiscard]] Signal streamSignal() const { return m_signal; }
+    [[nodiscard]] QString signalState() const;
+    // How long the next attempt waits after a loss.
+    [[nodiscard]] int retryDelayMs() const { return m_retryDelayMs; }
     [[nodiscard]] QString jumpSign() const;
     [[nodiscard]] QVariantList channelsValue() const;
     [[nodiscard]] int channelCount() const { return int(m_channels.size()); }
@@ -174,6 +199,9 @@ public:
     Q_INVOKABLE void _onWebViewReady(QObject *controller);
     Q_INVOKABLE void _onEscapeMessage();
     Q_INVOKABLE void _onPageCrashedChanged();
+    Q_INVOKABLE void _onPageLoadFailedChanged();
+    // The stream page's "stream" report, as the host passes it on.
+    Q_INVOKABLE void _onStreamReport(const QString &state, const QString &detail);
     // After the first frame: the first address and the real full-screen state.
     Q_INVOKABLE void _afterFirstFrame();
     // The screen is going: the key filter, the window listener, the message subscription and the
@@ -213,6 +241,18 @@ private:
     [[nodiscard]] std::optional<QString> onAirProgramme() const;
     // What plays, for the desktop's media session.
     void publishMedia();
+    // Connects signal `from` of the host to method `to` of this view model, by name.
+    QMetaObject::Connection connectHost(const char *from, const char *to);
+    void onStreamLost(const QString &reason);
+    void onStreamBack();
+    // The next attempt, if the user is watching; none while paused.
+    void scheduleRetry();
+    void retryNow();
+    // Loads the stream again at the same place: a new address when the time shift makes one, else
+    // the same address once more.
+    void reloadStream();
+    // A new address or a reload is under way while the signal is lost: it is an attempt.
+    void beginAttempt();
 
     QPointer<AppViewModel> m_appViewModel;
     QPointer<MainRepository> m_repository;
@@ -253,6 +293,12 @@ private:
     QPointer<QObject> m_controller;
     QMetaObject::Connection m_messageConnection;
     QMetaObject::Connection m_crashConnection;
+    QMetaObject::Connection m_loadFailedConnection;
+    QMetaObject::Connection m_streamConnection;
+    Signal m_signal = Signal::Ok;
+    int m_retryDelayMs = kRetryFirstMs;
+    QTimer m_retryTimer;
+    QTimer m_attemptTimer;
     bool m_pageCrashed = false;
     bool m_started = false;
     bool m_disposed = false;
