@@ -22,7 +22,8 @@ QCoro::Task<> FileRevealer::reveal(QString path)
         QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("/org/freedesktop/FileManager1"), QStringLiteral("org.freedesktop.FileManager1"),
             QStringLiteral("ShowItems"));
-        call << QStringList {fileUrl.toString()} << QString();
+        // Percent-encoded, as a URI on the bus must be: file managers misread raw spaces or Cyrillic.
+        call << QStringList {fileUrl.toString(QUrl::FullyEncoded)} << QString();
         QDBusPendingCallWatcher watcher(bus.asyncCall(call, 5000));
         co_await qCoro(&watcher, &QDBusPendingCallWatcher::finished);
         if (!watcher.isError())

@@ -3,27 +3,9 @@
 from zynjourney import run
 
 
-def open_playable(j, tab="Фильмы"):
-    """Opens the first title of the tab whose details have videos, and their tab."""
-    j.open_tab(tab)
-    for index in range(8):
-        card = j.cards()[index]
-        title = card.name
-        card.press()
-        j.find("push button", "Оценить", timeout=30)
-        # The record is read in steps; the players come with the last one.
-        try:
-            j.press("Видео", timeout=5)
-            return title
-        except Exception:
-            j.press("Назад")
-            j.wait(j.cards, 30, "the catalogue again")
-    raise AssertionError("no title with videos among the first eight of " + tab)
-
-
 def body(j):
     j.step("a film's voices")
-    title = open_playable(j)
+    title = j.open_playable()
     voice = j.find("push button", "Дубляж", timeout=30)
     j.require_names("voices")
     j.screenshot("voices")

@@ -168,6 +168,14 @@ class Service:
         with urllib.request.urlopen(request, context=context, timeout=10) as answer:
             return json.loads(answer.read() or b"null")
 
+    def fetch(self, host_index, path):
+        """A file as the stand-in serves it."""
+        import ssl
+        import urllib.request
+        context = ssl.create_default_context(cafile=os.path.join(self.workdir, "certs", "ca.pem"))
+        with urllib.request.urlopen(self.url(host_index, path), context=context, timeout=30) as answer:
+            return answer.read()
+
     def requests(self, path_prefix="", host=""):
         from urllib.parse import urlencode
         return self.admin("GET", "/_admin/requests?" + urlencode({"path": path_prefix, "host": host}))
@@ -427,10 +435,10 @@ class Journey:
     def button(self, name, timeout=20):
         return self.find("push button", name, timeout)
 
-    def press(self, name, role="push button", timeout=30):
+    def press(self, name, role="push button", timeout=30, root=None):
         """Presses the control once it is there and enabled (a screen shows its controls first and
         enables them when their content has come)."""
-        node = self.wait(lambda: next((n for n in self.find_all(role, name) if n.enabled), None), timeout,
+        node = self.wait(lambda: next((n for n in self.find_all(role, name, root) if n.enabled), None), timeout,
                          f"{role} {name!r} to be enabled")
         node.press()
         return node
@@ -440,6 +448,23 @@ class Journey:
         before = [c.name for c in self.cards()[:8]]
         self.press(name)
         self.wait(lambda: self.cards() and [c.name for c in self.cards()[:8]] != before, 30, f"the {name} tab's cards")
+
+    def open_playable(self, tab="Фильмы"):
+        """Opens the first title of the tab whose details have videos, on their tab."""
+        self.open_tab(tab)
+        for index in range(8):
+            card = self.cards()[index]
+            title = card.name
+            card.press()
+            self.find("push button", "Оценить", timeout=30)
+            # The record is read in steps; the players come with the last one.
+            try:
+                self.press("Видео", timeout=5)
+                return title
+            except JourneyFailure:
+                self.press("Назад")
+                self.wait(self.cards, 30, "the catalogue again")
+        raise JourneyFailure("no title with videos among the first eight of " + tab)
 
     def cards(self):
         """The catalogue cards on show, in reading order: buttons that describe what they show."""

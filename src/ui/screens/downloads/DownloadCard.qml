@@ -29,6 +29,8 @@ T.AbstractButton {
     Keys.onEnterPressed: card.openMovie()
     Keys.onDeletePressed: card.downloading ? card.cancelRequested() : card.removeRequested()
     Accessible.name: title
+    // What the card reads out besides the title: the voice, the state and the last error.
+    Accessible.description: [subtitle, statusLine, errorText].filter(t => t.length > 0).join(". ")
     Accessible.onPressAction: card.openMovie()
 
     hoverEnabled: true
