@@ -11,6 +11,9 @@ T.Switch {
     focusPolicy: Qt.StrongFocus
     Keys.onReturnPressed: { control.toggle(); control.toggled() }
     Keys.onEnterPressed: { control.toggle(); control.toggled() }
+    // A screen reader's press or toggle flips it, as a click does.
+    Accessible.onPressAction: { control.toggle(); control.toggled() }
+    Accessible.onToggleAction: { control.toggle(); control.toggled() }
 
     indicator: Rectangle {
         anchors.fill: parent

@@ -11,4 +11,7 @@ Text {
     lineHeight: textStyle.lineHeight
     color: ZYNTheme.onSurface
     textFormat: Text.PlainText
+    // What a screen reader reads out: the text as shown.
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
 }

@@ -19,11 +19,15 @@ Column {
         color: ZYNTheme.onSurface
         textFormat: Text.PlainText
         elide: Text.ElideRight
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 
     Text {
         objectName: "userName"
         width: parent.width
+        Accessible.role: Accessible.Heading
+        Accessible.name: text
         text: header.vm ? header.vm.userName : ""
         font.family: ZYNTheme.fontFor(ZYNTheme.titleMedium.font, text).family
         font.pixelSize: header.wide ? 32 : 20

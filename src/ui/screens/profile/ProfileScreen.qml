@@ -173,6 +173,7 @@ AppScaffold {
                 hint: "Рекомендуется использовать VLC"
                 AppSwitch {
                     objectName: "externalPlayerSwitch"
+                    Accessible.name: "Использовать сторонний плеер для всех ТВ-Каналов"
                     anchors.horizontalCenter: parent.horizontalCenter
                     checked: screen.vm ? screen.vm.externalTvPlayer : false
                     onToggled: if (screen.vm) screen.vm.setExternalTvPlayer(checked)
@@ -183,6 +184,8 @@ AppScaffold {
                 hint: "Используйте оптимальный сервер для вашего региона"
                 AppWideButton {
                     objectName: "serverButton"
+                    Accessible.name: "Выбрать сервер для ТВ-каналов"
+                    Accessible.description: screen.vm ? screen.vm.serverName : ""
                     width: parent.width
                     title: screen.vm ? screen.vm.serverName : "???"
                     onClicked: screen.pickTvServer()
@@ -196,6 +199,7 @@ AppScaffold {
                 hint: "Скрыть контент с возрастными ограничениями 18+"
                 AppSwitch {
                     objectName: "hideNsfwSwitch"
+                    Accessible.name: "Детское устройство"
                     anchors.horizontalCenter: parent.horizontalCenter
                     checked: screen.vm ? screen.vm.hideNSFW : false
                     onToggled: if (screen.vm) screen.vm.setHideNSFW(checked)
@@ -206,6 +210,7 @@ AppScaffold {
                 hint: "Параметр убирает фильмы выпущенные ранее указанной даты"
                 AppTextField {
                     objectName: "minYearField"
+                    Accessible.name: "Не отображать фильмы ранее"
                     width: parent.width
                     inputMethodHints: Qt.ImhDigitsOnly
                     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}/ }
@@ -218,6 +223,7 @@ AppScaffold {
                 hint: "Параметр убирает фильмы с рейтингом менее указанного"
                 AppTextField {
                     objectName: "minRatingField"
+                    Accessible.name: "Не отображать фильмы с рейтингом"
                     width: parent.width
                     inputMethodHints: Qt.ImhFormattedNumbersOnly
                     validator: RegularExpressionValidator { regularExpression: /[0-9]{0,9}([.,][0-9]{0,9})?/ }
@@ -230,6 +236,7 @@ AppScaffold {
                 hint: "Параметр убирает фильмы экранного качества"
                 AppSwitch {
                     objectName: "hideTelesyncSwitch"
+                    Accessible.name: "Не отображать TS"
                     anchors.horizontalCenter: parent.horizontalCenter
                     checked: screen.vm ? screen.vm.hideTelesync : false
                     onToggled: if (screen.vm) screen.vm.setHideTelesync(checked)
@@ -240,6 +247,7 @@ AppScaffold {
                 hint: "Скрыть фильмы у которых отсутствует оригинальная звуковая дорожка"
                 AppSwitch {
                     objectName: "hideFunDubbingSwitch"
+                    Accessible.name: "Показывать только оригиналы"
                     anchors.horizontalCenter: parent.horizontalCenter
                     checked: screen.vm ? screen.vm.hideFunDubbing : false
                     onToggled: if (screen.vm) screen.vm.setHideFunDubbing(checked)
