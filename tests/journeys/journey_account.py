@@ -3,19 +3,9 @@ subscriptions and the playlist."""
 
 import re
 
-from zynjourney import DEMO_USER_KEYS, run
+from zynjourney import run
 
 ACCOUNTS = [("regular", "Иван Обычный"), ("vip", "Гость VIP"), ("premium", "Анна Премиум")]
-
-
-def sign_in(j, key, name):
-    j.press("Войти")
-    field = j.find("password text", timeout=20)
-    field.focus()
-    j.type(DEMO_USER_KEYS[key])
-    j.press("Готово")
-    j.find("heading", name, timeout=30)
-    j.find("push button", "Выйти")
 
 
 def open_drawer_entry(j, entry):
@@ -29,7 +19,7 @@ def body(j):
     j.press("Меню")
     j.press("Настройки")
     for key, name in ACCOUNTS:
-        sign_in(j, key, name)
+        j.sign_in(key, name)
         j.screenshot("signed-in-" + key)
         if key != "premium":
             j.press("Выйти")

@@ -449,6 +449,21 @@ class Journey:
         self.press(name)
         self.wait(lambda: self.cards() and [c.name for c in self.cards()[:8]] != before, 30, f"the {name} tab's cards")
 
+    def sign_in(self, key, name):
+        """Signs in on the settings screen (already open) with a demo account's user key."""
+        self.press("Войти")
+        field = self.find("password text", timeout=20)
+        field.focus()
+        self.type(DEMO_USER_KEYS[key])
+        self.press("Готово")
+        self.find("heading", name, timeout=30)
+        self.find("push button", "Выйти")
+
+    def drawer(self, entry):
+        """Opens a screen from the navigation drawer, from a screen that has the menu button."""
+        self.press("Меню")
+        self.press(entry)
+
     def open_playable(self, tab="Фильмы"):
         """Opens the first title of the tab whose details have videos, on their tab."""
         self.open_tab(tab)

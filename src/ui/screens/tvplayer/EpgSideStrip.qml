@@ -94,6 +94,9 @@ Item {
         visible: !strip.isOpen
         cursorShape: Qt.PointingHandCursor
         onClicked: strip.toggled()
+        Accessible.role: Accessible.Button
+        Accessible.name: "Программа"
+        Accessible.onPressAction: strip.toggled()
 
         AppText {
             anchors.centerIn: parent
@@ -118,6 +121,9 @@ Item {
             height: 48
             cursorShape: Qt.PointingHandCursor
             onClicked: strip.toggled()
+            Accessible.role: Accessible.Button
+            Accessible.name: "Скрыть программу"
+            Accessible.onPressAction: strip.toggled()
 
             Row {
                 anchors.left: parent.left
@@ -179,6 +185,13 @@ Item {
                 width: ListView.view.width
                 height: strip.rowHeight
                 opacity: index < strip.futureStartIndex ? 1 : 0.75
+                // A programme reads as its title and time; one that can be watched again is a button.
+                Accessible.role: strip.canRewind && index < strip.futureStartIndex ? Accessible.Button
+                                                                                   : Accessible.ListItem
+                Accessible.name: modelData.title
+                Accessible.description: span
+                Accessible.selected: selected
+                Accessible.onPressAction: if (rowArea.enabled) strip.programSelected(index)
 
                 Rectangle {
                     anchors.fill: parent

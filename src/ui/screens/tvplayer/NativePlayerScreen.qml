@@ -291,6 +291,7 @@ FocusScope {
                         diameter: 56
                         iconSize: 32
                         codepoint: screen.glyph.previous
+                        tooltip: "Предыдущий канал"
                         onClicked: screen.vm._prevChannel()
                     }
                     TvRoundButton {
@@ -299,6 +300,7 @@ FocusScope {
                         diameter: 76
                         iconSize: 44
                         codepoint: screen.vm && screen.vm.paused ? screen.glyph.play : screen.glyph.pause
+                        tooltip: screen.vm && screen.vm.paused ? "Продолжить" : "Пауза"
                         onClicked: screen.vm._togglePause()
                     }
                     TvRoundButton {
@@ -308,6 +310,7 @@ FocusScope {
                         diameter: 56
                         iconSize: 32
                         codepoint: screen.glyph.next
+                        tooltip: "Следующий канал"
                         onClicked: screen.vm._nextChannel()
                     }
                 }

@@ -48,6 +48,9 @@ Item {
                 strip.closed()
         }
         onClicked: strip.toggled()
+        Accessible.role: Accessible.Button
+        Accessible.name: strip.expanded ? "Скрыть каналы" : "Каналы"
+        Accessible.onPressAction: strip.toggled()
     }
 
     AppIcon {

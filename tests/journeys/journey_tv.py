@@ -1,0 +1,61 @@
+"""Live TV: a channel plays, rewinding shifts it, a past programme plays from the guide, the next
+channel, and back to the channel list."""
+
+import re
+
+from zynjourney import run
+
+
+def status(j):
+    return j.find("push button", "re:^(Онлайн|-?[0-9:]+|Пауза: .*|Нет сигнала|Переподключение…)$", timeout=20)
+
+
+def shown_video(j):
+    return j.find("animation", root=j.find("document web", timeout=60), timeout=30)
+
+
+def body(j):
+    j.step("sign in (TV needs an account) and open a channel")
+    j.drawer("Настройки")
+    j.sign_in("premium", "Анна Премиум")
+    j.press("Назад")
+    j.drawer("ТВ-Каналы")
+    j.require_names("TV channels")
+    j.press("Первый демо", timeout=30)
+    title = j.find("label", "re:^Первый демо — ", timeout=30)
+    assert j.moving(shown_video(j), within=30), "the channel does not play"
+    assert status(j).name == "Онлайн", status(j).name
+    j.require_names("TV player")
+    j.screenshot("live")
+
+    j.step("rewind by 20 seconds with the Left key")
+    j.key("Left")
+    j.wait(lambda: re.match(r"^-00:[2-3][0-9]$", status(j).name), 20, "the status to show the shift")
+    assert j.moving(shown_video(j), within=30), "the shifted stream does not play"
+    j.screenshot("rewound")
+
+    j.step("a past programme from the guide")
+    past = [n for n in j.find_all("push button") if re.match(r"^\d\d:\d\d – \d\d:\d\d$", n.description)]
+    assert len(past) >= 2, "no past programme to choose in the guide"
+    chosen = past[-2]
+    chosen.press()
+    j.wait(lambda: re.match(r"^-\d+:\d\d:\d\d$", status(j).name), 20, "a shift of more than an hour")
+    assert j.moving(shown_video(j), within=30), "the past programme does not play"
+    j.screenshot("past-programme")
+
+    j.step("the next channel")
+    before = title.name
+    j.press("Следующий канал")
+    j.wait(lambda: j.find("label", "re: — ").name.split(" — ")[0] != before.split(" — ")[0], 30,
+           "another channel's title")
+    assert j.moving(shown_video(j), within=30), "the next channel does not play"
+    j.screenshot("next-channel")
+
+    j.step("back to the channels")
+    j.press("Назад")
+    j.find("push button", "Первый демо", timeout=30)
+    j.gone("document web")
+
+
+if __name__ == "__main__":
+    run("tv", body)
