@@ -39,6 +39,8 @@ fi
 echo "run: $(grep -o 'ready on port [0-9]*' "$log" | head -n1) (log: $log, client configuration: $config)"
 
 export QTWEBENGINE_CHROMIUM_FLAGS="--no-sandbox ${QTWEBENGINE_CHROMIUM_FLAGS:-}"
+# Also in the environment: a version that an update starts (without this command line) reads it too.
+export ZYN_CONFIG="$config"
 status=0
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1920x1080x24" build/bin/zyn --config "$config" "$@" || status=$?

@@ -262,7 +262,7 @@ class Node:
 class Journey:
     """One journey: the desktop, the stand-in and the application, with the steps' tools."""
 
-    def __init__(self, name, build_dir, service_args=(), app_env=None):
+    def __init__(self, name, build_dir, service_args=(), app_env=None, before_start=None):
         self.name = name
         self.build_dir = build_dir
         self.artefacts = os.path.join(build_dir, "test-artifacts", "journeys", name)
@@ -275,6 +275,11 @@ class Journey:
         self.desktop = Desktop(self.workdir)
         self.service = Service(build_dir, self.workdir, service_args)
         self.app_env = dict(app_env or {})
+        # Settings of the first start only (the command line's configuration file); a version
+        # started later (after an update) reads the plain configuration named in ZYN_CONFIG.
+        self.first_start_settings = {}
+        self.before_start = before_start
+        self.adopted = []
         self.app = None
         self.started = time.monotonic()
         self.shots = 0
@@ -290,6 +295,8 @@ class Journey:
         import pyatspi as module
         pyatspi = module
         self.service.start()
+        if self.before_start:
+            self.before_start(self)
         self.start_app()
         return self
 
@@ -306,6 +313,11 @@ class Journey:
                 if os.path.exists(path):
                     shutil.copy(path, self.artefacts)
         self.quit_app()
+        for pid in self.adopted:
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
         self.service.stop()
         self.desktop.stop()
         if error is None:
@@ -352,11 +364,36 @@ class Journey:
     def start_app(self, binary=None):
         binary = binary or os.path.join(self.build_dir, "bin", "zyn")
         self.app_log = open(os.path.join(self.workdir, "zyn.log"), "a")
-        self.app = subprocess.Popen([binary, "--config", self.service.config], env=self.app_environment(),
+        config = self.service.config
+        if self.first_start_settings:
+            with open(config) as f:
+                settings = json.load(f)
+            settings.update(self.first_start_settings)
+            config = os.path.join(self.workdir, "first-start-config.json")
+            with open(config, "w") as f:
+                json.dump(settings, f)
+        self.app = subprocess.Popen([binary, "--config", config], env=self.app_environment(),
                                     stdout=self.app_log, stderr=subprocess.STDOUT)
         self.window()
         self.wait(lambda: self.visible_buttons(), 60, "the first screen's controls")
         self.gone("animation", "Заставка", timeout=30)
+
+    def running_from(self, path_end):
+        """The pid of a process of this journey's user whose program ends with `path_end`."""
+        for pid in os.listdir("/proc"):
+            if not pid.isdigit():
+                continue
+            try:
+                exe = os.readlink(f"/proc/{pid}/exe")
+            except OSError:
+                continue
+            if exe.startswith(self.workdir) and exe.endswith(path_end):
+                return int(pid)
+        return None
+
+    def adopt(self, pid):
+        """A process the application started (the new version after an update): ended with the journey."""
+        self.adopted.append(pid)
 
     def quit_app(self):
         if self.app and self.app.poll() is None:

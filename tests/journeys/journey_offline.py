@@ -1,0 +1,42 @@
+"""The service goes away while the application runs and comes back: the screens on show recover
+by themselves, without a restart."""
+
+import re
+
+from zynjourney import run
+
+
+def body(j):
+    j.step("the catalogue, then the service stops and another tab fails")
+    j.wait(j.cards, 30, "the first cards")
+    j.service.stop()
+    j.press("Сериалы")
+    j.find("push button", "Повторить", timeout=60)
+    j.require_names("failed catalogue")
+    j.screenshot("catalogue-failed")
+
+    j.step("the service comes back: the tab fills by itself")
+    j.service.start()
+    j.wait(lambda: j.cards() and not j.find_all("push button", "Повторить"), 60, "the series without a press")
+    j.screenshot("catalogue-recovered")
+
+    j.step("live TV while the service stops and comes back")
+    j.drawer("Настройки")
+    j.sign_in("premium", "Анна Премиум")
+    j.press("Назад")
+    j.drawer("ТВ-Каналы")
+    j.press("Первый демо", timeout=30)
+    video = j.find("animation", root=j.find("document web", timeout=60), timeout=30)
+    assert j.moving(video, within=30), "the channel does not play"
+    j.service.stop()
+    j.wait(lambda: j.find_all("push button", "re:^(Нет сигнала|Переподключение…)$"), 60, "the lost signal said")
+    j.screenshot("tv-no-signal")
+    j.service.start()
+    j.wait(lambda: j.find_all("push button", "Онлайн"), 90, "the channel back on air by itself")
+    video = j.find("animation", root=j.find("document web", timeout=60), timeout=30)
+    assert j.moving(video, within=30), "the channel does not play again"
+    j.screenshot("tv-recovered")
+
+
+if __name__ == "__main__":
+    run("offline", body)
