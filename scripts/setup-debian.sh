@@ -23,6 +23,8 @@ PACKAGES=(
   libcurl4-openssl-dev
   # WebP images (the service's placeholder image is a .webp)
   qt6-image-formats-plugins
+  # Qt's own texts in Russian (the file dialog, standard buttons)
+  qt6-translations-l10n
   # tests, demo media, tools
   xvfb xauth ffmpeg curl unzip zip fonts-dejavu-core
   # the credential key tests run a real Secret Service on a private session bus

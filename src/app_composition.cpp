@@ -131,7 +131,9 @@ bool AppComposition::build(QString *error)
     Edges edges = m_options.edges;
     if (m_options.downloads) {
         if (!edges.saveDialog)
-            edges.saveDialog = (m_saveDialog = std::make_unique<DesktopSaveDialog>()).get();
+            edges.saveDialog = (m_saveDialog = std::make_unique<DesktopSaveDialog>([this]() -> QWindow * {
+                return m_app ? m_app->window() : nullptr;
+            })).get();
         if (!edges.revealer)
             edges.revealer = (m_revealer = std::make_unique<FileRevealer>()).get();
         m_downloads

@@ -5,6 +5,7 @@
 #include "core/logging.h"
 #include "data/app_paths.h"
 #include "platform/single_instance.h"
+#include "platform/toolkit_translations.h"
 #include "update/run_lock.h"
 #include "web/web_preview.h"
 
@@ -102,6 +103,8 @@ int main(int argc, char **argv)
     // first page a host shows.
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
+    // Before any window: the file dialog and the standard buttons speak Russian like the rest.
+    installToolkitTranslations(&app);
 
     QString error;
     const auto config

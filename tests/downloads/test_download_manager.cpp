@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 
 #include <atomic>
@@ -209,9 +210,67 @@ private Q_SLOTS:
         const auto e = zyn::waitFor(m->startWithSaveDialog(request()));
         const auto end = waitEnd(*m, e->id);
         QCOMPARE(end.status, DownloadStatus::failed);
-        QVERIFY2(end.error.value_or(QString()).contains(QStringLiteral("certificate")),
-            qPrintable(end.error.value_or(QString())));
+        QCOMPARE(end.error.value_or(QString()),
+            QStringLiteral("Сервер не прошёл проверку подлинности: его сертификат не принят"));
         QVERIFY(!QFile::exists(end.partPath()));
+    }
+
+    // A failure reaches the list as a Russian sentence; the client's or the system's own English
+    // words go to the log.
+    void failuresReadAsRussianSentences_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("logged"); // the log line, a pattern
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("404") << QStringLiteral("404") << QStringLiteral("^MovieDownloadManager http: HTTP 404")
+                             << QStringLiteral("Файл не найден на сервере (ошибка 404)");
+        QTest::newRow("503") << QStringLiteral("503") << QStringLiteral("^MovieDownloadManager http: HTTP 503")
+                             << QStringLiteral("Сервер временно недоступен (ошибка 503)");
+        QTest::newRow("connection dropped mid-way")
+            << QStringLiteral("drop") << QStringLiteral("^MovieDownloadManager http: .+")
+            << QStringLiteral("Соединение с сервером прервано");
+        QTest::newRow("nobody listening")
+            << QStringLiteral("refused") << QStringLiteral("^MovieDownloadManager http: .*(refused|connect)")
+            << QStringLiteral("Нет соединения с сервером");
+        QTest::newRow("disk full") << QStringLiteral("disk full")
+                                   << QStringLiteral("^MovieDownloadManager: No space left on device")
+                                   << QStringLiteral("Недостаточно места на диске");
+    }
+    void failuresReadAsRussianSentences()
+    {
+        QFETCH(QString, failure);
+        QFETCH(QString, logged);
+        QFETCH(QString, shown);
+        TempHome home;
+        AnsweringDialog dialog;
+        dialog.answer = home.filePath(QStringLiteral("x.mp4"));
+        auto m = manager(home, &dialog);
+        auto r = request();
+        if (failure == u"404" || failure == u"503")
+            fault({.status = failure.toInt()});
+        if (failure == u"drop")
+            fault({.dropAfterBytes = qint64(m_blob.size() / 2)});
+        if (failure == u"refused") {
+            // A loopback port that was just free: nothing listens there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            const quint16 port = probe.serverPort();
+            probe.close();
+            r.url = QStringLiteral("http://127.0.0.1:%1/files/blob?size=10").arg(port);
+        }
+        if (failure == u"disk full") {
+            // The part file is the device that is always full: every write fails as on a full disk.
+            if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+                QSKIP("no /dev/full here");
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), *dialog.answer + QStringLiteral(".part")));
+        }
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(logged));
+        const auto e = zyn::waitFor(m->startWithSaveDialog(r));
+        QVERIFY(e);
+        const auto end = waitEnd(*m, e->id);
+        QCOMPARE(end.status, DownloadStatus::failed);
+        QCOMPARE(end.error.value_or(QString()), shown);
+        QVERIFY(!QFile::exists(end.savePath));
     }
 
     // A transfer stopped at full speed, while its worker is busy writing: the part file ends where

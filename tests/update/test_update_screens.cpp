@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -283,6 +284,9 @@ private Q_SLOTS:
         QTest::newRow("not http") << QStringLiteral("ftp://example.test/ZYN.exe")
                                   << QStringLiteral("Некорректный URL обновления: \"ftp://example.test/ZYN.exe\"");
         QTest::newRow("empty address") << QStringLiteral("  ") << QStringLiteral("Некорректный URL обновления: \"\"");
+        // Qt's "Connection refused" reads as a sentence.
+        QTest::newRow("nobody listening")
+            << QStringLiteral("{closed}/ZYN.exe") << QStringLiteral("Нет соединения с сервером");
     }
 
     void updateDownloadFailures()
@@ -291,6 +295,13 @@ private Q_SLOTS:
         QFETCH(QString, errorText);
         UpdateApp h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        if (address.contains(u"{closed}")) {
+            // A loopback port that was just free: nothing listens there.
+            QTcpServer probe;
+            QVERIFY(probe.listen(QHostAddress::LocalHost));
+            address.replace(QStringLiteral("{closed}"), QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+            probe.close();
+        }
         QCOMPARE(h.openUpdate(address.replace(QStringLiteral("{base}"), h.downloadsBase())), QString());
         auto *vm = h.vm<UpdateViewModel>();
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Failed), kTimeout);
@@ -321,8 +332,8 @@ private Q_SLOTS:
         QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/files/blob?size=2048")), QString());
         auto *vm = h.vm<UpdateViewModel>();
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Failed), kTimeout);
-        QVERIFY(!vm->errorText().isEmpty());
-        QVERIFY(!vm->errorText().startsWith(QStringLiteral("Bad state")));
+        // Qt's "Error transferring ... server replied: Service Unavailable" goes to the log only.
+        QCOMPARE(h.textOf(QStringLiteral("errorText")), QStringLiteral("Сервер временно недоступен (ошибка 503)"));
         // "Заново" downloads again.
         h.click(h.named(QStringLiteral("retryButton")));
         QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);

@@ -1,6 +1,7 @@
 #include "data/downloads/curl_transfer.h"
 
 #include "core/logging.h"
+#include "core/user_errors.h"
 #include "data/downloads/http_answer_head.h"
 #include "data/downloads/movie_download_manager.h"
 
@@ -12,6 +13,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <cerrno>
 #include <mutex>
 
 namespace zyn {
@@ -134,13 +136,10 @@ bool CurlTransfer::Worker::onHeadersEnd()
         outcome.total = request.offset;
         return false;
     }
-    if (status >= 400) {
+    if (status >= 400 || (status != 200 && status != 206)) {
+        // Only 200 and 206 carry the file; a 204 or the like would leave an empty file called done.
         outcome.httpError = statusText();
-        return false;
-    }
-    // Only these carry the file; a 204 or the like would leave an empty file called done.
-    if (status != 200 && status != 206) {
-        outcome.httpError = statusText();
+        outcome.shownError = userErrors::forHttpStatus(status);
         return false;
     }
     // A 206 is appended only when it continues exactly where the part file ends.
@@ -150,6 +149,7 @@ bool CurlTransfer::Worker::onHeadersEnd()
         } else {
             outcome.httpError = statusText() + QStringLiteral(" for another range than asked: ")
                 + QString::fromLatin1(head.contentRange);
+            outcome.shownError = QStringLiteral("Сервер прислал не ту часть файла");
         }
         return false;
     }
@@ -161,7 +161,9 @@ bool CurlTransfer::Worker::onHeadersEnd()
     part.setFileName(request.partPath);
     if (!part.open(append ? QIODevice::Append | QIODevice::Unbuffered
                           : QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
+        const int systemError = errno;
         outcome.otherError = part.errorString();
+        outcome.shownError = userErrors::forFile(part.error(), systemError);
         return false;
     }
     outcome.started = true;
@@ -177,7 +179,9 @@ bool CurlTransfer::Worker::onBody(const char *data, qint64 size)
     if (!outcome.started)
         return true; // the body of an answer that is not kept
     if (part.write(data, size) != size) {
+        const int systemError = errno;
         outcome.otherError = part.errorString();
+        outcome.shownError = userErrors::forFile(part.error(), systemError);
         return false;
     }
     outcome.received += size;
@@ -238,6 +242,7 @@ void CurlTransfer::run()
     curl_slist *headers = nullptr;
     if (!easy || !multi) {
         w.outcome.httpError = QStringLiteral("the HTTP client could not start");
+        w.outcome.shownError = QStringLiteral("Не удалось начать загрузку");
     } else {
         for (const auto &[name, value] : m_request.headers)
             headers = curl_slist_append(headers, headerLine(name, value).constData());
@@ -303,8 +308,10 @@ void CurlTransfer::run()
         if (running != 0 && !m_control->aborted.load())
             result = CURLE_FAILED_INIT; // the loop broke off without an answer
         if (result != CURLE_OK && w.outcome.httpError.isEmpty() && w.outcome.otherError.isEmpty()
-            && !w.outcome.alreadyComplete && !w.outcome.rangeMismatch)
+            && !w.outcome.alreadyComplete && !w.outcome.rangeMismatch) {
             w.outcome.httpError = QString::fromUtf8(w.errorText[0] ? w.errorText : curl_easy_strerror(result));
+            w.outcome.shownError = userErrors::forCurl(result);
+        }
         {
             std::lock_guard lock(m_control->mutex);
             m_control->multi = nullptr;

@@ -66,6 +66,7 @@ public:
         qint64 total = -1; // the total size the answer announced, -1 when unknown
         QString httpError; // the client's failure: connection, time-out, refused status, TLS
         QString otherError; // a local failure (the part file)
+        QString shownError; // either failure as the user reads it (Russian); the two above are logged
     };
 
     explicit CurlTransfer(Request request, QObject *parent = nullptr);

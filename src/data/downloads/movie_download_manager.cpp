@@ -1,6 +1,7 @@
 #include "data/downloads/movie_download_manager.h"
 
 #include "core/logging.h"
+#include "core/user_errors.h"
 #include "data/downloads/http_answer_head.h"
 #include "data/url_utils.h"
 #include "platform/file_reveal.h"
@@ -18,6 +19,7 @@
 
 #include <qcoro/qcorosignal.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 namespace zyn {
@@ -459,18 +461,15 @@ void MovieDownloadManager::finishTransfer(
     }
     // A failure keeps the part file; its count is what a resume continues from.
     const qint64 kept = outcome.started ? outcome.received : current->bytesReceived;
-    if (!outcome.httpError.isEmpty()) {
-        qCWarning(lcDownloads).noquote() << "MovieDownloadManager http: " + outcome.httpError;
+    // The log keeps the client's own words; the entry shows what they mean to the user.
+    if (!outcome.httpError.isEmpty() || !outcome.otherError.isEmpty()) {
+        const bool http = !outcome.httpError.isEmpty();
+        const QString logged = http ? outcome.httpError : outcome.otherError;
+        qCWarning(lcDownloads).noquote() << (http ? "MovieDownloadManager http: " : "MovieDownloadManager: ") + logged;
+        const QString shown = outcome.shownError.isEmpty() ? logged : outcome.shownError;
         update(id,
             current->copyWith(
-                {.status = DownloadStatus::failed, .bytesReceived = kept, .speedBps = 0, .error = outcome.httpError}));
-        return;
-    }
-    if (!outcome.otherError.isEmpty()) {
-        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + outcome.otherError;
-        update(id,
-            current->copyWith(
-                {.status = DownloadStatus::failed, .bytesReceived = kept, .speedBps = 0, .error = outcome.otherError}));
+                {.status = DownloadStatus::failed, .bytesReceived = kept, .speedBps = 0, .error = shown}));
         return;
     }
     if (outcome.rangeMismatch) {
@@ -498,16 +497,21 @@ void MovieDownloadManager::finishTransfer(
     }
     if (!outcome.started) {
         // An accepted answer that never opened the file: nothing was fetched.
-        const QString why = QStringLiteral("no answer body");
-        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + why;
-        update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = why}));
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: no answer body";
+        update(id,
+            current->copyWith(
+                {.status = DownloadStatus::failed, .speedBps = 0, .error = QStringLiteral("Сервер не прислал файл")}));
         return;
     }
     if (QFile::exists(current->savePath))
         QFile::remove(current->savePath);
-    if (!QFile::rename(current->partPath(), current->savePath)) {
-        const QString why = QStringLiteral("cannot rename %1").arg(current->partPath());
-        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + why;
+    if (QFile part(current->partPath()); !part.rename(current->savePath)) {
+        const int systemError = errno;
+        qCWarning(lcDownloads).noquote() << "MovieDownloadManager: cannot rename " + current->partPath() + ": "
+                + part.errorString();
+        QString why = QStringLiteral("Не удалось сохранить готовый файл");
+        if (QString cause = userErrors::forSystemError(systemError); !cause.isEmpty())
+            why += QStringLiteral(": ") + cause.front().toLower() + cause.mid(1);
         update(id, current->copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = why}));
         return;
     }

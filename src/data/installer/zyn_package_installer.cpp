@@ -1,6 +1,7 @@
 #include "data/installer/zyn_package_installer.h"
 
 #include "core/logging.h"
+#include "core/user_errors.h"
 #include "data/app_paths.h"
 #include "update/package_archive.h"
 #include "update/package_format.h"
@@ -19,6 +20,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -54,6 +56,17 @@ QString corrupt(const char *what)
 QString unsafePath(const QString &name)
 {
     return QStringLiteral("Небезопасный путь в пакете: ") + name;
+}
+
+// A file's failure as the user reads it, to follow a colon; Qt's own words go to the log. Called
+// first thing after the failed call, while errno still tells what happened.
+QString fileProblem(const QFileDevice &file)
+{
+    const int systemError = errno;
+    qCWarning(lcInstaller).noquote() << QStringLiteral("ZynPackageInstaller: ") + file.fileName() + QStringLiteral(": ")
+            + file.errorString();
+    const QString text = userErrors::forFile(file.error(), systemError);
+    return text.front().toLower() + text.mid(1);
 }
 
 QString writeFailed(const QString &name, const QString &why)
@@ -100,7 +113,7 @@ QByteArray readAt(QFile &file, qint64 offset, qint64 size)
     if (file.seek(offset))
         bytes = file.read(size);
     if (bytes.size() != size)
-        fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + file.errorString());
+        fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + fileProblem(file));
     return bytes;
 }
 
@@ -165,7 +178,7 @@ void copyReplacing(const QString &from, const QString &to)
         QFile::remove(to);
     QFile source(from);
     if (!source.copy(to))
-        fail(QStringLiteral("Не удалось скопировать %1: %2").arg(QFileInfo(from).fileName(), source.errorString()));
+        fail(QStringLiteral("Не удалось скопировать %1: %2").arg(QFileInfo(from).fileName(), fileProblem(source)));
 }
 
 // Reads a small entry whole; null when it is larger than `limit` or cannot be read.
@@ -324,7 +337,7 @@ QCoro::Task<> ZynPackageInstaller::install(ProgressCallback onProgress, QString 
     const QByteArray stampBytes = stamp.toUtf8();
     if (!stampFile.open(QIODevice::WriteOnly | QIODevice::NewOnly) || stampFile.write(stampBytes) != stampBytes.size()
         || !stampFile.flush())
-        fail(writeFailed(QLatin1String(update::kStampFile), stampFile.errorString()));
+        fail(writeFailed(QLatin1String(update::kStampFile), fileProblem(stampFile)));
     stampFile.close();
 
     if (!QFileInfo(join(staging, QLatin1String(update::kAppExecutable))).isFile())
@@ -346,8 +359,11 @@ QCoro::Task<> ZynPackageInstaller::install(ProgressCallback onProgress, QString 
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
     qint64 pid = 0;
-    if (!process.startDetached(&pid))
-        fail(QStringLiteral("Не удалось запустить ZYNApplyUpdate.exe: ") + process.errorString());
+    if (!process.startDetached(&pid)) {
+        qCWarning(lcInstaller).noquote() << QStringLiteral("ZynPackageInstaller: cannot start ") + helper
+                + QStringLiteral(": ") + process.errorString();
+        fail(QStringLiteral("Не удалось запустить ZYNApplyUpdate.exe"));
+    }
     qCInfo(lcInstaller).noquote() << QStringLiteral("ZYNApplyUpdate spawn pid=") + QString::number(pid);
     co_await _appendLog(logPath, QStringLiteral("cmd start issued pid=") + QString::number(pid));
 
@@ -398,7 +414,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
     // The trailer and the stamp, read in one piece from the package's end.
     auto package = std::make_unique<QFile>(packagePath);
     if (!package->open(QIODevice::ReadOnly))
-        fail(QStringLiteral("Не удалось открыть пакет обновления: ") + package->errorString());
+        fail(QStringLiteral("Не удалось открыть пакет обновления: ") + fileProblem(*package));
     const qint64 length = package->size();
     const qint64 endSize = std::min<qint64>(length, update::kPackageEndSize);
     QString layoutError;
@@ -418,17 +434,17 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
     {
         QFile payload(payloadPath);
         if (!payload.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            fail(writeFailed(QLatin1String(kPayloadFile), payload.errorString()));
+            fail(writeFailed(QLatin1String(kPayloadFile), fileProblem(payload)));
         if (!package->seek(zipOffset))
-            fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + package->errorString());
+            fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + fileProblem(*package));
         while (copied < zipSize) {
             const qint64 n = package->read(buffer.data(), std::min(kCopyPiece, zipSize - copied));
             if (n < 0)
-                fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + package->errorString());
+                fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + fileProblem(*package));
             if (n == 0)
                 break;
             if (payload.write(buffer.constData(), n) != n)
-                fail(writeFailed(QLatin1String(kPayloadFile), payload.errorString()));
+                fail(writeFailed(QLatin1String(kPayloadFile), fileProblem(payload)));
             copied += n;
             progress(double(copied) / double(zipSize) * kCopyShare);
             if (breather.due())
@@ -481,10 +497,10 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
         if (!target.startsWith(stagingRoot + QLatin1Char('/')))
             fail(unsafePath(entry.name));
         if (!QDir().mkpath(QFileInfo(target).path()))
-            fail(writeFailed(entry.relativePath, QStringLiteral("cannot create its folder")));
+            fail(writeFailed(entry.relativePath, QStringLiteral("не удалось создать его папку")));
         QFile out(target);
         if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            fail(writeFailed(entry.relativePath, out.errorString()));
+            fail(writeFailed(entry.relativePath, fileProblem(out)));
         const auto reader = archive->openEntry(entry, &error);
         if (!reader) {
             qCWarning(lcInstaller).noquote()
@@ -503,7 +519,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
             if (n == 0)
                 break;
             if (out.write(buffer.constData(), n) != n)
-                fail(writeFailed(entry.relativePath, out.errorString()));
+                fail(writeFailed(entry.relativePath, fileProblem(out)));
             hash.addData(QByteArrayView(buffer.constData(), n));
             written += n;
             if (breather.due())
@@ -520,7 +536,7 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
         flushFileToDisk(out);
         out.close();
         if (out.error() != QFileDevice::NoError)
-            fail(writeFailed(entry.relativePath, out.errorString()));
+            fail(writeFailed(entry.relativePath, fileProblem(out)));
         out.setPermissions(filePermissions(entry.executable || isPackageExecutable(entry.relativePath)));
         progress(double(i + 1) / double(entries.size()) * 0.5 + 0.5);
     }

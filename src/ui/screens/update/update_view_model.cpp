@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "core/logging.h"
+#include "core/user_errors.h"
 #include "data/api/http_client.h"
 #include "data/installer/zyn_package_installer.h"
 
@@ -17,6 +18,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <cerrno>
 
 using namespace std::chrono_literals;
 
@@ -133,7 +135,7 @@ QCoro::Task<> UpdateViewModel::_download()
             const QString error
                 = QStringLiteral("Update download error: cannot create a temporary folder: ") + folder->errorString();
             qCWarning(lcUpdate).noquote() << error;
-            fail(folder->errorString());
+            fail(QStringLiteral("Не удалось создать временную папку для обновления"));
             co_return;
         }
         m_folder = std::move(folder);
@@ -155,18 +157,25 @@ QCoro::Task<> UpdateViewModel::_download()
         {.connectTimeout = kConnectTimeout, .receiveTimeout = kReceiveTimeout, .trustedCaFile = m_trustedCaFile});
     auto file = std::make_shared<QFile>(target);
     if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const QString text = file->errorString();
-        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download error: ") + text;
-        fail(text);
+        const int systemError = errno;
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download error: ") + file->errorString();
+        fail(userErrors::forFile(file->error(), systemError));
         co_return;
     }
     QNetworkReply *reply = client.start("GET", QUrl(address), {{"Accept", "*/*"}, {"User-Agent", "ZYN-Updater"}});
     m_reply = reply;
+    // Qt's words for the log, and what they mean to the user.
     auto writeFailed = std::make_shared<QString>();
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed] {
+    auto writeFailedShown = std::make_shared<QString>();
+    const auto noteWriteFailure = [file, writeFailed, writeFailedShown] {
+        const int systemError = errno;
+        *writeFailed = file->errorString();
+        *writeFailedShown = userErrors::forFile(file->error(), systemError);
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed, noteWriteFailure] {
         const QByteArray bytes = reply->readAll();
         if (writeFailed->isEmpty() && file->write(bytes) != bytes.size()) {
-            *writeFailed = file->errorString();
+            noteWriteFailure();
             reply->abort();
         }
     });
@@ -182,7 +191,7 @@ QCoro::Task<> UpdateViewModel::_download()
     if (reply->isOpen() && writeFailed->isEmpty()) {
         const QByteArray rest = reply->readAll();
         if (file->write(rest) != rest.size())
-            *writeFailed = file->errorString();
+            noteWriteFailure();
     }
     file->close();
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -200,25 +209,31 @@ QCoro::Task<> UpdateViewModel::_download()
         m_reply.clear();
     m_cancel.reset();
 
+    // The log keeps the client's own words; the screen shows what they mean.
     QString clientError;
-    if (timedOut)
+    QString clientErrorShown;
+    if (timedOut) {
         clientError = QStringLiteral("connect time-out: ") + QUrl(address).toDisplayString(QUrl::RemoveQuery);
-    else if (!writeFailed->isEmpty())
+        clientErrorShown = userErrors::forNetworkError(QNetworkReply::TimeoutError);
+    } else if (!writeFailed->isEmpty()) {
         clientError.clear();
-    else if (status == 0 || (networkError != QNetworkReply::NoError && (status < 200 || status > 399)))
+    } else if (status == 0 || (networkError != QNetworkReply::NoError && (status < 200 || status > 399))) {
         clientError = replyError;
-    else if (status < 200 || status > 399)
+        clientErrorShown = userErrors::forNetworkError(networkError, status);
+    } else if (status < 200 || status > 399) {
         clientError = QStringLiteral("HTTP %1").arg(status);
+        clientErrorShown = userErrors::forHttpStatus(status);
+    }
     if (!clientError.isEmpty()) {
         QFile::remove(target);
         qCWarning(lcUpdate).noquote() << QStringLiteral("Update download failed in the HTTP client: ") + clientError;
-        fail(clientError);
+        fail(clientErrorShown);
         co_return;
     }
     if (!writeFailed->isEmpty()) {
         QFile::remove(target);
         qCWarning(lcUpdate).noquote() << QStringLiteral("Update download error: ") + *writeFailed;
-        fail(*writeFailed);
+        fail(*writeFailedShown);
         co_return;
     }
 
