@@ -8,6 +8,7 @@
 #include "ui/components/title_list_model.h"
 #include "ui/svg_image_provider.h"
 
+#include <QAccessible>
 #include <QGlyphRun>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -495,6 +496,58 @@ private Q_SLOTS:
         QTRY_COMPARE(root->property("holds").toInt(), 1);
         QTest::mouseRelease(ui.window(), Qt::LeftButton, Qt::NoModifier, centerOf(button));
         QCOMPARE(root->property("taps").toInt(), 4);
+    }
+
+    // A disabled tab is dimmed with no fill of its own, so it reads as out of reach beside the
+    // enabled ones (full label, their own fill), and neither a click nor a key activates it.
+    void tabsShowWhetherTheyCanBeChosen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("enabled") << "plain" << true << Theme::background();
+        QTest::newRow("selected") << "selected" << true << Theme::surfaceHighest();
+        QTest::newRow("disabled") << "off" << false << QColor(Qt::transparent);
+        QTest::newRow("disabled, selected") << "offSelected" << false << QColor(Qt::transparent);
+    }
+    void tabsShowWhetherTheyCanBeChosen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, active);
+        QFETCH(QColor, fill);
+        FrameUi ui;
+        QQuickItem *root = ui.show(R"(
+            Rectangle {
+                property var taps: []
+                color: ZYNTheme.background
+                width: 600; height: 100
+                AppTabRow {
+                    width: parent.width; height: 40
+                    AppTab { objectName: "plain"; label: "Фильмы"; onClicked: taps = taps.concat([objectName]) }
+                    AppTab { objectName: "selected"; label: "Все"; selected: true; onClicked: taps = taps.concat([objectName]) }
+                    AppTab { objectName: "off"; label: "Аниме"; enabledFlag: false; onClicked: taps = taps.concat([objectName]) }
+                    AppTab { objectName: "offSelected"; label: "Торрент"; enabledFlag: false; selected: true; onClicked: taps = taps.concat([objectName]) }
+                }
+            })");
+        QVERIFY(root);
+        auto *tab = findNamed(root, name);
+        QVERIFY(tab);
+        auto *tabFill = tab->property("background").value<QQuickItem *>();
+        QVERIFY(tabFill);
+        QCOMPARE(tab->opacity(), active ? 1.0 : 0.5);
+        QCOMPARE(tabFill->property("color").value<QColor>(), fill);
+        QCOMPARE(tab->isEnabled(), active);
+
+        ui.click(tab);
+        tab->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        const QStringList expected = active ? QStringList {name, name, name} : QStringList {};
+        QCOMPARE(root->property("taps").toStringList(), expected);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tab);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), tab->property("label").toString());
     }
 
     // An icon button's tooltip shows while the pointer rests on it, and a press puts it away until
