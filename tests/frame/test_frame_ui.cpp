@@ -580,6 +580,119 @@ private Q_SLOTS:
         QTRY_VERIFY(root->property("tipShown").toBool());
     }
 
+    // Every control with a tooltip follows one rule: a press puts it away until the pointer leaves
+    // (left standing over the button just clicked, it swallowed the next click); a dialog that
+    // opens puts away the one on show, and none comes up for a control under it while it is open,
+    // nor for one in a dialog under another; the controls in the top dialog keep theirs, and the
+    // ones under it get theirs back once it has closed. The tooltips' delay is taken out, so that
+    // whether one shows is known as soon as the pointer has moved.
+    void tooltipsFollowOneRule_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("pressable");
+        QTest::newRow("icon button") << QByteArray(R"(AppIconButton { iconName: "search"; tooltip: "Поиск" })") << true;
+        QTest::newRow("TV round button") << QByteArray(R"(TvRoundButton { codepoint: 0xe037; tooltip: "Пуск" })")
+                                         << true;
+        QTest::newRow("download button") << QByteArray(R"(DownloadStateButton {})") << true;
+        QTest::newRow("TV badge") << QByteArray(R"(TvBadgeIcon { iconName: "star"; tooltip: "Архив" })") << false;
+    }
+    void tooltipsFollowOneRule()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(bool, pressable);
+        FrameUi ui;
+        QQuickItem *root = ui.show(R"(
+            import QtQuick.Templates as T
+            Rectangle {
+                property Item under: holder.children[0]
+                property bool underTip: under.T.ToolTip.visible
+                property bool otherTip: other.T.ToolTip.visible
+                property bool lowerTip: lower.T.ToolTip.visible
+                property bool upperTip: upper.T.ToolTip.visible
+                color: ZYNTheme.background
+                width: 800; height: 600
+                Item { id: holder; x: 20; y: 20; width: 48; height: 48; )"
+                + control + R"( }
+                AppIconButton { id: other; objectName: "other"; x: 20; y: 500; iconName: "menu"; tooltip: "Меню" }
+                AppDialogFrame {
+                    id: lowerDialog
+                    objectName: "lowerDialog"
+                    width: 600
+                    contentItem: Item {
+                        implicitHeight: 300
+                        AppIconButton { id: lower; objectName: "lower"; iconName: "close"; tooltip: "Закрыть" }
+                    }
+                }
+                AppDialogFrame {
+                    id: upperDialog
+                    objectName: "upperDialog"
+                    width: 200
+                    contentItem: Item {
+                        implicitHeight: 60
+                        AppIconButton { id: upper; objectName: "upper"; iconName: "close"; tooltip: "Закрыть" }
+                    }
+                }
+                Component.onCompleted: {
+                    for (const item of [under, other, lower, upper])
+                        item.T.ToolTip.delay = 0
+                }
+            })",
+            {800, 600});
+        QVERIFY(root);
+        auto *under = root->property("under").value<QQuickItem *>();
+        auto *other = findNamed(root, QStringLiteral("other"));
+        QVERIFY(under && other);
+        const auto tip = [&](const char *which) { return root->property(which).toBool(); };
+        // Through a bare spot first: the one shared tooltip, handed straight from one control to
+        // the next, is closed again by the first one's leaving.
+        const auto hover = [&](QQuickItem *item, QPoint offset = {}) {
+            QTest::mouseMove(ui.window(), QPoint(790, 590));
+            QTRY_VERIFY(!tip("underTip") && !tip("otherTip"));
+            QTest::mouseMove(ui.window(), centerOf(item) + offset);
+        };
+        const auto openDialog = [&](const char *name) {
+            auto *dialog = root->findChild<QObject *>(QString::fromLatin1(name));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        };
+        const auto closeDialog = [&](const char *name) {
+            auto *dialog = root->findChild<QObject *>(QString::fromLatin1(name));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        };
+
+        hover(under);
+        QVERIFY(tip("underTip"));
+        if (pressable) {
+            ui.click(under);
+            QTRY_VERIFY(!tip("underTip"));
+            QTest::mouseMove(ui.window(), centerOf(under) + QPoint(2, 2));
+            QVERIFY(!tip("underTip"));
+            hover(under);
+            QTRY_VERIFY(tip("underTip"));
+        }
+
+        openDialog("lowerDialog");
+        QTRY_VERIFY(!tip("underTip"));
+        for (QQuickItem *item : {other, under}) {
+            hover(item, {1, 1});
+            QVERIFY(!tip("underTip"));
+            QVERIFY(!tip("otherTip"));
+        }
+        closeDialog("lowerDialog");
+        hover(under);
+        QVERIFY(tip("underTip"));
+
+        // Dialog over dialog: only the top one's controls have theirs.
+        openDialog("lowerDialog");
+        openDialog("upperDialog");
+        QTRY_VERIFY(!tip("underTip"));
+        hover(findNamed(ui.window()->contentItem(), QStringLiteral("lower")));
+        QVERIFY(!tip("lowerTip"));
+        hover(findNamed(ui.window()->contentItem(), QStringLiteral("upper")));
+        QVERIFY(tip("upperTip"));
+    }
+
     void posterBadges_data()
     {
         QTest::addColumn<QByteArray>("props");

@@ -25,6 +25,7 @@ T.AbstractButton {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
     Accessible.name: tooltip
+    Accessible.role: Accessible.Button
 
     implicitWidth: 40
     implicitHeight: 40
@@ -83,7 +84,14 @@ T.AbstractButton {
         border.color: ZYNTheme.onSurface
     }
 
-    T.ToolTip.visible: hovered
+    TooltipRule {
+        id: tip
+        control: control
+        hovered: control.hovered
+        pressed: control.pressed
+        text: control.tooltip
+    }
+    T.ToolTip.visible: tip.shown
     T.ToolTip.text: tooltip
     T.ToolTip.delay: 500
 }
