@@ -865,6 +865,64 @@ private Q_SLOTS:
         QTRY_VERIFY(dialogs->openDialogs().isEmpty());
     }
 
+    // The message dialog's one button is its answer: Enter and Return take it, as Escape dismisses.
+    void messageDialogClosesWithItsKeys_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+        QTest::newRow("Escape") << Qt::Key_Escape;
+    }
+    void messageDialogClosesWithItsKeys()
+    {
+        QFETCH(Qt::Key, key);
+        FrameUi ui;
+        QQuickWindow *w = ui.run({1000, 700});
+        QVERIFY(w);
+        DialogHost *dialogs = ui.app->dialogs();
+        auto message = dialogs->showAppMessageDialog(QStringLiteral("Нет сети"));
+        QTRY_VERIFY(findNamed(w, QStringLiteral("okButton")) && findNamed(w, QStringLiteral("okButton"))->isVisible());
+        QVERIFY(!dialogs->openDialogs().isEmpty());
+        ui.press(key);
+        QTRY_VERIFY(dialogs->openDialogs().isEmpty());
+        zyn::waitFor(std::move(message));
+    }
+
+    // Icon buttons show the focus ring the other controls show, once the keyboard brings the focus.
+    void iconButtonsShowTheFocusRing_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::newRow("icon button") << QByteArray(R"(AppIconButton { iconName: "search"; tooltip: "Поиск" })");
+        QTest::newRow("download button") << QByteArray(R"(DownloadStateButton {})");
+        QTest::newRow("primary button, as ever") << QByteArray(R"(AppButtonPrimary { label: "Войти" })");
+    }
+    void iconButtonsShowTheFocusRing()
+    {
+        QFETCH(QByteArray, control);
+        FrameUi ui;
+        QQuickItem *root = ui.show(R"(
+            Rectangle {
+                property Item control: holder.children[0]
+                color: ZYNTheme.background
+                width: 300; height: 200
+                AppTextField { objectName: "before"; x: 20; y: 20; width: 200; label: "Поиск" }
+                Item { id: holder; x: 20; y: 100; width: 120; height: 48; )"
+            + control + R"( }
+            })");
+        QVERIFY(root);
+        auto *button = root->property("control").value<QQuickItem *>();
+        auto *ring = findNamed(button, QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>().alpha(), 0);
+        findNamed(root, QStringLiteral("before"))->forceActiveFocus();
+        ui.press(Qt::Key_Tab);
+        QTRY_VERIFY(button->hasActiveFocus());
+        QVERIFY(ring->isVisible());
+        QTRY_COMPARE(
+            ring->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::onSurface());
+        QVERIFY(ring->property("border").value<QObject *>()->property("width").toReal() >= 2);
+    }
+
     // The bundled fonts are registered in place from the resources; text then gets them, not the
     // system's fallback: Poppins for the theme's styles, its companion for Cyrillic lines.
     void bundledFontsAreUsed()

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Zyn
 
-// Icon button without a visible border; the tooltip shows on hover.
+// Icon button without a visible border; the tooltip shows on hover, the shared focus ring (round
+// here) with the keyboard focus.
 T.AbstractButton {
     id: control
 
@@ -31,6 +32,10 @@ T.AbstractButton {
         radius: width / 2
         color: control.down ? Qt.rgba(1, 1, 1, 0.16)
              : (control.hovered || control.visualFocus) ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+        FocusRing {
+            shown: control.visualFocus
+            radius: width / 2
+        }
     }
 
     TooltipRule {

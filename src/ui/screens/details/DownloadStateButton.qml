@@ -80,8 +80,10 @@ T.AbstractButton {
         radius: width / 2
         color: control.down ? Qt.rgba(1, 1, 1, 0.16)
              : (control.hovered || control.visualFocus) ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-        border.width: control.visualFocus ? 2 : 0
-        border.color: ZYNTheme.onSurface
+        FocusRing {
+            shown: control.visualFocus
+            radius: width / 2
+        }
     }
 
     TooltipRule {
