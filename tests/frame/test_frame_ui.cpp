@@ -674,6 +674,8 @@ private Q_SLOTS:
 
         openDialog("lowerDialog");
         QTRY_VERIFY(!tip("underTip"));
+        ui.screenshot(QStringLiteral("tooltip_dialog_%1.png")
+                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
         for (QQuickItem *item : {other, under}) {
             hover(item, {1, 1});
             QVERIFY(!tip("underTip"));
@@ -921,6 +923,8 @@ private Q_SLOTS:
         QTRY_COMPARE(
             ring->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::onSurface());
         QVERIFY(ring->property("border").value<QObject *>()->property("width").toReal() >= 2);
+        ui.screenshot(QStringLiteral("focus_ring_%1.png")
+                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',')));
     }
 
     // The bundled fonts are registered in place from the resources; text then gets them, not the
