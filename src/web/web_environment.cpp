@@ -10,6 +10,43 @@ namespace zyn {
 
 namespace {
 
+// The engine's media-key handling exposes each audible page's media session on D-Bus as
+// "org.mpris.MediaPlayer2.chromium.instanceN"; the application has its own player there.
+constexpr QByteArrayView kDisabledFeatures[] = {"HardwareMediaKeyHandling"};
+constexpr QByteArrayView kDisableFeatures = "--disable-features=";
+
+} // namespace
+
+QByteArray engineFlags(const QByteArray &userFlags)
+{
+    QList<QByteArray> flags = userFlags.simplified().split(' ');
+    flags.removeAll(QByteArray());
+    // The last --disable-features flag is the one the engine reads: ours join it.
+    qsizetype listAt = -1;
+    for (qsizetype i = 0; i < flags.size(); ++i)
+        if (flags.at(i).startsWith(kDisableFeatures))
+            listAt = i;
+    if (listAt < 0) {
+        flags.append(kDisableFeatures.toByteArray());
+        listAt = flags.size() - 1;
+    }
+    QByteArray &list = flags[listAt];
+    QList<QByteArray> features = list.mid(kDisableFeatures.size()).split(',');
+    features.removeAll(QByteArray());
+    for (QByteArrayView feature : kDisabledFeatures)
+        if (!features.contains(feature))
+            features.append(feature.toByteArray());
+    list = kDisableFeatures.toByteArray() + features.join(',');
+    return flags.join(' ');
+}
+
+void prepareEngineFlags()
+{
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", engineFlags(qgetenv("QTWEBENGINE_CHROMIUM_FLAGS")));
+}
+
+namespace {
+
 // Marks an engine with the environment of the hosts built in it; dies with the engine.
 class EngineLink : public QObject
 {

@@ -14,6 +14,15 @@ class QQmlEngine;
 
 namespace zyn {
 
+// The engine's command line (QTWEBENGINE_CHROMIUM_FLAGS) with what the application needs added to
+// the user's flags, which stay as they are: the engine's media-key handling off, and with it its own
+// MPRIS player, so that the desktop sees one player for the application (its own), not also the
+// engine's ("about:blank") for every page that plays sound. Features go into the user's
+// --disable-features list when there is one (the engine reads only the last such flag).
+[[nodiscard]] QByteArray engineFlags(const QByteArray &userFlags);
+// Sets the variable from engineFlags(); before QtWebEngineQuick::initialize().
+void prepareEngineFlags();
+
 // The browser engine's shared environment for one application: where its one persistent profile
 // keeps its data (the "webview" user-data folder), the profile once made, its cookies (for the
 // downloads the pages offer), the extra trusted CA, the settings new hosts start from, and the

@@ -20,6 +20,7 @@
 #include "ui/screens/tv/tv_channels_view_model.h"
 #include "ui/screens/tvplayer/native_player_view_model.h"
 #include "web/desktop_web_view.h"
+#include "web/web_environment.h"
 
 #include <QApplication>
 #include <QDBusArgument>
@@ -132,6 +133,13 @@ struct DesktopClient
     QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("desktop"));
 
     [[nodiscard]] bool hasPlayer() const { return bus.interface()->isServiceRegistered(kService); }
+    // Every MPRIS player on the bus, by its name.
+    [[nodiscard]] QStringList players() const
+    {
+        QStringList names = bus.interface()->registeredServiceNames().value().filter(kRoot + QLatin1Char('.'));
+        names.sort();
+        return names;
+    }
 
     // The application answers on this thread: every call waits in an event loop.
     QDBusMessage callAndWait(const QDBusMessage &call) const
@@ -318,6 +326,18 @@ private Q_SLOTS:
         // The page autoplays: playing, and the screensaver held with our name and reason.
         QTRY_COMPARE_WITH_TIMEOUT(desktop.status(), QStringLiteral("Playing"), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(m_saver.held.size(), 1, kTimeout);
+        // Made audible, the page's video gets the engine's media session, which the engine would
+        // put on the bus as a player of its own ("about:blank"): after three seconds of sound, the
+        // application's player is still the only one.
+        QVERIFY(h.eval(QStringLiteral("(function(){var v=document.getElementById('zyn-video'), last=v.currentTime;"
+                                      "window.__zynAudible=0; v.loop=true; v.muted=false;"
+                                      "v.addEventListener('timeupdate',function(){var d=v.currentTime-last;"
+                                      "if(d>0&&d<1&&!v.muted)window.__zynAudible+=d; last=v.currentTime;});"
+                                      "return true;})()"))
+                    .toBool());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            desktop.players().size() > 1 || h.eval(QStringLiteral("window.__zynAudible")).toDouble() > 3, kTimeout);
+        QCOMPARE(desktop.players(), QStringList {kService});
         QCOMPARE(m_saver.calls.at(0).application, QStringLiteral("ZYN"));
         QCOMPARE(m_saver.calls.at(0).reason, QStringLiteral("Воспроизведение видео"));
         QVERIFY(h.session()->inhibited());
@@ -496,6 +516,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    // The engine started as the application starts it.
+    prepareEngineFlags();
     QtWebEngineQuick::initialize();
     // As the application itself: QTest reaches the application object as a QApplication.
     QApplication app(argc, argv);

@@ -8,6 +8,7 @@
 #include "ui/components/title_list_model.h"
 #include "ui/svg_image_provider.h"
 
+#include <QAccessible>
 #include <QGlyphRun>
 #include <QNetworkAccessManager>
 #include <QPointer>
@@ -497,6 +498,58 @@ private Q_SLOTS:
         QCOMPARE(root->property("taps").toInt(), 4);
     }
 
+    // A disabled tab is dimmed with no fill of its own, so it reads as out of reach beside the
+    // enabled ones (full label, their own fill), and neither a click nor a key activates it.
+    void tabsShowWhetherTheyCanBeChosen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("active");
+        QTest::addColumn<QColor>("fill");
+        QTest::newRow("enabled") << "plain" << true << Theme::background();
+        QTest::newRow("selected") << "selected" << true << Theme::surfaceHighest();
+        QTest::newRow("disabled") << "off" << false << QColor(Qt::transparent);
+        QTest::newRow("disabled, selected") << "offSelected" << false << QColor(Qt::transparent);
+    }
+    void tabsShowWhetherTheyCanBeChosen()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, active);
+        QFETCH(QColor, fill);
+        FrameUi ui;
+        QQuickItem *root = ui.show(R"(
+            Rectangle {
+                property var taps: []
+                color: ZYNTheme.background
+                width: 600; height: 100
+                AppTabRow {
+                    width: parent.width; height: 40
+                    AppTab { objectName: "plain"; label: "Фильмы"; onClicked: taps = taps.concat([objectName]) }
+                    AppTab { objectName: "selected"; label: "Все"; selected: true; onClicked: taps = taps.concat([objectName]) }
+                    AppTab { objectName: "off"; label: "Аниме"; enabledFlag: false; onClicked: taps = taps.concat([objectName]) }
+                    AppTab { objectName: "offSelected"; label: "Торрент"; enabledFlag: false; selected: true; onClicked: taps = taps.concat([objectName]) }
+                }
+            })");
+        QVERIFY(root);
+        auto *tab = findNamed(root, name);
+        QVERIFY(tab);
+        auto *tabFill = tab->property("background").value<QQuickItem *>();
+        QVERIFY(tabFill);
+        QCOMPARE(tab->opacity(), active ? 1.0 : 0.5);
+        QCOMPARE(tabFill->property("color").value<QColor>(), fill);
+        QCOMPARE(tab->isEnabled(), active);
+
+        ui.click(tab);
+        tab->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(ui.window(), Qt::Key_Return);
+        QTest::keyClick(ui.window(), Qt::Key_Space);
+        const QStringList expected = active ? QStringList {name, name, name} : QStringList {};
+        QCOMPARE(root->property("taps").toStringList(), expected);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(tab);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), tab->property("label").toString());
+    }
+
     // An icon button's tooltip shows while the pointer rests on it, and a press puts it away until
     // the pointer leaves: left standing over a button the user just clicked (the dialog it opened
     // has closed), it swallowed the next click on that button.
@@ -525,6 +578,121 @@ private Q_SLOTS:
         QTRY_VERIFY(!button->property("hovered").toBool());
         QTest::mouseMove(ui.window(), centerOf(button));
         QTRY_VERIFY(root->property("tipShown").toBool());
+    }
+
+    // Every control with a tooltip follows one rule: a press puts it away until the pointer leaves
+    // (left standing over the button just clicked, it swallowed the next click); a dialog that
+    // opens puts away the one on show, and none comes up for a control under it while it is open,
+    // nor for one in a dialog under another; the controls in the top dialog keep theirs, and the
+    // ones under it get theirs back once it has closed. The tooltips' delay is taken out, so that
+    // whether one shows is known as soon as the pointer has moved.
+    void tooltipsFollowOneRule_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::addColumn<bool>("pressable");
+        QTest::newRow("icon button") << QByteArray(R"(AppIconButton { iconName: "search"; tooltip: "Поиск" })") << true;
+        QTest::newRow("TV round button") << QByteArray(R"(TvRoundButton { codepoint: 0xe037; tooltip: "Пуск" })")
+                                         << true;
+        QTest::newRow("download button") << QByteArray(R"(DownloadStateButton {})") << true;
+        QTest::newRow("TV badge") << QByteArray(R"(TvBadgeIcon { iconName: "star"; tooltip: "Архив" })") << false;
+    }
+    void tooltipsFollowOneRule()
+    {
+        QFETCH(QByteArray, control);
+        QFETCH(bool, pressable);
+        FrameUi ui;
+        QQuickItem *root = ui.show(R"(
+            import QtQuick.Templates as T
+            Rectangle {
+                property Item under: holder.children[0]
+                property bool underTip: under.T.ToolTip.visible
+                property bool otherTip: other.T.ToolTip.visible
+                property bool lowerTip: lower.T.ToolTip.visible
+                property bool upperTip: upper.T.ToolTip.visible
+                color: ZYNTheme.background
+                width: 800; height: 600
+                Item { id: holder; x: 20; y: 20; width: 48; height: 48; )"
+                + control + R"( }
+                AppIconButton { id: other; objectName: "other"; x: 20; y: 500; iconName: "menu"; tooltip: "Меню" }
+                AppDialogFrame {
+                    id: lowerDialog
+                    objectName: "lowerDialog"
+                    width: 600
+                    contentItem: Item {
+                        implicitHeight: 300
+                        AppIconButton { id: lower; objectName: "lower"; iconName: "close"; tooltip: "Закрыть" }
+                    }
+                }
+                AppDialogFrame {
+                    id: upperDialog
+                    objectName: "upperDialog"
+                    width: 200
+                    contentItem: Item {
+                        implicitHeight: 60
+                        AppIconButton { id: upper; objectName: "upper"; iconName: "close"; tooltip: "Закрыть" }
+                    }
+                }
+                Component.onCompleted: {
+                    for (const item of [under, other, lower, upper])
+                        item.T.ToolTip.delay = 0
+                }
+            })",
+            {800, 600});
+        QVERIFY(root);
+        auto *under = root->property("under").value<QQuickItem *>();
+        auto *other = findNamed(root, QStringLiteral("other"));
+        QVERIFY(under && other);
+        const auto tip = [&](const char *which) { return root->property(which).toBool(); };
+        // Through a bare spot first: the one shared tooltip, handed straight from one control to
+        // the next, is closed again by the first one's leaving.
+        const auto hover = [&](QQuickItem *item, QPoint offset = {}) {
+            QTest::mouseMove(ui.window(), QPoint(790, 590));
+            QTRY_VERIFY(!tip("underTip") && !tip("otherTip"));
+            QTest::mouseMove(ui.window(), centerOf(item) + offset);
+        };
+        const auto openDialog = [&](const char *name) {
+            auto *dialog = root->findChild<QObject *>(QString::fromLatin1(name));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "open"));
+            QTRY_VERIFY(dialog->property("opened").toBool());
+        };
+        const auto closeDialog = [&](const char *name) {
+            auto *dialog = root->findChild<QObject *>(QString::fromLatin1(name));
+            QVERIFY(QMetaObject::invokeMethod(dialog, "close"));
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+        };
+
+        hover(under);
+        QVERIFY(tip("underTip"));
+        if (pressable) {
+            ui.click(under);
+            QTRY_VERIFY(!tip("underTip"));
+            QTest::mouseMove(ui.window(), centerOf(under) + QPoint(2, 2));
+            QVERIFY(!tip("underTip"));
+            hover(under);
+            QTRY_VERIFY(tip("underTip"));
+        }
+
+        openDialog("lowerDialog");
+        QTRY_VERIFY(!tip("underTip"));
+        ui.screenshot(QStringLiteral("tooltip_dialog_%1.png")
+                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
+        for (QQuickItem *item : {other, under}) {
+            hover(item, {1, 1});
+            QVERIFY(!tip("underTip"));
+            QVERIFY(!tip("otherTip"));
+        }
+        closeDialog("lowerDialog");
+        hover(under);
+        QVERIFY(tip("underTip"));
+
+        // Dialog over dialog: only the top one's controls have theirs.
+        openDialog("lowerDialog");
+        openDialog("upperDialog");
+        QTRY_VERIFY(!tip("underTip"));
+        hover(findNamed(ui.window()->contentItem(), QStringLiteral("lower")));
+        QVERIFY(!tip("lowerTip"));
+        hover(findNamed(ui.window()->contentItem(), QStringLiteral("upper")));
+        QVERIFY(tip("upperTip"));
     }
 
     void posterBadges_data()
@@ -697,6 +865,66 @@ private Q_SLOTS:
         QCOMPARE(dialogs->openDialogs(), QList<int> {loading});
         dialogs->closeDialog(loading);
         QTRY_VERIFY(dialogs->openDialogs().isEmpty());
+    }
+
+    // The message dialog's one button is its answer: Enter and Return take it, as Escape dismisses.
+    void messageDialogClosesWithItsKeys_data()
+    {
+        QTest::addColumn<Qt::Key>("key");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("Enter") << Qt::Key_Enter;
+        QTest::newRow("Escape") << Qt::Key_Escape;
+    }
+    void messageDialogClosesWithItsKeys()
+    {
+        QFETCH(Qt::Key, key);
+        FrameUi ui;
+        QQuickWindow *w = ui.run({1000, 700});
+        QVERIFY(w);
+        DialogHost *dialogs = ui.app->dialogs();
+        auto message = dialogs->showAppMessageDialog(QStringLiteral("Нет сети"));
+        QTRY_VERIFY(findNamed(w, QStringLiteral("okButton")) && findNamed(w, QStringLiteral("okButton"))->isVisible());
+        QVERIFY(!dialogs->openDialogs().isEmpty());
+        ui.press(key);
+        QTRY_VERIFY(dialogs->openDialogs().isEmpty());
+        zyn::waitFor(std::move(message));
+    }
+
+    // Icon buttons show the focus ring the other controls show, once the keyboard brings the focus.
+    void iconButtonsShowTheFocusRing_data()
+    {
+        QTest::addColumn<QByteArray>("control");
+        QTest::newRow("icon button") << QByteArray(R"(AppIconButton { iconName: "search"; tooltip: "Поиск" })");
+        QTest::newRow("download button") << QByteArray(R"(DownloadStateButton {})");
+        QTest::newRow("primary button, as ever") << QByteArray(R"(AppButtonPrimary { label: "Войти" })");
+    }
+    void iconButtonsShowTheFocusRing()
+    {
+        QFETCH(QByteArray, control);
+        FrameUi ui;
+        QQuickItem *root = ui.show(R"(
+            Rectangle {
+                property Item control: holder.children[0]
+                color: ZYNTheme.background
+                width: 300; height: 200
+                AppTextField { objectName: "before"; x: 20; y: 20; width: 200; label: "Поиск" }
+                Item { id: holder; x: 20; y: 100; width: 120; height: 48; )"
+            + control + R"( }
+            })");
+        QVERIFY(root);
+        auto *button = root->property("control").value<QQuickItem *>();
+        auto *ring = findNamed(button, QStringLiteral("focusRing"));
+        QVERIFY(ring);
+        QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>().alpha(), 0);
+        findNamed(root, QStringLiteral("before"))->forceActiveFocus();
+        ui.press(Qt::Key_Tab);
+        QTRY_VERIFY(button->hasActiveFocus());
+        QVERIFY(ring->isVisible());
+        QTRY_COMPARE(
+            ring->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::onSurface());
+        QVERIFY(ring->property("border").value<QObject *>()->property("width").toReal() >= 2);
+        ui.screenshot(QStringLiteral("focus_ring_%1.png")
+                          .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_').remove(u',')));
     }
 
     // The bundled fonts are registered in place from the resources; text then gets them, not the

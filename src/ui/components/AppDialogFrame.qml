@@ -35,5 +35,10 @@ Popup {
     }
     Overlay.modal: Rectangle { color: Qt.rgba(0, 0, 0, 0.54) }
 
-    onClosed: done(result)
+    // Tooltips of the controls under it put away while it is on show.
+    onAboutToShow: OpenDialogs.opened(dialog)
+    onClosed: {
+        OpenDialogs.closed(dialog)
+        done(result)
+    }
 }

@@ -2,7 +2,8 @@ import QtQuick
 import QtQuick.Templates as T
 import Zyn
 
-// Icon button without a visible border; the tooltip shows on hover.
+// Icon button without a visible border; the tooltip shows on hover, the shared focus ring (round
+// here) with the keyboard focus.
 T.AbstractButton {
     id: control
 
@@ -15,6 +16,7 @@ T.AbstractButton {
     Keys.onEnterPressed: control.clicked()
     Accessible.onPressAction: if (control.enabled) control.clicked()
     Accessible.name: tooltip
+    Accessible.role: Accessible.Button
 
     implicitWidth: iconSize + 16
     implicitHeight: iconSize + 16
@@ -31,17 +33,21 @@ T.AbstractButton {
         radius: width / 2
         color: control.down ? Qt.rgba(1, 1, 1, 0.16)
              : (control.hovered || control.visualFocus) ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
+        FocusRing {
+            shown: control.visualFocus
+            radius: width / 2
+        }
     }
 
-    // Set by a press, cleared when the pointer leaves: as on the desktop, a button's tooltip does
-    // not come back while the pointer rests where it clicked (after a dialog it opened has closed,
-    // say), where it would stand between the user and the next click.
-    property bool tooltipSpent: false
-    onPressed: tooltipSpent = true
-    onHoveredChanged: if (!hovered) tooltipSpent = false
-
+    TooltipRule {
+        id: tip
+        control: control
+        hovered: control.hovered
+        pressed: control.pressed
+        text: control.tooltip
+    }
     // The shared tooltip (styled) is made the first time one shows.
-    T.ToolTip.visible: hovered && !tooltipSpent && tooltip.length > 0
+    T.ToolTip.visible: tip.shown
     T.ToolTip.text: tooltip
     T.ToolTip.delay: 500
 }

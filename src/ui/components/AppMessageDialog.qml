@@ -1,7 +1,8 @@
 import QtQuick
 import Zyn
 
-// "Внимание!" with a message and "Понятно"; tapping outside closes it too.
+// "Внимание!" with a message and "Понятно"; tapping outside, Escape, Enter and Return close it too.
+// Its one button is the answer, so the keys that take a button take it.
 AppDialogFrame {
     id: dialog
 
@@ -9,6 +10,11 @@ AppDialogFrame {
 
     contentItem: Column {
         spacing: 16
+        focus: true
+        Keys.onReturnPressed: dialog.closeWith(undefined)
+        Keys.onEnterPressed: dialog.closeWith(undefined)
+        Accessible.role: Accessible.AlertMessage
+        Accessible.name: dialog.message
         AppText {
             width: parent.width
             text: "Внимание!"
@@ -25,6 +31,8 @@ AppDialogFrame {
             AppTextButton {
                 objectName: "okButton"
                 label: "Понятно"
+                Accessible.role: Accessible.Button
+                Accessible.name: label
                 onClicked: dialog.closeWith(undefined)
             }
         }

@@ -2,8 +2,9 @@ import QtQuick
 import QtQuick.Templates as T
 import Zyn
 
-// A rounded tab. Selected: highest surface; unselected: background; disabled: surface at half
-// opacity, and it does not emit clicked().
+// A rounded tab. Selected: highest surface; unselected: background; disabled: no fill and the
+// label dimmed to half (a filled disabled tab looked livelier than the enabled ones beside it),
+// and it does not emit clicked().
 T.AbstractButton {
     id: control
 
@@ -12,9 +13,11 @@ T.AbstractButton {
     property string label
 
     enabled: enabledFlag
+    opacity: enabledFlag ? 1 : 0.5
+    Accessible.role: Accessible.Button
+    Accessible.name: label
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
-    Accessible.name: label
     // The toolkit does not pass a disabled state on to screen readers here: say it.
     Accessible.description: enabledFlag ? "" : "Недоступно"
     Accessible.onPressAction: if (control.enabled) control.clicked()
@@ -34,9 +37,8 @@ T.AbstractButton {
     }
     background: Rectangle {
         radius: ZYNTheme.shapeMedium
-        color: !control.enabledFlag ? ZYNTheme.surface
+        color: !control.enabledFlag ? "transparent"
              : control.selected ? ZYNTheme.surfaceHighest : ZYNTheme.background
-        opacity: control.enabledFlag ? 1 : 0.5
         FocusRing { shown: control.visualFocus }
     }
 }

@@ -3,6 +3,7 @@ import Zyn
 
 // The keyboard-focus border the controls share.
 Rectangle {
+    objectName: "focusRing"
     property bool shown: false
     property int duration: 100
 

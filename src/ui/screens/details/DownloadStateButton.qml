@@ -25,6 +25,7 @@ T.AbstractButton {
     Keys.onReturnPressed: control.clicked()
     Keys.onEnterPressed: control.clicked()
     Accessible.name: tooltip
+    Accessible.role: Accessible.Button
     Accessible.onPressAction: if (control.enabled) control.clicked()
 
     implicitWidth: 40
@@ -80,11 +81,20 @@ T.AbstractButton {
         radius: width / 2
         color: control.down ? Qt.rgba(1, 1, 1, 0.16)
              : (control.hovered || control.visualFocus) ? Qt.rgba(1, 1, 1, 0.08) : "transparent"
-        border.width: control.visualFocus ? 2 : 0
-        border.color: ZYNTheme.onSurface
+        FocusRing {
+            shown: control.visualFocus
+            radius: width / 2
+        }
     }
 
-    T.ToolTip.visible: hovered
+    TooltipRule {
+        id: tip
+        control: control
+        hovered: control.hovered
+        pressed: control.pressed
+        text: control.tooltip
+    }
+    T.ToolTip.visible: tip.shown
     T.ToolTip.text: tooltip
     T.ToolTip.delay: 500
 }

@@ -14,6 +14,7 @@ Rectangle {
     radius: width / 2
     color: Qt.rgba(0, 0, 0, 0.55)
     Accessible.name: tooltip
+    Accessible.role: Accessible.Graphic
 
     AppIcon {
         anchors.centerIn: parent
@@ -22,7 +23,13 @@ Rectangle {
         color: "white"
     }
     HoverHandler { id: hover }
-    T.ToolTip.visible: hover.hovered && tooltip.length > 0
+    TooltipRule {
+        id: tip
+        control: badge
+        hovered: hover.hovered
+        text: badge.tooltip
+    }
+    T.ToolTip.visible: tip.shown
     T.ToolTip.text: tooltip
     T.ToolTip.delay: 500
 }

@@ -18,6 +18,7 @@ T.AbstractButton {
     hoverEnabled: true
     focusPolicy: Qt.NoFocus
     Accessible.name: tooltip
+    Accessible.role: Accessible.Button
     Accessible.onPressAction: if (control.enabled) control.clicked()
 
     contentItem: AppIcon {
@@ -53,7 +54,14 @@ T.AbstractButton {
         }
     }
 
-    T.ToolTip.visible: hovered && tooltip.length > 0
+    TooltipRule {
+        id: tip
+        control: control
+        hovered: control.hovered
+        pressed: control.pressed
+        text: control.tooltip
+    }
+    T.ToolTip.visible: tip.shown
     T.ToolTip.text: tooltip
     T.ToolTip.delay: 500
 }
