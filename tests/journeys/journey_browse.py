@@ -3,12 +3,14 @@
 from zynjourney import run
 
 TABS = ["Главная", "Фильмы", "Сериалы", "Мультфильмы", "Аниме", "Документальные", "ТВ-Шоу"]
-DETAIL_TABS = ["Синопсис", "Видео", "Торрент", "Трейлеры", "Комментарии"]
-
-
-def catalogue_requests(j, tab):
-    return [r for r in j.service.requests("/api-zyn/content/") if r["headers"].get("Category") == tab
-            or r["headers"].get("category") == tab]
+# Each tab of the details, and what it shows when chosen.
+DETAIL_TABS = {
+    "Синопсис": ("label", "re:^Продолжительность: "),
+    "Видео": ("push button", "re:^(Сезон №\\d+|Дубляж|Оригинал|Выбрать в процессе)$"),
+    "Торрент": ("label", "re:^(Внимание! Торрент-клиент запрещён|\\d+(\\.\\d+)? [ГМ]Б$)"),
+    "Трейлеры": ("push button", "re:."),
+    "Комментарии": ("push button", "Оставить отзыв"),
+}
 
 
 def body(j):
@@ -69,11 +71,13 @@ def body(j):
     j.find("push button", "Синопсис", timeout=30)
     j.require_names("details screen")
     j.screenshot("details")
-    for tab in DETAIL_TABS:
+    for tab, (role, shown) in DETAIL_TABS.items():
         button = j.button(tab)
         if not button.enabled:
             continue
         button.press()
+        j.find(role, shown, timeout=20)
+        j.require_names("details tab " + tab)
         j.screenshot("details-" + tab)
     j.key("Escape")
     j.wait(j.cards, 30, "the catalogue again after leaving the details of " + title)

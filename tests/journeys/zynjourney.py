@@ -606,8 +606,9 @@ class Journey:
         if all(ord(ch) < 128 for ch in text):
             self._xdotool("type", "--delay", "20", text)
             return
+        # Its child outlives the display and would say so on the journey's output.
         subprocess.run(["xclip", "-selection", "clipboard", "-t", "UTF8_STRING"], input=text.encode(), check=True,
-                       env=dict(os.environ, **self.desktop.env))
+                       stderr=subprocess.DEVNULL, env=dict(os.environ, **self.desktop.env))
         # xclip hands the text to a child that owns the clipboard: paste once it does.
         self.wait(lambda: subprocess.run(["xclip", "-o", "-selection", "clipboard", "-t", "UTF8_STRING"],
                                          capture_output=True, env=dict(os.environ, **self.desktop.env)).stdout
