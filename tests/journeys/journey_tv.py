@@ -15,8 +15,17 @@ def shown_video(j):
 
 
 def body(j):
+    j.step("without an account, a channel says why it does not open; Escape closes the question")
+    j.drawer("ТВ-Каналы")
+    j.press("Первый демо", timeout=30)
+    message = j.find("dialog", timeout=20)
+    j.find("label", "re:необходимо войти в свой аккаунт", root=message)
+    j.key("Escape")
+    j.gone("dialog")
+    j.press("Меню")
+    j.press("Настройки")
+
     j.step("sign in (TV needs an account) and open a channel")
-    j.drawer("Настройки")
     j.sign_in("premium", "Анна Премиум")
     j.press("Назад")
     j.drawer("ТВ-Каналы")
