@@ -239,6 +239,10 @@ private Q_SLOTS:
             QCOMPARE(h.vm()->currentTab(), 0);
             QCOMPARE(h.vm()->searchText(), QStringLiteral("Тень")); // the dialog trims
             QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
+            // Shown, the chip is laid out below the top bar only with the next frame; until then it
+            // sits over the search button and takes the next click (seen under load).
+            QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->mapToScene({0, 0}).y()
+                >= h.named(QStringLiteral("searchButton"))->mapToScene({0, 40}).y());
             QCOMPARE(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipValue"))->property("text"),
                 QStringLiteral("Тень"));
             QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
