@@ -507,6 +507,8 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
         Q_EMIT htmlFullscreenMessage(web::messageFlag(*decoded));
     else if (name == u"playback")
         Q_EMIT playbackMessage(web::messageFlag(*decoded));
+    else if (name == u"ended")
+        Q_EMIT endedMessage();
 }
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)

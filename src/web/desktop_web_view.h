@@ -149,6 +149,8 @@ Q_SIGNALS:
     void htmlFullscreenMessage(bool value);
     // The page's video started (true) or stopped (false) playing.
     void playbackMessage(bool playing);
+    // The page's video played to its end.
+    void endedMessage();
     void crashedChanged();
     void navigationBlocked(const QString &address);
     void popupOpened(const QString &address);
