@@ -537,6 +537,8 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
         if (m_streamPageShown && report && report->load == m_streamLoad)
             Q_EMIT streamReport(report->state, report->detail);
     }
+    else if (name == u"ended")
+        Q_EMIT endedMessage();
 }
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)

@@ -271,6 +271,10 @@ DbStreamPtr<PlaylistItemWithData> MainRepository::flowPlaylistWithData()
 {
     return m_database->watchPlaylistWithData();
 }
+bool MainRepository::addToPlaylist(const PlaylistItem &item)
+{
+    return m_database->addToPlaylist(item);
+}
 void MainRepository::removeFromPlaylistById(qint64 id)
 {
     m_database->deletePlaylistById(id);

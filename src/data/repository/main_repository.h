@@ -90,6 +90,8 @@ public:
     void insertListNotification(const QList<NotificationDto> &list);
     [[nodiscard]] DbStreamPtr<PlaylistItem> flowPlaylist();
     [[nodiscard]] DbStreamPtr<PlaylistItemWithData> flowPlaylistWithData();
+    // False when the playlist already holds that entry (AppDatabase::addToPlaylist).
+    bool addToPlaylist(const PlaylistItem &item);
     void removeFromPlaylistById(qint64 id);
     void clearPlaylist();
     void addSearchHistory(const QString &query);

@@ -20,6 +20,7 @@ T.AbstractButton {
     Keys.onReturnPressed: entry.clicked()
     Keys.onEnterPressed: entry.clicked()
     Accessible.name: label
+    Accessible.role: Accessible.Button
 
     contentItem: Row {
         spacing: 16

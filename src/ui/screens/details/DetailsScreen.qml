@@ -266,6 +266,7 @@ AppScaffold {
                     } else {
                         item.items = Qt.binding(() => body.urlItems)
                         item.placeholderImage = Qt.binding(() => screen.vm ? screen.vm.placeholderImage : "")
+                        item.playlistKeys = Qt.binding(() => screen.vm ? screen.vm.playlistKeys : [])
                     }
                 }
                 Connections {
@@ -273,8 +274,9 @@ AppScaffold {
                     ignoreUnknownSignals: true
                     // The links' rows.
                     function onPlay(url, voice, season, episode) { screen.vm.requestPlay(url, voice, season, episode) }
-                    function onTorrent(link) { ZynApp.openTorrentLink(link) }
+                    function onTorrent(link) { screen.vm.requestOpenTorrent(link) }
                     function onDownload(voiceButton) { screen.vm.requestDownloadAction(voiceButton) }
+                    function onAddToPlaylist(voiceButton) { screen.vm.requestAddToPlaylist(voiceButton) }
                     function onExpandLast() { screen.expandLast() }
                 }
             }

@@ -7,12 +7,15 @@
 #include "data/dto/player_info.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
+#include "platform/url_launcher.h"
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
 #include "ui/screens/details/movie_urls_builder.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -57,7 +60,10 @@ bool DetailsViewModel::attach(ZynApp &app)
         return false;
     }
     start(app.appViewModel(), app.preferences(), app.repository(), std::nullopt,
-        {.downloads = app.downloads(), .dialogs = app.dialogs(), .siteHost = app.siteHost()});
+        {.downloads = app.downloads(),
+            .dialogs = app.dialogs(),
+            .siteHost = app.siteHost(),
+            .launcher = app.urlLauncher()});
     return true;
 }
 
@@ -366,6 +372,75 @@ QCoro::Task<> DetailsViewModel::downloadAction(QVariantMap voiceButton)
     Q_EMIT snackbarRequested(QString::fromUtf8(kDownloadStarted));
 }
 
+QString DetailsViewModel::playlistKey(const QVariant &season, const QVariant &episode, const QVariant &voice)
+{
+    return optionalText(season).value_or(QString()) + u'|' + optionalText(episode).value_or(QString()) + u'|'
+        + optionalText(voice).value_or(QString());
+}
+
+QStringList DetailsViewModel::playlistKeys() const
+{
+    QStringList keys;
+    if (!m_movie || !m_playlistStream)
+        return keys;
+    for (const PlaylistItem &item : m_playlistStream->value())
+        if (item.movieId == m_movie->id)
+            keys.append(playlistKey(item.season, item.episode, item.voice));
+    return keys;
+}
+
+QCoro::Task<> DetailsViewModel::addToPlaylist(QVariantMap voiceButton)
+{
+    const QString pageUrl = voiceButton.value(QStringLiteral("pageUrl")).toString();
+    if (!m_movie || m_disposed || pageUrl.isEmpty())
+        co_return;
+    PlaylistItem item;
+    item.movieId = m_movie->id;
+    const std::optional<QString> voice = optionalText(voiceButton.value(QStringLiteral("voice")));
+    item.url = PlayerInfo::getWebViewUrl(pageUrl, voice.value_or(QString()), m_services.siteHost);
+    // Absent parts stay null in the table, as the playlist screen reads them.
+    if (const auto season = optionalText(voiceButton.value(QStringLiteral("season"))))
+        item.season = *season;
+    if (const auto episode = optionalText(voiceButton.value(QStringLiteral("episode"))))
+        item.episode = *episode;
+    if (voice)
+        item.voice = *voice;
+    bool added = false;
+    try {
+        // The title is stored: its load cached it (a title without a stored record has no voices).
+        added = m_repository->addToPlaylist(item);
+    } catch (const DbError &e) {
+        qCWarning(lcDetails).noquote() << "DetailsViewModel: addToPlaylist: " + e.message();
+        m_message = QStringLiteral("Не удалось добавить в плейлист: ") + e.message();
+        notify();
+        co_return;
+    }
+    Q_EMIT snackbarRequested(QString::fromUtf8(added ? kAddedToPlaylist : kAlreadyInPlaylist));
+}
+
+QCoro::Task<> DetailsViewModel::openTorrent(QString link)
+{
+    if (m_disposed || !m_services.launcher)
+        co_return;
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QStringList schemes {QStringLiteral("magnet"), QStringLiteral("http"), QStringLiteral("https")};
+    // Anything else is not a link at all: nothing to open, nothing to copy.
+    if (!url.isValid() || !schemes.contains(url.scheme(), Qt::CaseInsensitive))
+        co_return;
+    QPointer<DetailsViewModel> self(this);
+    const bool opened = co_await m_services.launcher->openWithHandler(url, schemes);
+    if (opened || !self || m_disposed || !m_services.dialogs)
+        co_return;
+    const std::optional<bool> copy = co_await m_services.dialogs->showConfirmDialog(QString::fromUtf8(kNoTorrentClient),
+        QString::fromUtf8(kNoTorrentClientText), QStringLiteral("Закрыть"), QString::fromUtf8(kCopyLink));
+    if (copy != true)
+        co_return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(link.trimmed());
+    if (self && !m_disposed)
+        Q_EMIT snackbarRequested(QString::fromUtf8(kLinkCopied));
+}
+
 QCoro::Task<> DetailsViewModel::presentMessage()
 {
     if (!m_message || m_disposed)
@@ -427,6 +502,16 @@ void DetailsViewModel::requestPlay(
 void DetailsViewModel::requestDownloadAction(const QVariantMap &voiceButton)
 {
     static_cast<void>(downloadAction(voiceButton));
+}
+
+void DetailsViewModel::requestAddToPlaylist(const QVariantMap &voiceButton)
+{
+    static_cast<void>(addToPlaylist(voiceButton));
+}
+
+void DetailsViewModel::requestOpenTorrent(const QString &link)
+{
+    static_cast<void>(openTorrent(link));
 }
 
 void DetailsViewModel::clearMessage()
