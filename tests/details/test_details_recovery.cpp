@@ -178,8 +178,8 @@ private Q_SLOTS:
             QVERIFY(!h.vm()->videoItems().isEmpty());
         if (!torrents)
             QVERIFY(!h.vm()->torrentItems().isEmpty());
-        h.screenshot(QStringLiteral("details_part_failed_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())
-                                                                          .replace(u' ', u'_')));
+        h.screenshot(QStringLiteral("details_part_failed_%1.png")
+                         .arg(QString::fromLatin1(QTest::currentDataTag()).replace(u' ', u'_')));
         // Nothing is tried by itself for an hour.
         QCOMPARE(h.vm()->nextRetryIn(), std::chrono::milliseconds(kNever));
 
