@@ -65,6 +65,14 @@ class DetailsViewModel : public ScreenViewModel
     Q_PROPERTY(QVariantList trailerItems READ trailerItems NOTIFY itemsChanged)
     // The voices of this title in the playlist, each as playlistKey() makes it.
     Q_PROPERTY(QStringList playlistKeys READ playlistKeys NOTIFY changed)
+    // What the service could not be asked for and has not come since (a try again on its way
+    // included): the full record, the player links (the "Видео" and "Трейлеры" tabs), the
+    // torrents and the comments. The screen shows each failure where the part would be, while
+    // loadFailed; the base class asks again for all of them (see ScreenViewModel).
+    Q_PROPERTY(bool recordFailed READ recordFailed NOTIFY changed)
+    Q_PROPERTY(bool linksFailed READ linksFailed NOTIFY changed)
+    Q_PROPERTY(bool torrentsFailed READ torrentsFailed NOTIFY changed)
+    Q_PROPERTY(bool commentsFailed READ commentsFailed NOTIFY changed)
 
 public:
     static constexpr auto kLoginRequired = "login_required";
@@ -112,6 +120,10 @@ public:
     // What tells one voice row of a title from another: season, episode and voice, "" for absent
     // (MovieUrlItemView makes the same of its row).
     [[nodiscard]] static QString playlistKey(const QVariant &season, const QVariant &episode, const QVariant &voice);
+    [[nodiscard]] bool recordFailed() const { return m_recordFailed; }
+    [[nodiscard]] bool linksFailed() const { return m_linksFailed; }
+    [[nodiscard]] bool torrentsFailed() const { return m_torrentsFailed; }
+    [[nodiscard]] bool commentsFailed() const { return m_commentsFailed; }
 
     // The crew row: producers, directors, writers, cinematographers and composers, each person
     // once, in the order of first appearance, with the role of their last appearance. Each entry
@@ -177,6 +189,12 @@ Q_SIGNALS:
     void snackbarRequested(const QString &text);
 
 private:
+    // loadMovie; `again`: a try again of the same title, whose failures show until it is done.
+    QCoro::Task<> load(MovieDto movie, bool again);
+    // Asks again for the parts of the shown record that could not be asked for.
+    QCoro::Task<> reloadFailedParts();
+    // Reports the outcome of a load to the base class: what failed is asked for again.
+    void reportParts();
     void notify();
     void rebuildItems();
     [[nodiscard]] bool isCurrent(const QPointer<DetailsViewModel> &self, quint64 generation) const;
@@ -205,6 +223,10 @@ private:
     QVariantList m_videoItems;
     QVariantList m_torrentItems;
     QVariantList m_trailerItems;
+    bool m_recordFailed = false;
+    bool m_linksFailed = false;
+    bool m_torrentsFailed = false;
+    bool m_commentsFailed = false;
 
     // Which load is the latest: a load's steps after a wait go on only while it still is.
     quint64 m_generation = 0;
