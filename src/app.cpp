@@ -165,17 +165,6 @@ ZynApp *ZynApp::ofEngine(QQmlEngine *engine)
     return engine ? qobject_cast<ZynApp *>(engine->parent()) : nullptr;
 }
 
-bool ZynApp::openTorrentLink(const QString &link)
-{
-    if (!m_parts.urlLauncher)
-        return false;
-    const QUrl url(link, QUrl::StrictMode);
-    if (!url.isValid())
-        return false;
-    return m_parts.urlLauncher->openUrl(
-        url, {QStringLiteral("magnet"), QStringLiteral("http"), QStringLiteral("https")});
-}
-
 ZynApp *ZynApp::create(QQmlEngine *qmlEngine, QJSEngine *)
 {
     auto *app = ofEngine(qmlEngine);

@@ -117,9 +117,6 @@ public:
 
     // The application that owns `engine`, or none.
     [[nodiscard]] static ZynApp *ofEngine(QQmlEngine *engine);
-    // A torrent row's link, handed to the system (the torrent client, or the browser for a web
-    // address); only magnet, http and https links. False when nothing was opened.
-    Q_INVOKABLE bool openTorrentLink(const QString &link);
 
     // The QML singleton: the ZynApp that owns the asking engine.
     static ZynApp *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);

@@ -97,6 +97,20 @@
     });
   reportPlayback();
 
+  // The page's own video played to its end (the application then plays what follows it). Only
+  // the video the interface controls counts, and only at its end: a short clip of its own in the
+  // page (an advertisement in an element beside it) ends without moving anything.
+  function reportEnded(e) {
+    var v = findVideo();
+    if (!v || e.target !== v) return;
+    var d = v.duration;
+    if (!isFinite(d) || d <= 0 || (v.currentTime || 0) < d - 1) return;
+    post({ zyn: 'ended', duration: d });
+  }
+  document.addEventListener('ended', reportEnded, true);
+  if (shown && shown.ownerDocument && shown.ownerDocument !== document)
+    shown.ownerDocument.addEventListener('ended', reportEnded, true);
+
   document.addEventListener('keydown', function (e) {
     if (e.key === 'Escape' || e.keyCode === 27) post({ zyn: 'escape' });
   }, true);

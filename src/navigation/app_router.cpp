@@ -37,7 +37,7 @@ const QList<Route> &routeTable()
         {"/s", "ProfileScreen", "profile/ProfileScreen.qml", RoutePage::kNoDrawer, {"openMovieById"}},
         {"/i", "HistoryScreen", "library/HistoryScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/g", "SubscriptionsScreen", "library/SubscriptionsScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
-        {"/d", "PlaylistScreen", "library/PlaylistScreen.qml", RoutePage::kNoDrawer, {"play", "openMovie"}},
+        {"/d", "PlaylistScreen", "library/PlaylistScreen.qml", RoutePage::kNoDrawer, {"playList", "openMovie"}},
         {"/z", "FavoritesScreen", "library/FavoritesScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/c", "DownloadsScreen", "downloads/DownloadsScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/v", "AboutScreen", "about/AboutScreen.qml", RoutePage::kNoDrawer, {"install"}},
@@ -189,6 +189,9 @@ std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &
             page.params.insert(QStringLiteral("id"), wholeNumberOr(p.value(QStringLiteral("h"))));
         } else if (pattern == u"/u/:m") {
             page.params.insert(QStringLiteral("address"), p.value(QStringLiteral("m")));
+            const QVariant listIndex = extra.value(QStringLiteral("listIndex"));
+            if (isWholeNumberVariant(listIndex) && listIndex.toLongLong() >= 0)
+                page.params.insert(QStringLiteral("listIndex"), listIndex.toInt());
         } else if (pattern == u"/k") {
             QString address = query.value(QStringLiteral("u"), QStringLiteral(""));
             std::optional<qint64> categoryId = wholeNumber(query.value(QStringLiteral("o")));
@@ -362,6 +365,44 @@ void AppRouter::openCollection(const QVariant &id, const QString &title)
 void AppRouter::play(const QString &address)
 {
     push(QStringLiteral("/u/") + encodeUriComponent(address));
+}
+
+void AppRouter::playList(const QStringList &addresses, int index)
+{
+    if (index < 0 || index >= addresses.size()) {
+        qCWarning(lcRouter).noquote()
+            << QStringLiteral("AppRouter: no list entry %1 of %2").arg(index).arg(addresses.size());
+        return;
+    }
+    m_playList = addresses;
+    push(QStringLiteral("/u/") + encodeUriComponent(addresses.at(index)), {{QStringLiteral("listIndex"), index}});
+}
+
+int AppRouter::nextInList() const
+{
+    const RoutePage &top = m_pages.last();
+    const QVariant index = top.params.value(QStringLiteral("listIndex"));
+    if (top.pattern != u"/u/:m" || !index.isValid())
+        return -1;
+    const int next = index.toInt() + 1;
+    return next < m_playList.size() ? next : -1;
+}
+
+bool AppRouter::playNextInList()
+{
+    const int next = nextInList();
+    if (next < 0)
+        return false;
+    auto page = matchRoute(
+        QStringLiteral("/u/") + encodeUriComponent(m_playList.at(next)), {{QStringLiteral("listIndex"), next}});
+    if (!page)
+        return false;
+    m_pages.removeLast();
+    Q_EMIT popped();
+    m_pages.append(*page);
+    Q_EMIT pushed(*page);
+    Q_EMIT stackChanged();
+    return true;
 }
 
 void AppRouter::openCast(const QVariant &personId)

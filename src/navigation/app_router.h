@@ -42,7 +42,8 @@ public:
 };
 
 // The route table, pure: which screen a location opens and with what. `extra` is the value map a
-// navigation may carry besides the location (only "/k" reads it). Nothing when no route matches.
+// navigation may carry besides the location ("/k" reads its values, "/u/:m" its "listIndex").
+// Nothing when no route matches.
 [[nodiscard]] std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &extra = {});
 
 // Decimal whole number, or -1 when the text is missing or is not one.
@@ -89,6 +90,16 @@ public:
         const QString &address, const QVariant &categoryId, const QVariant &channelId, const QVariant &channel);
     Q_INVOKABLE void openCollection(const QVariant &id, const QString &title);
     Q_INVOKABLE void play(const QString &address);
+    // The playlist played in order from its screen: the player opens the entry at `index` of
+    // `addresses`, and playNextInList() goes on with the one after it. Each such player page has
+    // its place in the list as the parameter "listIndex".
+    Q_INVOKABLE void playList(const QStringList &addresses, int index);
+    // The index of the list entry after the player on top, or -1 when the page on top is not a
+    // list's player or plays its last entry.
+    [[nodiscard]] Q_INVOKABLE int nextInList() const;
+    // The next entry takes the place of the player on top (back still returns to the playlist);
+    // false when there is none.
+    Q_INVOKABLE bool playNextInList();
     Q_INVOKABLE void openCast(const QVariant &personId);
     Q_INVOKABLE void login();
     Q_INVOKABLE void openSettings();
@@ -102,6 +113,7 @@ Q_SIGNALS:
 private:
     AppViewModel *m_appViewModel;
     QList<RoutePage> m_pages;
+    QStringList m_playList; // the addresses of the list played last
 };
 
 // The router of the root view, starting at "/x".

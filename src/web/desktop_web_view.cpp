@@ -536,7 +536,8 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
         const auto report = web::streamReport(*decoded);
         if (m_streamPageShown && report && report->load == m_streamLoad)
             Q_EMIT streamReport(report->state, report->detail);
-    }
+    } else if (name == u"ended")
+        Q_EMIT endedMessage();
 }
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)

@@ -161,6 +161,8 @@ Q_SIGNALS:
     void htmlFullscreenMessage(bool value);
     // The page's video started (true) or stopped (false) playing.
     void playbackMessage(bool playing);
+    // The page's video played to its end.
+    void endedMessage();
     void crashedChanged();
     void loadFailedChanged();
     // The stream page now shown says how its stream fares: "playing", "stalled" or "failed" (a

@@ -1,16 +1,22 @@
 // The details screen in the real root view, against the stand-in service over HTTPS with a real
-// database file: the tabs a title enables, subscribing signed out, the rating dialog, a Cyrillic
-// comment, a sequel opened while the first title still loads, and screenshots of every tab.
+// database file: the tabs a title enables, the torrent switch of the settings and a magnet link
+// with and without a torrent client, subscribing signed out, the rating dialog, a Cyrillic
+// comment, a sequel opened while the first title still loads, a voice added to the playlist, and
+// screenshots of every tab.
 #include "app_fixture.h"
 
+#include "data/db/app_database.h"
+#include "data/dto/player_info.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "platform/save_dialog.h"
 #include "state/app_view_model.h"
 #include "ui/screens/details/details_view_model.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -112,6 +118,49 @@ QVariantMap firstVoice(const QVariantList &items)
     return {};
 }
 
+// The rows on show of the selected links tab, top to bottom (each list keeps a hidden
+// "Временно недоступно" row for when it is empty).
+QList<QQuickItem *> shownRows(DetailsApp &h)
+{
+    QList<QQuickItem *> out;
+    QQuickItem *view = urlsView(h);
+    if (!view)
+        return out;
+    for (QQuickItem *row : findAllNamed(view, QStringLiteral("movieUrlRow")))
+        if (row->isVisible() && row->property("enabledFlag").toBool())
+            out.append(row);
+    return out;
+}
+QQuickItem *shownRow(DetailsApp &h, int index = 0)
+{
+    const QList<QQuickItem *> rows = shownRows(h);
+    return index < rows.size() ? rows.at(index) : nullptr;
+}
+
+// The playlist as the database holds it, each entry as "movieId|url|season|episode|voice" with
+// "<null>" for an absent part.
+QStringList playlistRows(DetailsApp &h)
+{
+    QStringList out;
+    const auto part = [](const QVariant &v) { return v.isNull() ? QStringLiteral("<null>") : v.toString(); };
+    for (const auto &row : h.database()->connection().query(
+             QStringLiteral("SELECT movieId, url, season, episode, voice FROM PlaylistItem ORDER BY id")))
+        out.append(QStringList {part(row.value(QStringLiteral("movieId"))), part(row.value(QStringLiteral("url"))),
+            part(row.value(QStringLiteral("season"))), part(row.value(QStringLiteral("episode"))),
+            part(row.value(QStringLiteral("voice")))}
+                       .join(u'|'));
+    return out;
+}
+
+// Whether `item` shows at full strength (a dialog's opening fade is over).
+bool opaque(QQuickItem *item)
+{
+    qreal opacity = 1;
+    for (QQuickItem *i = item; i; i = i->parentItem())
+        opacity *= i->opacity();
+    return item && qFuzzyCompare(opacity, 1.0);
+}
+
 QList<bool> tabsEnabled(DetailsApp &h)
 {
     QList<bool> out;
@@ -184,6 +233,167 @@ private Q_SLOTS:
             h.click(h.named(QStringLiteral("openSettingsButton")));
             QCOMPARE(settings.count(), 1);
         }
+    }
+
+    // The warning's way to the settings leads to a switch there, and the tab follows it as soon
+    // as it is flipped, with no restart.
+    void theSettingsSwitchAllowsTorrentsAtOnce()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) { return !t.torrentsMissing && !t.torrents.empty(); });
+        QVERIFY(!id.isEmpty());
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(tabsEnabled(h).value(2));
+        h.click(h.named(QStringLiteral("tab2")));
+        QTRY_VERIFY(h.named(QStringLiteral("torrentWarning"))->isVisible());
+        QVERIFY(!h.preferences()->torrentMainSwitchEnabled());
+
+        h.click(h.named(QStringLiteral("openSettingsButton")));
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/s"));
+        QQuickItem *torrents = nullptr;
+        QTRY_VERIFY((torrents = h.named(QStringLiteral("torrentsSwitch"))) && torrents->isVisible());
+        QVERIFY(!torrents->property("checked").toBool());
+        QQuickItem *scroller = h.named(QStringLiteral("profileScroller"));
+        scroller->setProperty(
+            "contentY", std::max<qreal>(0, scroller->property("contentHeight").toReal() - scroller->height()));
+        QTRY_VERIFY(torrents->mapToItem(scroller, QPointF(0, torrents->height())).y() <= scroller->height());
+        h.screenshot(QStringLiteral("settings_torrents_switch.png"));
+        h.click(torrents);
+        QTRY_VERIFY(torrents->property("checked").toBool());
+        QVERIFY(h.preferences()->torrentMainSwitchEnabled());
+
+        // Back on the same details screen: the warning has gone, the torrents stay.
+        h.app->router()->pop();
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
+        QCOMPARE(h.detailsScreen()->property("selectedTab").toInt(), 2);
+        QTRY_VERIFY(!h.named(QStringLiteral("torrentWarning"))->isVisible());
+        QVERIFY(shownRow(h));
+        // And back again when it is turned off.
+        h.preferences()->setTorrentMainSwitchEnabled(false);
+        QTRY_VERIFY(h.named(QStringLiteral("torrentWarning"))->isVisible());
+    }
+
+    void aMagnetLinkWithoutATorrentClientOffersToCopyIt_data()
+    {
+        QTest::addColumn<bool>("handlerMissing");
+        QTest::newRow("torrent client installed") << false;
+        QTest::newRow("no torrent client") << true;
+    }
+    void aMagnetLinkWithoutATorrentClientOffersToCopyIt()
+    {
+        QFETCH(bool, handlerMissing);
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.launcher.handlerMissing = handlerMissing;
+        h.preferences()->setTorrentMainSwitchEnabled(true);
+        const QString id = h.titleWhere([](const demo::Title &t) { return !t.torrentsMissing && !t.torrents.empty(); });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(tabsEnabled(h).value(2));
+        h.click(h.named(QStringLiteral("tab2")));
+        QVERIFY(!h.named(QStringLiteral("torrentWarning"))->isVisible());
+        const QString link = h.vm()->torrentItems().value(0).toMap().value(QStringLiteral("link")).toString();
+        QVERIFY2(link.startsWith(u"magnet:"), qPrintable(link));
+        QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+
+        QQuickItem *row = nullptr;
+        QTRY_VERIFY((row = shownRow(h)));
+        h.click(row);
+        QTRY_COMPARE(h.launcher.opened, QList<QUrl> {QUrl(link, QUrl::StrictMode)});
+        if (!handlerMissing) {
+            // Opened: nothing to say.
+            QTest::qWait(300);
+            QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
+            QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+            return;
+        }
+        QQuickItem *text = nullptr;
+        QTRY_VERIFY((text = h.named(QStringLiteral("confirmText"))) && text->isVisible());
+        QCOMPARE(h.textOf(QStringLiteral("confirmTitle")), QStringLiteral("Нет программы для торрентов"));
+        QQuickItem *copy = h.named(QStringLiteral("confirmButton"));
+        QCOMPARE(copy->property("label").toString(), QStringLiteral("Скопировать ссылку"));
+        QCOMPARE(h.named(QStringLiteral("cancelButton"))->property("label").toString(), QStringLiteral("Закрыть"));
+        QTRY_VERIFY(opaque(text));
+        h.screenshot(QStringLiteral("details_no_torrent_client.png"));
+        h.click(copy);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), link);
+        QTRY_VERIFY(h.named(QStringLiteral("snackbar")));
+        QCOMPARE(
+            h.named(QStringLiteral("snackbar"))->property("text").toString(), QStringLiteral("Ссылка скопирована"));
+        QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
+    }
+
+    // A voice row of an episode goes into the playlist with what it plays; the same voice again is
+    // not added twice.
+    void aVoiceRowIsAddedToThePlaylistOnce()
+    {
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString id = h.titleWhere([](const demo::Title &t) {
+            return t.isSeries() && t.voices.size() >= 2 && !t.collapseId.empty() && !t.playerLinksMissing;
+        });
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(h.appViewModel()->playerInfo());
+        h.click(h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(shownRow(h));
+        // Season, then episode, then its first voice.
+        const auto headline = [&h](int index) {
+            QQuickItem *row = shownRow(h, index);
+            QQuickItem *text = row ? findNamed(row, QStringLiteral("movieUrlHeadline")) : nullptr;
+            return text ? text->property("text").toString() : QString();
+        };
+        const QVariantMap voice = firstVoice(h.vm()->videoItems());
+        h.click(shownRow(h));
+        QTRY_VERIFY(headline(1).startsWith(QStringLiteral("Эпизод")));
+        h.click(shownRow(h, 1));
+        // Under the episode: "Выбрать в процессе", then its named voices.
+        const auto voiceRowAt = [&] {
+            for (int i = 2; i < shownRows(h).size(); ++i)
+                if (headline(i) == voice.value(QStringLiteral("voice")).toString())
+                    return i;
+            return -1;
+        };
+        QTRY_VERIFY(voiceRowAt() >= 2);
+        QQuickItem *voiceRow = shownRow(h, voiceRowAt());
+        QQuickItem *add = findNamed(voiceRow, QStringLiteral("movieUrlAddToPlaylist"));
+        QVERIFY(add && add->isVisible());
+        QCOMPARE(add->property("tooltip").toString(), QStringLiteral("Добавить в плейлист"));
+        QVERIFY(playlistRows(h).isEmpty());
+
+        h.click(add);
+        const QString address = PlayerInfo::getWebViewUrl(voice.value(QStringLiteral("pageUrl")).toString(),
+            voice.value(QStringLiteral("voice")).toString(), h.app->siteHost());
+        const QString expected = QStringList {id, address, voice.value(QStringLiteral("season")).toString(),
+            voice.value(QStringLiteral("episode")).toString(), voice.value(QStringLiteral("voice")).toString()}
+                                     .join(u'|');
+        QTRY_COMPARE(playlistRows(h), QStringList {expected});
+        QTRY_VERIFY(h.named(QStringLiteral("snackbar")));
+        QTRY_COMPARE(
+            h.named(QStringLiteral("snackbar"))->property("text").toString(), QStringLiteral("Добавлено в плейлист"));
+        // The row tells it is there once the playlist's next reading comes.
+        QTRY_COMPARE_WITH_TIMEOUT(add->property("tooltip").toString(), QStringLiteral("Уже в плейлисте"), kTimeout);
+        QVERIFY(settlePictures(h.detailsScreen()));
+        h.screenshot(QStringLiteral("details_voice_in_playlist.png"));
+
+        h.click(add);
+        QTRY_COMPARE(
+            h.named(QStringLiteral("snackbar"))->property("text").toString(), QStringLiteral("Уже в плейлисте"));
+        QCOMPARE(playlistRows(h), QStringList {expected});
+        // The playlist screen lists it with its title and parts.
+        h.app->router()->push(QStringLiteral("/d"));
+        const QString title = QString::fromStdString(h.demo.service->catalogue().title(id.toInt())->title);
+        QTRY_COMPARE_WITH_TIMEOUT(h.visibleTexts(QStringLiteral("playlistTitle")), QStringList {title}, kTimeout);
+        QCOMPARE(h.visibleTexts(QStringLiteral("playlistDetail")),
+            QStringList {QStringLiteral("С%1 · Э%2 · %3")
+                             .arg(voice.value(QStringLiteral("season")).toString(),
+                                 voice.value(QStringLiteral("episode")).toString(),
+                                 voice.value(QStringLiteral("voice")).toString())});
     }
 
     void subscribingSignedOutOffersTheSignIn()

@@ -643,9 +643,14 @@ Rectangle {
         settle();
         QTest::keyClick(w, Qt::Key_Down);
         QVERIFY(rowNamed(view, u"Выбрать в процессе"_qs)->hasActiveFocus());
+        // Every voice has its playlist button after it, a named one its download button too.
+        QTest::keyClick(w, Qt::Key_Down);
+        QVERIFY(
+            part(rowNamed(view, u"Выбрать в процессе"_qs), QStringLiteral("movieUrlAddToPlaylist"))->hasActiveFocus());
         QTest::keyClick(w, Qt::Key_Down);
         QVERIFY(rowNamed(view, u"A"_qs)->hasActiveFocus());
-        // The voice's download button comes next, then the next voice.
+        QTest::keyClick(w, Qt::Key_Tab);
+        QVERIFY(part(rowNamed(view, u"A"_qs), QStringLiteral("movieUrlAddToPlaylist"))->hasActiveFocus());
         QTest::keyClick(w, Qt::Key_Tab);
         QVERIFY(part(rowNamed(view, u"A"_qs), QStringLiteral("movieUrlDownload"))->hasActiveFocus());
         QTest::keyClick(w, Qt::Key_Down);

@@ -1075,6 +1075,21 @@ private Q_SLOTS:
         ui.click(findNamed(ui.screen(), QStringLiteral("backButton")));
         QTRY_COMPARE(router->location(), QStringLiteral("/p"));
         QTRY_COMPARE(ui.screen()->objectName(), QStringLiteral("collectionsScreen"));
+        // "Плейлист" is pushed too, under its name for assistive technology as well.
+        openDrawer();
+        {
+            auto *content = pageDrawer(ui)->property("contentItem").value<QQuickItem *>();
+            QQuickItem *entry = findNamed(content, QStringLiteral("drawerEntry_%1").arg(int(Destination::Playlist)));
+            QVERIFY(entry);
+            QCOMPARE(entry->property("label").toString(), QStringLiteral("Плейлист"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(entry)->text(QAccessible::Name), QStringLiteral("Плейлист"));
+            QCOMPARE(QAccessible::queryAccessibleInterface(entry)->role(), QAccessible::Button);
+        }
+        tapEntry(Destination::Playlist);
+        QTRY_COMPARE(router->location(), QStringLiteral("/d"));
+        QTRY_COMPARE(ui.screen()->objectName(), QStringLiteral("playlistScreen"));
+        ui.click(findNamed(ui.screen(), QStringLiteral("backButton")));
+        QTRY_COMPARE(router->location(), QStringLiteral("/p"));
     }
 
     void screenshots()

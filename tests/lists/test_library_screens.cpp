@@ -1,7 +1,8 @@
 // The bookmarks, history, subscriptions and playlist screens in the real root view over a real
 // database file: empty and filled, a change made elsewhere showing within one polling interval,
 // clearing with confirmation, cancel and dismissal, removing a playlist entry, a database error on
-// the history screen, and screenshots of each.
+// the history screen and a list that cannot be read shown in place with "Повторить", and
+// screenshots of each.
 #include "app_fixture.h"
 
 #include "data/db/app_database.h"
@@ -12,6 +13,7 @@
 #include "ui/components/title_list_model.h"
 #include "ui/screens/library/library_view_models.h"
 
+#include <QAccessible>
 #include <QFile>
 #include <QSignalSpy>
 
@@ -96,6 +98,21 @@ QVariant storedPlaylistOrder(AppFixture &h)
     if (entry.value("type", "") != "text")
         return QStringLiteral("(not a text)");
     return QString::fromStdString(entry["value"].get<std::string>());
+}
+
+const QString kFailed = QString::fromUtf8(ScreenViewModel::kLoadFailedMessage);
+
+// The text of the failure shown in the list's place, with its "Повторить"; none when none shows.
+std::optional<QString> failureShown(AppFixture &h)
+{
+    QQuickItem *panel = h.named(QStringLiteral("listLoadFailed"));
+    if (!panel || !panel->isVisible())
+        return std::nullopt;
+    QQuickItem *text = findNamed(panel, QStringLiteral("loadFailedText"));
+    QQuickItem *button = findNamed(panel, QStringLiteral("retryButton"));
+    if (!text || !text->isVisible() || !button || !button->isVisible())
+        return std::nullopt;
+    return text->property("text").toString();
 }
 
 // How a confirmation is answered.
@@ -276,13 +293,13 @@ private Q_SLOTS:
             SqliteDb other(h.database()->path());
             other.exec(QStringLiteral("ALTER TABLE MovieDto RENAME TO MovieDtoAway"));
         }
-        // The database's own words, whatever step of the query failed.
-        QTRY_VERIFY_WITH_TIMEOUT(
-            h.textOf(QStringLiteral("emptyText")).startsWith(QStringLiteral("Ошибка истории: ")), kTick);
-        QVERIFY2(h.textOf(QStringLiteral("emptyText")).endsWith(QStringLiteral("no such table: MovieDto")),
-            qPrintable(h.textOf(QStringLiteral("emptyText"))));
-        QCOMPARE(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Ошибка истории: ") + vm->errorText());
+        // The database's own words, whatever step of the query failed, in the list's place.
+        const auto shown = [&h] { return failureShown(h).value_or(QString()); };
+        QTRY_VERIFY_WITH_TIMEOUT(shown().startsWith(QStringLiteral("Ошибка истории: ")), kTick);
+        QVERIFY2(shown().endsWith(QStringLiteral("no such table: MovieDto")), qPrintable(shown()));
+        QCOMPARE(shown(), QStringLiteral("Ошибка истории: ") + vm->errorText());
         QVERIFY(!h.named(QStringLiteral("libraryGrid"))->isVisible());
+        QVERIFY(!h.shows(QStringLiteral("emptyText")));
         QVERIFY(settlePictures(h.screen()));
         h.screenshot(QStringLiteral("lists_history_error.png"));
 
@@ -294,6 +311,66 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(vm->errorText(), QString(), kTick);
         QTRY_VERIFY(h.named(QStringLiteral("libraryGrid"))->isVisible());
         QCOMPARE(vm->titles()->count(), 1);
+        QVERIFY(!failureShown(h));
+    }
+
+    // A list that cannot be read is no empty list: the failure shows in its place with
+    // "Повторить", and the list comes once the database answers again, pressed or by itself.
+    void aListThatCannotBeReadShowsTheFailureAndComesBack_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("screenName");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<bool>("pressed");
+        QTest::newRow("bookmarks, pressed")
+            << QStringLiteral("/z") << QStringLiteral("favoritesScreen") << QStringLiteral("favorite") << true;
+        QTest::newRow("subscriptions, by itself")
+            << QStringLiteral("/g") << QStringLiteral("subscriptionsScreen") << QStringLiteral("notification") << false;
+    }
+    void aListThatCannotBeReadShowsTheFailureAndComesBack()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, screenName);
+        QFETCH(QString, table);
+        QFETCH(bool, pressed);
+        AppFixture h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const FavoriteDto stored = favorite(h, 0, QStringLiteral("Сохранённый"), 1, 1000);
+        h.repository()->insertFavorite(stored);
+        NotificationDto subscription;
+        subscription.id = stored.id;
+        subscription.title = stored.title;
+        subscription.genres = stored.genres;
+        subscription.poster = stored.poster;
+        subscription.rating = stored.rating;
+        h.repository()->insertNotification(subscription);
+        {
+            SqliteDb other(h.database()->path());
+            other.exec(QStringLiteral("ALTER TABLE %1 RENAME TO %1Away").arg(table));
+        }
+        QQuickWindow *w = h.open(route, screenName);
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(failureShown(h), std::optional(kFailed), kTick);
+        QVERIFY(!h.shows(QStringLiteral("emptyText")));
+        QVERIFY(!h.shows(QStringLiteral("libraryGrid")));
+        QQuickItem *retry = findNamed(h.named(QStringLiteral("listLoadFailed")), QStringLiteral("retryButton"));
+        QAccessibleInterface *button = QAccessible::queryAccessibleInterface(retry);
+        QVERIFY(button);
+        QCOMPARE(button->role(), QAccessible::Button);
+        QCOMPARE(button->text(QAccessible::Name), QStringLiteral("Повторить"));
+        QVERIFY(settlePictures(h.screen()));
+        h.screenshot(QStringLiteral("lists_%1_failed.png").arg(table));
+
+        {
+            SqliteDb other(h.database()->path());
+            other.exec(QStringLiteral("ALTER TABLE %1Away RENAME TO %1").arg(table));
+        }
+        if (pressed)
+            h.click(retry);
+        QTRY_VERIFY_WITH_TIMEOUT(h.shows(QStringLiteral("libraryGrid")), kTick);
+        QVERIFY(!failureShown(h));
+        auto *vm = h.vmOf<LibraryViewModel>(screenName);
+        QVERIFY(vm && !vm->listFailed() && !vm->loadFailed());
     }
 
     void subscriptionsFollowTheDatabase()

@@ -442,6 +442,121 @@ private Q_SLOTS:
         QVERIFY(h.eval(QStringLiteral("!!document.getElementById('zyn-video')")).toBool());
     }
 
+    // Two voices added to the playlist from the details screen, reached through the drawer and
+    // played from the playlist screen in their order: the first opens the player, its video's end
+    // brings the second; "next" in the top bar does as the end does; the last one stays.
+    void thePlaylistPlaysInOrder()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QString id;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing && t.voices.size() >= 2) {
+                id = QString::number(t.id);
+                break;
+            }
+        QVERIFY(!id.isEmpty());
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        // The named voices of the first season's first two episodes, in that order.
+        QList<QVariantMap> voices;
+        const QVariantList episodes
+            = h.details()->videoItems().value(0).toMap().value(QStringLiteral("episodes")).toList();
+        QVERIFY(episodes.size() >= 2);
+        for (int e = 0; e < 2; ++e) {
+            const QVariantMap voice = firstVoice(episodes.at(e).toMap().value(QStringLiteral("voices")).toList());
+            QVERIFY(!voice.isEmpty());
+            voices.append(voice);
+        }
+        for (const QVariantMap &voice : voices)
+            h.details()->requestAddToPlaylist(voice);
+        QTRY_COMPARE(h.database()->queryPlaylist().size(), qsizetype(2));
+        QStringList addresses;
+        for (const PlaylistItem &item : h.database()->queryPlaylist())
+            addresses.append(item.url);
+        QVERIFY(addresses[0] != addresses[1]);
+
+        // Home, the drawer, "Плейлист".
+        h.app->router()->go(QStringLiteral("/x"));
+        QTRY_COMPARE(h.screen()->objectName(), QStringLiteral("homeScreen"));
+        QObject *drawer = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((drawer = h.screen()->findChild<QObject *>(QStringLiteral("drawer"))), kTimeout);
+        // The drawer's own opening; the frame's tests press its button.
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_COMPARE(drawer->property("position").toReal(), 1.0);
+        QQuickItem *entry = nullptr;
+        const auto drawerEntry = [drawer] {
+            auto *content = drawer->property("contentItem").value<QQuickItem *>();
+            return content ? findNamed(content, QStringLiteral("drawerEntry_6")) : nullptr;
+        };
+        QTRY_VERIFY((entry = drawerEntry()) && entry->isVisible());
+        h.screenshot(QStringLiteral("drawer_playlist_entry.png"));
+        h.click(entry);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/d"));
+        QTRY_COMPARE_WITH_TIMEOUT(h.visibleTexts(QStringLiteral("playlistTitle")).size(), 2, kTimeout);
+        QVERIFY(settlePictures(h.screen()));
+        h.screenshot(QStringLiteral("playlist_screen.png"));
+
+        const auto playing = [&h] {
+            return h.player() ? h.app->router()->currentPage().params.value(QStringLiteral("address")).toString()
+                              : QString();
+        };
+        // The page's video a moment before its end, playing; again while the page puts it back
+        // (it may still be loading). The stand-in's video loops, and a looping video never ends: the
+        // host pages' own play once.
+        const auto nearTheEnd = [&h] {
+            h.eval(QStringLiteral("(function () { var v = document.getElementById('zyn-video');"
+                                  " if (!v || !isFinite(v.duration) || v.ended) return; v.loop = false;"
+                                  " if (v.currentTime < v.duration - 1) v.currentTime = v.duration - 0.3;"
+                                  " if (v.paused) v.play(); })()"));
+        };
+
+        // The first entry; the end of its video brings the second in its place.
+        h.click(h.named(QStringLiteral("playlistRow0")));
+        QTRY_COMPARE_WITH_TIMEOUT(playing(), addresses[0], kTimeout);
+        QTRY_VERIFY(h.vm() && h.vm()->hasNext());
+        QCOMPARE(h.host()->url(), addresses[0]);
+        QQuickItem *next = h.named(QStringLiteral("playerNextButton"));
+        QVERIFY(next && next->isVisible());
+        QCOMPARE(next->property("tooltip").toString(), QStringLiteral("Следующее в плейлисте"));
+        QTest::qWait(500);
+        h.screenshot(QStringLiteral("player_playlist_next.png"));
+        const int depth = h.app->router()->depth();
+        QVERIFY(h.pageReady());
+        QTRY_VERIFY_WITH_TIMEOUT((nearTheEnd(), playing() == addresses[1]), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(h.host()->url(), addresses[1], kTimeout);
+        QCOMPARE(h.app->router()->depth(), depth);
+        QTRY_VERIFY(h.vm() && !h.vm()->hasNext());
+        QVERIFY(!h.named(QStringLiteral("playerNextButton"))->isVisible());
+        // The last one ends, and the player stays with it.
+        QVERIFY(h.pageReady());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (nearTheEnd(), h.eval(QStringLiteral("document.getElementById('zyn-video').ended")).toBool()), kTimeout);
+        QTest::qWait(500);
+        QCOMPARE(playing(), addresses[1]);
+
+        // Back on the playlist; "next" from the first entry.
+        h.click(h.named(QStringLiteral("playerBackButton")));
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/d"));
+        QTRY_VERIFY(h.named(QStringLiteral("playlistRow0")) && h.named(QStringLiteral("playlistRow0"))->isVisible());
+        h.click(h.named(QStringLiteral("playlistRow0")));
+        QTRY_COMPARE_WITH_TIMEOUT(playing(), addresses[0], kTimeout);
+        QTRY_VERIFY(
+            h.named(QStringLiteral("playerNextButton")) && h.named(QStringLiteral("playerNextButton"))->isVisible());
+        h.click(h.named(QStringLiteral("playerNextButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(playing(), addresses[1], kTimeout);
+        // A title played from its details screen is no list's: nothing follows it.
+        h.app->router()->pop();
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/d"));
+        h.app->router()->play(addresses[0]);
+        QTRY_COMPARE_WITH_TIMEOUT(playing(), addresses[0], kTimeout);
+        QTRY_VERIFY(h.vm());
+        QVERIFY(!h.vm()->hasNext());
+    }
+
     // Without an address: the advertisement page, only Escape acts, no poll.
     void advertisementMode()
     {

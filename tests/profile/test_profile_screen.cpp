@@ -456,6 +456,8 @@ private Q_SLOTS:
         QTest::newRow("child device") << "hideNsfwSwitch";
         QTest::newRow("telesync") << "hideTelesyncSwitch";
         QTest::newRow("originals") << "hideFunDubbingSwitch";
+        // "torrentMainSwitchEnabled", which the details screen's torrent warning asks for.
+        QTest::newRow("torrents") << "torrentsSwitch";
     }
     void switchesWriteAtOnce()
     {
@@ -471,6 +473,8 @@ private Q_SLOTS:
                 return h.preferences()->hideNSFW();
             if (name == u"hideTelesyncSwitch")
                 return h.preferences()->hideTelesync();
+            if (name == u"torrentsSwitch")
+                return h.preferences()->torrentMainSwitchEnabled();
             return h.preferences()->hideFunDubbing();
         };
         QQuickItem *control = h.named(name);

@@ -17,6 +17,13 @@ bool RecordingLauncher::openUrl(const QUrl &url, const QStringList &allowedSchem
     return true;
 }
 
+QCoro::Task<bool> RecordingLauncher::openWithHandler(QUrl url, QStringList allowedSchemes)
+{
+    if (!openUrl(url, allowedSchemes))
+        co_return false;
+    co_return !handlerMissing;
+}
+
 namespace {
 
 // The browser engine's view holds objects of the engine's own, built without the type information

@@ -24,12 +24,16 @@
 #include <functional>
 #include <memory>
 
-// Opens nothing: records every address the application hands to the system.
+// Opens nothing: records every address the application hands to the system. With
+// `handlerMissing`, an address that needs an installed application finds none, as on a computer
+// without a torrent client; it is recorded all the same.
 class RecordingLauncher : public zyn::UrlLauncher
 {
 public:
     QList<QUrl> opened;
+    bool handlerMissing = false;
     bool openUrl(const QUrl &url, const QStringList &allowedSchemes) override;
+    QCoro::Task<bool> openWithHandler(QUrl url, QStringList allowedSchemes) override;
 };
 
 // The test's answer to "is the computer offline?", whatever this machine's network; setOffline()

@@ -69,16 +69,26 @@ HeaderList NetworkManager::_options(const std::optional<QString> &userKey) const
 
 QCoro::Task<QString> NetworkManager::_getBody(QString path, std::optional<QString> userKey)
 {
+    std::optional<QString> body = co_await _fetchBody(std::move(path), std::move(userKey));
+    co_return body.value_or(QString());
+}
+
+QCoro::Task<std::optional<QString>> NetworkManager::_fetchBody(QString path, std::optional<QString> userKey)
+{
     try {
         const HttpResponse r
             = co_await m_http.send("GET", QUrl(m_http.options().baseUrl + path, QUrl::StrictMode), _options(userKey));
         co_return QString::fromUtf8(r.body);
-    } catch (const std::exception &e) {
+    } catch (const HttpError &e) {
         // Only the path: the query may carry the user's own text.
+        qCDebug(lcApi).noquote() << "NetworkManager: GET " + path.section(u'?', 0, 0) + " failed: " + e.message();
+        if (e.status() == 0 || e.status() >= 500)
+            co_return std::nullopt;
+    } catch (const std::exception &e) {
         qCDebug(lcApi).noquote() << "NetworkManager: GET " + path.section(u'?', 0, 0)
                 + " failed: " + QString::fromUtf8(e.what());
-        co_return QString();
     }
+    co_return QString();
 }
 
 QCoro::Task<QString> NetworkManager::_postBody(QString path, std::optional<QString> userKey)
@@ -173,10 +183,19 @@ QCoro::Task<std::optional<QString>> NetworkManager::addRequest(QString text, QSt
 
 QCoro::Task<QList<CommentDto>> NetworkManager::getComments(QString movieId)
 {
-    const QString body = co_await _getBody(QStringLiteral("comments/") + pathSegment(movieId) + u'/', std::nullopt);
-    if (!body.contains(QStringLiteral("text")))
+    std::optional<QList<CommentDto>> comments = co_await fetchComments(std::move(movieId));
+    co_return comments.value_or(QList<CommentDto>());
+}
+
+QCoro::Task<std::optional<QList<CommentDto>>> NetworkManager::fetchComments(QString movieId)
+{
+    const std::optional<QString> body
+        = co_await _fetchBody(QStringLiteral("comments/") + pathSegment(movieId) + u'/', std::nullopt);
+    if (!body)
+        co_return std::nullopt;
+    if (!body->contains(QStringLiteral("text")))
         co_return QList<CommentDto>();
-    const auto doc = json::parse(body);
+    const auto doc = json::parse(*body);
     co_return doc
         ? readElements<CommentDto>(*doc, [&movieId](const Json &e) { return CommentDto::fromJson(e, movieId); })
         : QList<CommentDto>();

@@ -33,6 +33,9 @@ public:
     QCoro::Task<QList<RequestDto>> getRequests(QString userKey);
     QCoro::Task<std::optional<QString>> addRequest(QString text, QString userKey);
     QCoro::Task<QList<CommentDto>> getComments(QString movieId);
+    // getComments, but none when the service could not be reached or failed (no answer, a 5xx),
+    // so a caller can tell that from a title without comments.
+    QCoro::Task<std::optional<QList<CommentDto>>> fetchComments(QString movieId);
     QCoro::Task<std::optional<QString>> addComment(QString movieId, QString text, std::optional<QString> userKey);
 
     // The outcome of an action's reply: none for success, else "status_message" or "".
@@ -41,6 +44,8 @@ public:
 
 private:
     QCoro::Task<QString> _getBody(QString path, std::optional<QString> userKey);
+    // _getBody, but none when the service could not be reached or failed.
+    QCoro::Task<std::optional<QString>> _fetchBody(QString path, std::optional<QString> userKey);
     QCoro::Task<QString> _postBody(QString path, std::optional<QString> userKey);
 
     HttpClient m_http;

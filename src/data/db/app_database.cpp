@@ -659,6 +659,22 @@ void AppDatabase::clearHistory()
     m_db->exec(QStringLiteral("DELETE FROM HistoryDto"));
 }
 
+bool AppDatabase::addToPlaylist(const PlaylistItem &item)
+{
+    WriteScope scope(*this, DbChangeLog::Playlist);
+    SqliteTransaction transaction(*m_db);
+    const auto found = m_db->query(QStringLiteral("SELECT id FROM PlaylistItem WHERE movieId = ? AND season IS ? AND "
+                                                  "episode IS ? AND voice IS ? LIMIT 1"),
+        {item.movieId, item.season, item.episode, item.voice});
+    if (!found.isEmpty())
+        return false;
+    PlaylistItem added = item;
+    added.id.reset();
+    insertRecord("PlaylistItem", added.toJson());
+    transaction.commit();
+    return true;
+}
+
 void AppDatabase::deletePlaylistById(qint64 id)
 {
     WriteScope scope(*this, DbChangeLog::Playlist);

@@ -60,6 +60,10 @@ public:
     void removeNotificationById(const QString &id);
     void upsertHistory(const HistoryDto &entry);
     void clearHistory();
+    // Adds the entry at the end of the playlist, unless the playlist already holds the same part
+    // of the same title in the same voice (season, episode and voice alike, absent ones included):
+    // false then, and nothing changes. The title must be stored.
+    bool addToPlaylist(const PlaylistItem &item);
     void deletePlaylistById(qint64 id);
     void clearPlaylist();
     void clearWatchedTimestamps();

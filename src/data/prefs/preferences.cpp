@@ -248,6 +248,10 @@ bool Preferences::torrentMainSwitchEnabled() const
 {
     return readBool(kTorrentMainSwitch);
 }
+void Preferences::setTorrentMainSwitchEnabled(bool value)
+{
+    write(kTorrentMainSwitch, value);
+}
 bool Preferences::externalTvPlayerForAll() const
 {
     return readBool(kExternalTvPlayer);

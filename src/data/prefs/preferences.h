@@ -57,6 +57,7 @@ public:
     [[nodiscard]] Q_INVOKABLE bool hideNSFW() const;
     void setHideNSFW(bool value);
     [[nodiscard]] Q_INVOKABLE bool torrentMainSwitchEnabled() const;
+    void setTorrentMainSwitchEnabled(bool value);
     [[nodiscard]] bool externalTvPlayerForAll() const;
     void setExternalTvPlayerForAll(bool value);
     // Distinct identifiers in stored order.

@@ -34,6 +34,11 @@ bool refusesStoredUserKey(const HttpError &e, const AppConfig &config, const Pre
     return !sent.isEmpty() && !stored.isEmpty() && sent == stored.toUtf8();
 }
 
+bool unreached(const HttpError &e)
+{
+    return e.status() == 0 || e.status() >= 500;
+}
+
 } // namespace detail
 
 MainRepository::MainRepository(AppDatabase *database, Preferences *preferences, QNetworkAccessManager *nam,
@@ -70,31 +75,59 @@ QCoro::Task<std::optional<MoviesPage>> MainRepository::requestNextPage(
 
 QCoro::Task<std::optional<MovieDto>> MainRepository::getFullMovie(QString id)
 {
+    Fetched<MovieDto> fetched = co_await fetchFullMovie(std::move(id));
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<MainRepository::Fetched<MovieDto>> MainRepository::fetchFullMovie(QString id)
+{
     std::function<QCoro::Task<MovieDto>()> action = [this, id] { return m_api.getMovie(id); };
-    std::optional<MovieDto> movie = co_await processRequest<MovieDto>(std::move(action));
-    if (movie)
-        co_return movie;
-    co_return m_database->getMovie(id);
+    Fetched<MovieDto> fetched = co_await fetchRequest<MovieDto>(std::move(action));
+    if (fetched.value)
+        co_return fetched;
+    // The cached copy stands in for the record the service did not give; nothing is then missing.
+    fetched.value = m_database->getMovie(id);
+    if (fetched.value)
+        fetched.unreached = false;
+    co_return fetched;
 }
 
 QCoro::Task<MovieDto> MainRepository::reloadPlayerUrls(
     std::optional<QString> apiCcdn, MovieDto movie, std::optional<QString> mainDomain)
 {
-    std::optional<MoviePlayerUrls> links;
+    PlayerUrlsLoad loaded = co_await loadPlayerUrls(std::move(apiCcdn), std::move(movie), std::move(mainDomain));
+    co_return std::move(loaded.movie);
+}
+
+QCoro::Task<MainRepository::PlayerUrlsLoad> MainRepository::loadPlayerUrls(
+    std::optional<QString> apiCcdn, MovieDto movie, std::optional<QString> mainDomain)
+{
+    PlayerUrlsLoad out;
+    Fetched<MoviePlayerUrls> links;
     if (!movie.collapseId.isEmpty()) {
         const QString collapseId = movie.collapseId;
         std::function<QCoro::Task<MoviePlayerUrls>()> action
             = [this, collapseId, apiCcdn] { return m_api.getPlayerUrls(collapseId, apiCcdn); };
-        links = co_await processRequest<MoviePlayerUrls>(std::move(action));
+        links = co_await fetchRequest<MoviePlayerUrls>(std::move(action));
     }
-    const std::optional<QList<TorrentUrl>> torrents = co_await getTorrentUrls(movie.id, mainDomain);
+    Fetched<QList<TorrentUrl>> torrents = co_await fetchTorrentUrls(movie.id, mainDomain);
     MovieDto::Changes changes;
-    changes.playerUrls = links;
-    changes.torrentUrls = torrents;
-    co_return movie.copyWith(changes);
+    changes.playerUrls = links.value;
+    changes.torrentUrls = torrents.value;
+    out.movie = movie.copyWith(changes);
+    out.linksUnreached = links.unreached;
+    out.torrentsUnreached = torrents.unreached;
+    co_return out;
 }
 
 QCoro::Task<std::optional<QList<TorrentUrl>>> MainRepository::getTorrentUrls(
+    QString movieId, std::optional<QString> mainDomain)
+{
+    Fetched<QList<TorrentUrl>> fetched = co_await fetchTorrentUrls(std::move(movieId), std::move(mainDomain));
+    co_return std::move(fetched.value);
+}
+
+QCoro::Task<MainRepository::Fetched<QList<TorrentUrl>>> MainRepository::fetchTorrentUrls(
     QString movieId, std::optional<QString> mainDomain)
 {
     QString domain;
@@ -102,14 +135,16 @@ QCoro::Task<std::optional<QList<TorrentUrl>>> MainRepository::getTorrentUrls(
         domain = *mainDomain;
     } else {
         const std::optional<PlayerInfo> info = co_await getPlayerInfo();
-        if (info)
-            domain = info->mainDomain;
+        // Without the service's player information the torrent host is not known yet.
+        if (!info)
+            co_return Fetched<QList<TorrentUrl>> {.value = std::nullopt, .unreached = true};
+        domain = info->mainDomain;
     }
     if (domain.isEmpty())
-        co_return std::nullopt;
+        co_return Fetched<QList<TorrentUrl>> {};
     std::function<QCoro::Task<QList<TorrentUrl>>()> action
         = [this, domain, movieId] { return m_api.getTorrentUrls(domain, movieId); };
-    co_return co_await processRequest<QList<TorrentUrl>>(std::move(action));
+    co_return co_await fetchRequest<QList<TorrentUrl>>(std::move(action));
 }
 
 void MainRepository::cacheMovie(const MovieDto &movie)
@@ -270,6 +305,10 @@ DbStreamPtr<PlaylistItem> MainRepository::flowPlaylist()
 DbStreamPtr<PlaylistItemWithData> MainRepository::flowPlaylistWithData()
 {
     return m_database->watchPlaylistWithData();
+}
+bool MainRepository::addToPlaylist(const PlaylistItem &item)
+{
+    return m_database->addToPlaylist(item);
 }
 void MainRepository::removeFromPlaylistById(qint64 id)
 {

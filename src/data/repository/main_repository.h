@@ -44,8 +44,19 @@ public:
     [[nodiscard]] MainApi &api() { return m_api; }
     [[nodiscard]] NetworkManager &networkManager() { return m_networkManager; }
 
+    // A service call's result and, when none came, whether the service could not be reached or
+    // failed (no answer, a 5xx): only such a miss is worth asking again. An answer that says there
+    // is nothing (a 404 and the like), or one that cannot be read, is no such miss.
+    template<class T> struct Fetched
+    {
+        std::optional<T> value;
+        bool unreached = false;
+    };
+
     // Runs a service call; its result, or none on failure (see the class comment for 401).
     template<class T> QCoro::Task<std::optional<T>> processRequest(std::function<QCoro::Task<T>()> action);
+    // The same, telling a miss worth asking again from an answer of nothing.
+    template<class T> QCoro::Task<Fetched<T>> fetchRequest(std::function<QCoro::Task<T>()> action);
 
     // Catalogue pages, to the caller that asks (none on failure): the first page of `category`,
     // or the page at `address` (the nextPage of the one before). Where a list is and whether it is
@@ -55,9 +66,21 @@ public:
 
     // Titles.
     QCoro::Task<std::optional<MovieDto>> getFullMovie(QString id);
+    // getFullMovie, telling whether a missing record is one the service could not be asked for.
+    QCoro::Task<Fetched<MovieDto>> fetchFullMovie(QString id);
     QCoro::Task<MovieDto> reloadPlayerUrls(
         std::optional<QString> apiCcdn, MovieDto movie, std::optional<QString> mainDomain);
+    // reloadPlayerUrls, telling which of the two lists could not be asked for (see Fetched).
+    struct PlayerUrlsLoad
+    {
+        MovieDto movie;
+        bool linksUnreached = false;
+        bool torrentsUnreached = false;
+    };
+    QCoro::Task<PlayerUrlsLoad> loadPlayerUrls(
+        std::optional<QString> apiCcdn, MovieDto movie, std::optional<QString> mainDomain);
     QCoro::Task<std::optional<QList<TorrentUrl>>> getTorrentUrls(QString movieId, std::optional<QString> mainDomain);
+    QCoro::Task<Fetched<QList<TorrentUrl>>> fetchTorrentUrls(QString movieId, std::optional<QString> mainDomain);
     void cacheMovie(const MovieDto &movie);
     void markAsWatched(const QString &movieId, const std::optional<SeasonAndEpisode> &seasonAndEpisode);
     void markAsWatchedByCollapseId(const QString &collapseId, const std::optional<SeasonAndEpisode> &seasonAndEpisode);
@@ -90,6 +113,8 @@ public:
     void insertListNotification(const QList<NotificationDto> &list);
     [[nodiscard]] DbStreamPtr<PlaylistItem> flowPlaylist();
     [[nodiscard]] DbStreamPtr<PlaylistItemWithData> flowPlaylistWithData();
+    // False when the playlist already holds that entry (AppDatabase::addToPlaylist).
+    bool addToPlaylist(const PlaylistItem &item);
     void removeFromPlaylistById(qint64 id);
     void clearPlaylist();
     void addSearchHistory(const QString &query);
@@ -114,34 +139,48 @@ void logRequestFailure(const char *what, const QString &message);
 void clearUserKey(Preferences *preferences);
 // Whether `e` is the service refusing the user key this application has stored now.
 [[nodiscard]] bool refusesStoredUserKey(const HttpError &e, const AppConfig &config, const Preferences *preferences);
+// Whether `e` says the service could not be reached or failed (no answer, a 5xx), rather than
+// answering that there is nothing.
+[[nodiscard]] bool unreached(const HttpError &e);
 } // namespace detail
 
 template<class T> QCoro::Task<std::optional<T>> MainRepository::processRequest(std::function<QCoro::Task<T>()> action)
 {
+    Fetched<T> fetched = co_await fetchRequest<T>(std::move(action));
+    co_return std::move(fetched.value);
+}
+
+template<class T>
+QCoro::Task<MainRepository::Fetched<T>> MainRepository::fetchRequest(std::function<QCoro::Task<T>()> action)
+{
+    Fetched<T> fetched;
     bool unauthorized = false;
     try {
-        std::optional<T> result;
-        result.emplace(co_await action());
-        co_return result;
+        fetched.value.emplace(co_await action());
+        co_return fetched;
     } catch (const HttpError &e) {
         unauthorized = e.status() == 401 && detail::refusesStoredUserKey(e, m_config, m_preferences);
+        fetched.unreached = detail::unreached(e);
         if (!unauthorized)
             detail::logRequestFailure("http", e.message());
     } catch (const std::exception &e) {
         detail::logRequestFailure("error", QString::fromUtf8(e.what()));
     }
     if (!unauthorized)
-        co_return std::nullopt;
+        co_return fetched;
     // The service refused the user key: forget it and ask once more, now without it.
     detail::clearUserKey(m_preferences);
+    fetched.unreached = false;
     try {
-        std::optional<T> result;
-        result.emplace(co_await action());
-        co_return result;
+        fetched.value.emplace(co_await action());
+        co_return fetched;
+    } catch (const HttpError &e) {
+        fetched.unreached = detail::unreached(e);
+        detail::logRequestFailure("retry", e.message());
     } catch (const std::exception &e) {
         detail::logRequestFailure("retry", QString::fromUtf8(e.what()));
     }
-    co_return std::nullopt;
+    co_return fetched;
 }
 
 } // namespace zyn

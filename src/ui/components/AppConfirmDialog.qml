@@ -14,6 +14,7 @@ AppDialogFrame {
     contentItem: Column {
         spacing: 16
         AppText {
+            objectName: "confirmTitle"
             width: parent.width
             text: dialog.title
             textStyle: ZYNTheme.titleMedium

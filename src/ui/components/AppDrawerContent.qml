@@ -21,6 +21,7 @@ Item {
         { label: "История", icon: "history", code: Destination.History, dividerBefore: true },
         { label: "Подписки", icon: "notifications", code: Destination.Subscriptions },
         { label: "Закладки", icon: "bookmark_border", code: Destination.Favorites },
+        { label: "Плейлист", icon: "playlist_play", code: Destination.Playlist },
         { label: "Загрузки", icon: "download", code: Destination.Downloads },
         { label: "Настройки", icon: "settings", code: Destination.Profile, dividerBefore: true },
         { label: "Ответы на вопросы", icon: "help_outline", code: Destination.Help },

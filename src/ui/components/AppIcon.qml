@@ -33,9 +33,13 @@ Text {
         "notifications_none": 0xe7f5,
         "person": 0xe7fd,
         "play_arrow": 0xe037,
+        "playlist_add": 0xe03b,
+        "playlist_add_check": 0xe065,
+        "playlist_play": 0xe05f,
         "replay": 0xe042,
         "search": 0xe8b6,
         "settings": 0xe8b8,
+        "skip_next": 0xe044,
         "star": 0xe838,
         "star_border": 0xe83a,
         "tv": 0xe333

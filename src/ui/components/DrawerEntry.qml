@@ -21,6 +21,7 @@ T.AbstractButton {
     Keys.onEnterPressed: entry.clicked()
     Accessible.onPressAction: if (entry.enabled) entry.clicked()
     Accessible.name: label
+    Accessible.role: Accessible.Button
 
     contentItem: Row {
         spacing: 16

@@ -10,6 +10,8 @@ Item {
 
     property string text
     property bool compact: false
+    // What happens by itself meanwhile (the full form says it under the text).
+    property string hint: "Загрузка повторится сама, когда связь восстановится."
 
     signal retryClicked()
 
@@ -62,7 +64,7 @@ Item {
             }
             AppText {
                 width: parent.width
-                text: "Загрузка повторится сама, когда связь восстановится."
+                text: panel.hint
                 textStyle: ZYNTheme.bodyMedium
                 color: panel.dimText
                 horizontalAlignment: Text.AlignHCenter

@@ -18,18 +18,27 @@ AppScaffold {
 
     readonly property AppViewModel appState: ZynApp.appViewModel
     // Made with the screen and gone with it; absent when the application has no repository.
-    readonly property DetailsViewModel viewModel: DetailsViewModel {}
+    readonly property DetailsViewModel viewModel: DetailsViewModel {
+        current: screen.visible
+    }
     readonly property DetailsViewModel vm: viewModel.attached ? viewModel : null
     readonly property var movie: vm && vm.hasMovie ? vm.movie : null
     property int selectedTab: 0
     property bool closed: false
+    // The full record could not be had: the page under the top bar says so instead.
+    readonly property bool recordFailed: vm !== null && vm.recordFailed
+    // A tab whose part could not be had stays open: its body says so, with "Повторить".
     readonly property var tabs: [
-        { label: "Синопсис", enabled: true },
-        { label: "Видео", enabled: vm !== null && vm.videoItems.length > 0 },
-        { label: "Торрент", enabled: vm !== null && vm.torrentItems.length > 0 },
-        { label: "Трейлеры", enabled: vm !== null && vm.trailerItems.length > 0 },
-        { label: "Комментарии", enabled: true }
+        { label: "Синопсис", enabled: true, failed: false },
+        { label: "Видео", enabled: vm !== null && (vm.videoItems.length > 0 || vm.linksFailed),
+          failed: vm !== null && vm.linksFailed },
+        { label: "Торрент", enabled: vm !== null && (vm.torrentItems.length > 0 || vm.torrentsFailed),
+          failed: vm !== null && vm.torrentsFailed },
+        { label: "Трейлеры", enabled: vm !== null && (vm.trailerItems.length > 0 || vm.linksFailed),
+          failed: vm !== null && vm.linksFailed },
+        { label: "Комментарии", enabled: true, failed: vm !== null && vm.commentsFailed }
     ]
+    readonly property bool tabFailed: selectedTab >= 0 && selectedTab < tabs.length && tabs[selectedTab].failed
     property bool torrentsAllowed: ZynApp.preferences ? ZynApp.preferences.torrentMainSwitchEnabled() : false
 
     function selectTab(index) {
@@ -176,10 +185,28 @@ AppScaffold {
         }
     }
 
+    // The record did not come: said in the page's place, and asked for again meanwhile.
+    LoadFailedPanel {
+        objectName: "detailsLoadFailed"
+        visible: screen.recordFailed && screen.vm.loadFailed
+        anchors.top: topBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        text: screen.vm ? screen.vm.loadFailureText : ""
+        onRetryClicked: screen.vm.retryLoad()
+    }
+    AppSpinner {
+        objectName: "detailsRetrySpinner"
+        anchors.centerIn: parent
+        visible: screen.recordFailed && !screen.vm.loadFailed
+        running: visible
+    }
+
     Flickable {
         id: page
         objectName: "detailsPage"
-        visible: screen.movie !== null
+        visible: screen.movie !== null && !screen.recordFailed
         anchors.top: topBar.bottom
         anchors.topMargin: 12
         anchors.left: parent.left
@@ -243,6 +270,28 @@ AppScaffold {
                 }
             }
 
+            // The selected tab's part did not come: said where its body would be.
+            Item {
+                objectName: "tabFailure"
+                visible: screen.tabFailed
+                width: parent.width
+                height: 96
+                LoadFailedPanel {
+                    objectName: "tabLoadFailed"
+                    anchors.fill: parent
+                    compact: true
+                    visible: screen.tabFailed && screen.vm.loadFailed
+                    text: screen.vm ? screen.vm.loadFailureText : ""
+                    onRetryClicked: screen.vm.retryLoad()
+                }
+                AppSpinner {
+                    objectName: "tabRetrySpinner"
+                    anchors.centerIn: parent
+                    visible: screen.tabFailed && !screen.vm.loadFailed
+                    running: visible
+                }
+            }
+
             Loader {
                 id: body
                 objectName: "tabBody"
@@ -253,7 +302,7 @@ AppScaffold {
                                               : screen.selectedTab === 2 ? (screen.vm ? screen.vm.torrentItems : [])
                                               : screen.selectedTab === 3 ? (screen.vm ? screen.vm.trailerItems : [])
                                               : []
-                source: screen.movie === null ? ""
+                source: screen.movie === null || screen.tabFailed ? ""
                       : screen.selectedTab === 0 ? "DetailView.qml"
                       : screen.selectedTab >= 1 && screen.selectedTab <= 3 ? "MovieUrlsView.qml"
                       : screen.selectedTab === 4 ? "CommentsView.qml"
@@ -266,6 +315,7 @@ AppScaffold {
                     } else {
                         item.items = Qt.binding(() => body.urlItems)
                         item.placeholderImage = Qt.binding(() => screen.vm ? screen.vm.placeholderImage : "")
+                        item.playlistKeys = Qt.binding(() => screen.vm ? screen.vm.playlistKeys : [])
                     }
                 }
                 Connections {
@@ -273,8 +323,9 @@ AppScaffold {
                     ignoreUnknownSignals: true
                     // The links' rows.
                     function onPlay(url, voice, season, episode) { screen.vm.requestPlay(url, voice, season, episode) }
-                    function onTorrent(link) { ZynApp.openTorrentLink(link) }
+                    function onTorrent(link) { screen.vm.requestOpenTorrent(link) }
                     function onDownload(voiceButton) { screen.vm.requestDownloadAction(voiceButton) }
+                    function onAddToPlaylist(voiceButton) { screen.vm.requestAddToPlaylist(voiceButton) }
                     function onExpandLast() { screen.expandLast() }
                 }
             }

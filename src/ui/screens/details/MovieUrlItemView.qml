@@ -12,16 +12,23 @@ Column {
     property bool receivesExpandLast: false
     property bool expanded: false
     property bool showInfo: false
+    property var playlistKeys: []
 
     signal play(string url, var voice, var season, var episode)
     signal torrent(string link)
     signal download(var voiceButton)
+    signal addToPlaylist(var voiceButton)
     signal expandLast()
 
     readonly property var data_: item ?? ({})
     readonly property string kind: data_.kind ?? ""
     readonly property bool opens: kind === "season" || kind === "episode"
     readonly property var subItems: kind === "season" ? (data_.episodes ?? []) : kind === "episode" ? (data_.voices ?? []) : []
+    // As DetailsViewModel::playlistKey makes it: season|episode|voice, "" for an absent part.
+    function partText(value) { return value === undefined || value === null ? "" : String(value); }
+    readonly property bool inPlaylist: kind === "voice"
+        && (playlistKeys ?? []).indexOf(partText(data_.season) + "|" + partText(data_.episode) + "|"
+                                        + partText(data_.voice)) >= 0
     readonly property string description: (data_.description ?? "").trim()
     readonly property string imageSource: {
         const own = data_.image ?? "";
@@ -213,6 +220,26 @@ Column {
                     visible: status === PosterPicture.Ready
                 }
             }
+            AppIconButton {
+                id: playlistButton
+                objectName: "movieUrlAddToPlaylist"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.kind === "voice" && (row.data_.pageUrl ?? "").length > 0
+                iconName: row.inPlaylist ? "playlist_add_check" : "playlist_add"
+                iconColor: row.inPlaylist ? ZYNTheme.primary : ZYNTheme.onSurface
+                tooltip: row.inPlaylist ? "Уже в плейлисте" : "Добавить в плейлист"
+                Accessible.role: Accessible.Button
+                onClicked: row.addToPlaylist(row.item)
+                Keys.onDownPressed: row.moveFocus(playlistButton, true)
+                Keys.onUpPressed: row.moveFocus(playlistButton, false)
+            }
+            // A voice without a name cannot be downloaded: its place stays, so the playlist
+            // buttons of all the voices stand in one column.
+            Item {
+                visible: row.kind === "voice" && !downloadButton.visible
+                width: 40
+                height: 40
+            }
             DownloadStateButton {
                 id: downloadButton
                 objectName: "movieUrlDownload"
@@ -238,6 +265,7 @@ Column {
         source: "MovieUrlsView.qml"
         onLoaded: {
             item.placeholderImage = Qt.binding(() => row.placeholderImage);
+            item.playlistKeys = Qt.binding(() => row.playlistKeys);
             item.receivesExpandLast = Qt.binding(() => row.receivesExpandLast);
             item.items = Qt.binding(() => row.subItems);
         }
@@ -247,6 +275,7 @@ Column {
         function onPlay(url, voice, season, episode) { row.play(url, voice, season, episode); }
         function onTorrent(link) { row.torrent(link); }
         function onDownload(voiceButton) { row.download(voiceButton); }
+        function onAddToPlaylist(voiceButton) { row.addToPlaylist(voiceButton); }
         function onExpandLast() { row.expandLast(); }
     }
 }

@@ -15,12 +15,15 @@ Item {
     // Only the last row of a list that receives it reports expandLast(); a nested list receives it
     // when its row does.
     property bool receivesExpandLast: true
+    // The voices already in the playlist (DetailsViewModel.playlistKeys).
+    property var playlistKeys: []
 
     // A voice, trailer or episode page to play; voice, season and episode are null when absent.
     signal play(string url, var voice, var season, var episode)
     signal torrent(string link)
     // The voice row's map (its downloadState tells what the user asked for).
     signal download(var voiceButton)
+    signal addToPlaylist(var voiceButton)
     // The last row was just opened: its new rows lie below the fold.
     signal expandLast()
 
@@ -67,10 +70,12 @@ Item {
                 width: column.width
                 item: view.items[index]
                 placeholderImage: view.placeholderImage
+                playlistKeys: view.playlistKeys
                 receivesExpandLast: view.receivesExpandLast && index === view._shape.length - 1
                 onPlay: (url, voice, season, episode) => view.play(url, voice, season, episode)
                 onTorrent: (link) => view.torrent(link)
                 onDownload: (voiceButton) => view.download(voiceButton)
+                onAddToPlaylist: (voiceButton) => view.addToPlaylist(voiceButton)
                 onExpandLast: view.expandLast()
             }
         }

@@ -7,12 +7,15 @@
 #include "data/dto/player_info.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
+#include "platform/url_launcher.h"
 #include "state/app_view_model.h"
 #include "ui/components/dialog_host.h"
 #include "ui/screens/details/movie_urls_builder.h"
 
+#include <QClipboard>
 #include <QDateTime>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHash>
 
 #include <algorithm>
@@ -57,7 +60,10 @@ bool DetailsViewModel::attach(ZynApp &app)
         return false;
     }
     start(app.appViewModel(), app.preferences(), app.repository(), std::nullopt,
-        {.downloads = app.downloads(), .dialogs = app.dialogs(), .siteHost = app.siteHost()});
+        {.downloads = app.downloads(),
+            .dialogs = app.dialogs(),
+            .siteHost = app.siteHost(),
+            .launcher = app.urlLauncher()});
     return true;
 }
 
@@ -107,6 +113,11 @@ std::optional<QString> DetailsViewModel::userKey() const
 
 QCoro::Task<> DetailsViewModel::loadMovie(MovieDto movie)
 {
+    return load(std::move(movie), false);
+}
+
+QCoro::Task<> DetailsViewModel::load(MovieDto movie, bool again)
+{
     if (m_disposed)
         co_return;
     const quint64 generation = ++m_generation;
@@ -114,13 +125,21 @@ QCoro::Task<> DetailsViewModel::loadMovie(MovieDto movie)
 
     m_isLoading = true;
     m_movie = movie;
+    // Another title starts clean; the same one asked again keeps its failure on show meanwhile.
+    if (!again)
+        m_recordFailed = m_linksFailed = m_torrentsFailed = m_commentsFailed = false;
+    setLoadStarted();
     notify();
 
     const QString id = movie.id;
-    std::optional<MovieDto> full = co_await m_repository->getFullMovie(id);
+    MainRepository::Fetched<MovieDto> full = co_await m_repository->fetchFullMovie(id);
     if (!isCurrent(self, generation))
         co_return;
-    if (full) {
+    // A record the service says it does not have (a page download's title) is no failure: the
+    // given one stays, as it would with the failure.
+    m_recordFailed = !full.value && full.unreached;
+    m_linksFailed = m_torrentsFailed = m_commentsFailed = false;
+    if (full.value) {
         const std::optional<PlayerInfo> &info = m_appViewModel ? m_appViewModel->playerInfo() : std::nullopt;
         std::optional<QString> apiCcdn;
         std::optional<QString> mainDomain;
@@ -128,13 +147,15 @@ QCoro::Task<> DetailsViewModel::loadMovie(MovieDto movie)
             apiCcdn = info->apiCcdn;
             mainDomain = info->mainDomain;
         }
-        MovieDto loaded = co_await m_repository->reloadPlayerUrls(apiCcdn, *full, mainDomain);
+        MainRepository::PlayerUrlsLoad loaded = co_await m_repository->loadPlayerUrls(apiCcdn, *full.value, mainDomain);
         if (!isCurrent(self, generation))
             co_return;
-        m_movie = loaded;
+        m_movie = loaded.movie;
+        m_linksFailed = loaded.linksUnreached;
+        m_torrentsFailed = loaded.torrentsUnreached;
         if (m_appViewModel)
-            m_appViewModel->setSelectedMovie(loaded);
-        m_repository->cacheMovie(loaded);
+            m_appViewModel->setSelectedMovie(loaded.movie);
+        m_repository->cacheMovie(loaded.movie);
 
         m_favorite = m_repository->getFavoriteById(id);
         m_isFavorite = m_favorite.has_value();
@@ -143,10 +164,11 @@ QCoro::Task<> DetailsViewModel::loadMovie(MovieDto movie)
         // The full record shows while the comments are still on their way.
         notify();
 
-        QList<CommentDto> comments = co_await m_repository->networkManager().getComments(id);
+        std::optional<QList<CommentDto>> comments = co_await m_repository->networkManager().fetchComments(id);
         if (!isCurrent(self, generation))
             co_return;
-        m_comments = comments;
+        m_comments = comments.value_or(QList<CommentDto>());
+        m_commentsFailed = !comments;
 
         // The previous title's streams go only now, when this load reaches them.
         m_playlistStream = m_repository->flowPlaylist();
@@ -162,6 +184,69 @@ QCoro::Task<> DetailsViewModel::loadMovie(MovieDto movie)
         });
     }
     m_isLoading = false;
+    if (m_recordFailed)
+        setLoadFailed(QString::fromUtf8(kLoadFailedMessage), [this, movie] { static_cast<void>(load(movie, true)); });
+    else
+        reportParts();
+    notify();
+}
+
+void DetailsViewModel::reportParts()
+{
+    if (m_linksFailed || m_torrentsFailed || m_commentsFailed)
+        setLoadFailed(QString::fromUtf8(kLoadFailedMessage), [this] { static_cast<void>(reloadFailedParts()); });
+    else
+        setLoadSucceeded();
+}
+
+QCoro::Task<> DetailsViewModel::reloadFailedParts()
+{
+    if (m_disposed || !m_movie)
+        co_return;
+    // A title opened meanwhile drops what this brings back.
+    const quint64 generation = m_generation;
+    QPointer<DetailsViewModel> self(this);
+    const QString id = m_movie->id;
+    setLoadStarted();
+    notify();
+
+    if (m_linksFailed || m_torrentsFailed) {
+        const std::optional<PlayerInfo> &info = m_appViewModel ? m_appViewModel->playerInfo() : std::nullopt;
+        std::optional<QString> apiCcdn;
+        std::optional<QString> mainDomain;
+        if (info) {
+            apiCcdn = info->apiCcdn;
+            mainDomain = info->mainDomain;
+        }
+        MainRepository::PlayerUrlsLoad loaded = co_await m_repository->loadPlayerUrls(apiCcdn, *m_movie, mainDomain);
+        if (!isCurrent(self, generation) || !m_movie)
+            co_return;
+        // Only what was missing is taken: what came before stays as it is shown.
+        MovieDto::Changes changes;
+        if (m_linksFailed && !loaded.linksUnreached) {
+            changes.playerUrls = loaded.movie.playerUrls;
+            m_linksFailed = false;
+        }
+        if (m_torrentsFailed && !loaded.torrentsUnreached) {
+            changes.torrentUrls = loaded.movie.torrentUrls;
+            m_torrentsFailed = false;
+        }
+        m_movie = m_movie->copyWith(changes);
+        if (m_appViewModel)
+            m_appViewModel->setSelectedMovie(*m_movie);
+        m_repository->cacheMovie(*m_movie);
+        notify();
+    }
+    if (m_commentsFailed) {
+        std::optional<QList<CommentDto>> comments = co_await m_repository->networkManager().fetchComments(id);
+        if (!isCurrent(self, generation))
+            co_return;
+        if (comments) {
+            m_comments = *comments;
+            m_commentsFailed = false;
+        }
+    }
+    reportParts();
     notify();
 }
 
@@ -177,12 +262,15 @@ QCoro::Task<> DetailsViewModel::addComment(QString text)
         co_return;
     if (!error) {
         m_message = QString::fromUtf8(kCommentAdded);
-        QList<CommentDto> comments = co_await m_repository->networkManager().getComments(id);
+        std::optional<QList<CommentDto>> comments = co_await m_repository->networkManager().fetchComments(id);
         if (!self || m_disposed)
             co_return;
-        // Another title opened meanwhile keeps its own comments.
-        if (m_movie && m_movie->id == id)
-            m_comments = comments;
+        // Another title opened meanwhile keeps its own comments; comments that did not come keep
+        // those shown.
+        if (m_movie && m_movie->id == id && comments) {
+            m_comments = *comments;
+            m_commentsFailed = false;
+        }
     } else {
         m_message = error->isEmpty() ? QString::fromUtf8(kCommentFailed) : *error;
     }
@@ -366,6 +454,75 @@ QCoro::Task<> DetailsViewModel::downloadAction(QVariantMap voiceButton)
     Q_EMIT snackbarRequested(QString::fromUtf8(kDownloadStarted));
 }
 
+QString DetailsViewModel::playlistKey(const QVariant &season, const QVariant &episode, const QVariant &voice)
+{
+    return optionalText(season).value_or(QString()) + u'|' + optionalText(episode).value_or(QString()) + u'|'
+        + optionalText(voice).value_or(QString());
+}
+
+QStringList DetailsViewModel::playlistKeys() const
+{
+    QStringList keys;
+    if (!m_movie || !m_playlistStream)
+        return keys;
+    for (const PlaylistItem &item : m_playlistStream->value())
+        if (item.movieId == m_movie->id)
+            keys.append(playlistKey(item.season, item.episode, item.voice));
+    return keys;
+}
+
+QCoro::Task<> DetailsViewModel::addToPlaylist(QVariantMap voiceButton)
+{
+    const QString pageUrl = voiceButton.value(QStringLiteral("pageUrl")).toString();
+    if (!m_movie || m_disposed || pageUrl.isEmpty())
+        co_return;
+    PlaylistItem item;
+    item.movieId = m_movie->id;
+    const std::optional<QString> voice = optionalText(voiceButton.value(QStringLiteral("voice")));
+    item.url = PlayerInfo::getWebViewUrl(pageUrl, voice.value_or(QString()), m_services.siteHost);
+    // Absent parts stay null in the table, as the playlist screen reads them.
+    if (const auto season = optionalText(voiceButton.value(QStringLiteral("season"))))
+        item.season = *season;
+    if (const auto episode = optionalText(voiceButton.value(QStringLiteral("episode"))))
+        item.episode = *episode;
+    if (voice)
+        item.voice = *voice;
+    bool added = false;
+    try {
+        // The title is stored: its load cached it (a title without a stored record has no voices).
+        added = m_repository->addToPlaylist(item);
+    } catch (const DbError &e) {
+        qCWarning(lcDetails).noquote() << "DetailsViewModel: addToPlaylist: " + e.message();
+        m_message = QStringLiteral("Не удалось добавить в плейлист: ") + e.message();
+        notify();
+        co_return;
+    }
+    Q_EMIT snackbarRequested(QString::fromUtf8(added ? kAddedToPlaylist : kAlreadyInPlaylist));
+}
+
+QCoro::Task<> DetailsViewModel::openTorrent(QString link)
+{
+    if (m_disposed || !m_services.launcher)
+        co_return;
+    const QUrl url(link.trimmed(), QUrl::StrictMode);
+    const QStringList schemes {QStringLiteral("magnet"), QStringLiteral("http"), QStringLiteral("https")};
+    // Anything else is not a link at all: nothing to open, nothing to copy.
+    if (!url.isValid() || !schemes.contains(url.scheme(), Qt::CaseInsensitive))
+        co_return;
+    QPointer<DetailsViewModel> self(this);
+    const bool opened = co_await m_services.launcher->openWithHandler(url, schemes);
+    if (opened || !self || m_disposed || !m_services.dialogs)
+        co_return;
+    const std::optional<bool> copy = co_await m_services.dialogs->showConfirmDialog(QString::fromUtf8(kNoTorrentClient),
+        QString::fromUtf8(kNoTorrentClientText), QStringLiteral("Закрыть"), QString::fromUtf8(kCopyLink));
+    if (copy != true)
+        co_return;
+    if (QClipboard *clipboard = QGuiApplication::clipboard())
+        clipboard->setText(link.trimmed());
+    if (self && !m_disposed)
+        Q_EMIT snackbarRequested(QString::fromUtf8(kLinkCopied));
+}
+
 QCoro::Task<> DetailsViewModel::presentMessage()
 {
     if (!m_message || m_disposed)
@@ -429,6 +586,16 @@ void DetailsViewModel::requestDownloadAction(const QVariantMap &voiceButton)
     static_cast<void>(downloadAction(voiceButton));
 }
 
+void DetailsViewModel::requestAddToPlaylist(const QVariantMap &voiceButton)
+{
+    static_cast<void>(addToPlaylist(voiceButton));
+}
+
+void DetailsViewModel::requestOpenTorrent(const QString &link)
+{
+    static_cast<void>(openTorrent(link));
+}
+
 void DetailsViewModel::clearMessage()
 {
     m_message.reset();
@@ -438,6 +605,7 @@ void DetailsViewModel::clearMessage()
 void DetailsViewModel::dispose()
 {
     m_disposed = true;
+    stopLoadRetries();
     ++m_generation;
     m_playlistStream.reset();
     m_watchedStream.reset();

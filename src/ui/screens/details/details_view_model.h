@@ -27,14 +27,17 @@ class DialogHost;
 class MainRepository;
 class MovieDownloadManager;
 class Preferences;
+class UrlLauncher;
 
-// Where the details screen's actions reach beyond the title: the download list, the shared dialogs
-// and the site host sent with player addresses. Each may be absent (tests of the state alone).
+// Where the details screen's actions reach beyond the title: the download list, the shared dialogs,
+// the site host sent with player addresses and the system's URL launcher (torrent links). Each may
+// be absent (tests of the state alone).
 struct DetailsServices
 {
     MovieDownloadManager *downloads = nullptr;
     DialogHost *dialogs = nullptr;
     QString siteHost;
+    UrlLauncher *launcher = nullptr;
 };
 
 // The state behind the details screen of one title: the title (the partial record at once, the
@@ -60,6 +63,16 @@ class DetailsViewModel : public ScreenViewModel
     Q_PROPERTY(QVariantList videoItems READ videoItems NOTIFY itemsChanged)
     Q_PROPERTY(QVariantList torrentItems READ torrentItems NOTIFY itemsChanged)
     Q_PROPERTY(QVariantList trailerItems READ trailerItems NOTIFY itemsChanged)
+    // The voices of this title in the playlist, each as playlistKey() makes it.
+    Q_PROPERTY(QStringList playlistKeys READ playlistKeys NOTIFY changed)
+    // What the service could not be asked for and has not come since (a try again on its way
+    // included): the full record, the player links (the "Видео" and "Трейлеры" tabs), the
+    // torrents and the comments. The screen shows each failure where the part would be, while
+    // loadFailed; the base class asks again for all of them (see ScreenViewModel).
+    Q_PROPERTY(bool recordFailed READ recordFailed NOTIFY changed)
+    Q_PROPERTY(bool linksFailed READ linksFailed NOTIFY changed)
+    Q_PROPERTY(bool torrentsFailed READ torrentsFailed NOTIFY changed)
+    Q_PROPERTY(bool commentsFailed READ commentsFailed NOTIFY changed)
 
 public:
     static constexpr auto kLoginRequired = "login_required";
@@ -67,6 +80,14 @@ public:
     static constexpr auto kCommentFailed = "Произошла ошибка...";
     static constexpr auto kNoDownloadLink = "Не удалось получить ссылку для скачивания. Попробуйте позже.";
     static constexpr auto kDownloadStarted = "Загрузка началась — смотрите в «Загрузки»";
+    static constexpr auto kAddedToPlaylist = "Добавлено в плейлист";
+    static constexpr auto kAlreadyInPlaylist = "Уже в плейлисте";
+    static constexpr auto kNoTorrentClient = "Нет программы для торрентов";
+    static constexpr auto kNoTorrentClientText
+        = "На компьютере не найдено приложение, которое открывает торрент-ссылки. Установите торрент-клиент "
+          "или скопируйте ссылку и откройте её в нём.";
+    static constexpr auto kCopyLink = "Скопировать ссылку";
+    static constexpr auto kLinkCopied = "Ссылка скопирована";
 
     using Services = DetailsServices;
 
@@ -95,6 +116,14 @@ public:
     [[nodiscard]] const QVariantList &videoItems() const { return m_videoItems; }
     [[nodiscard]] const QVariantList &torrentItems() const { return m_torrentItems; }
     [[nodiscard]] const QVariantList &trailerItems() const { return m_trailerItems; }
+    [[nodiscard]] QStringList playlistKeys() const;
+    // What tells one voice row of a title from another: season, episode and voice, "" for absent
+    // (MovieUrlItemView makes the same of its row).
+    [[nodiscard]] static QString playlistKey(const QVariant &season, const QVariant &episode, const QVariant &voice);
+    [[nodiscard]] bool recordFailed() const { return m_recordFailed; }
+    [[nodiscard]] bool linksFailed() const { return m_linksFailed; }
+    [[nodiscard]] bool torrentsFailed() const { return m_torrentsFailed; }
+    [[nodiscard]] bool commentsFailed() const { return m_commentsFailed; }
 
     // The crew row: producers, directors, writers, cinematographers and composers, each person
     // once, in the order of first appearance, with the role of their last appearance. Each entry
@@ -114,6 +143,12 @@ public:
     // A voice row's download button: cancels a running download, offers to delete a finished one,
     // or starts one through the save dialog.
     QCoro::Task<> downloadAction(QVariantMap voiceButton);
+    // A voice row into the playlist: the title, season, episode, voice and the player address
+    // playUrl would open. Told in the snack bar; a voice already there is not added again.
+    QCoro::Task<> addToPlaylist(QVariantMap voiceButton);
+    // A torrent row's link to the system (the torrent client; a web address to the browser). When
+    // no application takes it, a dialog says so and offers to copy the link.
+    QCoro::Task<> openTorrent(QString link);
 
     // Shows the pending message and clears it: "login_required" as the suggest-login dialog for
     // subscriptions (loginRequested when the user accepts), any other text in the message dialog.
@@ -130,6 +165,8 @@ public:
     Q_INVOKABLE void requestPlay(
         const QString &url, const QVariant &voice, const QVariant &season, const QVariant &episode);
     Q_INVOKABLE void requestDownloadAction(const QVariantMap &voiceButton);
+    Q_INVOKABLE void requestAddToPlaylist(const QVariantMap &voiceButton);
+    Q_INVOKABLE void requestOpenTorrent(const QString &link);
     Q_INVOKABLE void clearMessage();
     // The screen is going: the streams stop, nothing more is notified.
     Q_INVOKABLE void dispose();
@@ -152,6 +189,12 @@ Q_SIGNALS:
     void snackbarRequested(const QString &text);
 
 private:
+    // loadMovie; `again`: a try again of the same title, whose failures show until it is done.
+    QCoro::Task<> load(MovieDto movie, bool again);
+    // Asks again for the parts of the shown record that could not be asked for.
+    QCoro::Task<> reloadFailedParts();
+    // Reports the outcome of a load to the base class: what failed is asked for again.
+    void reportParts();
     void notify();
     void rebuildItems();
     [[nodiscard]] bool isCurrent(const QPointer<DetailsViewModel> &self, quint64 generation) const;
@@ -180,6 +223,10 @@ private:
     QVariantList m_videoItems;
     QVariantList m_torrentItems;
     QVariantList m_trailerItems;
+    bool m_recordFailed = false;
+    bool m_linksFailed = false;
+    bool m_torrentsFailed = false;
+    bool m_commentsFailed = false;
 
     // Which load is the latest: a load's steps after a wait go on only while it still is.
     quint64 m_generation = 0;

@@ -11,7 +11,9 @@ AppScaffold {
 
     signal openMovie(var title)
 
-    readonly property FavoritesViewModel viewModel: FavoritesViewModel {}
+    readonly property FavoritesViewModel viewModel: FavoritesViewModel {
+        current: screen.visible
+    }
     readonly property FavoritesViewModel vm: viewModel.attached ? viewModel : null
     property int currentTab: 0
     readonly property var tabs: [
@@ -73,6 +75,9 @@ AppScaffold {
         anchors.bottom: parent.bottom
         titles: screen.tabs[screen.currentTab].list
         emptyText: "Список пуст"
+        failed: screen.vm !== null && screen.vm.listFailed
+        failureText: screen.vm ? screen.vm.loadFailureText : ""
         onOpenMovie: (title) => screen.openMovie(title)
+        onRetryClicked: screen.vm.retryLoad()
     }
 }

@@ -11,7 +11,9 @@ AppScaffold {
 
     signal openMovie(var title)
 
-    readonly property HistoryViewModel viewModel: HistoryViewModel {}
+    readonly property HistoryViewModel viewModel: HistoryViewModel {
+        current: screen.visible
+    }
     readonly property HistoryViewModel vm: viewModel.attached ? viewModel : null
 
     onFirstFrameShown: {
@@ -52,7 +54,9 @@ AppScaffold {
         anchors.bottom: parent.bottom
         titles: screen.vm ? screen.vm.titles : null
         emptyText: "История пуста"
-        overrideText: screen.vm && screen.vm.errorText.length > 0 ? "Ошибка истории: " + screen.vm.errorText : ""
+        failed: screen.vm !== null && screen.vm.listFailed
+        failureText: screen.vm ? screen.vm.loadFailureText : ""
         onOpenMovie: (title) => screen.openMovie(title)
+        onRetryClicked: screen.vm.retryLoad()
     }
 }

@@ -2,18 +2,29 @@ import QtQuick
 import Zyn
 
 // A grid of title cards of fixed proportions (0.48 wide to high), or a centred text when there are
-// none. The cards show what their titles have: a bookmark's partial title has no year, quality or
+// none, or the failure to read them with "Повторить". The cards show what their titles have: a bookmark's partial title has no year, quality or
 // season, so those stay off its card.
 Item {
     id: body
 
     property QtObject titles
     property string emptyText
-    // A text in place of the grid (an error), when not empty.
-    property string overrideText
+    // The list could not be read: `failureText` in place of the grid, with "Повторить".
+    property bool failed: false
+    property string failureText
     readonly property alias grid: grid
 
     signal openMovie(var title)
+    signal retryClicked()
+
+    LoadFailedPanel {
+        objectName: "listLoadFailed"
+        anchors.fill: parent
+        visible: body.failed
+        text: body.failureText
+        hint: "Чтение повторится само, как только база данных ответит."
+        onRetryClicked: body.retryClicked()
+    }
 
     AppText {
         objectName: "emptyText"
@@ -21,9 +32,8 @@ Item {
         width: Math.min(parent.width, 560)
         horizontalAlignment: Text.AlignHCenter
         wrapMode: Text.Wrap
-        visible: text.length > 0
-        text: body.overrideText.length > 0 ? body.overrideText
-            : !body.titles || body.titles.count === 0 ? body.emptyText : ""
+        visible: !body.failed && text.length > 0
+        text: !body.titles || body.titles.count === 0 ? body.emptyText : ""
         textStyle: ZYNTheme.bodyLarge
     }
 
@@ -31,7 +41,7 @@ Item {
         id: grid
         objectName: "libraryGrid"
         anchors.fill: parent
-        visible: body.overrideText.length === 0 && body.titles !== null && body.titles.count > 0
+        visible: !body.failed && body.titles !== null && body.titles.count > 0
         itemModel: body.titles
         focus: true
         itemDelegate: Component {

@@ -2,14 +2,16 @@ import QtQuick
 import Zyn
 
 // The playlist entries whose titles are stored, following the database. An entry plays its
-// address; its button removes it after a confirmation, and the top bar's button clears them all.
+// address, and the entries after it follow in the order shown (the player goes on by itself when
+// a video ends); its button removes it after a confirmation, and the top bar's button clears them all.
 AppScaffold {
     id: screen
     objectName: "playlistScreen"
 
     property var page
 
-    signal play(string address)
+    // The addresses of the entries in their order, and the one to start with.
+    signal playList(var addresses, int index)
     signal openMovie(var title)
 
     readonly property PlaylistViewModel viewModel: PlaylistViewModel {}
@@ -71,7 +73,7 @@ AppScaffold {
             objectName: "playlistRow" + index
             width: ListView.view.width
             entry: modelData
-            onPlay: screen.play(modelData.url)
+            onPlay: screen.playList(screen.vm.entries.map((e) => e.url), index)
             onOpenTitle: screen.openMovie(modelData.movie)
             onRemoveRequested: screen.vm.requestRemove(index)
             onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index

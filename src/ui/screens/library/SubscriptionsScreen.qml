@@ -11,7 +11,9 @@ AppScaffold {
 
     signal openMovie(var title)
 
-    readonly property SubscriptionsViewModel viewModel: SubscriptionsViewModel {}
+    readonly property SubscriptionsViewModel viewModel: SubscriptionsViewModel {
+        current: screen.visible
+    }
     readonly property SubscriptionsViewModel vm: viewModel.attached ? viewModel : null
 
     Keys.onEscapePressed: (event) => {
@@ -39,6 +41,9 @@ AppScaffold {
         anchors.bottom: parent.bottom
         titles: screen.vm ? screen.vm.titles : null
         emptyText: "Нет подписок"
+        failed: screen.vm !== null && screen.vm.listFailed
+        failureText: screen.vm ? screen.vm.loadFailureText : ""
         onOpenMovie: (title) => screen.openMovie(title)
+        onRetryClicked: screen.vm.retryLoad()
     }
 }

@@ -58,6 +58,30 @@ void LibraryViewModel::write(const char *what, const std::function<void()> &chan
     }
 }
 
+void LibraryViewModel::followReadings(DbStreamBase *stream, std::function<QString(const QString &)> failureText)
+{
+    QPointer<DbStreamBase> watched(stream);
+    connect(stream, &DbStreamBase::updated, this, [this] {
+        setListFailed(false);
+        setLoadSucceeded();
+    });
+    connect(stream, &DbStreamBase::error, this, [this, watched, failureText](const QString &message) {
+        setListFailed(true);
+        setLoadFailed(failureText(message), [watched] {
+            if (watched)
+                watched->pollNow();
+        });
+    });
+}
+
+void LibraryViewModel::setListFailed(bool failed)
+{
+    if (m_listFailed == failed)
+        return;
+    m_listFailed = failed;
+    Q_EMIT listFailedChanged();
+}
+
 // --- Bookmarks ---
 
 FavoritesViewModel::FavoritesViewModel(QObject *parent)
@@ -74,6 +98,7 @@ void FavoritesViewModel::follow()
     m_stream = m_repository->flowListFavorite();
     DbStream<FavoriteDto> *stream = m_stream.get();
     connect(stream, &DbStreamBase::updated, this, [this, stream] { take(stream->value()); });
+    followReadings(stream, [](const QString &) { return QString::fromUtf8(kLoadFailedMessage); });
 }
 
 void FavoritesViewModel::take(const QList<FavoriteDto> &favorites)
@@ -131,6 +156,7 @@ void HistoryViewModel::start()
         m_errorText = message;
         Q_EMIT changed();
     });
+    followReadings(stream, [](const QString &message) { return QStringLiteral("Ошибка истории: ") + message; });
 }
 
 void HistoryViewModel::requestClear()
@@ -171,6 +197,7 @@ void SubscriptionsViewModel::follow()
         if (m_titles.titles() != titles)
             m_titles.reset(std::move(titles));
     });
+    followReadings(stream, [](const QString &) { return QString::fromUtf8(kLoadFailedMessage); });
 }
 
 // --- Playlist ---

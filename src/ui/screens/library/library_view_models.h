@@ -33,9 +33,17 @@ class Preferences;
 class LibraryViewModel : public ScreenViewModel
 {
     Q_OBJECT
+    // The latest reading of the list failed, and none has come since: the screen says so in the
+    // list's place, with "Повторить" (the stream reads again by itself meanwhile).
+    Q_PROPERTY(bool listFailed READ listFailed NOTIFY listFailedChanged)
 
 public:
     using ScreenViewModel::ScreenViewModel;
+
+    [[nodiscard]] bool listFailed() const { return m_listFailed; }
+
+Q_SIGNALS:
+    void listFailedChanged();
 
 protected:
     bool attach(ZynApp &app) override;
@@ -47,10 +55,18 @@ protected:
     // Runs a change of the database; a failure is logged, and the list goes on following the
     // database whatever happened.
     static void write(const char *what, const std::function<void()> &change);
+    // Reports the readings of `stream` as the loads of the screen: a failed one (said as
+    // `failureText` of the database's message) is asked for again, a delivered one ends it.
+    void followReadings(DbStreamBase *stream, std::function<QString(const QString &)> failureText);
 
     MainRepository *m_repository = nullptr;
     Preferences *m_preferences = nullptr;
     QPointer<DialogHost> m_dialogs;
+
+private:
+    void setListFailed(bool failed);
+
+    bool m_listFailed = false;
 };
 
 // The bookmarks in their three lists ("Смотрел", "Буду смотреть", "Неинтересно"), newest first.

@@ -84,8 +84,8 @@ FocusScope {
             objectName: "playerTitle"
             anchors.left: backButton.right
             anchors.leftMargin: 8
-            anchors.right: parent.right
-            anchors.rightMargin: 16
+            anchors.right: nextButton.visible ? nextButton.left : parent.right
+            anchors.rightMargin: nextButton.visible ? 8 : 16
             anchors.verticalCenter: parent.verticalCenter
             text: screen.vm ? screen.vm.title : ""
             color: "white"
@@ -94,6 +94,22 @@ FocusScope {
             font.weight: Font.Medium
             elide: Text.ElideRight
             textFormat: Text.PlainText
+        }
+        // Played from the playlist: on to the entry after this one.
+        AppIconButton {
+            id: nextButton
+            objectName: "playerNextButton"
+            anchors.right: parent.right
+            anchors.rightMargin: 8
+            anchors.verticalCenter: parent.verticalCenter
+            visible: screen.vm !== null && screen.vm.hasNext
+            iconName: "skip_next"
+            iconColor: "white"
+            tooltip: "Следующее в плейлисте"
+            Accessible.role: Accessible.Button
+            // The page keeps the keys: the button acts on a click only.
+            focusPolicy: Qt.NoFocus
+            onClicked: if (screen.vm) screen.vm._next()
         }
     }
 

@@ -101,6 +101,7 @@ PlayerViewModel::PlayerViewModel(QObject *parent)
             _exec(QStringLiteral("_ZYN_app_injected_API.pause()"));
     });
     connect(&m_playerWindow, &PlayerWindow::mediaStop, this, &PlayerViewModel::_leave);
+    connect(&m_playerWindow, &PlayerWindow::mediaNext, this, &PlayerViewModel::_next);
     connect(this, &PlayerViewModel::changed, this, &PlayerViewModel::publishMedia);
 }
 
@@ -313,6 +314,21 @@ void PlayerViewModel::_leave()
         m_router->pop();
 }
 
+bool PlayerViewModel::hasNext() const
+{
+    return !m_disposed && !isAd() && m_router && m_router->nextInList() >= 0;
+}
+
+void PlayerViewModel::_next()
+{
+    if (!hasNext())
+        return;
+    qCInfo(lcPlayer).noquote()
+        << QStringLiteral("PlayerScreen: the playlist's entry %1 next").arg(m_router->nextInList());
+    // This screen goes with its page; the next entry's player starts afresh.
+    m_router->playNextInList();
+}
+
 void PlayerViewModel::_exitHtmlFullscreen()
 {
     runScript(QString::fromLatin1(kExitHtmlFullscreenScript), {});
@@ -376,6 +392,7 @@ void PlayerViewModel::_onControllerReady(QObject *controller)
     follow("watched(QJsonObject)", "_onWatchedMessage(QJsonObject)");
     follow("htmlFullscreenMessage(bool)", "_onHtmlFullscreenMessage(bool)");
     follow("playbackMessage(bool)", "_onPlaybackMessage(bool)");
+    follow("endedMessage()", "_onEndedMessage()");
     follow("crashedChanged()", "_onPageCrashedChanged()");
 
     m_pollTimer.stop();
@@ -478,6 +495,14 @@ void PlayerViewModel::_onPlaybackMessage(bool playing)
     publishMedia();
 }
 
+void PlayerViewModel::_onEndedMessage()
+{
+    if (m_disposed)
+        return;
+    // At the end of a list the player stays on its last entry.
+    _next();
+}
+
 void PlayerViewModel::_onPageCrashedChanged()
 {
     if (m_disposed || !m_controller)
@@ -500,7 +525,7 @@ void PlayerViewModel::publishMedia()
     MediaSession::Status status = MediaSession::Status::Stopped;
     if (!m_pageCrashed && m_pagePlaying)
         status = *m_pagePlaying ? MediaSession::Status::Playing : MediaSession::Status::Paused;
-    m_playerWindow.publish(track, status, {.canGoNext = false, .canGoPrevious = false, .canPlayPause = !isAd()});
+    m_playerWindow.publish(track, status, {.canGoNext = hasNext(), .canGoPrevious = false, .canPlayPause = !isAd()});
 }
 
 void PlayerViewModel::_onDownloadOffer(const QVariantMap &event)

@@ -53,6 +53,8 @@ class PlayerViewModel : public ScreenViewModel
     // The seek overlay's icon ("replay" or "forward"), empty while it is hidden.
     Q_PROPERTY(QString seekIcon READ seekIcon NOTIFY changed)
     Q_PROPERTY(QString adCountdownText READ adCountdownText CONSTANT)
+    // Played from the playlist with an entry after this one: "next" and the video's end go on to it.
+    Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
 
 public:
     static constexpr auto kAdTitle = "Реклама";
@@ -60,6 +62,7 @@ public:
     static constexpr auto kAdCountdown = "Начало через … сек…";
     static constexpr auto kDownloadStarted = "Скачивание началось — смотрите в «Загрузки»";
     static constexpr auto kDownloadFailed = "Не удалось начать загрузку: ";
+    static constexpr auto kNextTooltip = "Следующее в плейлисте";
     static constexpr int kSnackbarMs = 3000;
     static constexpr int kPollIntervalMs = 2000;
     static constexpr int kSeekShowMs = 400;
@@ -80,6 +83,7 @@ public:
     [[nodiscard]] bool isOsFullscreen() const { return m_isOsFullscreen; }
     [[nodiscard]] QString seekIcon() const { return m_seekIcon; }
     [[nodiscard]] static QString adCountdownText() { return QString::fromUtf8(kAdCountdown); }
+    [[nodiscard]] bool hasNext() const;
 
     // The host's events, forwarded by the screen.
     Q_INVOKABLE void _onControllerReady(QObject *controller);
@@ -94,6 +98,8 @@ public:
     Q_INVOKABLE void _rewind(int seconds);
     Q_INVOKABLE void _handleEscape();
     Q_INVOKABLE void _leave();
+    // The playlist's next entry in place of this one; nothing without one.
+    Q_INVOKABLE void _next();
     Q_INVOKABLE void _enterOsFullscreen();
     Q_INVOKABLE void _exitOsFullscreen();
     // The screen is going: the key filter and the window listener go, timers stop, the window
@@ -105,6 +111,7 @@ public:
     Q_INVOKABLE void _onWatchedMessage(const QJsonObject &message);
     Q_INVOKABLE void _onHtmlFullscreenMessage(bool value);
     Q_INVOKABLE void _onPlaybackMessage(bool playing);
+    Q_INVOKABLE void _onEndedMessage();
     Q_INVOKABLE void _onPageCrashedChanged();
 
     // Marks what a poll answer or a "watched" message names, once per item in a row.

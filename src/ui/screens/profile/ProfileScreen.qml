@@ -254,6 +254,24 @@ AppScaffold {
                 }
             }
 
+            SettingsDivider {}
+
+            // What the details screen's torrent tab asks the user to allow.
+            SettingsRow {
+                id: torrentsRow
+                objectName: "torrentsRow"
+                title: "Разрешить торрент-клиент"
+                hint: "Открывать торрент-ссылки фильмов в программе для торрентов"
+                AppSwitch {
+                    objectName: "torrentsSwitch"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: torrentsRow.title
+                    checked: screen.vm ? screen.vm.torrentsAllowed : false
+                    onToggled: if (screen.vm) screen.vm.setTorrentsAllowed(checked)
+                }
+            }
+
             SettingsDivider { visible: screen.signedIn }
 
             RequestsView {

@@ -180,6 +180,10 @@ bool ProfileViewModel::hideFunDubbing() const
 {
     return m_preferences && m_preferences->hideFunDubbing();
 }
+bool ProfileViewModel::torrentsAllowed() const
+{
+    return m_preferences && m_preferences->torrentMainSwitchEnabled();
+}
 
 void ProfileViewModel::setExternalTvPlayer(bool value)
 {
@@ -200,6 +204,11 @@ void ProfileViewModel::setHideFunDubbing(bool value)
 {
     if (m_preferences)
         m_preferences->setHideFunDubbing(value);
+}
+void ProfileViewModel::setTorrentsAllowed(bool value)
+{
+    if (m_preferences)
+        m_preferences->setTorrentMainSwitchEnabled(value);
 }
 
 int ProfileViewModel::parseYear(const QString &text)

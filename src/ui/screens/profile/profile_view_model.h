@@ -46,6 +46,7 @@ class ProfileViewModel : public ScreenViewModel
     Q_PROPERTY(bool hideNSFW READ hideNSFW NOTIFY settingsChanged)
     Q_PROPERTY(bool hideTelesync READ hideTelesync NOTIFY settingsChanged)
     Q_PROPERTY(bool hideFunDubbing READ hideFunDubbing NOTIFY settingsChanged)
+    Q_PROPERTY(bool torrentsAllowed READ torrentsAllowed NOTIFY settingsChanged)
     Q_PROPERTY(QString serverName READ serverName NOTIFY settingsChanged)
     Q_PROPERTY(QVariantList servers READ serversValue NOTIFY accountChanged)
     // What the two number fields start with; the fields own their text after that.
@@ -73,6 +74,7 @@ public:
     [[nodiscard]] bool hideNSFW() const;
     [[nodiscard]] bool hideTelesync() const;
     [[nodiscard]] bool hideFunDubbing() const;
+    [[nodiscard]] bool torrentsAllowed() const;
     [[nodiscard]] QString serverName() const;
     [[nodiscard]] QList<TvServer> servers() const;
     [[nodiscard]] QString initialMinYear() const { return m_initialMinYear; }
@@ -93,6 +95,8 @@ public:
     Q_INVOKABLE void setHideNSFW(bool value);
     Q_INVOKABLE void setHideTelesync(bool value);
     Q_INVOKABLE void setHideFunDubbing(bool value);
+    // "torrentMainSwitchEnabled": the details screen's torrent tab follows it at once.
+    Q_INVOKABLE void setTorrentsAllowed(bool value);
     Q_INVOKABLE void setMinYearText(const QString &text);
     Q_INVOKABLE void setMinRatingText(const QString &text);
     // The server dialog's choice: a server's id from `servers`, or nothing for "Отмена".
