@@ -46,9 +46,18 @@ def body(j):
     j.step("the title in each list")
     for entry in ("Закладки", "История", "Подписки", "Плейлист"):
         open_drawer_entry(j, entry)
+        if entry == "Закладки":
+            j.press("Буду смотреть")
         j.find(None, "re:^" + re.escape(title) + "$", timeout=30)
         j.require_names(entry)
         j.screenshot("list-" + entry)
+
+    j.step("the playlist plays its entry")
+    j.press(title)
+    page = j.find("document web", "re:плеер$", timeout=60)
+    assert j.moving(j.find("animation", root=page), within=20), "the playlist entry does not play"
+    j.key("Escape")
+    j.find("push button", title, timeout=30)
 
 if __name__ == "__main__":
     run("account", body)

@@ -79,6 +79,22 @@ def body(j):
         j.find(role, shown, timeout=20)
         j.require_names("details tab " + tab)
         j.screenshot("details-" + tab)
+
+    j.step("torrents: the warning leads to the setting; a magnet link goes to the desktop's handler")
+    if j.button("Торрент").enabled:
+        j.press("Торрент")
+        j.find("label", "re:^Внимание! Торрент-клиент запрещён", timeout=20)
+        j.press("Открыть настройки")
+        switch = j.find("check box", "Разрешить торрент-клиент", timeout=20)
+        switch.press()
+        j.wait(lambda: switch.checked, 10, "the switch on")
+        j.screenshot("torrent-setting")
+        j.press("Назад")
+        j.gone("label", "re:^Внимание! Торрент-клиент запрещён", timeout=20)
+        row = j.find("push button", "re:\\d+p", timeout=20)
+        row.press()
+        j.wait(lambda: any(c.startswith("magnet:") for c in j.launcher_calls()), 20, "the magnet link handed over")
+        j.screenshot("torrent-opened")
     j.key("Escape")
     j.wait(j.cards, 30, "the catalogue again after leaving the details of " + title)
 
