@@ -7,12 +7,20 @@ import Zyn
 // (openMovie, navigate, install, ...), and the router decides where each leads. Every change is
 // immediate (no transitions), so a plain stack of items is all it needs: the controls' StackView
 // would bring their whole module into the first frame.
+//
+// The pages under the top one are kept (hidden, not rebuilt), so each remembers the control that
+// had the keyboard when a page was pushed over it (the voice row that started the player, the
+// channel card), and gets it back when the page over it goes: the keyboard user carries on where
+// they were. A control gone or hidden meanwhile leaves the focus on the screen's first content
+// control instead (AppScaffold.focusContent), else on the screen itself.
 FocusScope {
     id: stack
 
     property AppRouter router
     // The pages' items, the bottom one first; only the top one is shown and has the focus.
     property var items: []
+    // Beside `items`: the control that had the keyboard in each page when the next one covered it.
+    property var returnFocus: []
     readonly property Item currentItem: items.length > 0 ? items[items.length - 1] : null
     readonly property int depth: items.length
 
@@ -44,6 +52,36 @@ FocusScope {
         }
     }
 
+    function contains(page, item) {
+        for (let p = item; p; p = p.parent)
+            if (p === page)
+                return true
+        return false
+    }
+
+    // The page under a push keeps what had the keyboard in it.
+    function rememberFocus() {
+        const below = currentItem
+        if (!below)
+            return
+        const focused = stack.Window.activeFocusItem
+        const kept = returnFocus.slice(0, items.length)
+        kept[items.length - 1] = focused && focused !== below && contains(below, focused) ? focused : null
+        returnFocus = kept
+    }
+
+    // After a pop: the remembered control when it is still there and shown (a destroyed one reads
+    // as having no `visible`), else the screen's first content control. With the Tab reason, so
+    // the control draws its focus ring as after a Tab.
+    function restoreFocus(page, remembered) {
+        if (remembered && remembered.visible === true && contains(page, remembered)) {
+            remembered.forceActiveFocus(Qt.TabFocusReason)
+            return
+        }
+        if (typeof page.focusContent === "function")
+            page.focusContent(Qt.TabFocusReason)
+    }
+
     function showTop() {
         for (let i = 0; i < items.length; ++i)
             items[i].visible = i === items.length - 1
@@ -55,8 +93,12 @@ FocusScope {
         if (replaceAll) {
             const old = items
             items = []
+            returnFocus = []
             for (const item of old)
                 discard(item)
+        } else {
+            // Before the new page exists: one made with `focus: true` takes the keyboard at once.
+            rememberFocus()
         }
         let item = componentFor(page).createObject(stack, { page: page, width: stack.width, height: stack.height })
         if (!item) {
@@ -79,8 +121,12 @@ FocusScope {
             return
         const top = items[items.length - 1]
         items = items.slice(0, items.length - 1)
+        const remembered = returnFocus[items.length - 1] ?? null
+        returnFocus = returnFocus.slice(0, Math.max(0, items.length - 1))
         discard(top)
         showTop()
+        if (currentItem)
+            restoreFocus(currentItem, remembered)
     }
 
     // Gone from the screen at once; deleted when the event loop next runs.
