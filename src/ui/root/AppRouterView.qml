@@ -11,8 +11,9 @@ import Zyn
 // The pages under the top one are kept (hidden, not rebuilt), so each remembers the control that
 // had the keyboard when a page was pushed over it (the voice row that started the player, the
 // channel card), and gets it back when the page over it goes: the keyboard user carries on where
-// they were. A control gone or hidden meanwhile leaves the focus on the screen's first content
-// control instead (AppScaffold.focusContent), else on the screen itself.
+// they were. A control rebuilt meanwhile is found again by its names; one gone or hidden leaves
+// the focus on the screen's first content control instead (AppScaffold.focusContent), else on the
+// screen itself.
 FocusScope {
     id: stack
 
@@ -59,24 +60,51 @@ FocusScope {
         return false
     }
 
-    // The page under a push keeps what had the keyboard in it.
+    // The page under a push keeps what had the keyboard in it: the item, and what tells it again
+    // once a view has rebuilt it (a list whose model changed while the player ran): its object
+    // name and the name it reads as.
     function rememberFocus() {
         const below = currentItem
         if (!below)
             return
         const focused = stack.Window.activeFocusItem
         const kept = returnFocus.slice(0, items.length)
-        kept[items.length - 1] = focused && focused !== below && contains(below, focused) ? focused : null
+        kept[items.length - 1] = focused && focused !== below && contains(below, focused)
+            ? { item: focused, objectName: focused.objectName, name: focused.Accessible.name }
+            : null
         returnFocus = kept
     }
 
+    // The shown items under `item` with that object name and accessible name.
+    function findAgain(item, objectName, name, found) {
+        if (!item.visible)
+            return found
+        if (item.objectName === objectName && item.Accessible.name === name)
+            found.push(item)
+        const children = item.children
+        for (let i = 0; i < children.length; ++i)
+            findAgain(children[i], objectName, name, found)
+        return found
+    }
+
     // After a pop: the remembered control when it is still there and shown (a destroyed one reads
-    // as having no `visible`), else the screen's first content control. With the Tab reason, so
-    // the control draws its focus ring as after a Tab.
+    // as having no `visible`); else the one control made again in its place (same object name and
+    // accessible name); else the screen's first content control. With the Tab reason, so the
+    // control draws its focus ring as after a Tab.
     function restoreFocus(page, remembered) {
-        if (remembered && remembered.visible === true && contains(page, remembered)) {
-            remembered.forceActiveFocus(Qt.TabFocusReason)
-            return
+        if (remembered) {
+            const item = remembered.item
+            if (item && item.visible === true && contains(page, item)) {
+                item.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+            if (remembered.objectName !== "" && remembered.name !== "") {
+                const again = findAgain(page, remembered.objectName, remembered.name, [])
+                if (again.length === 1) {
+                    again[0].forceActiveFocus(Qt.TabFocusReason)
+                    return
+                }
+            }
         }
         if (typeof page.focusContent === "function")
             page.focusContent(Qt.TabFocusReason)
