@@ -239,6 +239,9 @@ private Q_SLOTS:
             QCOMPARE(h.vm()->currentTab(), 0);
             QCOMPARE(h.vm()->searchText(), QStringLiteral("Тень")); // the dialog trims
             QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->isVisible());
+            // Placed under the top row (the column places a child shown at its next layout pass),
+            // so the next click on search does not land on the chip still over it.
+            QTRY_VERIFY(h.named(QStringLiteral("searchChip"))->y() > 0);
             QCOMPARE(findNamed(h.named(QStringLiteral("searchChip")), QStringLiteral("chipValue"))->property("text"),
                 QStringLiteral("Тень"));
             QTRY_COMPARE(h.contentRequests().last().queryItemValue(QStringLiteral("search"), QUrl::FullyDecoded),
