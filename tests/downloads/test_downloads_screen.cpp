@@ -433,6 +433,33 @@ private Q_SLOTS:
     }
 
     // A tap on the card, or "Открыть фильм", opens the title on the details screen.
+    // The first Tab lands on the first card, not on the back button; Shift+Tab from the card
+    // reaches the back button, and Tab from there the card again.
+    void theFirstTabLandsOnTheFirstCard()
+    {
+        DownloadsApp h([](AppFixture &a) {
+            return QStringLiteral("[%1,%2]").arg(
+                entryJson(QStringLiteral("1001|Дубляж||"), QStringLiteral("Прибытие"), {}, QStringLiteral("failed"),
+                    a.home().filePath(QStringLiteral("x.mp4")), 0, 0, QStringLiteral("HTTP 404")),
+                entryJson(QStringLiteral("1003|Оригинал||"), QStringLiteral("Дюна"), {}, QStringLiteral("canceled"),
+                    a.home().filePath(QStringLiteral("y.mp4")), 0, 0, QStringLiteral("Отменено")));
+        });
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open();
+        QVERIFY(w);
+        QTRY_COMPARE(h.cards().size(), 2);
+        QCOMPARE(w->activeFocusItem(), h.screen());
+        h.press(Qt::Key_Tab);
+        QTRY_VERIFY(w->activeFocusItem() && w->activeFocusItem()->objectName() == u"downloadCard");
+        QQuickItem *card = w->activeFocusItem();
+        // The top one of the list.
+        QCOMPARE(card->property("y").toReal(), 0.0);
+        h.press(Qt::Key_Backtab);
+        QTRY_COMPARE(w->activeFocusItem(), findNamed(h.screen(), QStringLiteral("backButton")));
+        h.press(Qt::Key_Tab);
+        QTRY_COMPARE(w->activeFocusItem(), card);
+    }
+
     void cardOpensItsTitle_data()
     {
         QTest::addColumn<QString>("target");

@@ -370,6 +370,47 @@ private Q_SLOTS:
         }
     }
 
+    // The keyboard starts in the catalogue: one Tab from the screen as shown gives the first card,
+    // Shift+Tab from there the top row's last control (search), Tab from search the card again.
+    // A card opened with Return has the keyboard again once its title is left with Escape.
+    void theKeyboardStartsInTheCatalogueAndComesBackToTheCard()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(waitForCatalogue(h));
+        QQuickItem *grid = h.named(QStringLiteral("catalogueGrid"));
+        QVERIFY(grid);
+        const auto card = [grid](int index) {
+            QVariant item;
+            QMetaObject::invokeMethod(grid, "cardItem", Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, index));
+            return item.value<QQuickItem *>();
+        };
+        QTRY_VERIFY(card(0) && card(1));
+        QCOMPARE(w->activeFocusItem(), h.screen());
+        h.press(Qt::Key_Tab);
+        QTRY_COMPARE(w->activeFocusItem(), card(0));
+        h.press(Qt::Key_Backtab);
+        QTRY_COMPARE(w->activeFocusItem(), h.named(QStringLiteral("searchButton")));
+        QVERIFY(h.named(QStringLiteral("searchButton"))->property("visualFocus").toBool());
+        h.press(Qt::Key_Tab);
+        QTRY_COMPARE(w->activeFocusItem(), card(0));
+
+        h.press(Qt::Key_Right);
+        QTRY_COMPARE(w->activeFocusItem(), card(1));
+        const QString title = card(1)->property("title").toString();
+        h.press(Qt::Key_Return);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/n"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            h.named(QStringLiteral("detailsTopBar")) && h.named(QStringLiteral("detailsTopBar"))->isVisible(), 15000);
+        h.press(Qt::Key_Escape);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));
+        QTRY_COMPARE(w->activeFocusItem(), card(1));
+        QCOMPARE(card(1)->property("title").toString(), title);
+        h.screenshot(QStringLiteral("home_focus_back_on_card.png"));
+    }
+
     void offlineBannerOpensTheDownloads()
     {
         HomeApp h({}, true);

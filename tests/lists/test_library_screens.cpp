@@ -15,6 +15,7 @@
 
 #include <QAccessible>
 #include <QFile>
+#include <QPointer>
 #include <QSignalSpy>
 
 #include <nlohmann/json.hpp>
@@ -492,6 +493,60 @@ private Q_SLOTS:
         QCOMPARE(rowCount(h.database(), "PlaylistItem"), 0);
         QCOMPARE(storedPlaylistOrder(h), QVariant(QStringLiteral("")));
         QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("emptyText")), QStringLiteral("Плейлист пуст"), kTick);
+    }
+
+    // A playlist entry started from the keyboard has the keyboard again once its player is left,
+    // also when what the player did (a watched mark) rebuilt the rows meanwhile: the row of the
+    // same entry takes it. (This suite has no browser engine: the player's page stands in as the
+    // placeholder, left by its back button.)
+    void leavingThePlayerGivesTheFocusBackToTheRow_data()
+    {
+        QTest::addColumn<bool>("rebuilt");
+        QTest::newRow("rows kept") << false;
+        QTest::newRow("rows rebuilt while playing") << true;
+    }
+    void leavingThePlayerGivesTheFocusBackToTheRow()
+    {
+        QFETCH(bool, rebuilt);
+        AppFixture h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.app->preferences()->setPlaylistIdsInOrder(QStringLiteral("1|2"));
+        QQuickWindow *w = h.open(QStringLiteral("/d"), QStringLiteral("playlistScreen"));
+        QVERIFY(w);
+        auto *vm = h.vm<PlaylistViewModel>();
+        const MovieDto series = storedTitle(h, 0, QStringLiteral("Сериал с озвучкой"));
+        const MovieDto film = storedTitle(h, 1, QStringLiteral("Фильм"));
+        h.repository()->cacheMovie(series);
+        h.repository()->cacheMovie(film);
+        addPlaylistEntry(h.database(), series.id, QStringLiteral("https://video.test/embed/serial/77/2/5"),
+            QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("LostFilm"));
+        addPlaylistEntry(h.database(), film.id, QStringLiteral("https://video.test/embed/movie/78"), QVariant(),
+            QVariant(), QVariant());
+        QTRY_COMPARE_WITH_TIMEOUT(vm->count(), 2, kTick);
+        QPointer<QQuickItem> row;
+        QTRY_VERIFY((row = h.named(QStringLiteral("playlistRow1"))) && row->isVisible());
+        row->forceActiveFocus(Qt::TabFocusReason);
+        QCOMPARE(w->activeFocusItem(), row);
+        h.press(Qt::Key_Return);
+        QTRY_VERIFY(h.app->router()->location().startsWith(QStringLiteral("/u/")));
+        QVERIFY(w->activeFocusItem() != row);
+        if (rebuilt) {
+            QSignalSpy changed(vm, SIGNAL(changed()));
+            h.repository()->markAsWatched(film.id, std::nullopt);
+            QTRY_VERIFY_WITH_TIMEOUT(!changed.isEmpty(), kTick);
+            QTRY_VERIFY(!row);
+        }
+        h.click(findNamed(h.screen(), QStringLiteral("backButton")));
+        QTRY_COMPARE(h.screen()->objectName(), QStringLiteral("playlistScreen"));
+        QQuickItem *focused = nullptr;
+        QTRY_VERIFY((focused = w->activeFocusItem()) && focused->objectName() == u"playlistRow1");
+        QCOMPARE(
+            findNamed(focused, QStringLiteral("playlistTitle"))->property("text").toString(), QStringLiteral("Фильм"));
+        if (!rebuilt)
+            QCOMPARE(focused, row.data());
+        QVERIFY(findNamed(focused->property("background").value<QQuickItem *>(), QStringLiteral("focusRing"))
+                    ->property("shown")
+                    .toBool());
     }
 
     void theKeyboardReachesAndOpensTheCards()

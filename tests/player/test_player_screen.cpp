@@ -19,6 +19,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QColor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -285,6 +286,84 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.app->router()->location(), QStringLiteral("/n"), kTimeout);
         // Back on the details screen, the marks made while playing show.
         QTRY_VERIFY_WITH_TIMEOUT(h.details() && h.details()->watchedParts().size() == 2, 6000);
+    }
+
+    // The keyboard comes back to the row that started the player: a film's voice row, and a
+    // series' voice row under its season and episode (opened from the keyboard as well), left with
+    // Escape and with the player's back button.
+    void leavingGivesTheFocusBackToTheRow_data()
+    {
+        QTest::addColumn<bool>("series");
+        QTest::addColumn<bool>("backButton");
+        QTest::newRow("film, Escape") << false << false;
+        QTest::newRow("series, back button") << true << true;
+    }
+    void leavingGivesTheFocusBackToTheRow()
+    {
+        QFETCH(bool, series);
+        QFETCH(bool, backButton);
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QString id;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (t.isSeries() == series && !t.collapseId.empty() && !t.playerLinksMissing && t.voices.size() >= 2) {
+                id = QString::number(t.id);
+                break;
+            }
+        QVERIFY(!id.isEmpty());
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        h.click(h.named(QStringLiteral("tab1")));
+        // The first shown row of a kind, its button; each opened with Return on the way down.
+        const auto row = [&h](const QString &kind) -> QQuickItem * {
+            for (QQuickItem *button : findAllNamed(h.screen(), QStringLiteral("movieUrlRow")))
+                if (button->isVisible() && button->parentItem()->property("kind").toString() == kind
+                    && (kind != u"voice"
+                        || button->parentItem()->property("item").toMap().contains(QStringLiteral("voice"))))
+                    return button;
+            return nullptr;
+        };
+        QStringList path {QStringLiteral("voice")};
+        if (series)
+            path = QStringList {QStringLiteral("season"), QStringLiteral("episode"), QStringLiteral("voice")};
+        QQuickItem *voiceRow = nullptr;
+        for (const QString &kind : path) {
+            QQuickItem *button = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((button = row(kind)), kTimeout);
+            button->forceActiveFocus(Qt::TabFocusReason);
+            QCOMPARE(w->activeFocusItem(), button);
+            voiceRow = button;
+            if (kind != u"voice")
+                h.press(Qt::Key_Return);
+        }
+        h.press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(w->activeFocusItem() != voiceRow);
+        if (backButton)
+            h.click(h.named(QStringLiteral("playerBackButton")));
+        else
+            h.press(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->router()->location(), QStringLiteral("/n"), kTimeout);
+        QTRY_VERIFY(!h.player());
+        QTRY_COMPARE(w->activeFocusItem(), voiceRow);
+        // It shows the focus, and still reads as the row it was.
+        QQuickItem *ring
+            = findNamed(voiceRow->property("background").value<QQuickItem *>(), QStringLiteral("focusRing"));
+        QVERIFY(ring && ring->property("shown").toBool());
+        QTRY_COMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>().alpha(), 255);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(voiceRow);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QVERIFY(!accessible->text(QAccessible::Name).isEmpty());
+        h.screenshot(
+            series ? QStringLiteral("player_focus_back_series.png") : QStringLiteral("player_focus_back_film.png"));
+        // The keys are the details screen's again: Escape goes back from it.
+        h.press(Qt::Key_Escape);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));
     }
 
     // Leaving in full screen restores the window; Escape outside full screen leaves; a download

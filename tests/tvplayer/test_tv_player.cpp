@@ -14,11 +14,13 @@
 #include "navigation/destination.h"
 #include "page_script.h"
 #include "state/app_view_model.h"
+#include "theme/theme.h"
 #include "ui/screens/tv/tv_channels_view_model.h"
 #include "ui/screens/tvplayer/native_player_view_model.h"
 #include "web/desktop_web_view.h"
 
 #include <QApplication>
+#include <QColor>
 #include <QDateTime>
 #include <QQuickItem>
 #include <QRegularExpression>
@@ -495,6 +497,53 @@ private Q_SLOTS:
         QVERIFY(!h.named(QStringLiteral("signalNotice"))->isVisible());
         QCOMPARE(vm->retryDelayMs(), NativePlayerViewModel::kRetryFirstMs);
         QCOMPARE(vm->currentUrl(), live);
+    }
+
+    // The keyboard on the TV channels screen: the first Tab lands on the first card (Shift+Tab from
+    // it reaches search), Return on a card opens the player, and leaving the player with Escape
+    // gives that card the keyboard back, its focus border shown.
+    void theKeyboardComesBackToTheChannelCard()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        h.app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
+        QQuickItem *grid = nullptr;
+        const auto card = [&grid](int index) {
+            QVariant item;
+            QMetaObject::invokeMethod(grid, "cardItem", Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, index));
+            return item.value<QQuickItem *>();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(
+            (grid = h.named(QStringLiteral("channelGrid"))) && grid->isVisible() && card(1), kTimeout);
+        QCOMPARE(w->activeFocusItem(), h.screen());
+        h.press(Qt::Key_Tab);
+        QTRY_COMPARE(w->activeFocusItem(), card(0));
+        h.press(Qt::Key_Backtab);
+        QTRY_COMPARE(w->activeFocusItem(), h.named(QStringLiteral("searchButton")));
+        h.press(Qt::Key_Tab);
+        QTRY_COMPARE(w->activeFocusItem(), card(0));
+        h.press(Qt::Key_Right);
+        QQuickItem *opened = card(1);
+        QTRY_COMPARE(w->activeFocusItem(), opened);
+        const QString name = opened->property("name").toString();
+        h.press(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm() && h.host(), kTimeout);
+        QCOMPARE(h.vm()->title().left(name.size()), name);
+        QVERIFY(w->activeFocusItem() != opened);
+
+        // Escape closes what the player has open first, then leaves it.
+        for (int i = 0; i < 5 && h.player(); ++i)
+            h.press(Qt::Key_Escape);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/j"));
+        QTRY_COMPARE(w->activeFocusItem(), opened);
+        QCOMPARE(opened->property("name").toString(), name);
+        QQuickItem *border = findNamed(opened, QStringLiteral("focusBorder"));
+        QVERIFY(border);
+        QTRY_COMPARE(
+            border->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::onSurface());
+        h.screenshot(QStringLiteral("tv_focus_back_on_card.png"));
     }
 
     // Leaving the player ends the attempts: no stream request comes after it has gone.

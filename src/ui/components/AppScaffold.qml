@@ -16,6 +16,28 @@ Item {
     signal firstFrameShown()
     default property alias body: bodyHolder.data
     readonly property bool wide: ZYNTheme.isWideMode(Window.width)
+    // Where the screen's content starts for the keyboard (its grid or list). The focus order is
+    // then: the screen as shown (the keyboard on the screen itself) → Tab → the content → past its
+    // last control → the top bar from its first control → the content again; Shift+Tab from the
+    // first content control reaches the top bar's last one. So the first Tab lands in the content,
+    // not after every tab and button of the top bar. Null: the plain order of the items.
+    property Item contentStart: null
+
+    // The first control inside contentStart (the item itself when it is a Tab stop) takes the
+    // keyboard; false when there is none to take it (not shown, or empty).
+    function focusContent(reason) {
+        const start = contentStart
+        if (!start || !start.visible || !start.enabled)
+            return false
+        let target = start.activeFocusOnTab ? start : start.nextItemInFocusChain(true)
+        let inside = false
+        for (let p = target; p && !inside; p = p.parent)
+            inside = p === start
+        if (!inside)
+            return false
+        target.forceActiveFocus(reason)
+        return true
+    }
 
     function openDrawer() {
         drawerHost.load()
@@ -29,6 +51,11 @@ Item {
     function afterFirstFrame() {
         drawerHost.load()
         scaffold.firstFrameShown()
+    }
+
+    // Tab reaches every item on its way up: only the one pressed on the screen itself is this.
+    Keys.onTabPressed: (event) => {
+        event.accepted = Window.activeFocusItem === scaffold && scaffold.focusContent(Qt.TabFocusReason)
     }
 
     Rectangle {

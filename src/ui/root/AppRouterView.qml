@@ -7,12 +7,21 @@ import Zyn
 // (openMovie, navigate, install, ...), and the router decides where each leads. Every change is
 // immediate (no transitions), so a plain stack of items is all it needs: the controls' StackView
 // would bring their whole module into the first frame.
+//
+// The pages under the top one are kept (hidden, not rebuilt), so each remembers the control that
+// had the keyboard when a page was pushed over it (the voice row that started the player, the
+// channel card), and gets it back when the page over it goes: the keyboard user carries on where
+// they were. A control rebuilt meanwhile is found again by its names; one gone or hidden leaves
+// the focus on the screen's first content control instead (AppScaffold.focusContent), else on the
+// screen itself.
 FocusScope {
     id: stack
 
     property AppRouter router
     // The pages' items, the bottom one first; only the top one is shown and has the focus.
     property var items: []
+    // Beside `items`: the control that had the keyboard in each page when the next one covered it.
+    property var returnFocus: []
     readonly property Item currentItem: items.length > 0 ? items[items.length - 1] : null
     readonly property int depth: items.length
 
@@ -44,6 +53,63 @@ FocusScope {
         }
     }
 
+    function contains(page, item) {
+        for (let p = item; p; p = p.parent)
+            if (p === page)
+                return true
+        return false
+    }
+
+    // The page under a push keeps what had the keyboard in it: the item, and what tells it again
+    // once a view has rebuilt it (a list whose model changed while the player ran): its object
+    // name and the name it reads as.
+    function rememberFocus() {
+        const below = currentItem
+        if (!below)
+            return
+        const focused = stack.Window.activeFocusItem
+        const kept = returnFocus.slice(0, items.length)
+        kept[items.length - 1] = focused && focused !== below && contains(below, focused)
+            ? { item: focused, objectName: focused.objectName, name: focused.Accessible.name }
+            : null
+        returnFocus = kept
+    }
+
+    // The shown items under `item` with that object name and accessible name.
+    function findAgain(item, objectName, name, found) {
+        if (!item.visible)
+            return found
+        if (item.objectName === objectName && item.Accessible.name === name)
+            found.push(item)
+        const children = item.children
+        for (let i = 0; i < children.length; ++i)
+            findAgain(children[i], objectName, name, found)
+        return found
+    }
+
+    // After a pop: the remembered control when it is still there and shown (a destroyed one reads
+    // as having no `visible`); else the one control made again in its place (same object name and
+    // accessible name); else the screen's first content control. With the Tab reason, so the
+    // control draws its focus ring as after a Tab.
+    function restoreFocus(page, remembered) {
+        if (remembered) {
+            const item = remembered.item
+            if (item && item.visible === true && contains(page, item)) {
+                item.forceActiveFocus(Qt.TabFocusReason)
+                return
+            }
+            if (remembered.objectName !== "" && remembered.name !== "") {
+                const again = findAgain(page, remembered.objectName, remembered.name, [])
+                if (again.length === 1) {
+                    again[0].forceActiveFocus(Qt.TabFocusReason)
+                    return
+                }
+            }
+        }
+        if (typeof page.focusContent === "function")
+            page.focusContent(Qt.TabFocusReason)
+    }
+
     function showTop() {
         for (let i = 0; i < items.length; ++i)
             items[i].visible = i === items.length - 1
@@ -55,8 +121,12 @@ FocusScope {
         if (replaceAll) {
             const old = items
             items = []
+            returnFocus = []
             for (const item of old)
                 discard(item)
+        } else {
+            // Before the new page exists: one made with `focus: true` takes the keyboard at once.
+            rememberFocus()
         }
         let item = componentFor(page).createObject(stack, { page: page, width: stack.width, height: stack.height })
         if (!item) {
@@ -79,8 +149,12 @@ FocusScope {
             return
         const top = items[items.length - 1]
         items = items.slice(0, items.length - 1)
+        const remembered = returnFocus[items.length - 1] ?? null
+        returnFocus = returnFocus.slice(0, Math.max(0, items.length - 1))
         discard(top)
         showTop()
+        if (currentItem)
+            restoreFocus(currentItem, remembered)
     }
 
     // Gone from the screen at once; deleted when the event loop next runs.

@@ -23,6 +23,9 @@ AppScaffold {
             screen.openMovie(title)
     }
 
+    // The first Tab lands on the first download, ahead of the back button.
+    contentStart: list
+
     onFirstFrameShown: {
         if (vm)
             vm.start()

@@ -9,6 +9,8 @@ Item {
 
     // The HomeScreen it belongs to.
     required property Item screen
+    // Where the keyboard enters the catalogue (the screen's contentStart).
+    readonly property alias catalogueGrid: grid
 
     Column {
         id: header

@@ -70,6 +70,8 @@ AppScaffold {
 
     hasDrawer: true
     drawerCode: Destination.Home
+    // The first Tab lands on the first card, ahead of the menu, the tabs, filter and search.
+    contentStart: body.item ? body.item.catalogueGrid : null
     onDrawerNavigate: (code) => screen.navigate(code)
 
     Component.onCompleted: {

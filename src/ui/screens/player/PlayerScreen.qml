@@ -27,9 +27,10 @@ FocusScope {
         snackbarHost.active = true
         snackbarHost.item.show(text, ms)
     }
-    // Keys the view model leaves alone go to the page.
+    // Keys the view model leaves alone go to the page; not once the screen is being left (the
+    // page may report ready after that), as the screen under it has the keyboard back by then.
     function focusPage() {
-        if (!closed && host.view)
+        if (!closed && screen.visible && host.view)
             host.view.forceActiveFocus()
     }
 

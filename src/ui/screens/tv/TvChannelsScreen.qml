@@ -39,6 +39,8 @@ AppScaffold {
 
     hasDrawer: true
     drawerCode: Destination.TvChannels
+    // The first Tab lands on the first channel, ahead of the menu, the categories and search.
+    contentStart: grid
     onDrawerNavigate: (code) => screen.navigate(code)
 
     Component.onDestruction: {

@@ -38,8 +38,9 @@ FocusScope {
 
     focus: true
 
+    // Not once the screen is being left: the screen under it has the keyboard back by then.
     function reclaimFocus() {
-        if (!closed)
+        if (!closed && screen.visible)
             screen.forceActiveFocus()
     }
 
