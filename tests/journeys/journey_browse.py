@@ -21,6 +21,10 @@ def body(j):
     j.require_names("home screen")
     j.screenshot("home")
 
+    j.step("the first Tab lands on the first card")
+    j.key("Tab")
+    j.wait(lambda: j.cards()[0].focused, 10, "the first card focused")
+
     j.step("a tab: Фильмы")
     j.open_tab("Фильмы")
     films = [c.name for c in j.cards()]

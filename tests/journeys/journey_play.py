@@ -11,7 +11,10 @@ def body(j):
     j.screenshot("voices")
 
     j.step("play the voice: the page's video plays")
-    voice.press()
+    # As a keyboard user: the row takes the focus, Return plays it.
+    voice.focus()
+    j.wait(lambda: voice.focused, 10, "the voice row focused")
+    j.key("Return")
     page = j.find("document web", "re:плеер$", timeout=60)
     video = j.find("animation", root=page, timeout=30)
     j.find("push button", "Назад")
@@ -36,9 +39,9 @@ def body(j):
     j.wait(lambda: "FULLSCREEN" not in j.window_states(), 20, "the window out of full screen")
     j.find("push button", "Назад")
 
-    j.step("back: Escape leaves the player for the voices")
+    j.step("back: Escape leaves the player for the voices, and the keyboard is back on the voice")
     j.key("Escape")
-    j.find("push button", "Дубляж", timeout=30)
+    j.wait(lambda: j.find("push button", "Дубляж", timeout=30).focused, 20, "the voice row focused again")
     j.gone("document web", "re:плеер$")
     j.screenshot("back")
     print(f"played {title!r}")
