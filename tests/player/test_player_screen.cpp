@@ -575,6 +575,9 @@ private Q_SLOTS:
         h.screenshot(QStringLiteral("drawer_playlist_entry.png"));
         h.click(entry);
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/d"));
+        // The drawer closes with an animation, its shade over the window until it has: under load
+        // a click on the list came while it was still there and went to the shade.
+        QTRY_COMPARE_WITH_TIMEOUT(drawer->property("visible").toBool(), false, kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(h.visibleTexts(QStringLiteral("playlistTitle")).size(), 2, kTimeout);
         QVERIFY(settlePictures(h.screen()));
         h.screenshot(QStringLiteral("playlist_screen.png"));
