@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "data/api/http_client.h"
+#include "data/owner_only.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "platform/connectivity.h"
@@ -12,6 +13,7 @@
 #include "ui/components/dialog_host.h"
 #include "ui/svg_image_provider.h"
 
+#include <QDirIterator>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -47,6 +49,45 @@ private:
     QSslConfiguration m_tls;
 };
 
+// The cache's files are owner-only, like the rest of the root folder: its folders once it is set
+// up, each entry's file before the first byte is written. The cache would keep a small text answer
+// compressed in memory and write it out itself, in a file of the process's default mode, so such an
+// answer is stored as it came (the length it announced is not kept, which is all that decides).
+class OwnerOnlyDiskCache : public QNetworkDiskCache
+{
+public:
+    using QNetworkDiskCache::QNetworkDiskCache;
+
+    void setUp(const QString &dir)
+    {
+        ownerOnly::makeFolder(dir);
+        setCacheDirectory(dir);
+        QDirIterator it(dir, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            ownerOnly::restrict(it.next());
+    }
+
+    QIODevice *prepare(const QNetworkCacheMetaData &metaData) override
+    {
+        QNetworkCacheMetaData stored = metaData;
+        QNetworkCacheMetaData::RawHeaderList headers = stored.rawHeaders();
+        const auto isText = [](const QByteArray &type) {
+            return type.startsWith("text/") || type.endsWith("javascript") || type.endsWith("ecmascript");
+        };
+        bool text = false;
+        for (const auto &[name, value] : std::as_const(headers))
+            text = text || (name.compare("Content-Type", Qt::CaseInsensitive) == 0 && isText(value.toLower()));
+        if (text) {
+            headers.removeIf([](const auto &h) { return h.first.compare("Content-Length", Qt::CaseInsensitive) == 0; });
+            stored.setRawHeaders(headers);
+        }
+        QIODevice *device = QNetworkDiskCache::prepare(stored);
+        if (auto *file = qobject_cast<QFileDevice *>(device))
+            file->setPermissions(ownerOnly::kFile);
+        return device;
+    }
+};
+
 // Posters, logos and pictures go through one disk cache under the root folder.
 class ImageCacheFactory : public QQmlNetworkAccessManagerFactory
 {
@@ -59,8 +100,8 @@ public:
     {
         auto *nam = new ViewNetworkAccess(tlsConfiguration(m_trustedCaFile), parent);
         if (!m_dir.isEmpty()) {
-            auto *cache = new QNetworkDiskCache(nam);
-            cache->setCacheDirectory(m_dir);
+            auto *cache = new OwnerOnlyDiskCache(nam);
+            cache->setUp(m_dir);
             cache->setMaximumCacheSize(256LL * 1024 * 1024);
             nam->setCache(cache);
         }

@@ -71,6 +71,8 @@ bool AppComposition::prepare(QString *error)
 {
     if (m_prepared)
         return true;
+    // Before anything is opened there: what an earlier version left readable to others is not.
+    AppPaths::keepPrivate(m_options.rootDir);
     try {
         SqliteDb::initializeLibrary();
     } catch (const DbError &e) {

@@ -2,6 +2,7 @@
 
 #include "core/logging.h"
 #include "data/db/sqlite_db.h"
+#include "data/owner_only.h"
 
 #include <QDir>
 #include <QFile>
@@ -44,6 +45,8 @@ QString copyDatabase(const QString &source, const QString &target)
             error = file.errorString();
             break;
         }
+        // A copy keeps the legacy file's mode; this one is the application's own.
+        ownerOnly::restrict(temp + QLatin1String(suffix));
     }
     if (error.isEmpty()) {
         try {
@@ -86,7 +89,7 @@ QString AppPaths::resolveRoot(QString *error)
     const QString local = qEnvironmentVariable("LOCALAPPDATA");
     const QString base = local.isEmpty() ? applicationSupportDir() : local;
     const QString rootDir = QDir::cleanPath(QDir(base).filePath(QStringLiteral("ZYN")));
-    if (!QDir().mkpath(rootDir)) {
+    if (!ownerOnly::makeFolder(rootDir)) {
         if (error)
             *error = QStringLiteral("cannot create the folder %1").arg(rootDir);
         return {};
@@ -120,12 +123,22 @@ QString AppPaths::webviewUserData(const QString &rootDir, QString *error)
         return {};
     }
     const QString dir = QDir(rootDir).filePath(QStringLiteral("webview"));
-    if (!QDir().mkpath(dir)) {
+    if (!ownerOnly::makeFolder(dir)) {
         if (error)
             *error = QStringLiteral("cannot create the folder %1").arg(dir);
         return {};
     }
     return dir;
+}
+
+void AppPaths::keepPrivate(const QString &rootDir)
+{
+    if (rootDir.isEmpty())
+        return;
+    const int changed = ownerOnly::restrictTree(rootDir);
+    if (changed > 0)
+        qCInfo(lcPaths).noquote()
+            << QStringLiteral("AppPaths: %1 files and folders in %2 made owner-only").arg(changed).arg(rootDir);
 }
 
 void AppPaths::migrateLegacyIfNeeded(const QString &rootDir)
@@ -147,9 +160,8 @@ void AppPaths::migrateLegacyIfNeeded(const QString &rootDir)
         qCWarning(lcPaths).noquote() << "AppPaths: legacy migrate skipped: " + error;
         return;
     }
-    QFile done(marker);
-    if (!done.open(QIODevice::WriteOnly))
-        qCWarning(lcPaths).noquote() << "AppPaths: legacy migrate marker not written: " + done.errorString();
+    if (!ownerOnly::createFile(marker))
+        qCWarning(lcPaths).noquote() << "AppPaths: legacy migrate marker not written: " + marker;
     qCInfo(lcPaths).noquote() << QStringLiteral("AppPaths: migrated ") + name + QStringLiteral(" → ") + target;
 }
 

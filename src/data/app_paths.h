@@ -20,6 +20,11 @@ public:
     // on failure.
     static QString webviewUserData(const QString &rootDir, QString *error = nullptr);
 
+    // Makes the root folder and everything in it readable by the user alone (files 0600, folders
+    // 0700), what earlier versions left readable to others included. Run at every start, before
+    // anything is opened there.
+    static void keepPrivate(const QString &rootDir);
+
     // The platform's application-support folder for this application (the legacy parent).
     static QString applicationSupportDir();
 

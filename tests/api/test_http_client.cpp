@@ -3,6 +3,7 @@
 
 #include "tls_test_server.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +12,7 @@
 #include <chrono>
 
 using namespace std::chrono_literals;
+using zyn::HeaderList;
 using zyn::HttpClient;
 using zyn::HttpError;
 
@@ -39,7 +41,10 @@ class TestHttpClient : public QObject
     Q_OBJECT
 
     TlsTestServer m_server;
+    TlsTestServer m_otherPort; // the same host, 127.0.0.1, on another port
     QNetworkAccessManager m_nam;
+    QTemporaryDir m_dir;
+    QString m_bothCerts;
 
     HttpClient client(std::chrono::milliseconds connect = 15s, std::chrono::milliseconds receive = 30s)
     {
@@ -47,8 +52,17 @@ class TestHttpClient : public QObject
         o.baseUrl = m_server.baseUrl() + QStringLiteral("/api-zyn/");
         o.connectTimeout = connect;
         o.receiveTimeout = receive;
-        o.trustedCaFile = m_server.certFile();
+        o.trustedCaFile = m_bothCerts;
         return HttpClient(&m_nam, o);
+    }
+
+    static HeaderList withCredentials()
+    {
+        HeaderList h;
+        h.append(std::pair<QByteArray, QByteArray>("Authorization", "secret"));
+        h.append(std::pair<QByteArray, QByteArray>("userkey", "key"));
+        h.append(std::pair<QByteArray, QByteArray>("X-Plain", "kept"));
+        return h;
     }
 
 private Q_SLOTS:
@@ -107,7 +121,112 @@ private Q_SLOTS:
             res.status = 303;
             res.set_header("Location", "/api-zyn/ok");
         });
+        s.Get("/api-zyn/hop", [](const httplib::Request &, httplib::Response &res) {
+            res.status = 302;
+            res.set_header("Location", "/api-zyn/ok");
+        });
+        m_otherPort.server().Get("/landing",
+            [](const httplib::Request &, httplib::Response &res) { res.set_content("{\"b\":2}", "application/json"); });
+        m_otherPort.start();
+        s.Get("/api-zyn/to-other-port", [this](const httplib::Request &, httplib::Response &res) {
+            res.status = 302;
+            res.set_header("Location", (m_otherPort.baseUrl() + QStringLiteral("/landing")).toStdString());
+        });
         m_server.start();
+        m_bothCerts = m_dir.filePath(QStringLiteral("both.pem"));
+        QFile both(m_bothCerts);
+        QVERIFY(both.open(QIODevice::WriteOnly));
+        for (const QString &file : {m_server.certFile(), m_otherPort.certFile()}) {
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            both.write(in.readAll() + '\n');
+        }
+    }
+
+    void credentialsMayGo_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("expected");
+        QTest::newRow("same") << "https://a.test:8443/x"
+                              << "https://a.test:8443/" << true;
+        QTest::newRow("sub-domain") << "https://api.a.test:8443/x"
+                                    << "https://a.test:8443" << true;
+        QTest::newRow("default port both ways") << "https://a.test:443/x"
+                                                << "https://a.test" << true;
+        QTest::newRow("another port") << "https://a.test:9443/x"
+                                      << "https://a.test:8443" << false;
+        QTest::newRow("default against written") << "https://a.test/x"
+                                                 << "https://a.test:8443" << false;
+        QTest::newRow("plain http") << "http://a.test:8443/x"
+                                    << "https://a.test:8443" << false;
+        QTest::newRow("http to http") << "http://a.test/x"
+                                      << "http://a.test:80" << true;
+        QTest::newRow("parent domain") << "https://test/x"
+                                       << "https://a.test" << false;
+        QTest::newRow("look-alike") << "https://evila.test/x"
+                                    << "https://a.test" << false;
+        QTest::newRow("no scheme") << "a.test/x"
+                                   << "https://a.test" << false;
+    }
+    void credentialsMayGo()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, origin);
+        QFETCH(bool, expected);
+        QCOMPARE(zyn::credentialsMayGo(QUrl(url), QUrl(origin)), expected);
+    }
+
+    // A caller's credential headers stay on the first address's port: send() drops them on a hop to
+    // another port of the same host, start() (the network layer copies them) refuses the hop.
+    void credentialsStayOnTheirPort()
+    {
+        auto c = client();
+        m_server.clearRequests();
+        m_otherPort.clearRequests();
+        const auto response = wait(c.send("GET", c.resolve(QStringLiteral("to-other-port")), withCredentials()));
+        QCOMPARE(response.body, QByteArray("{\"b\":2}"));
+        auto reached = m_otherPort.requests();
+        QCOMPARE(reached.size(), size_t(1));
+        QCOMPARE(reached[0].header("X-Plain"), std::string("kept"));
+        QVERIFY(!reached[0].hasHeader("Authorization") && !reached[0].hasHeader("userkey"));
+
+        m_otherPort.clearRequests();
+        std::unique_ptr<QNetworkReply> reply(
+            c.start("GET", c.resolve(QStringLiteral("to-other-port")), withCredentials()));
+        QVERIFY(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 15000);
+        QVERIFY2(reply->property("zynRedirectRefused").toString().contains(QStringLiteral("another host or port")),
+            qPrintable(reply->property("zynRedirectRefused").toString()));
+        QVERIFY(m_otherPort.requests().empty());
+    }
+
+    // The guard refuses an address before anything goes to it: the first one and any hop.
+    void guardRefusesBeforeAnythingIsSent()
+    {
+        auto c = client();
+        c.setRequestGuard([](const QUrl &url) {
+            return url.path().endsWith(QStringLiteral("/ok")) ? QStringLiteral("refused here") : QString();
+        });
+        m_server.clearRequests();
+        auto error = failure(c.get(QStringLiteral("ok")));
+        QVERIFY(error);
+        QVERIFY2(error->message().startsWith(QStringLiteral("refused here: ")), qPrintable(error->message()));
+        QVERIFY(m_server.requests().empty());
+        QVERIFY(!c.start("GET", c.resolve(QStringLiteral("ok")), {}));
+        QVERIFY(m_server.requests().empty());
+
+        error = failure(c.get(QStringLiteral("hop")));
+        QVERIFY(error);
+        QVERIFY2(error->message().startsWith(QStringLiteral("redirect refused here: ")), qPrintable(error->message()));
+        std::unique_ptr<QNetworkReply> reply(c.start("GET", c.resolve(QStringLiteral("hop")), {}));
+        QVERIFY(reply);
+        QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 15000);
+        QVERIFY(reply->property("zynRedirectRefused").toString().startsWith(QStringLiteral("refused here: ")));
+        const auto reqs = m_server.requests();
+        QCOMPARE(reqs.size(), size_t(2));
+        for (const auto &r : reqs)
+            QCOMPARE(r.path, std::string("/api-zyn/hop"));
     }
 
     void resolvesAndRunsTheHook()

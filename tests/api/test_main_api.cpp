@@ -7,10 +7,14 @@
 
 #include "demo_env.h"
 #include "peak_memory.h"
+#include "plain_test_server.h"
 #include "tls_test_server.h"
 
+#include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <mutex>
@@ -66,6 +70,8 @@ class TestMainApi : public QObject
     std::mutex m_cannedMutex;
     Canned m_canned;
     DemoEnv m_demo;
+    QTemporaryDir m_dir;
+    QString m_bothCas; // the stand-in's CA and the recording server's certificate
 
     AppConfig recordingConfig() const
     {
@@ -96,6 +102,14 @@ private Q_SLOTS:
             res.set_content(m_canned.body, m_canned.type);
         });
         m_rec.start();
+        m_bothCas = m_dir.filePath(QStringLiteral("both.pem"));
+        QFile both(m_bothCas);
+        QVERIFY(both.open(QIODevice::WriteOnly));
+        for (const QString &file : {m_demo.config.trustedCaFile, m_rec.certFile()}) {
+            QFile in(file);
+            QVERIFY(in.open(QIODevice::ReadOnly));
+            both.write(in.readAll() + '\n');
+        }
     }
 
     void init()
@@ -104,33 +118,47 @@ private Q_SLOTS:
         m_demo.preferences->setHideNSFW(false);
         m_demo.service->clearRequests();
         m_demo.service->clearFaults();
+        m_demo.service->setNextPageBase({});
         m_rec.clearRequests();
         setCanned({200, R"({"items":[],"next_page":null})"});
     }
 
-    // The hook decides by the host of the full address alone.
+    // The hook decides by the scheme, host and port of the full address: https to the service's
+    // host or a sub-domain of it, on the service's port.
     void hookSendsServiceHeadersOnlyToTheServiceAndItsSubDomains_data()
     {
+        QTest::addColumn<QString>("serviceHost");
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("expected");
-        QTest::newRow("service") << QStringLiteral("zyn.example/api-zyn/content/") << true;
-        QTest::newRow("sub-domain") << QStringLiteral("api.zyn.example/x") << true;
-        QTest::newRow("upper case") << QStringLiteral("API.ZYN.EXAMPLE/x") << true;
-        QTest::newRow("other port") << QStringLiteral("zyn.example:9443/x") << true;
-        QTest::newRow("look-alike") << QStringLiteral("evilzyn.example/x") << false;
-        QTest::newRow("service as prefix") << QStringLiteral("zyn.example.evil.com/x") << false;
-        QTest::newRow("player links") << QStringLiteral("links.test/franchise/details?id=1") << false;
+        const QString service = QStringLiteral("zyn.example:8443");
+        QTest::newRow("service") << service << QStringLiteral("https://zyn.example:8443/api-zyn/content/") << true;
+        QTest::newRow("sub-domain") << service << QStringLiteral("https://api.zyn.example:8443/x") << true;
+        QTest::newRow("upper case") << service << QStringLiteral("https://API.ZYN.EXAMPLE:8443/x") << true;
+        QTest::newRow("other port") << service << QStringLiteral("https://zyn.example:9443/x") << false;
+        QTest::newRow("default port") << service << QStringLiteral("https://zyn.example/x") << false;
+        QTest::newRow("plain http, same port") << service << QStringLiteral("http://zyn.example:8443/x") << false;
+        QTest::newRow("plain http, sub-domain") << service << QStringLiteral("http://api.zyn.example:8443/x") << false;
+        QTest::newRow("look-alike") << service << QStringLiteral("https://evilzyn.example:8443/x") << false;
+        QTest::newRow("service as prefix") << service << QStringLiteral("https://zyn.example.evil.com:8443/x") << false;
+        QTest::newRow("player links") << service << QStringLiteral("https://links.test/franchise/details?id=1")
+                                      << false;
+        const QString bare = QStringLiteral("zyn.example");
+        QTest::newRow("no port set, none written") << bare << QStringLiteral("https://zyn.example/x") << true;
+        QTest::newRow("no port set, 443 written") << bare << QStringLiteral("https://zyn.example:443/x") << true;
+        QTest::newRow("no port set, another") << bare << QStringLiteral("https://zyn.example:8443/x") << false;
+        QTest::newRow("no port set, plain http") << bare << QStringLiteral("http://zyn.example/x") << false;
     }
     void hookSendsServiceHeadersOnlyToTheServiceAndItsSubDomains()
     {
+        QFETCH(QString, serviceHost);
         QFETCH(QString, address);
         QFETCH(bool, expected);
         AppConfig c = m_demo.config;
-        c.serviceHost = QStringLiteral("zyn.example:8443");
+        c.serviceHost = serviceHost;
         c.contentApiToken = QStringLiteral("q7rm2k8vx4tpz9wn3bhd6cfyl");
         MainApi api(&m_nam, c, m_demo.preferences.get());
         m_demo.preferences->setUserKey(QStringLiteral("premiumdemo2024key"));
-        QNetworkRequest request(QUrl(kHttps + address));
+        QNetworkRequest request(QUrl(address, QUrl::StrictMode));
         request.setRawHeader("Authorization", "Bearer stale");
         api.applyServiceHeaders(request);
         QCOMPARE(request.rawHeader("Authorization"),
@@ -484,7 +512,7 @@ private Q_SLOTS:
         QTest::newRow("other host") << QString::fromStdString(hosts.base(Role::MainSite) + "/t/data/1002.json")
                                     << QString::fromStdString(roleName(Role::MainSite)) << false << QString();
         QTest::newRow("https to http") << "http://" + QString::fromStdString(hosts.hostPort(Role::MainSite)) + "/x"
-                                       << QString() << false << QStringLiteral("from https to http refused");
+                                       << QString() << false << QStringLiteral("redirect not over https, refused");
     }
     void redirectsKeepCredentialsOnTheServiceHost()
     {
@@ -497,6 +525,9 @@ private Q_SLOTS:
         m_demo.service->addFault(hop);
         m_demo.preferences->setUserKey(QStringLiteral("premiumdemo2024key"));
         MainApi api(&m_nam, m_demo.config, m_demo.preferences.get());
+        if (!refusal.isEmpty())
+            QTest::ignoreMessage(
+                QtWarningMsg, QRegularExpression(QStringLiteral("^MainApi: a request not over https")));
         const auto error = failureOf(api.getMovie(QStringLiteral("1001")));
         if (!refusal.isEmpty()) {
             QVERIFY(error);
@@ -512,6 +543,69 @@ private Q_SLOTS:
             QVERIFY2(second.hasHeader(name) == credentials, (second.target + ": " + name).c_str());
         if (credentials)
             QCOMPARE(second.header("Category"), std::string("all"));
+    }
+
+    // The service's credentials go over https to its own port only. A next page or a redirect to
+    // another port of its address gets none of them; one over plain http is refused and logged, and
+    // nothing at all reaches the listener there.
+    void credentialsStayWithTheServicesSchemeAndPort_data()
+    {
+        QTest::addColumn<bool>("viaRedirect");
+        QTest::addColumn<bool>("plainHttp");
+        QTest::newRow("next page, another port") << false << false;
+        QTest::newRow("next page, plain http") << false << true;
+        QTest::newRow("redirect, another port") << true << false;
+        QTest::newRow("redirect, plain http") << true << true;
+    }
+    void credentialsStayWithTheServicesSchemeAndPort()
+    {
+        QFETCH(bool, viaRedirect);
+        QFETCH(bool, plainHttp);
+        // Both listeners are on the service's own address, 127.0.0.1, each on a port of its own.
+        PlainTestServer plain;
+        plain.start();
+        const QString elsewhere = plainHttp ? plain.baseUrl() : m_rec.baseUrl();
+        const int port = plainHttp ? plain.port() : m_rec.port();
+        if (viaRedirect) {
+            zyn::demo::FaultRule hop = serviceFault("/api-zyn/content/", 0, 0, 1);
+            hop.redirectTo = (elsewhere + QStringLiteral("/api-zyn/content/?page=2")).toStdString();
+            m_demo.service->addFault(hop);
+        } else {
+            m_demo.service->setNextPageBase(elsewhere.toStdString());
+        }
+        m_demo.preferences->setUserKey(QStringLiteral("premiumdemo2024key"));
+        AppConfig config = m_demo.config;
+        config.trustedCaFile = m_bothCas;
+        MainApi api(&m_nam, config, m_demo.preferences.get());
+        const QString shown = QStringLiteral("//127\\.0\\.0\\.1:%1/api-zyn/content/").arg(port);
+        QTest::ignoreMessage(QtWarningMsg,
+            QRegularExpression(plainHttp
+                    ? QStringLiteral("^MainApi: a request not over https, refused: http:") + shown + u'$'
+                    : QStringLiteral("^MainApi: no service headers for https:") + shown + u':'));
+
+        std::optional<HttpError> error;
+        if (viaRedirect) {
+            error = failureOf(api.getContent(Category::MOVIES, {}));
+        } else {
+            const MoviesPage first = zyn::waitFor(api.getContent(Category::MOVIES, {}));
+            QVERIFY2(first.nextPage.startsWith(elsewhere + u'/'), qPrintable(first.nextPage));
+            error = failureOf(api.getContentNextPage(Category::MOVIES, {}, first.nextPage));
+        }
+
+        QVERIFY(plain.requests().empty());
+        if (plainHttp) {
+            QVERIFY(error);
+            QVERIFY2(
+                error->message().contains(QStringLiteral("not over https, refused")), qPrintable(error->message()));
+            QVERIFY(m_rec.requests().empty());
+            return;
+        }
+        QVERIFY2(!error, error ? qPrintable(error->message()) : "");
+        const auto reached = m_rec.requests();
+        QCOMPARE(reached.size(), size_t(1));
+        QCOMPARE(reached.front().target, std::string("/api-zyn/content/?page=2"));
+        for (const char *name : {"Authorization", "userkey", "Device-Id", "Device-Name", "age-restricted"})
+            QVERIFY2(!reached.front().hasHeader(name), name);
     }
 
     // Every answer is read within its cap: a server that sends far more costs an error, not memory.

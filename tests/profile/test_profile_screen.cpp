@@ -4,6 +4,7 @@
 // number fields, the switches, the TV server picker, the home screen following the settings, and
 // screenshots.
 #include "app_fixture.h"
+#include "plain_test_server.h"
 
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
@@ -316,6 +317,26 @@ private Q_SLOTS:
         QVERIFY(!h.named(QStringLiteral("qrPicture"))->isVisible());
         h.click(h.named(QStringLiteral("openLinkButton")));
         QCOMPARE(h.launcher.opened.size(), 1);
+        h.click(h.named(QStringLiteral("okButton")));
+        QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
+
+        // A picture address over plain http is not loaded at all (a listener there hears nothing);
+        // the dialog shows without it, with its link.
+        PlainTestServer plain;
+        plain.start();
+        const QString overHttp = plain.baseUrl() + QStringLiteral("/img/qr.png");
+        QTest::ignoreMessage(QtWarningMsg,
+            qPrintable(QStringLiteral("ProfileViewModel: registration picture not loaded, not an https address: ")
+                + overHttp));
+        Q_EMIT h.vm()->registrationReady(overHttp, QStringLiteral("https://zyn.test/register?code=1"));
+        QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) != nullptr);
+        picture = h.named(QStringLiteral("qrPicture"));
+        QVERIFY(!picture->isVisible());
+        QVERIFY(picture->property("source").toUrl().isEmpty());
+        QCOMPARE(picture->property("status").toInt(), 0);
+        QVERIFY(plain.requests().empty());
+        h.click(h.named(QStringLiteral("openLinkButton")));
+        QCOMPARE(h.launcher.opened.size(), 2);
         h.click(h.named(QStringLiteral("okButton")));
         QTRY_VERIFY(h.named(QStringLiteral("registrationContent")) == nullptr);
 

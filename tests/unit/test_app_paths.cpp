@@ -125,6 +125,16 @@ private Q_SLOTS:
         QCOMPARE(readFile(legacy + QStringLiteral("/storage105_6")), legacyDb);
         QCOMPARE(readFile(legacy + QStringLiteral("/storage105_6-wal")), legacyWal);
         QCOMPARE(QDir(root).entryList({QStringLiteral("*.migrating*")}, QDir::Files | QDir::Hidden), QStringList());
+        // The folders it made and the copy are the user's alone; the legacy files keep their modes.
+        const auto mode
+            = [](const QString &path) { return QFileInfo(path).permissions() & 0x7077; }; // owner, group, others
+        const QFileDevice::Permissions folder
+            = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+        for (const QString &made : {home.filePath(QStringLiteral("AppData")), local, root})
+            QCOMPARE(mode(made), folder);
+        QCOMPARE(mode(target), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QCOMPARE(mode(root + QStringLiteral("/.legacy-migrated")), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        QVERIFY(mode(legacy + QStringLiteral("/storage105_6")) & QFileDevice::ReadOther);
 
         QVERIFY(QFile::remove(target));
         AppPaths::migrateLegacyIfNeeded(root);

@@ -100,6 +100,17 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
         st.update = offer;
         sendJson(res, Json {{"version", offer.version}});
     });
+    // Where the catalogue's next pages point: {"base": "http://127.0.0.1:8080"}; "" restores the service's.
+    srv.Post("/_admin/next-page", [&st](const httplib::Request &req, httplib::Response &res) {
+        if (!loopbackOnly(req, res))
+            return;
+        const auto j = nlohmann::json::parse(req.body, nullptr, false);
+        if (!j.is_object() || !j.contains("base") || !j["base"].is_string())
+            return sendError(res, 400, "Expected {\"base\": text}");
+        std::lock_guard lock(st.mutex);
+        st.nextPageBase = j["base"].get<std::string>();
+        sendJson(res, Json {{"base", st.nextPageBase}});
+    });
     srv.Get("/_admin/accounts", [&st](const httplib::Request &req, httplib::Response &res) {
         if (!loopbackOnly(req, res))
             return;
@@ -122,6 +133,7 @@ void registerAdminRoutes(httplib::Server &srv, ServiceState &st)
             st.scores.clear();
             st.addedComments.clear();
             st.accountVotes.clear();
+            st.nextPageBase.clear();
         }
         st.faults.clear();
         st.log.clear();

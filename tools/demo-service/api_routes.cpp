@@ -170,9 +170,16 @@ void contentPage(const httplib::Request &req, httplib::Response &res, ServiceSta
     for (size_t i = from; i < hits.size() && i < from + kPageSize; ++i)
         items.push_back(movieListJson(*hits[i], st.hosts));
     Json body;
-    if (from + kPageSize < hits.size())
-        body["next_page"] = st.hosts.base(Role::Service) + "/api-zyn/content/?page=" + std::to_string(page + 1);
-    else if (cat % 2)
+    if (from + kPageSize < hits.size()) {
+        std::string base;
+        {
+            std::lock_guard lock(st.mutex);
+            base = st.nextPageBase;
+        }
+        if (base.empty())
+            base = st.hosts.base(Role::Service);
+        body["next_page"] = base + "/api-zyn/content/?page=" + std::to_string(page + 1);
+    } else if (cat % 2)
         body["next_page"] = nullptr; // the last page: null here, no key at all in the other sections
     body["count"] = hits.size();
     body["items"] = std::move(items);

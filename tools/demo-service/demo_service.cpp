@@ -539,6 +539,12 @@ void DemoService::setUpdateOffer(UpdateOffer offer)
     m_state->update = std::move(offer);
 }
 
+void DemoService::setNextPageBase(std::string base)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->nextPageBase = std::move(base);
+}
+
 void DemoService::resetState()
 {
     m_state->accounts.reset();

@@ -77,6 +77,10 @@ public:
     [[nodiscard]] std::vector<RecordedRequest> requests() const;
     void clearRequests();
     void setUpdateOffer(UpdateOffer offer);
+    // What the catalogue's "next_page" addresses start with in place of the service's own
+    // "https://127.0.0.1:PORT" (say "http://127.0.0.1:8080", a listener of the test's); empty: the
+    // service's own.
+    void setNextPageBase(std::string base);
     // Forgets what the run changed: devices, subscriptions, requests, comments, scores.
     void resetState();
     [[nodiscard]] Accounts &accounts();

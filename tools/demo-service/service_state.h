@@ -49,6 +49,7 @@ struct ServiceState
     std::map<int, std::vector<Comment>> addedComments;
     std::map<int, std::map<int, int>> accountVotes; // title → account → vote
     UpdateOffer update;
+    std::string nextPageBase; // see DemoService::setNextPageBase
     std::set<std::string> downloadCookies;
     uint64_t cookieCounter = 0;
 

@@ -56,6 +56,15 @@ bool hostWithin(const QString &host, const QString &domain)
     return host.compare(domain, Qt::CaseInsensitive) == 0 || host.endsWith(u'.' + domain, Qt::CaseInsensitive);
 }
 
+bool credentialsMayGo(const QUrl &url, const QUrl &origin)
+{
+    const QString scheme = url.scheme().toLower();
+    if (scheme.isEmpty() || scheme != origin.scheme().toLower() || !hostWithin(url.host(), origin.host()))
+        return false;
+    const int defaultPort = scheme == u"https" ? 443 : scheme == u"http" ? 80 : -1;
+    return url.port(defaultPort) == origin.port(defaultPort);
+}
+
 bool isCredentialHeader(const QByteArray &name)
 {
     for (const char *credential : {"Authorization", "userkey", "Device-Id", "Device-Name", "Cookie"})
@@ -195,6 +204,8 @@ QNetworkReply *HttpClient::startRequest(
 
 QNetworkReply *HttpClient::start(QByteArray method, const QUrl &url, const HeaderList &headers, const QByteArray &body)
 {
+    if (m_guard && !m_guard(url).isEmpty())
+        return nullptr;
     QNetworkReply *reply = startRequest(method, url, headers, body, false);
     if (!reply)
         return nullptr;
@@ -203,19 +214,22 @@ QNetworkReply *HttpClient::start(QByteArray method, const QUrl &url, const Heade
     bool carriesCredentials = false;
     for (const QByteArray &name : reply->request().rawHeaderList())
         carriesCredentials = carriesCredentials || isCredentialHeader(name);
-    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, first, carriesCredentials](const QUrl &next) {
-        QString refusal;
-        if (reply->url().scheme() == u"https" && next.scheme() != u"https")
-            refusal = QStringLiteral("redirect from https to http refused: ");
-        else if (carriesCredentials && !hostWithin(next.host(), first.host()))
-            refusal = QStringLiteral("redirect with credentials to another host refused: ");
-        if (refusal.isEmpty()) {
-            Q_EMIT reply->redirectAllowed();
-            return;
-        }
-        reply->setProperty("zynRedirectRefused", refusal + next.toDisplayString(QUrl::RemoveQuery));
-        reply->abort();
-    });
+    QObject::connect(reply, &QNetworkReply::redirected, reply,
+        [reply, first, carriesCredentials, guard = m_guard](const QUrl &next) {
+            QString refusal;
+            if (reply->url().scheme() == u"https" && next.scheme() != u"https")
+                refusal = QStringLiteral("redirect from https to http refused: ");
+            else if (carriesCredentials && !credentialsMayGo(next, first))
+                refusal = QStringLiteral("redirect with credentials to another host or port refused: ");
+            else if (const QString why = guard ? guard(next) : QString(); !why.isEmpty())
+                refusal = why + QStringLiteral(": ");
+            if (refusal.isEmpty()) {
+                Q_EMIT reply->redirectAllowed();
+                return;
+            }
+            reply->setProperty("zynRedirectRefused", refusal + next.toDisplayString(QUrl::RemoveQuery));
+            reply->abort();
+        });
     return reply;
 }
 
@@ -225,7 +239,7 @@ QCoro::Task<HttpResponse> HttpClient::send(
     if (!m_nam)
         throw HttpError(QStringLiteral("the network is not available"));
     const qint64 cap = maxBodyBytes > 0 ? maxBodyBytes : m_options.maxBodyBytes;
-    const QString firstHost = url.host();
+    const QUrl firstUrl = url;
     const QString firstShown = url.toDisplayString(QUrl::RemoveQuery);
     QElapsedTimer clock;
     clock.start();
@@ -236,10 +250,15 @@ QCoro::Task<HttpResponse> HttpClient::send(
             throw HttpError(
                 QStringLiteral("no complete answer within %1 ms: %2").arg(m_options.deadline.count()).arg(shown), 0, {},
                 QNetworkReply::TimeoutError);
-        // Credentials stay with the first host and its sub-domains; the hook decides afresh per hop.
+        if (m_guard)
+            if (const QString refusal = m_guard(url); !refusal.isEmpty())
+                throw HttpError(
+                    refusal + QStringLiteral(": ") + shown, 0, {}, QNetworkReply::ProtocolInvalidOperationError);
+        // Credentials stay with the first address's host, its sub-domains and its port; the hook
+        // decides afresh per hop.
         HeaderList sent;
         for (const auto &header : std::as_const(headers))
-            if (!isCredentialHeader(header.first) || hostWithin(url.host(), firstHost))
+            if (!isCredentialHeader(header.first) || credentialsMayGo(url, firstUrl))
                 sent.append(header);
         std::unique_ptr<QNetworkReply, void (*)(QNetworkReply *)> reply(
             startRequest(method, url, sent, body, true), [](QNetworkReply *r) { r->deleteLater(); });
@@ -280,6 +299,10 @@ QCoro::Task<HttpResponse> HttpClient::send(
             if (!next.isValid() || (next.scheme() != u"https" && next.scheme() != u"http"))
                 throw HttpError(QStringLiteral("redirect to an unusable address refused: %1").arg(nextShown),
                     response.status, {}, QNetworkReply::ProtocolUnknownError);
+            if (m_guard)
+                if (const QString refusal = m_guard(next); !refusal.isEmpty())
+                    throw HttpError(QStringLiteral("redirect %1: %2").arg(refusal, nextShown), response.status, {},
+                        QNetworkReply::InsecureRedirectError);
             if (url.scheme() == u"https" && next.scheme() != u"https")
                 throw HttpError(QStringLiteral("redirect from https to http refused: %1").arg(nextShown),
                     response.status, {}, QNetworkReply::InsecureRedirectError);

@@ -65,11 +65,17 @@ struct HttpResponse
 };
 
 // True when `host` is `domain` or one of its sub-domains (case-insensitive; ports are not part of
-// either). The rule for where the service's headers may go.
+// either).
 [[nodiscard]] bool hostWithin(const QString &host, const QString &domain);
 
+// Whether credentials meant for `origin` may go to `url`: the same scheme, `origin`'s host or one of
+// its sub-domains, and the same port (the scheme's default when none is written). The one rule for
+// where the service's headers go, and for which redirect hops keep a caller's credentials.
+[[nodiscard]] bool credentialsMayGo(const QUrl &url, const QUrl &origin);
+
 // Headers that carry credentials ("Authorization", "userkey", "Device-Id", "Device-Name", "Cookie").
-// They go to the host a request was made for and its sub-domains only, never along a redirect away.
+// They go where credentialsMayGo allows from the address a request was made for, never along a
+// redirect away from it.
 [[nodiscard]] bool isCredentialHeader(const QByteArray &name);
 
 // At most the first `maxChars` characters of a body for a log line, with "…" when cut: a server
@@ -117,8 +123,8 @@ private:
 //
 // Redirects are followed hop by hop by the client itself: each hop is a new request built from the
 // caller's headers (without the credential ones once the hop leaves the first host and its
-// sub-domains) and passed through the hook again, so the hook decides for the new address. A hop
-// from https to anything else is refused.
+// sub-domains on its port) and passed through the guard and the hook again, so both decide for the
+// new address. A hop from https to anything else is refused.
 class HttpClient
 {
 public:
@@ -135,11 +141,15 @@ public:
     };
     // Runs before each request with the full address already set; may add or replace headers.
     using RequestHook = std::function<void(QNetworkRequest &)>;
+    // Runs before each request and each redirect hop, before the hook: a non-empty answer refuses
+    // the address with that reason, and nothing is sent to it.
+    using RequestGuard = std::function<QString(const QUrl &)>;
     using StatusFilter = std::function<bool(int)>;
 
     HttpClient(QNetworkAccessManager *nam, Options options);
 
     void setRequestHook(RequestHook hook) { m_hook = std::move(hook); }
+    void setRequestGuard(RequestGuard guard) { m_guard = std::move(guard); }
     [[nodiscard]] const Options &options() const { return m_options; }
 
     // An absolute address ("http:" / "https:") is used unchanged; anything else is appended to the base.
@@ -154,8 +164,9 @@ public:
 
     // Starts a request and hands back the live reply for streaming readers (downloads). The connect
     // time-out is armed on it; the caller reads, and owns the reply. Redirects are followed by the
-    // network layer here, so one that would carry credential headers to another host, or leave
-    // https, aborts the reply instead (property "zynRedirectRefused" holds why).
+    // network layer here, so one that would carry credential headers to another host or port, leave
+    // https, or that the guard refuses, aborts the reply instead (property "zynRedirectRefused" holds
+    // why). Null when the guard refuses `url` itself, as without a network.
     [[nodiscard]] QNetworkReply *start(
         QByteArray method, const QUrl &url, const HeaderList &headers, const QByteArray &body = {});
 
@@ -171,6 +182,7 @@ private:
     // Taken with the first request from what the constructor's worker prepared.
     mutable std::optional<QSslConfiguration> m_tls;
     RequestHook m_hook;
+    RequestGuard m_guard;
 };
 
 } // namespace zyn

@@ -65,18 +65,43 @@ Json decodeJsonBody(const HttpResponse &response)
     return std::move(*doc);
 }
 
+QUrl serviceOrigin(const AppConfig &config)
+{
+    return QUrl(QStringLiteral("https://") + config.serviceHost);
+}
+
 MainApi::MainApi(QNetworkAccessManager *nam, const AppConfig &config, Preferences *preferences)
     : m_http(nam, serviceClientOptions(config, std::chrono::seconds(15), std::chrono::seconds(30)))
     , m_config(config)
+    , m_serviceOrigin(serviceOrigin(config))
     , m_preferences(preferences)
 {
+    m_http.setRequestGuard([](const QUrl &url) { return refusalFor(url); });
     m_http.setRequestHook([this](QNetworkRequest &request) { applyServiceHeaders(request); });
+}
+
+QString MainApi::refusalFor(const QUrl &url)
+{
+    if (url.scheme().compare(u"https", Qt::CaseInsensitive) == 0)
+        return {};
+    // A next page or a hop from the service that leaves https would go out readable on the way.
+    const QString refusal = QStringLiteral("not over https, refused");
+    qCWarning(lcApi).noquote() << QStringLiteral("MainApi: a request %1: %2")
+                                      .arg(refusal, url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo));
+    return refusal;
 }
 
 void MainApi::applyServiceHeaders(QNetworkRequest &request) const
 {
-    if (!hostWithin(request.url().host(), hostPart(m_config.serviceHost)))
+    const QUrl &url = request.url();
+    if (!credentialsMayGo(url, m_serviceOrigin)) {
+        // Another port or scheme on the service's own host is not the service.
+        if (hostWithin(url.host(), m_serviceOrigin.host()))
+            qCWarning(lcApi).noquote() << "MainApi: no service headers for "
+                    + url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo)
+                    + ": not the service's scheme and port";
         return;
+    }
     // setRawHeader replaces a header of the same name.
     request.setRawHeader("Authorization", "Bearer " + m_config.contentApiToken.toUtf8());
     request.setRawHeader("Accept", "application/json");

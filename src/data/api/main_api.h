@@ -47,8 +47,12 @@ class MainApi
 public:
     MainApi(QNetworkAccessManager *nam, const AppConfig &config, Preferences *preferences);
 
-    // The request hook: the service's headers for the service host and its sub-domains only.
+    // The request hook: the service's headers over https to the service host (and its sub-domains)
+    // on the service's port only.
     void applyServiceHeaders(QNetworkRequest &request) const;
+    // The request guard: every address the client is given (a next page) or redirected to must be
+    // https; anything else is refused and logged, and nothing goes out. Empty: allowed.
+    [[nodiscard]] static QString refusalFor(const QUrl &url);
     // "search=…&year=…" in the fixed key order, values percent-encoded; empty when no filter is set.
     [[nodiscard]] static QString _contentQuery(const ContentFilters &filters);
     // The next-page address with the filter query appended ("&" when it already has a query).
@@ -87,8 +91,12 @@ private:
 
     HttpClient m_http;
     AppConfig m_config;
+    QUrl m_serviceOrigin;
     Preferences *m_preferences;
 };
+
+// "https://" + the service's host and port: where the service's credentials may go.
+[[nodiscard]] QUrl serviceOrigin(const AppConfig &config);
 
 // Client settings for the service's two APIs: one host and base path, each API its own time-outs.
 [[nodiscard]] HttpClient::Options serviceClientOptions(

@@ -1,6 +1,7 @@
 #include "data/db/app_database.h"
 
 #include "core/logging.h"
+#include "data/owner_only.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -475,6 +476,13 @@ quint64 AppDatabase::changeGeneration(unsigned tables)
 
 std::unique_ptr<AppDatabase> AppDatabase::openAt(const QString &path)
 {
+    // Owner-only from its first byte; SQLite gives the journal and shared-memory files the mode of
+    // the database, so they follow. Files an earlier version made are brought into line.
+    if (!path.isEmpty() && !path.startsWith(u':')) {
+        ownerOnly::createFile(path);
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            ownerOnly::restrict(path + QLatin1String(suffix));
+    }
     std::unique_ptr<AppDatabase> db(new AppDatabase(path, std::make_unique<SqliteDb>(path)));
     // On failure the connection closes with the object and the failed step's transaction is rolled back.
     db->openSteps();

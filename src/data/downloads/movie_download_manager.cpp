@@ -3,6 +3,7 @@
 #include "core/logging.h"
 #include "core/user_errors.h"
 #include "data/downloads/http_answer_head.h"
+#include "data/owner_only.h"
 #include "data/url_utils.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
@@ -188,10 +189,11 @@ void MovieDownloadManager::persist()
     m_keepAsideUnreadable = false;
     m_persisting = true;
     const std::string text = DownloadEntry::encodeList(m_entries);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ownerOnly::makeFolder(QFileInfo(path).absolutePath());
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text.data(), qint64(text.size())) != qint64(text.size())
-        || !out.commit())
+    // Owner-only before the first byte: the list names what the user watches and where it is kept.
+    if (!out.open(QIODevice::WriteOnly) || !out.setPermissions(ownerOnly::kFile)
+        || out.write(text.data(), qint64(text.size())) != qint64(text.size()) || !out.commit())
         qCWarning(lcDownloads).noquote() << "MovieDownloadManager persist: " + out.errorString();
     m_persisting = false;
 }

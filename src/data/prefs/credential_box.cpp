@@ -1,6 +1,7 @@
 #include "data/prefs/credential_box.h"
 
 #include "core/logging.h"
+#include "data/owner_only.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -32,7 +33,7 @@ std::optional<QByteArray> readKeyFile(const QString &path)
 
 bool writeKeyFile(const QString &path, const QByteArray &key, QString *error)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ownerOnly::makeFolder(QFileInfo(path).absolutePath());
     QSaveFile out(path);
     // Owner-only from the start: the temporary file gets these permissions before any byte lands.
     if (!out.open(QIODevice::WriteOnly)) {

@@ -1,6 +1,7 @@
 #include "data/prefs/typed_store.h"
 
 #include "core/logging.h"
+#include "data/owner_only.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,14 +55,14 @@ QString qs(const std::string &s)
 
 bool writeFile(const QString &path, const QByteArray &text)
 {
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    ownerOnly::makeFolder(QFileInfo(path).absolutePath());
     // QSaveFile writes a temporary file, syncs it and renames it over the old one: a crash at any
-    // moment leaves either the old file or the new one, never a torn one.
+    // moment leaves either the old file or the new one, never a torn one. Owner-only before the
+    // first byte lands.
     QSaveFile out(path);
-    const bool ok = out.open(QIODevice::WriteOnly) && out.write(text) == text.size() && out.commit();
-    if (ok)
-        QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    else
+    const bool ok = out.open(QIODevice::WriteOnly) && out.setPermissions(ownerOnly::kFile)
+        && out.write(text) == text.size() && out.commit();
+    if (!ok)
         qCWarning(lcPrefs).noquote() << "Preferences: cannot write " + path + ": " + out.errorString();
     return ok;
 }

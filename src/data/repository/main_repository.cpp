@@ -24,9 +24,8 @@ bool refusesStoredUserKey(const HttpError &e, const AppConfig &config, const Pre
 {
     if (!preferences)
         return false;
-    const QString host = e.answeredBy().host().toLower();
-    const QString serviceHost = hostPart(config.serviceHost).toLower();
-    if (host.isEmpty() || (host != serviceHost && !host.endsWith(u'.' + serviceHost)))
+    // Only the service speaks for the key: its host (or a sub-domain) over https on its port.
+    if (!credentialsMayGo(e.answeredBy(), serviceOrigin(config)))
         return false;
     const QByteArray sent = e.requestHeader("userkey");
     const QString stored = preferences->userKey();

@@ -77,7 +77,9 @@ AppScaffold {
         target: screen.vm
         function onRegistrationReady(qrpic, qrlink) {
             const dialog = screen.openDialog("RegistrationDialog.qml",
-                                             { objectName: "registrationDialog", qrpic: qrpic, qrlink: qrlink }, null)
+                                             { objectName: "registrationDialog",
+                                               qrpic: screen.vm.registrationPicture(qrpic).toString(),
+                                               qrlink: qrlink }, null)
             if (dialog)
                 dialog.openLink.connect((link) => { if (screen.vm) screen.vm.openRegistrationLink(link) })
         }

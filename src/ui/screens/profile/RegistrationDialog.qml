@@ -18,15 +18,15 @@ AppDialogFrame {
             text: "Регистрация"
             textStyle: ZYNTheme.titleMedium
         }
-        Image {
+        // Fetched within the posters' size cap: a site that sends more costs an error, not memory.
+        // The code is square, so filling the square crops nothing.
+        PosterPicture {
             objectName: "qrPicture"
             visible: dialog.qrpic.length > 0
             anchors.horizontalCenter: parent.horizontalCenter
             height: visible ? 200 : 0
             width: 200
-            fillMode: Image.PreserveAspectFit
             source: dialog.qrpic
-            asynchronous: true
         }
         Row {
             anchors.right: parent.right

@@ -465,6 +465,17 @@ bool ProfileViewModel::isOpenableLink(const QString &link)
     return url.isValid() && (scheme == u"http" || scheme == u"https") && !url.host().isEmpty();
 }
 
+QUrl ProfileViewModel::registrationPicture(const QString &qrpic) const
+{
+    const QUrl url(qrpic.trimmed(), QUrl::StrictMode);
+    if (url.isValid() && url.scheme().compare(u"https", Qt::CaseInsensitive) == 0 && !url.host().isEmpty())
+        return url;
+    if (!qrpic.trimmed().isEmpty())
+        qCWarning(lcUi).noquote() << "ProfileViewModel: registration picture not loaded, not an https address: "
+                + url.toDisplayString(QUrl::RemoveQuery | QUrl::RemoveUserInfo);
+    return {};
+}
+
 bool ProfileViewModel::openRegistrationLink(const QString &link)
 {
     if (!m_launcher || !isOpenableLink(link))

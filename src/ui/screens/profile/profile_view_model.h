@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QUrl>
 #include <QVariant>
 #include <QVariantList>
 #include <QtQml/qqmlregistration.h>
@@ -111,6 +112,9 @@ public:
     Q_INVOKABLE void requestLoadRequests();
     // Hands the registration address to the system when it is an http or https address.
     Q_INVOKABLE bool openRegistrationLink(const QString &link);
+    // What the registration dialog loads for the service's picture address: the address when it is
+    // https with a host, else nothing (logged); a picture over plain http could be swapped on the way.
+    Q_INVOKABLE QUrl registrationPicture(const QString &qrpic) const;
 
     QCoro::Task<> login(QVariant token);
     QCoro::Task<> registerAccount();
