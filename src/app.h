@@ -72,6 +72,10 @@ public:
         QString versionName; // the build's version name, shown with the code
         QString supportEmail; // named in the terms of the about screen
         QString updatePublisherKey; // the key an update package must be signed with (64 hex digits)
+        qint64 updateMaxBytes = 512LL * 1024 * 1024; // the largest update package downloaded
+        // This copy is installed and updated by the system's package manager (a system prefix, or
+        // the package's marker): it offers newer versions but never installs one itself.
+        bool packageManaged = false;
         // Ends the application once the update helper has been started; none: QCoreApplication::exit(0).
         std::function<void()> exitApplication;
         // Called once with the engine when it is made, before anything is loaded in it (the
@@ -95,6 +99,8 @@ public:
     [[nodiscard]] const QString &versionName() const { return m_parts.versionName; }
     [[nodiscard]] const QString &supportEmail() const { return m_parts.supportEmail; }
     [[nodiscard]] const QString &updatePublisherKey() const { return m_parts.updatePublisherKey; }
+    [[nodiscard]] qint64 updateMaxBytes() const { return m_parts.updateMaxBytes; }
+    [[nodiscard]] bool packageManaged() const { return m_parts.packageManaged; }
     [[nodiscard]] const QString &trustedCaFile() const { return m_parts.trustedCaFile; }
     void exitApplication() const;
     [[nodiscard]] const QString &siteHost() const { return m_parts.siteHost; }

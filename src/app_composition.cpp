@@ -12,8 +12,10 @@
 #include "platform/media_session.h"
 #include "platform/save_dialog.h"
 #include "platform/url_launcher.h"
+#include "update/install_kind.h"
 #include "web/web_environment.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -172,6 +174,9 @@ bool AppComposition::build(QString *error)
         .versionName = config.versionName,
         .supportEmail = config.supportEmail,
         .updatePublisherKey = config.updatePublisherKey,
+        .updateMaxBytes = config.updateMaxBytes,
+        .packageManaged
+        = update::isPackageManaged(m_options.executableDir.value_or(QCoreApplication::applicationDirPath())),
         .exitApplication = edges.exitApplication,
         // Browser hosts built in the application's engine find its environment there.
         .engineMade = [web = m_web.get()](QQmlEngine *engine) { web->attachTo(engine); }});

@@ -67,6 +67,9 @@ public:
         std::chrono::milliseconds lastRetryDelay {30000};
         // Told the name of each step once it is done (where the start-up benchmark's time goes).
         std::function<void(const char *step)> stepDone;
+        // The folder of the running executable, which tells whether this copy updates itself
+        // (update::isPackageManaged); none: QCoreApplication::applicationDirPath().
+        std::optional<QString> executableDir;
     };
 
     explicit AppComposition(Options options);

@@ -108,6 +108,20 @@ const std::vector<Setting> &settings()
                 return ok;
             }},
         textSetting("updatePublisherKey", "ZYN_UPDATE_PUBLISHER_KEY", &AppConfig::updatePublisherKey),
+        {"updateMaxBytes", "ZYN_UPDATE_MAX_BYTES",
+            [](AppConfig &c, const nlohmann::json &j) {
+                if (!j.is_number_integer())
+                    return false;
+                c.updateMaxBytes = j.get<qint64>();
+                return true;
+            },
+            [](AppConfig &c, const QString &t) {
+                bool ok = false;
+                const qint64 v = t.trimmed().toLongLong(&ok);
+                if (ok)
+                    c.updateMaxBytes = v;
+                return ok;
+            }},
         textSetting("trustedCaFile", "ZYN_TRUSTED_CA_FILE", &AppConfig::trustedCaFile),
         {"logToFile", "ZYN_LOG_TO_FILE",
             [](AppConfig &c, const nlohmann::json &j) {
@@ -253,6 +267,8 @@ QString AppConfig::validate() const
     static const QRegularExpression keyRe(QStringLiteral("^[0-9A-Fa-f]{64}$"));
     if (!keyRe.match(updatePublisherKey).hasMatch())
         return bad("updatePublisherKey", QStringLiteral("expected 64 hexadecimal digits"));
+    if (updateMaxBytes <= 0)
+        return bad("updateMaxBytes", QStringLiteral("expected a positive number of bytes"));
     if (!trustedCaFile.isEmpty() && !QFile::exists(trustedCaFile))
         return bad("trustedCaFile", QStringLiteral("file %1 does not exist").arg(trustedCaFile));
     return {};

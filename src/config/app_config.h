@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -28,6 +29,9 @@ struct AppConfig
     QString versionName;
     int versionCode = 0;
     QString updatePublisherKey; // Ed25519 public key, 64 hex digits
+    // The largest update package downloaded: the version check names no size, so a download that
+    // grows past this is stopped rather than left to fill the disk.
+    qint64 updateMaxBytes = 512LL * 1024 * 1024;
     QString trustedCaFile; // extra PEM certificates to trust (the stand-in's); empty by default
     bool logToFile = false; // also write the debug log to the root folder
 

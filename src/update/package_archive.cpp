@@ -54,7 +54,8 @@ PackageArchive::~PackageArchive()
     zip_discard(m_zip);
 }
 
-std::unique_ptr<PackageArchive> PackageArchive::open(const QString &path, qint64 offset, qint64 length, QString *error)
+std::unique_ptr<PackageArchive> PackageArchive::open(
+    const QString &path, qint64 offset, qint64 length, QString *error, Check check)
 {
     zip_error_t err;
     zip_error_init(&err);
@@ -68,7 +69,8 @@ std::unique_ptr<PackageArchive> PackageArchive::open(const QString &path, qint64
     }
     // Consistency checks compare every local header with the central directory, so an archive
     // that disagrees with itself is refused before anything is written.
-    zip_t *archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    const int flags = ZIP_RDONLY | (check == Check::Consistency ? ZIP_CHECKCONS : 0);
+    zip_t *archive = zip_open_from_source(source, flags, &err);
     if (!archive) {
         if (error)
             *error = zipErrorText(&err);
@@ -149,6 +151,25 @@ EntryProblem PackageArchive::fileEntries(QList<ArchiveEntry> *entries, QString *
         badName->clear();
     *entries = files;
     return EntryProblem::None;
+}
+
+std::optional<ArchiveEntry> PackageArchive::entryNamed(const QString &name) const
+{
+    const QByteArray utf8 = name.toUtf8();
+    const zip_int64_t index = zip_name_locate(m_zip, utf8.constData(), ZIP_FL_ENC_RAW);
+    if (index < 0)
+        return std::nullopt;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(m_zip, zip_uint64_t(index), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)
+        || st.encryption_method != ZIP_EM_NONE || name.endsWith(QLatin1Char('/')))
+        return std::nullopt;
+    ArchiveEntry entry;
+    entry.index = zip_uint64_t(index);
+    entry.name = name;
+    entry.relativePath = entryRelativePath(name).value_or(QString());
+    entry.size = qint64(st.size);
+    return entry;
 }
 
 PackageArchive::Reader::Reader(zip_file *file)

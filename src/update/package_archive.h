@@ -45,10 +45,22 @@ public:
     PackageArchive &operator=(const PackageArchive &) = delete;
     ~PackageArchive();
 
-    // Opens the `length` bytes at `offset` of the file as an archive. Null with `error` when they
-    // are not a consistent ZIP archive.
+    // How much of the archive open() reads: only its central directory, or also every local header,
+    // compared with the directory (an archive that disagrees with itself is then refused).
+    enum class Check
+    {
+        Directory,
+        Consistency
+    };
+
+    // Opens the `length` bytes at `offset` of the file as an archive, in place. Null with `error`
+    // when they are not a ZIP archive (not a consistent one, with Check::Consistency).
     [[nodiscard]] static std::unique_ptr<PackageArchive> open(
-        const QString &path, qint64 offset, qint64 length, QString *error);
+        const QString &path, qint64 offset, qint64 length, QString *error, Check check = Check::Consistency);
+
+    // The file entry stored under exactly `name`, looked up in the directory without reading or
+    // checking any other entry; null when there is none or it is a folder.
+    [[nodiscard]] std::optional<ArchiveEntry> entryNamed(const QString &name) const;
 
     // The file entries in archive order (folder entries skipped), each checked. On a problem the
     // list is not filled and `badName` holds the entry's name as stored.

@@ -16,7 +16,7 @@ deb="$(find "$work" -maxdepth 1 -name 'zyn_*.deb' | head -n1)"
 [ -n "$deb" ] || fail "no zyn_*.deb in the cpack output"
 
 dpkg-deb -c "$deb" | awk '{print $6}' | sed 's|^\./|/|' >"$work/files"
-for path in /usr/bin/zyn /usr/libexec/zyn/ZYNApplyUpdate.exe "/usr/share/applications/$app_id.desktop" \
+for path in /usr/bin/zyn /usr/libexec/zyn/ZYNApplyUpdate.exe /usr/share/zyn/package-managed "/usr/share/applications/$app_id.desktop" \
   "/usr/share/metainfo/$app_id.metainfo.xml" "/usr/share/icons/hicolor/scalable/apps/$app_id.svg" \
   "/usr/share/icons/hicolor/48x48/apps/$app_id.png" /usr/share/doc/zyn/THIRD-PARTY-NOTICES.md; do
   grep -qxF "$path" "$work/files" || fail "$path is missing from the package"

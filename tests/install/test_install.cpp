@@ -5,6 +5,7 @@
 #include "config/app_config.h"
 #include "demo_service.h"
 #include "test_paths.h"
+#include "update/install_kind.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,6 +91,7 @@ private Q_SLOTS:
         QTest::newRow("scalable icon") << QStringLiteral("share/icons/hicolor/scalable/apps/%1.svg").arg(kAppId)
                                        << false;
         QTest::newRow("notices") << QStringLiteral("share/doc/zyn/THIRD-PARTY-NOTICES.md") << false;
+        QTest::newRow("package manager's marker") << QStringLiteral("share/zyn/package-managed") << false;
         QTest::newRow("font licence") << QStringLiteral("share/doc/zyn/OFL.txt") << false;
         QTest::newRow("Cyrillic font licence") << QStringLiteral("share/doc/zyn/Manrope-OFL.txt") << false;
         QTest::newRow("icon font licence") << QStringLiteral("share/doc/zyn/MaterialIcons-LICENSE.txt") << false;
@@ -101,6 +103,14 @@ private Q_SLOTS:
         const QFileInfo info(installed(path));
         QVERIFY2(info.isFile() && info.size() > 0, qPrintable(path));
         QCOMPARE(info.isExecutable(), executable);
+    }
+
+    // The installed copy knows it does not update itself; the build it came from does.
+    void installedCopyIsPackageManaged()
+    {
+        QVERIFY(zyn::update::isPackageManaged(installed(QStringLiteral("bin"))));
+        QVERIFY(!zyn::update::isPackageManaged(
+            QFileInfo(zyn::test::buildDir() + QStringLiteral("/bin")).absoluteFilePath()));
     }
 
     // Each hicolor size is a real picture of that size, drawn from the SVG (not an empty canvas).

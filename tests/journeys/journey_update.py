@@ -49,6 +49,7 @@ def body(j):
     j.press("Проверить обновления")
     dialog = j.find("dialog", timeout=30)
     j.find("label", "Доступно обновление!", root=dialog)
+    j.find("label", f"Новая версия: {new_code}", root=dialog)
     j.screenshot("offered")
 
     j.step("install: downloaded, checked, handed to the update helper; the new version starts")

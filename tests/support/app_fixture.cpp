@@ -167,7 +167,8 @@ void AppFixture::build()
                                                   .repository = m_options.service,
                                                   .downloads = m_options.service,
                                                   .firstRetryDelay = m_options.firstRetryDelay,
-                                                  .lastRetryDelay = m_options.lastRetryDelay},
+                                                  .lastRetryDelay = m_options.lastRetryDelay,
+                                                  .executableDir = m_options.executableDir},
         &error);
     app = composition ? composition->app() : nullptr;
 }

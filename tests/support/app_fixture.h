@@ -23,6 +23,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 // Opens nothing: records every address the application hands to the system. With
 // `handlerMissing`, an address that needs an installed application finds none, as on a computer
@@ -89,6 +90,9 @@ public:
         // Runs once the private home (and the stand-in) exist, before the composition is built:
         // files a returning user has, or a configuration of the suite's own (`config`).
         std::function<void(AppFixture &)> beforeBuild;
+        // Where the application's executable is, as the composition judges whether the copy
+        // updates itself; none: the test's own folder (a copy that does).
+        std::optional<QString> executableDir;
     };
 
     AppFixture();

@@ -31,6 +31,7 @@ private Q_SLOTS:
         QCOMPARE(c.versionName, QStringLiteral("2.5.1"));
         QCOMPARE(c.versionCode, 20501);
         QVERIFY(c.trustedCaFile.isEmpty()); // nothing extra is trusted unless asked
+        QCOMPARE(c.updateMaxBytes, 512LL * 1024 * 1024);
     }
 
     void fileThenEnvironmentOverride()
@@ -85,6 +86,12 @@ private Q_SLOTS:
         QTest::newRow("bad publisher key") << QByteArray() << "ZYN_UPDATE_PUBLISHER_KEY"
                                            << "abcd"
                                            << "updatePublisherKey";
+        QTest::newRow("update cap of nothing") << QByteArray(R"({"updateMaxBytes": 0})") << ""
+                                               << ""
+                                               << "updateMaxBytes";
+        QTest::newRow("update cap not a number") << QByteArray() << "ZYN_UPDATE_MAX_BYTES"
+                                                 << "lots"
+                                                 << "updateMaxBytes";
         QTest::newRow("missing CA file") << QByteArray() << "ZYN_TRUSTED_CA_FILE"
                                          << "/nonexistent/ca.pem"
                                          << "trustedCaFile";

@@ -14,6 +14,10 @@
 
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
 using zyn::ZynPackageInstaller;
 using namespace testpkg;
 
@@ -32,11 +36,13 @@ QByteArray trailer(qint32 n, qint64 z, const QByteArray &marker = "ZYNPKG1\n")
     return out + marker;
 }
 
+// zyn.exe and `extra`, signed by the publisher (hostile names included): the installer's own checks
+// of the entries come only after the signature.
 QByteArray zipWith(const QList<RawEntry> &extra)
 {
     QList<RawEntry> entries {{"zyn.exe", "app"}};
     entries += extra;
-    return rawZip(entries);
+    return signedZip(entries, kPublisher.secretKey);
 }
 
 QByteArray randomBytes(qsizetype size, quint32 seed)
@@ -47,6 +53,49 @@ QByteArray randomBytes(qsizetype size, quint32 seed)
         c = char(gen.generate() & 0xFF);
     return out;
 }
+
+// Records what is created, written or moved into one folder, from the kernel's own account: every
+// change is queued as it happens, so reading the queue afterwards misses none.
+class FolderChanges
+{
+public:
+    explicit FolderChanges(const QString &dir)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            m_watch = inotify_add_watch(m_fd, QFile::encodeName(dir).constData(),
+                IN_CREATE | IN_MODIFY | IN_MOVED_TO | IN_CLOSE_WRITE | IN_DELETE);
+    }
+    ~FolderChanges()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FolderChanges(const FolderChanges &) = delete;
+    FolderChanges &operator=(const FolderChanges &) = delete;
+
+    [[nodiscard]] bool watching() const { return m_fd >= 0 && m_watch >= 0; }
+    // The names touched so far, in order.
+    QStringList names() const
+    {
+        QStringList out;
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer, sizeof buffer);
+            if (n <= 0)
+                return out;
+            for (ssize_t at = 0; at < n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                out << (event->len > 0 ? QString::fromUtf8(event->name) : QStringLiteral("(the folder)"));
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+private:
+    int m_fd;
+    int m_watch = -1;
+};
 
 const QRegularExpression kLogLine(QStringLiteral(R"(^\[\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}(\d{3})?\] \S.*$)"));
 
@@ -89,7 +138,8 @@ private Q_SLOTS:
         QTest::addColumn<bool>("stagingEmpty"); // refused before a single file is written
 
         const QString broken = QStringLiteral("Пакет обновления повреждён (%1)");
-        const QByteArray zip = zipWith({});
+        // Small, for the trailers that point around in it.
+        const QByteArray zip = rawZip({{"zyn.exe", "app"}});
         const QString unsafe = QStringLiteral("Небезопасный путь в пакете: ");
         const QString duplicate = QStringLiteral("Повторяющееся имя в пакете: ");
 
@@ -119,7 +169,7 @@ private Q_SLOTS:
         corrupt[corrupt.size() / 2] = char(corrupt.at(corrupt.size() / 2) ^ 0x5A);
         QTest::newRow("corrupt in the middle") << package(corrupt, "v2") << broken.arg(QStringLiteral("zip")) << false;
         QTest::newRow("folders only") << package(
-            rawZip({{"dir/", "", 040755}, {"dir/sub/", "", 040755}, {"dos/", "", 0}}), "v2")
+            signedZip({{"dir/", "", 040755}, {"dir/sub/", "", 040755}, {"dos/", "", 0}}, kPublisher.secretKey), "v2")
                                       << QStringLiteral("Пакет обновления пуст") << true;
         QTest::newRow("zyn.exe not at the top")
             << package(signedZip({{"bin/zyn.exe", "app"}}, kPublisher.secretKey), "v2")
@@ -129,12 +179,24 @@ private Q_SLOTS:
                  "\\evil.txt", "C:evil.txt", "C:\\evil.txt", "_payload.zip"})
             QTest::addRow("unsafe %s", name) << package(zipWith({{"ok.txt", "ok"}, {name, "evil"}}), "v2")
                                              << unsafe + QString::fromUtf8(name) << true;
+        // The signature comes first: an unsigned archive is refused as such, whatever it holds.
+        QTest::newRow("unsigned, with an unsafe name")
+            << package(rawZip({{"zyn.exe", "app"}, {"../evil.txt", "evil"}}), "v2")
+            << QStringLiteral("Пакет обновления не подписан") << true;
         QTest::newRow("symbolic link") << package(zipWith({{"link", "/etc/passwd", 0120777}}), "v2")
                                        << QStringLiteral("Недопустимый тип файла в пакете: link") << true;
-        QTest::newRow("same name twice") << package(zipWith({{"a/b.txt", "1"}, {"a\\b.txt", "2"}}), "v2")
-                                         << duplicate + QStringLiteral("a\\b.txt") << true;
+        // A manifest lists each path once; the archive holds it twice.
+        const auto signedOnce = [](const QList<RawEntry> &entries, const QList<RawEntry> &listed) {
+            return rawZip(withManifest(entries, manifestOf(listed, 20502, QStringLiteral("v2")), kPublisher.secretKey));
+        };
+        QTest::newRow("same name twice") << package(
+            signedOnce(
+                {{"zyn.exe", "app"}, {"a/b.txt", "1"}, {"a\\b.txt", "2"}}, {{"zyn.exe", "app"}, {"a/b.txt", "1"}}),
+            "v2") << duplicate + QStringLiteral("a\\b.txt")
+                                         << true;
         QTest::newRow("names differing in case")
-            << package(zipWith({{"ZYN.EXE", "other"}}), "v2") << duplicate + QStringLiteral("ZYN.EXE") << true;
+            << package(signedOnce({{"zyn.exe", "app"}, {"ZYN.EXE", "other"}}, {{"zyn.exe", "app"}}), "v2")
+            << duplicate + QStringLiteral("ZYN.EXE") << true;
         QTest::newRow("file where a folder must be") << package(zipWith({{"lib", "1"}, {"lib/x.so", "2"}}), "v2")
                                                      << duplicate + QStringLiteral("lib/x.so") << true;
     }
@@ -261,6 +323,50 @@ private Q_SLOTS:
             QVERIFY(!filesUnder(m_staging).contains(message.section(QStringLiteral(": "), -1)));
     }
 
+    // The manifest's signature is the first thing checked in the archive: a package it does not
+    // vouch for gets nothing written into the staging folder, not even a copy of its archive, and an
+    // archive that disagrees with itself is refused for its signature, not looked into further.
+    void signatureIsCheckedBeforeAnythingIsWritten_data()
+    {
+        QTest::addColumn<QByteArray>("package");
+        QTest::addColumn<QString>("message");
+
+        const QList<RawEntry> files {
+            {"zyn.exe", "app"}, {"ZYNApplyUpdate.exe", "helper"}, {"big.bin", randomBytes(600000, 4)}};
+        QTest::newRow("signed by another key") << package(signedZip(files, kOther.secretKey), "v2")
+                                               << QStringLiteral("Неверная подпись пакета обновления");
+        QTest::newRow("unsigned") << package(rawZip(files), "v2", QByteArray(300, 'P'))
+                                  << QStringLiteral("Пакет обновления не подписан");
+        // The first local header names another file than the directory does.
+        QByteArray inconsistent = signedZip(files, kOther.secretKey);
+        QCOMPARE(inconsistent.mid(30, 7), QByteArray("zyn.exe"));
+        inconsistent[30] = 'x';
+        QTest::newRow("signed by another key, inconsistent archive")
+            << package(inconsistent, "v2") << QStringLiteral("Неверная подпись пакета обновления");
+    }
+
+    void signatureIsCheckedBeforeAnythingIsWritten()
+    {
+        QFETCH(QByteArray, package);
+        QFETCH(QString, message);
+        QVERIFY(QDir().mkpath(m_staging));
+        const QString path = writePackage(package);
+        const FolderChanges changes(m_staging);
+        QVERIFY(changes.watching());
+
+        const auto extract = [](QString staging, QString packagePath) -> QCoro::Task<QString> {
+            try {
+                co_await ZynPackageInstaller::_extractPackage(staging, {}, packagePath, kPublisher.publicKey, 20501);
+            } catch (const zyn::PackageInstallError &e) {
+                co_return e.message();
+            }
+            co_return QString();
+        };
+        QCOMPARE(QCoro::waitFor(extract(m_staging, path)), message);
+        QCOMPARE(changes.names(), QStringList());
+        QCOMPARE(filesUnder(m_staging), QStringList());
+    }
+
     void unpacksFilesWithTheirPlaceAndExecutableBits()
     {
         const QByteArray big = randomBytes(1 << 20, 3);
@@ -300,15 +406,11 @@ private Q_SLOTS:
         for (const char *name : {"data/readme.txt", "data/win/style.qss", "big.bin"})
             QVERIFY2(!QFileInfo(staging.filePath(QLatin1String(name))).isExecutable(), name);
 
-        // Copy in 256 KiB pieces up to 0.45, 0.5 once the archive is open, then one step per file.
-        const qsizetype pieces = (zip.size() + 262143) / 262144;
+        // The archive is read in place (no copy of it): one step per file written, up to 1.
         const qsizetype files = 10; // with the manifest and its signature
-        QCOMPARE(progress.size(), pieces + 1 + files);
-        for (qsizetype i = 0; i < pieces; ++i)
-            QVERIFY(qFuzzyCompare(progress.at(i), std::min(1.0, double((i + 1) * 262144) / zip.size()) * 0.45));
-        QCOMPARE(progress.at(pieces), 0.5);
+        QCOMPARE(progress.size(), files);
         for (qsizetype i = 1; i <= files; ++i)
-            QVERIFY(qFuzzyCompare(progress.at(pieces + i), double(i) / files * 0.5 + 0.5));
+            QVERIFY(qFuzzyCompare(progress.at(i - 1), double(i) / files));
     }
 
     void nextInstallWipesFailedStagingWithoutFollowingLinks()
@@ -320,7 +422,8 @@ private Q_SLOTS:
         QVERIFY(QFile::link(outside, QDir(m_staging).filePath(QStringLiteral("leftover/link"))));
 
         ZynPackageInstaller installer(kKey);
-        QCOMPARE(install(installer, writePackage(package(rawZip({{"dir/", "", 040755}}), "v2"))),
+        QCOMPARE(
+            install(installer, writePackage(package(signedZip({{"dir/", "", 040755}}, kPublisher.secretKey), "v2"))),
             QStringLiteral("Пакет обновления пуст"));
         QVERIFY(QFileInfo(m_staging).isDir());
         QCOMPARE(QDir(m_staging).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),

@@ -14,11 +14,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using zyn::AboutViewModel;
 using zyn::UpdateViewModel;
@@ -44,14 +46,21 @@ struct UpdateExit
 struct UpdateApp : UpdateExit, AppFixture
 {
     // `publisherKey`: the build's update publisher key (64 hex digits); none: the default one.
-    explicit UpdateApp(const QString &publisherKey = {})
-        : AppFixture(
-            {.edges = {.exitApplication = [this] { exitApplication(); }}, .beforeBuild = [publisherKey](AppFixture &f) {
-                 if (!publisherKey.isEmpty())
-                     f.config.updatePublisherKey = publisherKey;
-                 // The installer's base folder: LOCALAPPDATA/ZYN, inside this test's home.
-                 qputenv("LOCALAPPDATA", f.home().filePath(QStringLiteral("AppData/Local")).toUtf8());
-             }})
+    // `maxBytes`: the update download's size cap; 0: the default one. `executableDir`: where the
+    // application's executable is; none: this test's folder (a copy that updates itself).
+    explicit UpdateApp(
+        const QString &publisherKey = {}, qint64 maxBytes = 0, std::optional<QString> executableDir = std::nullopt)
+        : AppFixture({.edges = {.exitApplication = [this] { exitApplication(); }},
+            .beforeBuild =
+                [publisherKey, maxBytes](AppFixture &f) {
+                    if (!publisherKey.isEmpty())
+                        f.config.updatePublisherKey = publisherKey;
+                    if (maxBytes > 0)
+                        f.config.updateMaxBytes = maxBytes;
+                    // The installer's base folder: LOCALAPPDATA/ZYN, inside this test's home.
+                    qputenv("LOCALAPPDATA", f.home().filePath(QStringLiteral("AppData/Local")).toUtf8());
+                },
+            .executableDir = std::move(executableDir)})
     { }
 
     QString downloadsBase() const { return QStringLiteral("https://127.0.0.6:%1").arg(demo.service->port()); }
@@ -157,9 +166,11 @@ private Q_SLOTS:
         QQuickItem *install = nullptr;
         QTRY_VERIFY_WITH_TIMEOUT(
             (install = h.named(QStringLiteral("installButton"))) && install->isVisible(), kTimeout);
-        // The prompt of the about screen has no "Пропустить".
+        // The prompt of the about screen has no "Пропустить"; it names the offered version.
         QVERIFY(h.named(QStringLiteral("cancelButton"))->isVisible());
         QVERIFY(!h.named(QStringLiteral("skipButton"))->isVisible());
+        QCOMPARE(h.textOf(QStringLiteral("offeredVersionText")), QStringLiteral("Новая версия: 20502"));
+        QVERIFY(!h.shows(QStringLiteral("packageManagerText")));
         QCOMPARE(h.shows(QStringLiteral("changelogText")), !changelog.isNull());
         if (!changelog.isNull())
             QCOMPARE(h.textOf(QStringLiteral("changelogText")), changelog);
@@ -277,29 +288,62 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("address"); // "{base}" stands for the stand-in's download host
         QTest::addColumn<QString>("errorText");
+        QTest::addColumn<QString>("fault"); // "redirect to http", "endless body" or none
         QTest::newRow("500-byte body") << QStringLiteral("{base}/files/blob?size=500")
-                                       << QStringLiteral("Bad state: Файл слишком маленький (500 байт)");
+                                       << QStringLiteral("Bad state: Файл слишком маленький (500 байт)") << QString();
         QTest::newRow("empty body") << QStringLiteral("{base}/files/blob?size=0")
-                                    << QStringLiteral("Bad state: Файл слишком маленький (0 байт)");
+                                    << QStringLiteral("Bad state: Файл слишком маленький (0 байт)") << QString();
         QTest::newRow("not http") << QStringLiteral("ftp://example.test/ZYN.exe")
-                                  << QStringLiteral("Некорректный URL обновления: \"ftp://example.test/ZYN.exe\"");
-        QTest::newRow("empty address") << QStringLiteral("  ") << QStringLiteral("Некорректный URL обновления: \"\"");
+                                  << QStringLiteral("Некорректный URL обновления: \"ftp://example.test/ZYN.exe\"")
+                                  << QString();
+        QTest::newRow("empty address") << QStringLiteral("  ") << QStringLiteral("Некорректный URL обновления: \"\"")
+                                       << QString();
         // Qt's "Connection refused" reads as a sentence.
         QTest::newRow("nobody listening")
-            << QStringLiteral("{closed}/ZYN.exe") << QStringLiteral("Нет соединения с сервером");
+            << QStringLiteral("{closed}/ZYN.exe") << QStringLiteral("Нет соединения с сервером") << QString();
+        // Only https: plain http is refused before any request, and so is a redirect away from https.
+        QTest::newRow("http address") << QStringLiteral("{http}/files/blob?size=4096")
+                                      << QStringLiteral(
+                                             "Обновление загружается только по https: \"{http}/files/blob?size=4096\"")
+                                      << QString();
+        QTest::newRow("redirect to http")
+            << QStringLiteral("{base}/files/blob?size=4096")
+            << QStringLiteral("Сервер перенаправил загрузку обновления на адрес не по https: загрузка остановлена")
+            << QStringLiteral("redirect to http");
+        // The cap (100 000 bytes here): announced larger, or a body that never ends.
+        QTest::newRow("over the size cap")
+            << QStringLiteral("{base}/files/blob?size=100001")
+            << QStringLiteral("Файл обновления слишком большой (больше 97.7 KB)") << QString();
+        QTest::newRow("endless body") << QStringLiteral("{base}/files/blob?size=4096")
+                                      << QStringLiteral("Файл обновления слишком большой (больше 97.7 KB)")
+                                      << QStringLiteral("endless body");
     }
 
     void updateDownloadFailures()
     {
         QFETCH(QString, address);
         QFETCH(QString, errorText);
-        UpdateApp h;
+        QFETCH(QString, fault);
+        UpdateApp h({}, 100000);
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const QString http = QStringLiteral("http://127.0.0.6:%1").arg(h.demo.service->port());
+        address.replace(QStringLiteral("{http}"), http);
+        errorText.replace(QStringLiteral("{http}"), http);
+        if (!fault.isEmpty()) {
+            zyn::demo::FaultRule rule;
+            rule.pathPrefix = "/files/blob";
+            rule.host = "downloads";
+            if (fault == u"redirect to http")
+                rule.redirectTo = (http + QStringLiteral("/files/blob?size=4096")).toStdString();
+            else
+                rule.endlessBody = true;
+            h.demo.service->addFault(rule);
+        }
         if (address.contains(u"{closed}")) {
             // A loopback port that was just free: nothing listens there.
             QTcpServer probe;
             QVERIFY(probe.listen(QHostAddress::LocalHost));
-            address.replace(QStringLiteral("{closed}"), QStringLiteral("http://127.0.0.1:%1").arg(probe.serverPort()));
+            address.replace(QStringLiteral("{closed}"), QStringLiteral("https://127.0.0.1:%1").arg(probe.serverPort()));
             probe.close();
         }
         QCOMPARE(h.openUpdate(address.replace(QStringLiteral("{base}"), h.downloadsBase())), QString());
@@ -316,6 +360,13 @@ private Q_SLOTS:
         if (address.contains(u"size=500")) {
             QTest::qWait(100);
             h.screenshot(QStringLiteral("update_failed.png"));
+        }
+        if (address.startsWith(http))
+            QCOMPARE(h.requestsTo("/files/blob"), 0);
+        if (fault == u"redirect to http") {
+            QCOMPARE(h.requestsTo("/files/blob"), 1);
+            QTest::qWait(100);
+            h.screenshot(QStringLiteral("update_redirect_refused.png"));
         }
     }
 
@@ -370,6 +421,98 @@ private Q_SLOTS:
         QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
         QVERIFY(!h.shows(QStringLiteral("messageText")));
         QCOMPARE(h.exits, 0);
+    }
+
+    // "Отменить" stops the download, shown with its size and speed, and removes what it had written;
+    // "Заново" starts it again.
+    void cancelButtonStopsTheDownload()
+    {
+        UpdateApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        zyn::demo::FaultRule rule;
+        rule.pathPrefix = "/files/blob";
+        rule.host = "downloads";
+        rule.trickleBytesPerSecond = 400000;
+        rule.times = 1;
+        h.demo.service->addFault(rule);
+        QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/files/blob?size=4000000")), QString());
+        auto *vm = h.vm<UpdateViewModel>();
+        QVERIFY(h.shows(QStringLiteral("cancelDownloadButton")));
+        QCOMPARE(
+            h.named(QStringLiteral("cancelDownloadButton"))->property("label").toString(), QStringLiteral("Отменить"));
+        // The downloads screen's figures: received / total · speed, once a speed is measured.
+        static const QRegularExpression line(QStringLiteral(R"(^\d+(\.\d)? (B|KB|MB) / 3\.8 MB · \d+\.\d (KB|MB)/с$)"));
+        QTRY_VERIFY_WITH_TIMEOUT(line.match(h.textOf(QStringLiteral("downloadStatusText"))).hasMatch(), kTimeout);
+        QCOMPARE(vm->statusLine(), h.textOf(QStringLiteral("downloadStatusText")));
+        QTest::qWait(100);
+        h.screenshot(QStringLiteral("update_downloading_status.png"));
+        const QString folder = vm->downloadFolder();
+        QVERIFY(QFileInfo::exists(QDir(folder).filePath(QStringLiteral("zyn_update.exe"))));
+
+        h.click(h.named(QStringLiteral("cancelDownloadButton")));
+        QTRY_COMPARE(vm->phase(), int(UpdateViewModel::Cancelled));
+        QCOMPARE(h.textOf(QStringLiteral("phaseText")), QStringLiteral("Загрузка отменена"));
+        QVERIFY(!h.shows(QStringLiteral("cancelDownloadButton")));
+        QVERIFY(!h.shows(QStringLiteral("downloadStatusText")));
+        QVERIFY(!h.shows(QStringLiteral("errorText")));
+        QVERIFY(h.shows(QStringLiteral("retryButton")));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        // The stopped download stays stopped: nothing more arrives, the screen stays as it is.
+        QTest::qWait(500);
+        QCOMPARE(vm->phase(), int(UpdateViewModel::Cancelled));
+        QCOMPARE(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(h.app->router()->currentPage().screen, QStringLiteral("UpdateScreen"));
+
+        h.click(h.named(QStringLiteral("retryButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(vm->phase(), int(UpdateViewModel::Downloaded), kTimeout);
+        QCOMPARE(QFileInfo(vm->downloadedPath()).size(), 4000000);
+    }
+
+    // A copy that the system's package manager updates (here: the install step's marker beside its
+    // executable) is told of a newer version, with the version, and offered nothing to install: in
+    // the home screen's prompt, on the about screen, and on the update screen if it is reached.
+    void packageManagedCopyOnlyTellsOfTheUpdate()
+    {
+        QTemporaryDir prefix;
+        QVERIFY(prefix.isValid());
+        QVERIFY(QDir().mkpath(prefix.filePath(QStringLiteral("bin"))));
+        QVERIFY(testpkg::writeFile(prefix.filePath(QStringLiteral("share/zyn/package-managed")), "\n"));
+        UpdateApp h({}, 0, prefix.filePath(QStringLiteral("bin")));
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.app->packageManaged());
+        h.demo.service->setUpdateOffer({.version = 20502, .changelog = "Исправления", .packagePath = {}});
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QQuickItem *note = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((note = h.named(QStringLiteral("packageManagerText"))) && note->isVisible(), kTimeout);
+        QCOMPARE(h.textOf(QStringLiteral("packageManagerText")),
+            QStringLiteral("Обновление устанавливается через менеджер пакетов"));
+        QCOMPARE(h.textOf(QStringLiteral("offeredVersionText")), QStringLiteral("Новая версия: 20502"));
+        QCOMPARE(h.textOf(QStringLiteral("changelogText")), QStringLiteral("Исправления"));
+        QVERIFY(!h.named(QStringLiteral("installButton"))->isVisible());
+        QVERIFY(!h.named(QStringLiteral("skipButton"))->isVisible());
+        QTest::qWait(250);
+        h.screenshot(QStringLiteral("home_update_prompt_package_managed.png"));
+        h.click(h.named(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(h.app->dialogs()->openDialogs().isEmpty());
+        QCOMPARE(h.app->router()->depth(), 1);
+
+        QVERIFY(h.open(QStringLiteral("/v"), QStringLiteral("aboutScreen")));
+        h.click(h.named(QStringLiteral("checkUpdateButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(h.textOf(QStringLiteral("messageText")),
+            QStringLiteral("Доступна новая версия: 20502. Обновление устанавливается через менеджер пакетов"),
+            kTimeout);
+        QTest::qWait(300);
+        QVERIFY(h.app->dialogs()->openDialogs().isEmpty());
+        QVERIFY(!h.named(QStringLiteral("installButton")));
+        h.screenshot(QStringLiteral("about_package_managed.png"));
+
+        QCOMPARE(h.openUpdate(h.downloadsBase() + QStringLiteral("/files/blob?size=4096")), QString());
+        auto *vm = h.vm<UpdateViewModel>();
+        QTRY_COMPARE(vm->phase(), int(UpdateViewModel::Failed));
+        QCOMPARE(
+            h.textOf(QStringLiteral("errorText")), QStringLiteral("Обновление устанавливается через менеджер пакетов"));
+        QCOMPARE(h.requestsTo("/files/blob"), 0);
     }
 
     // From the about screen to the new version running: the package builder's signed package is
@@ -442,6 +585,14 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.exits, 1, kTimeout);
         QCOMPARE(vm->phase(), int(UpdateViewModel::Installing));
         QCOMPARE(vm->progress(), 1.0);
+        // The screen cannot be left while it installs: the back arrow is inactive.
+        QQuickItem *back = h.named(QStringLiteral("backButton"));
+        QVERIFY(back->isVisible());
+        QVERIFY(!back->isEnabled());
+        QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, centerOf(back));
+        h.press(Qt::Key_Escape);
+        QTest::qWait(200);
+        QCOMPARE(h.app->router()->currentPage().screen, QStringLiteral("UpdateScreen"));
 
         const auto lastStart = [&] {
             const QList<QByteArray> lines = testpkg::readFile(marker).split('\n');
@@ -495,6 +646,7 @@ private Q_SLOTS:
         QCOMPARE(h.textOf(QStringLiteral("errorText")),
             QStringLiteral("Bad state: Пакет обновления повреждён (нет маркера ZYNPKG1)"));
         QVERIFY(h.shows(QStringLiteral("retryButton")));
+        QVERIFY(h.named(QStringLiteral("backButton"))->isEnabled());
         QTest::qWait(300);
         QCOMPARE(h.exits, 0);
         // "Заново" after an installation failure downloads again.

@@ -20,6 +20,7 @@
 
 #include <qcoro/qcorotimer.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <memory>
@@ -39,7 +40,6 @@ namespace zyn {
 namespace {
 
 constexpr qint64 kCopyPiece = 262144; // 256 KiB
-constexpr double kCopyShare = 0.45;
 constexpr auto kBreatheEvery = 15ms;
 constexpr auto kAfterHelperStart = 400ms;
 
@@ -205,19 +205,13 @@ std::optional<QByteArray> readSmallEntry(
     return bytes;
 }
 
-// The package's manifest, once its signature, stamp and version code are good and it lists exactly
-// the archive's files.
-update::PackageManifest readManifest(const update::PackageArchive &archive, const QList<update::ArchiveEntry> &entries,
-    const QByteArray &publicKey, const QString &stamp, int installedVersionCode, QByteArray &buffer)
+// The package's signed manifest, read from the archive's directory alone: nothing else of the
+// archive is read, and nothing is written, before its signature, stamp and version code are good.
+update::PackageManifest readSignedManifest(const update::PackageArchive &archive, const QByteArray &publicKey,
+    const QString &stamp, int installedVersionCode, QByteArray &buffer)
 {
-    const update::ArchiveEntry *manifestEntry = nullptr;
-    const update::ArchiveEntry *signatureEntry = nullptr;
-    for (const auto &entry : entries) {
-        if (entry.relativePath == QLatin1String(update::kManifestFile))
-            manifestEntry = &entry;
-        else if (entry.relativePath == QLatin1String(update::kManifestSignatureFile))
-            signatureEntry = &entry;
-    }
+    const auto manifestEntry = archive.entryNamed(QLatin1String(update::kManifestFile));
+    const auto signatureEntry = archive.entryNamed(QLatin1String(update::kManifestSignatureFile));
     if (!manifestEntry || !signatureEntry)
         fail(QStringLiteral("Пакет обновления не подписан"));
     const auto bytes = readSmallEntry(archive, *manifestEntry, update::kMaxManifestSize, buffer);
@@ -239,27 +233,25 @@ update::PackageManifest readManifest(const update::PackageArchive &archive, cons
         fail(QStringLiteral("Версия пакета обновления (%1) не новее установленной (%2)")
                  .arg(manifest->versionCode)
                  .arg(installedVersionCode));
+    return *manifest;
+}
+
+// The archive's files must be exactly the ones the manifest lists.
+void checkCoverage(const update::PackageManifest &manifest, const QList<update::ArchiveEntry> &entries)
+{
     QSet<QString> inArchive;
     for (const auto &entry : entries) {
         if (update::isManifestFile(entry.relativePath))
             continue;
-        if (!manifest->find(entry.relativePath))
+        if (!manifest.find(entry.relativePath))
             fail(QStringLiteral("Файл пакета обновления не указан в подписанном списке: ") + entry.name);
         inArchive.insert(entry.relativePath);
     }
-    for (const auto &listed : manifest->entries) {
+    for (const auto &listed : manifest.entries) {
         if (!inArchive.contains(listed.path))
             fail(QStringLiteral("В пакете обновления нет подписанного файла: ") + listed.path);
     }
-    return *manifest;
 }
-
-// Removes the payload copy when extraction ends, also after a failure: it is as large as the package.
-struct RemoveOnExit
-{
-    QString path;
-    ~RemoveOnExit() { QFile::remove(path); }
-};
 
 } // namespace
 
@@ -422,47 +414,27 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
     if (!layout)
         fail(layoutError);
     const QString stamp = layout->stamp;
-    const qint64 zipOffset = layout->zipOffset;
-
-    // The ZIP is copied out of the package in pieces, so memory stays flat whatever its size.
-    const QString payloadPath = join(stagingDir, QLatin1String(kPayloadFile));
-    QFile::remove(payloadPath);
-    const RemoveOnExit payloadCleanup {payloadPath};
-    const qint64 zipSize = layout->zipSize;
-    qint64 copied = 0;
-    QByteArray buffer(kCopyPiece, Qt::Uninitialized);
-    {
-        QFile payload(payloadPath);
-        if (!payload.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
-            fail(writeFailed(QLatin1String(kPayloadFile), fileProblem(payload)));
-        if (!package->seek(zipOffset))
-            fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + fileProblem(*package));
-        while (copied < zipSize) {
-            const qint64 n = package->read(buffer.data(), std::min(kCopyPiece, zipSize - copied));
-            if (n < 0)
-                fail(QStringLiteral("Не удалось прочитать пакет обновления: ") + fileProblem(*package));
-            if (n == 0)
-                break;
-            if (payload.write(buffer.constData(), n) != n)
-                fail(writeFailed(QLatin1String(kPayloadFile), fileProblem(payload)));
-            copied += n;
-            progress(double(copied) / double(zipSize) * kCopyShare);
-            if (breather.due())
-                co_await QCoro::sleepFor(0ms);
-        }
-    }
     package.reset(); // closed here, and on every failure above by its owner
+    QByteArray buffer(kCopyPiece, Qt::Uninitialized);
 
-    // The archive is opened from the copy; only its directory is read into memory.
+    // The archive is read in place, from the package: no copy of it is made. First only its
+    // directory, to find the manifest and its signature, which are checked before anything else.
     QString error;
-    const auto archive = update::PackageArchive::open(payloadPath, 0, copied, &error);
+    const auto directory = update::PackageArchive::open(
+        packagePath, layout->zipOffset, layout->zipSize, &error, update::PackageArchive::Check::Directory);
+    if (!directory) {
+        qCWarning(lcInstaller).noquote() << QStringLiteral("ZynPackageInstaller: zip open failed: ") + error;
+        fail(corrupt("zip"));
+    }
+    const update::PackageManifest manifest
+        = readSignedManifest(*directory, publicKey, stamp.trimmed(), installedVersionCode, buffer);
+
+    // Signed: now the whole archive is checked against itself and its entries against the manifest.
+    const auto archive = update::PackageArchive::open(packagePath, layout->zipOffset, layout->zipSize, &error);
     if (!archive) {
         qCWarning(lcInstaller).noquote() << QStringLiteral("ZynPackageInstaller: zip open failed: ") + error;
         fail(corrupt("zip"));
     }
-    progress(0.5);
-
-    // Every entry is checked before the first file is written.
     QList<update::ArchiveEntry> entries;
     QString badName;
     switch (archive->fileEntries(&entries, &badName)) {
@@ -477,17 +449,15 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
     case update::EntryProblem::Corrupt:
         fail(corrupt("zip"));
     }
-    if (entries.isEmpty())
+    if (std::all_of(entries.cbegin(), entries.cend(),
+            [](const update::ArchiveEntry &entry) { return update::isManifestFile(entry.relativePath); }))
         fail(QStringLiteral("Пакет обновления пуст"));
     for (const auto &entry : std::as_const(entries)) {
-        // The archive being read lives in the staging folder; no entry may overwrite it.
+        // The reserved name (see kPayloadFile) is refused.
         if (entry.relativePath.compare(QLatin1String(kPayloadFile), Qt::CaseInsensitive) == 0)
             fail(unsafePath(entry.name));
     }
-
-    // Nothing is written before the signed manifest has vouched for the whole archive.
-    const update::PackageManifest manifest
-        = readManifest(*archive, entries, publicKey, stamp.trimmed(), installedVersionCode, buffer);
+    checkCoverage(manifest, entries);
 
     // Each file is streamed from the archive to its place, created new as a regular file.
     const QString stagingRoot = QDir::cleanPath(QFileInfo(stagingDir).absoluteFilePath());
@@ -538,11 +508,9 @@ QCoro::Task<QString> ZynPackageInstaller::_extractPackage(QString stagingDir, Pr
         if (out.error() != QFileDevice::NoError)
             fail(writeFailed(entry.relativePath, fileProblem(out)));
         out.setPermissions(filePermissions(entry.executable || isPackageExecutable(entry.relativePath)));
-        progress(double(i + 1) / double(entries.size()) * 0.5 + 0.5);
+        progress(double(i + 1) / double(entries.size()));
     }
 
-    // The payload copy goes before the flush, so its pages need not reach the disk.
-    QFile::remove(payloadPath);
     flushFolderToDisk(stagingRoot);
     co_return stamp.trimmed();
 }

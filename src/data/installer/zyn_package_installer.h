@@ -42,9 +42,11 @@ public:
     QCoro::Task<> installAndRelaunch(ProgressCallback onProgress, QString packagePath);
 
     // Unpacks the package into `stagingDir` (which must exist) and returns its trimmed stamp. The
-    // package's manifest must carry a valid signature by `publicKey` (32 bytes), list exactly the
-    // archive's files, its stamp and a version code above `installedVersionCode`; every file is
-    // checked against it as it is written.
+    // archive is read in place. Its manifest, found through the archive's directory alone, must
+    // carry a valid signature by `publicKey` (32 bytes), the package's stamp and a version code
+    // above `installedVersionCode` before anything else of the archive is read or anything is
+    // written; then it must list exactly the archive's files, and every file is checked against it
+    // as it is written. `onProgress` follows the files written, up to 1.
     static QCoro::Task<QString> _extractPackage(QString stagingDir, ProgressCallback onProgress, QString packagePath,
         QByteArray publicKey, int installedVersionCode);
 
@@ -61,6 +63,7 @@ public:
     static constexpr char kRuntimeFolder[] = "runtime";
     static constexpr char kStagingFolder[] = "runtime_staging";
     static constexpr char kLogFile[] = "update.log";
+    // Never a name in a package: older installers copied the archive under it into the staging folder.
     static constexpr char kPayloadFile[] = "_payload.zip";
 
 private:

@@ -9,6 +9,8 @@ Item {
 
     property string title
     property string subtitle
+    // False while leaving the screen would break what it does (an update being installed).
+    property bool backEnabled: true
     default property alias actions: actionRow.data
 
     implicitWidth: backButton.implicitWidth + 8 + Math.max(titleText.implicitWidth, subtitleText.implicitWidth)
@@ -22,8 +24,9 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         iconName: "arrow_back"
         tooltip: "Назад"
+        enabled: bar.backEnabled
         onClicked: {
-            if (ZynApp.router.canPop)
+            if (bar.backEnabled && ZynApp.router.canPop)
                 ZynApp.router.pop()
         }
     }

@@ -96,9 +96,11 @@ QCoro::Task<std::optional<bool>> DialogHost::showConfirmDialog(
 }
 
 QCoro::Task<std::optional<bool>> DialogHost::showUpdateDialog(
-    std::optional<QString> changelog, std::function<void()> onSkip, QObject *owner)
+    std::optional<QString> changelog, std::function<void()> onSkip, QObject *owner, UpdatePromptOffer offer)
 {
-    QVariantMap args {{QStringLiteral("canSkip"), bool(onSkip)}};
+    // Nothing to skip or install where the package manager updates: the prompt only informs.
+    QVariantMap args {{QStringLiteral("canSkip"), bool(onSkip) && !offer.packageManaged},
+        {QStringLiteral("version"), offer.version}, {QStringLiteral("packageManaged"), offer.packageManaged}};
     if (changelog)
         args.insert(QStringLiteral("changelog"), *changelog);
     const int id = request(Update, args);

@@ -16,6 +16,14 @@
 
 namespace zyn {
 
+// The offer the update prompt shows: the offered version code, and whether this copy is one the
+// system's package manager updates (then the prompt says so and offers no "Установить").
+struct UpdatePromptOffer
+{
+    qint64 version = 0;
+    bool packageManaged = false;
+};
+
 // The shared dialogs as awaitable steps for view models and controllers. A request goes out as
 // dialogRequested; the QML presenter shows the dialog and reports how it was closed through
 // finish(). Tests may answer the requests themselves.
@@ -57,8 +65,8 @@ public:
     // true for "Установить", false for "Отмена" or "Пропустить" (which then runs onSkip), nothing
     // when dismissed. "Пропустить" is offered only with an onSkip. With an `owner` (the asking
     // screen's view model), the prompt closes when the owner goes, as a dismissal.
-    QCoro::Task<std::optional<bool>> showUpdateDialog(
-        std::optional<QString> changelog, std::function<void()> onSkip = {}, QObject *owner = nullptr);
+    QCoro::Task<std::optional<bool>> showUpdateDialog(std::optional<QString> changelog,
+        std::function<void()> onSkip = {}, QObject *owner = nullptr, UpdatePromptOffer offer = {});
 
     // How a shown dialog closed: true, false, "skip", or undefined for a dismissal.
     Q_INVOKABLE void finish(int id, const QVariant &result);

@@ -16,6 +16,7 @@ bool AboutViewModel::attach(ZynApp &app)
     m_versionName = app.versionName();
     m_versionCode = app.versionCode();
     m_supportEmail = app.supportEmail();
+    m_packageManaged = app.packageManaged();
     return m_repository && m_dialogs;
 }
 
@@ -86,6 +87,13 @@ QCoro::Task<> AboutViewModel::_checkUpdate()
         Q_EMIT changed();
         co_return;
     }
+    if (m_packageManaged) {
+        // The system's package manager brings the new version: this screen tells of it, no more.
+        m_message = QStringLiteral("Доступна новая версия: %1. Обновление устанавливается через менеджер пакетов")
+                        .arg(result->version);
+        Q_EMIT changed();
+        co_return;
+    }
     Q_EMIT changed();
 
     DialogHost *dialogs = m_dialogs;
@@ -96,7 +104,8 @@ QCoro::Task<> AboutViewModel::_checkUpdate()
         = result->changelog.isEmpty() ? std::nullopt : std::optional<QString>(result->changelog);
     // No "Пропустить" here; the prompt closes with the screen.
     std::function<void()> noSkip;
-    const std::optional<bool> answer = co_await dialogs->showUpdateDialog(changelog, std::move(noSkip), this);
+    const std::optional<bool> answer
+        = co_await dialogs->showUpdateDialog(changelog, std::move(noSkip), this, {.version = result->version});
     if (self && answer == true)
         Q_EMIT installRequested(address);
 }

@@ -16,7 +16,8 @@ class MainRepository;
 
 // The about screen's state: the build's version line, the manual update check with its message,
 // and the terms of use. A newer version found by the check is offered in the update prompt
-// (without "Пропустить"); "Установить" asks the screen to open the update screen.
+// (without "Пропустить"); "Установить" asks the screen to open the update screen. A copy that the
+// system's package manager updates is told of the newer version in the message instead.
 class AboutViewModel : public ScreenViewModel
 {
     Q_OBJECT
@@ -56,6 +57,7 @@ private:
     QString m_versionName;
     int m_versionCode = 0;
     QString m_supportEmail;
+    bool m_packageManaged = false;
     bool m_checking = false;
     QString m_message;
 };

@@ -82,6 +82,7 @@ bool HomeViewModel::attach(ZynApp &app)
         return false;
     }
     start(app.appViewModel(), app.preferences(), app.repository(), app.versionCode(), app.dialogs());
+    m_packageManaged = app.packageManaged();
     return true;
 }
 
@@ -633,7 +634,8 @@ QCoro::Task<> HomeViewModel::_showUpdate()
         = offer.changelog.isEmpty() ? std::nullopt : std::optional<QString>(offer.changelog);
     // "Пропустить" counts as a refusal here; the prompt goes with the screen.
     std::function<void()> onSkip = [] {};
-    const std::optional<bool> answer = co_await dialogs->showUpdateDialog(changelog, std::move(onSkip), this);
+    const std::optional<bool> answer = co_await dialogs->showUpdateDialog(
+        changelog, std::move(onSkip), this, {.version = offer.version, .packageManaged = m_packageManaged});
     if (!self || m_disposed)
         co_return;
     if (answer == true)

@@ -178,6 +178,7 @@ private:
     MainRepository *m_repository = nullptr;
     int m_versionCode = 0;
     QPointer<DialogHost> m_dialogs;
+    bool m_packageManaged = false; // the prompt then only tells of the offer (no "Установить")
 
     QList<Category> m_tabs;
     int m_currentTab = 0;

@@ -1,9 +1,10 @@
 import QtQuick
 import Zyn
 
-// The update: downloads the offered package as the screen opens, then installs it on "Установить"
-// (the application then ends and the update helper takes over). A failure shows "Ошибка!" with its
-// text and "Заново", which downloads again. Leaving the screen cancels a running download.
+// The update: downloads the offered package as the screen opens (its size and speed below the bar,
+// "Отменить" to stop it), then installs it on "Установить" (the application then ends and the update
+// helper takes over; the screen cannot be left meanwhile). A failure shows "Ошибка!" with its text
+// and "Заново", which downloads again. Leaving the screen cancels a running download.
 AppScaffold {
     id: screen
     objectName: "updateScreen"
@@ -32,6 +33,8 @@ AppScaffold {
         anchors.right: parent.right
         anchors.top: parent.top
         title: "Обновление"
+        // Leaving would take the package from under the installer.
+        backEnabled: screen.phase !== 3
     }
 
     Column {
@@ -54,6 +57,7 @@ AppScaffold {
             text: screen.phase === 0 ? "Загрузка обновления…"
                 : screen.phase === 3 ? "Установка обновления…"
                 : screen.phase === 1 ? "Ошибка!"
+                : screen.phase === 4 ? "Загрузка отменена"
                 : "Обновление загружено!"
             color: screen.phase === 1 ? ZYNTheme.error : ZYNTheme.onSurface
         }
@@ -107,6 +111,23 @@ AppScaffold {
         }
 
         AppText {
+            objectName: "downloadStatusText"
+            visible: screen.phase === 0 && text.length > 0
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: screen.vm ? screen.vm.statusLine : ""
+            textStyle: ZYNTheme.labelMedium
+            color: Qt.rgba(ZYNTheme.onSurface.r, ZYNTheme.onSurface.g, ZYNTheme.onSurface.b, 0.7)
+        }
+        AppTextButton {
+            objectName: "cancelDownloadButton"
+            visible: screen.phase === 0
+            anchors.horizontalCenter: parent.horizontalCenter
+            label: "Отменить"
+            onClicked: screen.vm.cancel()
+        }
+
+        AppText {
             objectName: "errorText"
             visible: screen.phase === 1 && screen.vm !== null && screen.vm.errorText.length > 0
             width: parent.width
@@ -117,7 +138,7 @@ AppScaffold {
         }
         AppButtonPrimary {
             objectName: "retryButton"
-            visible: screen.phase === 1
+            visible: screen.phase === 1 || screen.phase === 4
             fullWidth: true
             implicitHeight: 44
             label: "Заново"

@@ -5,6 +5,7 @@
 #include "core/user_errors.h"
 #include "data/api/http_client.h"
 #include "data/installer/zyn_package_installer.h"
+#include "ui/screens/downloads/downloads_view_model.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,7 +31,10 @@ constexpr auto kConnectTimeout = 30s;
 constexpr auto kReceiveTimeout = 600s;
 constexpr qint64 kMinimumSize = 1024;
 constexpr auto kExitDelay = 150ms;
+// The speed shown is that of the last stretch of at least this long.
+constexpr qint64 kSpeedStretchMs = 500;
 const QString kFallbackName = QStringLiteral("zyn_update.exe");
+const QString kPackageManagedText = QStringLiteral("Обновление устанавливается через менеджер пакетов");
 
 // The network manager of one download, deleted once its reply's signals have run out.
 struct LaterDeleter
@@ -50,6 +54,8 @@ bool UpdateViewModel::attach(ZynApp &app)
     m_trustedCaFile = app.trustedCaFile();
     m_publisherKey = app.updatePublisherKey();
     m_versionCode = app.versionCode();
+    m_maxBytes = app.updateMaxBytes();
+    m_packageManaged = app.packageManaged();
     m_exit = [owner = QPointer<ZynApp>(&app)] {
         if (owner)
             owner->exitApplication();
@@ -89,6 +95,47 @@ void UpdateViewModel::install()
     static_cast<void>(_install());
 }
 
+void UpdateViewModel::cancel()
+{
+    if (m_phase != Downloading || !m_cancel)
+        return;
+    const QString partial = m_target;
+    cancelRunning(QStringLiteral("user"));
+    // Removed here, not when the download's coroutine ends: by then "Заново" may have begun a new
+    // download into the same name.
+    if (!partial.isEmpty())
+        QFile::remove(partial);
+    m_target.clear();
+    m_phase = Cancelled;
+    m_progress = 0;
+    Q_EMIT changed();
+}
+
+QString UpdateViewModel::statusLine() const
+{
+    if (m_phase != Downloading || (m_received <= 0 && m_total <= 0))
+        return {};
+    QString size = DownloadsViewModel::fmtBytes(m_received);
+    if (m_total > 0)
+        size += QStringLiteral(" / ") + DownloadsViewModel::fmtBytes(m_total);
+    return size + QStringLiteral(" · ") + DownloadsViewModel::fmtSpeed(m_speed);
+}
+
+void UpdateViewModel::noteProgress(qint64 received, qint64 total)
+{
+    m_received = received;
+    m_total = std::max<qint64>(total, 0);
+    if (total > 0)
+        m_progress = std::clamp(double(received) / double(total), 0.0, 1.0);
+    const qint64 now = m_clock.elapsed();
+    if (now - m_stretchStartMs >= kSpeedStretchMs) {
+        m_speed = double(received - m_stretchStartBytes) * 1000.0 / double(now - m_stretchStartMs);
+        m_stretchStartMs = now;
+        m_stretchStartBytes = received;
+    }
+    Q_EMIT changed();
+}
+
 void UpdateViewModel::cancelRunning(const QString &reason)
 {
     if (m_cancel && !m_cancel->cancelled) {
@@ -118,11 +165,25 @@ QCoro::Task<> UpdateViewModel::_download()
     m_progress = 0;
     m_errorText.clear();
     m_downloadedPath.clear();
+    m_received = 0;
+    m_total = 0;
+    m_speed = 0;
     Q_EMIT changed();
 
+    if (m_packageManaged) {
+        fail(kPackageManagedText);
+        co_return;
+    }
     const QString address = m_address.trimmed();
     if (address.isEmpty() || !address.startsWith(QLatin1String("http"))) {
         fail(QStringLiteral("Некорректный URL обновления: \"%1\"").arg(address));
+        co_return;
+    }
+    // The package is what the application will run next: it comes over TLS or not at all.
+    if (QUrl(address).scheme() != u"https") {
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download refused: not https: ")
+                + QUrl(address).toDisplayString(QUrl::RemoveQuery);
+        fail(QStringLiteral("Обновление загружается только по https: \"%1\"").arg(address));
         co_return;
     }
 
@@ -130,7 +191,7 @@ QCoro::Task<> UpdateViewModel::_download()
     // name in the shared temporary folder where another user could have placed a link.
     if (!m_folder) {
         auto folder
-            = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("zyn-update-XXXXXX")));
+            = std::make_shared<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("zyn-update-XXXXXX")));
         if (!folder->isValid()) {
             const QString error
                 = QStringLiteral("Update download error: cannot create a temporary folder: ") + folder->errorString();
@@ -164,6 +225,31 @@ QCoro::Task<> UpdateViewModel::_download()
     }
     QNetworkReply *reply = client.start("GET", QUrl(address), {{"Accept", "*/*"}, {"User-Agent", "ZYN-Updater"}});
     m_reply = reply;
+    m_target = target;
+    m_clock.start();
+    m_stretchStartMs = 0;
+    m_stretchStartBytes = 0;
+    // Past the cap the download stops: announced (Content-Length) before the body, or as it grows.
+    const qint64 maxBytes = m_maxBytes;
+    auto tooLarge = std::make_shared<bool>(false);
+    auto written = std::make_shared<qint64>(0);
+    const auto stopTooLarge = [reply, tooLarge] {
+        *tooLarge = true;
+        reply->abort();
+    };
+    // Every hop stays on https, whatever the client allows: the first address was checked above.
+    auto leftHttps = std::make_shared<QString>();
+    QObject::connect(reply, &QNetworkReply::redirected, reply, [reply, leftHttps](const QUrl &next) {
+        if (next.scheme() == u"https" || !leftHttps->isEmpty())
+            return;
+        *leftHttps = next.toDisplayString(QUrl::RemoveQuery);
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [reply, maxBytes, stopTooLarge] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (maxBytes > 0 && length.isValid() && length.toLongLong() > maxBytes)
+            stopTooLarge();
+    });
     // Qt's words for the log, and what they mean to the user.
     auto writeFailed = std::make_shared<QString>();
     auto writeFailedShown = std::make_shared<QString>();
@@ -172,25 +258,33 @@ QCoro::Task<> UpdateViewModel::_download()
         *writeFailed = file->errorString();
         *writeFailedShown = userErrors::forFile(file->error(), systemError);
     };
-    QObject::connect(reply, &QNetworkReply::readyRead, reply, [reply, file, writeFailed, noteWriteFailure] {
-        const QByteArray bytes = reply->readAll();
-        if (writeFailed->isEmpty() && file->write(bytes) != bytes.size()) {
-            noteWriteFailure();
-            reply->abort();
-        }
-    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply,
+        [reply, file, writeFailed, noteWriteFailure, maxBytes, tooLarge, written, stopTooLarge] {
+            const QByteArray bytes = reply->readAll();
+            if (*tooLarge)
+                return;
+            if (maxBytes > 0 && *written + bytes.size() > maxBytes) {
+                stopTooLarge();
+                return;
+            }
+            *written += bytes.size();
+            if (writeFailed->isEmpty() && file->write(bytes) != bytes.size()) {
+                noteWriteFailure();
+                reply->abort();
+            }
+        });
     QObject::connect(reply, &QNetworkReply::downloadProgress, this, [this, cancel](qint64 received, qint64 total) {
-        if (cancel->cancelled || total <= 0)
-            return;
-        m_progress = std::clamp(double(received) / double(total), 0.0, 1.0);
-        Q_EMIT changed();
+        if (!cancel->cancelled)
+            noteProgress(received, total);
     });
 
     co_await reply;
 
-    if (reply->isOpen() && writeFailed->isEmpty()) {
+    if (reply->isOpen() && writeFailed->isEmpty() && !*tooLarge) {
         const QByteArray rest = reply->readAll();
-        if (file->write(rest) != rest.size())
+        if (maxBytes > 0 && *written + rest.size() > maxBytes)
+            *tooLarge = true;
+        else if (file->write(rest) != rest.size())
             noteWriteFailure();
     }
     file->close();
@@ -198,6 +292,9 @@ QCoro::Task<> UpdateViewModel::_download()
     const QNetworkReply::NetworkError networkError = reply->error();
     const bool timedOut = reply->property("zynConnectTimedOut").toBool();
     const QString replyError = reply->errorString();
+    const QString redirectRefused = !leftHttps->isEmpty()
+        ? QStringLiteral("redirect from https to http refused: ") + *leftHttps
+        : reply->property("zynRedirectRefused").toString();
 
     // Silent: the screen has gone (its folder with it) or a new download has begun, which replaces
     // the file itself; removing it here could take the new download's file.
@@ -208,6 +305,24 @@ QCoro::Task<> UpdateViewModel::_download()
     if (m_reply == reply)
         m_reply.clear();
     m_cancel.reset();
+    m_target.clear();
+
+    // Stopped by this download itself: the reply reads as cancelled, the reason is ours.
+    if (!redirectRefused.isEmpty()) {
+        QFile::remove(target);
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download failed in the HTTP client: ")
+                + redirectRefused;
+        fail(redirectRefused.startsWith(QLatin1String("redirect from https"))
+                ? QStringLiteral("Сервер перенаправил загрузку обновления на адрес не по https: загрузка остановлена")
+                : QStringLiteral("Сервер перенаправил загрузку обновления на недопустимый адрес"));
+        co_return;
+    }
+    if (*tooLarge) {
+        QFile::remove(target);
+        qCWarning(lcUpdate).noquote() << QStringLiteral("Update download error: larger than %1 bytes").arg(maxBytes);
+        fail(QStringLiteral("Файл обновления слишком большой (больше %1)").arg(DownloadsViewModel::fmtBytes(maxBytes)));
+        co_return;
+    }
 
     // The log keeps the client's own words; the screen shows what they mean.
     QString clientError;
@@ -217,7 +332,7 @@ QCoro::Task<> UpdateViewModel::_download()
         clientErrorShown = userErrors::forNetworkError(QNetworkReply::TimeoutError);
     } else if (!writeFailed->isEmpty()) {
         clientError.clear();
-    } else if (status == 0 || (networkError != QNetworkReply::NoError && (status < 200 || status > 399))) {
+    } else if (status == 0 || (networkError != QNetworkReply::NoError && (status < 200 || status > 299))) {
         clientError = replyError;
         clientErrorShown = userErrors::forNetworkError(networkError, status);
     } else if (status < 200 || status > 399) {
@@ -252,7 +367,7 @@ QCoro::Task<> UpdateViewModel::_download()
 
 QCoro::Task<> UpdateViewModel::_install()
 {
-    if (m_downloadedPath.isEmpty())
+    if (m_downloadedPath.isEmpty() || m_packageManaged)
         co_return;
     m_phase = Installing;
     m_progress = 0;
@@ -261,6 +376,8 @@ QCoro::Task<> UpdateViewModel::_install()
 
     QPointer<UpdateViewModel> self(this);
     const std::function<void()> exitApplication = m_exit;
+    // The package stays while it is installed, whatever becomes of the screen.
+    const std::shared_ptr<QTemporaryDir> folder = m_folder;
     ZynPackageInstaller installer(m_publisherKey, m_versionCode);
     ZynPackageInstaller::ProgressCallback onProgress = [self](double value) {
         if (!self)

@@ -2,6 +2,7 @@
 
 #include "ui/components/screen_view_model.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -18,9 +19,10 @@ class QNetworkReply;
 namespace zyn {
 
 // The update screen's state: downloads the package named by the update check into a private
-// temporary folder, then, on the user's command, hands it to the package installer and ends the
-// application so that the update helper can replace it. Leaving the screen cancels a running
-// download without a message.
+// temporary folder, over https only and within a size cap, then, on the user's command, hands it to
+// the package installer and ends the application so that the update helper can replace it. The user
+// may cancel the download ("Отменить"); leaving the screen cancels it without a message. A copy
+// that the system's package manager updates downloads and installs nothing.
 class UpdateViewModel : public ScreenViewModel
 {
     Q_OBJECT
@@ -29,6 +31,9 @@ class UpdateViewModel : public ScreenViewModel
     Q_PROPERTY(double progress READ progress NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QString downloadedPath READ downloadedPath NOTIFY changed)
+    // While downloading: "12.3 MB / 40.0 MB · 1.2 MB/с" (the downloads screen's figures); empty
+    // before the first bytes.
+    Q_PROPERTY(QString statusLine READ statusLine NOTIFY changed)
 
 public:
     enum Phase
@@ -36,7 +41,8 @@ public:
         Downloading = 0,
         Failed = 1,
         Downloaded = 2,
-        Installing = 3
+        Installing = 3,
+        Cancelled = 4 // by the user, with "Заново" to start again
     };
     Q_ENUM(Phase)
 
@@ -47,6 +53,7 @@ public:
     [[nodiscard]] double progress() const { return m_progress; }
     [[nodiscard]] const QString &errorText() const { return m_errorText; }
     [[nodiscard]] const QString &downloadedPath() const { return m_downloadedPath; }
+    [[nodiscard]] QString statusLine() const;
 
     // The screen opens with the update file's address: the download starts.
     Q_INVOKABLE void start(const QString &address);
@@ -54,6 +61,8 @@ public:
     Q_INVOKABLE void retry();
     // "Установить".
     Q_INVOKABLE void install();
+    // "Отменить": stops the running download and removes what it had written.
+    Q_INVOKABLE void cancel();
 
     QCoro::Task<> _download();
     QCoro::Task<> _install();
@@ -79,14 +88,19 @@ private:
     };
     void cancelRunning(const QString &reason);
     void fail(const QString &text);
+    void noteProgress(qint64 received, qint64 total);
 
     QString m_address;
     QString m_trustedCaFile;
     QString m_publisherKey;
     int m_versionCode = 0;
+    qint64 m_maxBytes = 0;
+    bool m_packageManaged = false;
     std::function<void()> m_exit;
 
-    std::unique_ptr<QTemporaryDir> m_folder;
+    // Shared with a running installation, which keeps the package it reads until it is done.
+    std::shared_ptr<QTemporaryDir> m_folder;
+    QString m_target; // the file the running download writes
     std::shared_ptr<Cancel> m_cancel;
     QPointer<QNetworkReply> m_reply;
 
@@ -94,6 +108,13 @@ private:
     double m_progress = 0;
     QString m_downloadedPath;
     QString m_errorText;
+    // What the status line shows, and the speed measured over the last stretch of the download.
+    qint64 m_received = 0;
+    qint64 m_total = 0;
+    double m_speed = 0;
+    QElapsedTimer m_clock;
+    qint64 m_stretchStartMs = 0;
+    qint64 m_stretchStartBytes = 0;
 };
 
 } // namespace zyn
