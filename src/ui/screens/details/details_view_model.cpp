@@ -96,9 +96,9 @@ void DetailsViewModel::notify()
         Q_EMIT changed();
 }
 
-bool DetailsViewModel::isCurrent(const QPointer<DetailsViewModel> &self, quint64 generation) const
+bool DetailsViewModel::isCurrent(const QPointer<DetailsViewModel> &self, quint64 generation)
 {
-    return self && !m_disposed && generation == m_generation;
+    return self && !self->m_disposed && generation == self->m_generation;
 }
 
 std::optional<QString> DetailsViewModel::userKey() const

@@ -197,7 +197,8 @@ private:
     void reportParts();
     void notify();
     void rebuildItems();
-    [[nodiscard]] bool isCurrent(const QPointer<DetailsViewModel> &self, quint64 generation) const;
+    // Static: a load resumed after the view model has gone must not touch it, not even to ask.
+    [[nodiscard]] static bool isCurrent(const QPointer<DetailsViewModel> &self, quint64 generation);
     [[nodiscard]] std::optional<QString> userKey() const;
     [[nodiscard]] QVariant movieValue() const;
     [[nodiscard]] QVariantList commentsValue() const;
