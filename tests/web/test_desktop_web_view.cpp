@@ -756,6 +756,12 @@ private Q_SLOTS:
         QSignalSpy offers(host->controller, &DesktopWebView::downloadOffer);
         injected.clear();
         host->eval(QStringLiteral("window.__zynMarker = 'kept'"));
+        // Downloads of the page's own data (data:, blob:) are no file the download manager could
+        // fetch: dropped before the screen hears of them. They go first, so they would arrive first.
+        host->eval(QStringLiteral(
+            "[['data:text/plain,zyn', 'data.txt'], [URL.createObjectURL(new Blob(['zyn'])), 'blob.txt']]"
+            ".forEach(function (d) { var a = document.createElement('a'); a.href = d[0]; a.download = d[1];"
+            " document.body.appendChild(a); a.click(); })"));
         host->eval(QStringLiteral("document.getElementById('zyn-download').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(offers.count(), 1, kLoadTimeoutMs);
         const auto event = offers.at(0).at(0).value<DownloadOfferEvent>();
@@ -767,6 +773,7 @@ private Q_SLOTS:
             event.uri + u'|' + event.suggestedFileName() + u'|' + event.cookies);
         // The player page stays as it was: not loaded again, its video playing on.
         QTest::qWait(500);
+        QCOMPARE(offers.count(), 1);
         QCOMPARE(injected.count(), 0);
         QCOMPARE(host->eval(QStringLiteral("window.__zynMarker")).toString(), QStringLiteral("kept"));
         QCOMPARE(host->controller->currentUrl(), page);

@@ -200,8 +200,8 @@ window.zynTryPost = function (tag) {
 </script>)";
 
 // Lures of the `lures=schemes` variant: links and buttons that, on a click, take the page (a link,
-// a script, a pop-up, a link in a frame) to addresses only a desktop handler would take. Each notes its click
-// on <html data-clicked>.
+// a script, a pop-up, a link in a frame) to addresses only a desktop handler would take. Each notes
+// its click on <html data-clicked>.
 const char *kSchemeLures
     = R"(<div id="zyn-lures" style="position:fixed;top:0;left:0;right:0;z-index:10;display:flex;gap:6px;padding:4px;background:#301018">
 <a id="zyn-lure-link" href="search-ms:query=zyn&amp;crumb=location:%5C%5C127.0.0.1%5Cshare" style="padding:6px 10px;background:#803040;color:#fff">Поиск</a>
