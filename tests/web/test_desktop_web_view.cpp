@@ -568,6 +568,44 @@ private Q_SLOTS:
         QCOMPARE(host->controller->currentUrl(), page);
     }
 
+    // The pop-up window refuses desktop handlers' schemes as the host's view does: the user's real
+    // click on a lure link in a pop-up reaches no launcher.
+    void popupLinksReachNoLauncher()
+    {
+        const QString page = moviePage() + QStringLiteral("?lures=schemes");
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        // The lure bar sits at the top left of any window: its link is where it is in the host's view.
+        const QVariantList at
+            = host->eval(QStringLiteral(
+                             "(function () { var r = document.getElementById('zyn-lure-link')"
+                             ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                  .toList();
+        QCOMPARE(at.size(), 2);
+        host->eval(QStringLiteral("document.getElementById('zyn-popup').href = %1")
+                       .arg(jsString(page + QStringLiteral("&in=popup"))));
+        QVERIFY(host->click(QStringLiteral("zyn-popup")));
+        QTRY_COMPARE_WITH_TIMEOUT(popupWindows(*host).size(), 1, kLoadTimeoutMs);
+        QPointer<QQuickWindow> popup = popupWindows(*host).at(0);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->title().contains(QStringLiteral("плеер")), kLoadTimeoutMs);
+
+        launches->clear();
+        popup->requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return popup->isActive(); }));
+        const QPoint point(at.at(0).toInt(), at.at(1).toInt());
+        QTest::mouseMove(popup, point);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, point);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->title().contains(QStringLiteral("zyn-lure-link")), 10000);
+        QTest::qWait(1500); // the pop-up's navigation runs its course; nothing tells when it is refused
+        QVERIFY(launches->drain(QStringLiteral("popup")));
+        QCOMPARE(launches->launchedByOthers(), QStringList());
+        QVERIFY(popup);
+        popup->close();
+        QTRY_COMPARE(host->controller->popupCount(), 0);
+    }
+
     // A page that asks for pop-ups and offers its download over and over without any input: no
     // pop-up opens, the page is not loaded again (its own marker stays) and its video plays on. The
     // user's real clicks open one pop-up each, the next in the place of the one before.

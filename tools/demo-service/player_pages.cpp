@@ -211,7 +211,11 @@ const char *kSchemeLures
 <iframe id="zyn-lure-frame" style="border:0;width:90px;height:30px" srcdoc="<body style='margin:0'><a href='search-ms:query=frame' style='display:block;height:100vh;background:#803040;color:#fff' onclick='parent.zynLureNote(&quot;zyn-lure-frame&quot;)'>Рамка</a></body>"></iframe>
 </div><script>
 (function () {
-  function note(id) { var h = document.documentElement; h.setAttribute('data-clicked', (h.getAttribute('data-clicked') || '') + id + ';'); }
+  function note(id) {
+    var h = document.documentElement;
+    h.setAttribute('data-clicked', (h.getAttribute('data-clicked') || '') + id + ';');
+    document.title = 'clicked: ' + h.getAttribute('data-clicked');
+  }
   window.zynLureNote = note;
   ['zyn-lure-link', 'zyn-lure-blank'].forEach(function (id) {
     document.getElementById(id).addEventListener('click', function () { note(id); });
