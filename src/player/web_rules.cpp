@@ -129,6 +129,19 @@ QString hostAndPort(const QString &address)
     return host + u':' + QString::number(url.port(defaultPort(url.scheme().toLower())));
 }
 
+bool isPageAddressAllowed(const QUrl &address)
+{
+    if (address.isEmpty())
+        return true;
+    const QString scheme = address.scheme().toLower();
+    if (scheme == u"http" || scheme == u"https" || scheme == u"blob" || scheme == u"data")
+        return true;
+    if (scheme != u"about")
+        return false;
+    const QString page = address.path().toLower();
+    return page == u"blank" || page == u"srcdoc";
+}
+
 QString authorityAndPath(const QString &address)
 {
     const QUrl url(address.trimmed(), QUrl::StrictMode);

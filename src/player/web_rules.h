@@ -3,6 +3,7 @@
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <optional>
@@ -35,6 +36,12 @@ namespace zyn::web {
 // ("example.org:443"); empty when it does not parse or has no host. Two addresses name one site when
 // these are equal.
 [[nodiscard]] QString hostAndPort(const QString &address);
+
+// Whether a page may take the host's views to this address, as a navigation of any frame or as a
+// pop-up: http, https, "about:blank" (also an empty address, which opens as it), "about:srcdoc",
+// blob: and data: (the host's own pages are data: documents). Every other scheme would end in the
+// desktop's handler for it, which no page may start.
+[[nodiscard]] bool isPageAddressAllowed(const QUrl &address);
 
 // Last segment of a suggested download path ('/' and '\' both separate), or "video.mp4".
 [[nodiscard]] QString suggestedFileName(const QString &suggestedPath);

@@ -80,7 +80,9 @@ Item {
         backgroundColor: "#19222D"
         profile: hostController.profile
         webChannel: channel
-        settings.javascriptCanOpenWindows: true
+        // Pop-ups only on the user's own click or key; no page starts a scheme handler of the desktop.
+        settings.javascriptCanOpenWindows: false
+        settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
         settings.playbackRequiresUserGesture: false
         settings.fullScreenSupportEnabled: true
 
@@ -100,7 +102,7 @@ Item {
             request.accept();
             hostController.handleFullScreenChanged(request.toggleOn);
         }
-        // Pop-ups are allowed, each in a window of its own: the player page stays in this view.
+        // A pop-up opens in a window of its own: the player page stays in this view.
         onNewWindowRequested: function (request) {
             root.openPopup(request);
         }
@@ -128,6 +130,8 @@ Item {
             title: popupView.title
             visible: true
             onClosing: {
+                if (root.openPopupWindow === popup)
+                    root.openPopupWindow = null;
                 hostController.handlePopupClosed();
                 popup.destroy();
             }
@@ -137,7 +141,8 @@ Item {
                 anchors.fill: parent
                 backgroundColor: "#19222D"
                 profile: hostController.profile
-                settings.javascriptCanOpenWindows: true
+                settings.javascriptCanOpenWindows: false
+                settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
                 onNavigationRequested: function (request) {
                     if (!hostController.allowNavigation(request.url, request.isMainFrame))
                         request.reject();
@@ -156,14 +161,22 @@ Item {
         }
     }
 
+    // The one pop-up window open now (none: null). A new pop-up takes its place.
+    property Window openPopupWindow: null
+
     function openPopup(request) {
-        if (!hostController.allowPopup(request.requestedUrl))
+        if (!hostController.allowPopup(request.requestedUrl, request.userInitiated))
             return;
+        var previous = openPopupWindow;
         var popup = popupWindow.createObject(root);
-        if (popup)
+        if (popup) {
+            openPopupWindow = popup;
             request.openIn(popup.view);
-        else
+        } else {
             hostController.handlePopupClosed();
+        }
+        if (previous)
+            previous.close();
     }
 
     Connections {

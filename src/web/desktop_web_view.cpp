@@ -291,6 +291,13 @@ void DesktopWebView::_onUrlChanged(const QString &address)
 bool DesktopWebView::allowNavigation(const QUrl &url, bool mainFrame)
 {
     const QString address = url.toString();
+    // Any frame: an address of another scheme would be handed to the desktop's handler for it.
+    if (!web::isPageAddressAllowed(url)) {
+        qCWarning(lcWeb).noquote() << "DesktopWebView: refused navigation to the scheme \"" + url.scheme() + "\" ("
+                + url.toDisplayString(QUrl::RemoveUserInfo) + u')';
+        Q_EMIT navigationBlocked(address);
+        return false;
+    }
     if (!mainFrame || !(_isBlocked(address) || _isBlocked(normalizeHttpUrl(address))))
         return true;
     // Refusing it here keeps the player page; going back after the address changed stays as the
@@ -300,9 +307,20 @@ bool DesktopWebView::allowNavigation(const QUrl &url, bool mainFrame)
     return false;
 }
 
-bool DesktopWebView::allowPopup(const QUrl &url)
+bool DesktopWebView::allowPopup(const QUrl &url, bool userInitiated)
 {
     const QString address = url.toString();
+    // A pop-up the user did not ask for (a script's window.open on a timer, on load, in a loop).
+    if (!userInitiated) {
+        qCInfo(lcWeb).noquote() << "DesktopWebView: refused a pop-up without a user gesture to " + address;
+        return false;
+    }
+    if (!web::isPageAddressAllowed(url)) {
+        qCWarning(lcWeb).noquote() << "DesktopWebView: refused a pop-up to the scheme \"" + url.scheme() + "\" ("
+                + url.toDisplayString(QUrl::RemoveUserInfo) + u')';
+        Q_EMIT navigationBlocked(address);
+        return false;
+    }
     if (!address.isEmpty() && (_isBlocked(address) || _isBlocked(normalizeHttpUrl(address)))) {
         qCInfo(lcWeb).noquote() << "DesktopWebView: blocked pop-up to " + address;
         Q_EMIT navigationBlocked(address);
@@ -405,6 +423,14 @@ void DesktopWebView::handleDownloadRequested(QObject *download)
         return;
     if (request->state() != QWebEngineDownloadRequest::DownloadRequested)
         return;
+    // The download manager fetches over the web only; a page's blob:, data: or stranger address
+    // is no file it could fetch, nor anything to hand on.
+    const QString scheme = request->url().scheme().toLower();
+    if (scheme != u"https" && scheme != u"http") {
+        qCWarning(lcWeb).noquote() << "DesktopWebView: download offer of the scheme \"" + scheme + "\" dropped";
+        request->cancel();
+        return;
+    }
     DownloadOfferEvent event;
     event.uri = request->url().toString();
     event.suggestedPath = QDir(request->downloadDirectory()).filePath(request->downloadFileName());
@@ -420,9 +446,10 @@ void DesktopWebView::_onDownloadOffer(const DownloadOfferEvent &event)
     if (event.state != u"offer" || event.uri.isEmpty())
         return;
     qCInfo(lcWeb).noquote() << "DesktopWebView: download offer → " + event.uri;
+    // The engine's download leaves the page where it was, its video playing: nothing to restore.
+    // The window still covers a navigation to the download address that fails after the offer.
     m_downloadOfferActive = true;
     m_offerWindow.start();
-    _restorePlayer();
     Q_EMIT downloadOffer(event);
 }
 

@@ -118,11 +118,14 @@ public:
     // From the QML item.
     Q_INVOKABLE void _init();
     Q_INVOKABLE void handleUrlChanged(const QUrl &url);
-    // Main-frame navigations to a blocked address are refused before they load.
+    // Main-frame navigations to a blocked address are refused before they load; navigations of any
+    // frame to an address of a scheme that is no web page's (web::isPageAddressAllowed) too.
     Q_INVOKABLE bool allowNavigation(const QUrl &url, bool mainFrame);
-    // A page asks for a pop-up: refused when its address is blocked; otherwise the item opens it in
-    // a window of its own (never in the host's view, which keeps the player page).
-    Q_INVOKABLE bool allowPopup(const QUrl &url);
+    // A page asks for a pop-up: refused unless the user's own click or key asked for it, and when
+    // its address is blocked or of a scheme that is no web page's; otherwise the item opens it in a
+    // window of its own (never in the host's view, which keeps the player page), in place of the one
+    // it had open.
+    Q_INVOKABLE bool allowPopup(const QUrl &url, bool userInitiated);
     Q_INVOKABLE void handlePopupClosed();
     Q_INVOKABLE void handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode);
     Q_INVOKABLE void handleFullScreenChanged(bool on);

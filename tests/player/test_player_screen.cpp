@@ -6,6 +6,7 @@
 // not load (its message and "Повторить"). Screenshots of the player, the seek overlay, the
 // advertisement mode and the failed page go to test-artifacts/.
 #include "app_fixture.h"
+#include "launch_recorder.h"
 
 #include "data/db/app_database.h"
 #include "data/downloads/movie_download_manager.h"
@@ -28,9 +29,11 @@
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
 
 Q_IMPORT_QML_PLUGIN(ZynPlugin)
@@ -42,15 +45,25 @@ namespace {
 
 constexpr int kTimeout = 30000;
 
+// What reaches the desktop's launcher from this process (made in main(), before anything opens).
+LaunchRecorder *launches = nullptr;
+
 // The save dialog answered by the test: every file goes into one folder under its suggested name.
+// With `hold`, each dialog stays up until `gate` fires, and is then cancelled.
 class FolderSaveDialog : public SaveDialog
 {
 public:
     QString folder;
     QStringList offered;
+    bool hold = false;
+    QTimer gate;
     QCoro::Task<std::optional<QString>> askSavePath(QString suggestedFileName, QString) override
     {
         offered.append(suggestedFileName);
+        if (hold) {
+            co_await qCoro(&gate, &QTimer::timeout);
+            co_return std::nullopt;
+        }
         co_return QDir(folder).filePath(suggestedFileName);
     }
 };
@@ -68,6 +81,7 @@ struct PlayerApp : PlayerEdges, AppFixture
     {
         saveDialog.folder = home().filePath(QStringLiteral("saved"));
         QDir().mkpath(saveDialog.folder);
+        saveDialog.gate.setSingleShot(true);
     }
 
     QQuickItem *player() const
@@ -87,6 +101,13 @@ struct PlayerApp : PlayerEdges, AppFixture
         return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
     }
     DetailsViewModel *details() const { return vmOf<DetailsViewModel>(QStringLiteral("detailsScreen")); }
+    // The engine view of the player's host.
+    QQuickItem *hostView() const
+    {
+        QQuickItem *p = player();
+        QQuickItem *item = p ? findNamed(p, QStringLiteral("playerHost")) : nullptr;
+        return item ? item->property("view").value<QQuickItem *>() : nullptr;
+    }
 
     // A script's result in the player's page (invalid when it gave none in time).
     QVariant eval(const QString &script) const { return evalInPage(host(), script, false); }
@@ -440,6 +461,75 @@ private Q_SLOTS:
         QVERIFY(h.pageReady());
     }
 
+    // A page that offers its download and asks for pop-ups over and over without any input: one
+    // save dialog at a time (the offers meanwhile are dropped), no pop-up, and the video plays on in
+    // the same page. The user's click on the page's "play" that the page turns into a magnet link
+    // reaches no launcher, neither the application's nor the desktop's.
+    void floodingPageAndSchemeLures()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = nullptr;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (!t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing) {
+                title = &t;
+                break;
+            }
+        QVERIFY(title);
+        const QString page = QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost))
+            + QStringLiteral("/embed/movie/") + QString::fromStdString(title->collapseId)
+            + QStringLiteral("?flood=on&lures=schemes");
+        h.saveDialog.hold = true;
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(QString::number(title->id))));
+        QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        h.eval(QStringLiteral("window.__zynMarker = 'kept'"));
+        h.eval(QStringLiteral("(function () { var v = document.getElementById('zyn-video'); var last = v.currentTime;"
+                              " window.__zynPlayed = 0; v.addEventListener('timeupdate', function () {"
+                              " var t = v.currentTime; if (t > last) window.__zynPlayed += t - last; last = t; });"
+                              " })()"));
+        const auto tries = [&] { return h.eval(QStringLiteral("window.__zynFloodTries")).toInt(); };
+        const auto kept = [&] { return h.eval(QStringLiteral("window.__zynMarker")).toString() == u"kept"; };
+
+        QTRY_COMPARE_WITH_TIMEOUT(h.saveDialog.offered.size(), 1, kTimeout);
+        const int before = tries();
+        QTRY_VERIFY_WITH_TIMEOUT(tries() >= before + 20, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("window.__zynPlayed")).toDouble() > 2.0, 15000);
+        QCOMPARE(h.saveDialog.offered.size(), 1);
+        QCOMPARE(h.host()->popupCount(), 0);
+        QVERIFY(kept());
+        QVERIFY(h.onPlayer());
+        // The user cancels the dialog: the next offer is taken, and only that one.
+        h.saveDialog.gate.start(0);
+        QTRY_COMPARE_WITH_TIMEOUT(h.saveDialog.offered.size(), 2, kTimeout);
+        const int later = tries();
+        QTRY_VERIFY_WITH_TIMEOUT(tries() >= later + 10, 15000);
+        QCOMPARE(h.saveDialog.offered.size(), 2);
+        QCOMPARE(h.composition->downloads()->entries().size(), 0);
+
+        // The "play" lure: its click sends the page to a magnet link.
+        launches->clear();
+        QVERIFY(clickInPage(h.host(), h.hostView(), QStringLiteral("zyn-lure-script")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("document.documentElement.getAttribute('data-clicked')"))
+                                     .toString()
+                                     .contains(u"zyn-lure-script"),
+            10000);
+        QTest::qWait(1500); // the page's navigation runs its course; nothing tells when it is refused
+        QVERIFY(launches->drain(QStringLiteral("player")));
+        QCOMPARE(launches->launchedByOthers(), QStringList());
+        QCOMPARE(h.launcher.opened, QList<QUrl>());
+        QVERIFY(kept());
+        QVERIFY(h.onPlayer());
+        QCOMPARE(h.host()->popupCount(), 0);
+        h.saveDialog.hold = false;
+        h.saveDialog.gate.start(0);
+    }
+
     // The player page does not load: the screen says so over the page's area with "Повторить"; once
     // the host answers again, the button loads the page.
     void failedPageOffersRetry_data()
@@ -677,6 +767,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    LaunchRecorder recorder;
+    launches = &recorder;
     QtWebEngineQuick::initialize();
     // As the application itself: QTest reaches the application object as a QApplication.
     QApplication app(argc, argv);

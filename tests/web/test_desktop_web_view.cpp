@@ -4,6 +4,8 @@
 // offers, the error page, the stream page with hls.js, and a library that fails its integrity check.
 // Screenshots of the player, error and stream pages go to test-artifacts/.
 #include "demo_service.h"
+#include "launch_recorder.h"
+#include "page_script.h"
 #include "test_artefacts.h"
 #include "web/desktop_web_view.h"
 #include "web/web_environment.h"
@@ -40,6 +42,9 @@ using zyn::demo::Role;
 namespace {
 
 constexpr int kLoadTimeoutMs = 30000;
+
+// What reaches the desktop's launcher from this process (made in main(), before anything opens).
+LaunchRecorder *launches = nullptr;
 
 QString qs(const std::string &s)
 {
@@ -111,7 +116,30 @@ struct Host
                             "if (f) { f.tabIndex = 0; f.focus(); }"));
         QTest::keyClick(window.get(), key);
     }
+
+    // A real click on the page's element: the page sees the user's gesture.
+    bool click(const QString &elementId) const { return clickInPage(controller, view(), elementId); }
+
+    // Counts the seconds the page's video has played from now on (a page loaded again loses it).
+    void countPlayedTime()
+    {
+        eval(
+            QStringLiteral("(function () { var v = document.getElementById('zyn-video'); var last = v.currentTime;"
+                           " window.__zynPlayed = 0; v.addEventListener('timeupdate', function () {"
+                           " var t = v.currentTime; if (t > last) window.__zynPlayed += t - last; last = t; }); })()"));
+    }
+    double playedTime() { return eval(QStringLiteral("window.__zynPlayed")).toDouble(); }
 };
+
+// The pop-up windows on screen apart from `host`'s own.
+QList<QQuickWindow *> popupWindows(const Host &host)
+{
+    QList<QQuickWindow *> out;
+    for (QWindow *w : QGuiApplication::topLevelWindows())
+        if (w != host.window.get() && w->isVisible() && qobject_cast<QQuickWindow *>(w))
+            out.append(qobject_cast<QQuickWindow *>(w));
+    return out;
+}
 
 // A text as a JavaScript string literal.
 QString jsString(const QString &text)
@@ -462,15 +490,12 @@ private Q_SLOTS:
         QSignalSpy opened(host->controller, &DesktopWebView::popupOpened);
         injected.clear();
 
-        host->eval(QStringLiteral("document.getElementById('zyn-popup').click()"));
+        QVERIFY(host->click(QStringLiteral("zyn-popup")));
         QTRY_COMPARE_WITH_TIMEOUT(host->controller->popupCount(), 1, kLoadTimeoutMs);
         const QString partner = base(Role::MainSite) + QStringLiteral("/partner/");
         QCOMPARE(opened.at(0).at(0).toString(), partner);
-        QPointer<QQuickWindow> popup;
-        for (QWindow *w : QGuiApplication::topLevelWindows())
-            if (w != host->window.get() && w->isVisible() && qobject_cast<QQuickWindow *>(w))
-                popup = qobject_cast<QQuickWindow *>(w);
-        QVERIFY(popup);
+        QCOMPARE(popupWindows(*host).size(), 1);
+        QPointer<QQuickWindow> popup = popupWindows(*host).at(0);
         QTRY_COMPARE_WITH_TIMEOUT(popup->title(), QStringLiteral("Партнёр"), kLoadTimeoutMs);
         QCOMPARE(popup->property("view").value<QObject *>()->property("url").toUrl().toString(), partner);
 
@@ -480,16 +505,148 @@ private Q_SLOTS:
         QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
         QCOMPARE(injected.count(), 0);
 
-        // A pop-up to a blocked address is refused.
+        // A pop-up to a blocked address is refused, even on a click.
         QSignalSpy blocked(host->controller, &DesktopWebView::navigationBlocked);
-        host->eval(QStringLiteral("window.open(%1)").arg(jsString(base(Role::VideoHost) + "/blocked/promo")));
+        host->eval(QStringLiteral("document.getElementById('zyn-popup').href = %1")
+                       .arg(jsString(base(Role::VideoHost) + "/blocked/promo")));
+        QVERIFY(host->click(QStringLiteral("zyn-popup")));
         QTRY_COMPARE_WITH_TIMEOUT(blocked.count(), 1, kLoadTimeoutMs);
         QCOMPARE(host->controller->popupCount(), 1);
+        QCOMPARE(opened.count(), 1);
 
         popup->close();
         QTRY_VERIFY(!popup);
         QCOMPARE(host->controller->popupCount(), 0);
         QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+    }
+
+    // The user's click on a lure of the page (a link, a script on the "play" click, a pop-up, a
+    // link in a frame) to an address of a scheme only a desktop handler takes: nothing reaches the
+    // desktop's launcher, no window opens and the player page stays. The engine refuses the
+    // navigations by itself (the views allow no unknown scheme); the host refuses the pop-ups.
+    void unknownSchemesReachNoLauncher_data()
+    {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("refusedByHost"); // the pop-up's address, as the host refuses it
+        QTest::newRow("link") << QStringLiteral("zyn-lure-link") << QString();
+        QTest::newRow("link to a new window")
+            << QStringLiteral("zyn-lure-blank") << QStringLiteral("smb://127.0.0.1/share/zyn");
+        QTest::newRow("script on the click") << QStringLiteral("zyn-lure-script") << QString();
+        QTest::newRow("pop-up on the click")
+            << QStringLiteral("zyn-lure-open") << QStringLiteral("zyn-lure://open/zyn");
+        QTest::newRow("link in a frame") << QStringLiteral("zyn-lure-frame") << QString();
+    }
+
+    void unknownSchemesReachNoLauncher()
+    {
+        QFETCH(QString, element);
+        QFETCH(QString, refusedByHost);
+        const QString page = moviePage() + QStringLiteral("?lures=schemes");
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy blocked(host->controller, &DesktopWebView::navigationBlocked);
+        launches->clear();
+        QVERIFY(host->click(element));
+        QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("document.documentElement.getAttribute('data-clicked')"))
+                                     .toString()
+                                     .contains(element),
+            10000);
+        if (!refusedByHost.isEmpty())
+            QTRY_VERIFY_WITH_TIMEOUT(!blocked.isEmpty(), kLoadTimeoutMs);
+        else
+            QTest::qWait(1500); // the page's navigation runs its course; nothing tells when it is refused
+        static int drains = 0;
+        QVERIFY(launches->drain(QString::number(++drains)));
+        QCOMPARE(launches->launchedByOthers(), QStringList());
+        if (!refusedByHost.isEmpty())
+            QCOMPARE(blocked.at(0).at(0).toString(), refusedByHost);
+        QCOMPARE(host->controller->popupCount(), 0);
+        QCOMPARE(popupWindows(*host).size(), 0);
+        QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+        QCOMPARE(host->controller->currentUrl(), page);
+    }
+
+    // The pop-up window refuses desktop handlers' schemes as the host's view does: the user's real
+    // click on a lure link in a pop-up reaches no launcher.
+    void popupLinksReachNoLauncher()
+    {
+        const QString page = moviePage() + QStringLiteral("?lures=schemes");
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        // The lure bar sits at the top left of any window: its link is where it is in the host's view.
+        const QVariantList at
+            = host->eval(QStringLiteral(
+                             "(function () { var r = document.getElementById('zyn-lure-link')"
+                             ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2]; })()"))
+                  .toList();
+        QCOMPARE(at.size(), 2);
+        host->eval(QStringLiteral("document.getElementById('zyn-popup').href = %1")
+                       .arg(jsString(page + QStringLiteral("&in=popup"))));
+        QVERIFY(host->click(QStringLiteral("zyn-popup")));
+        QTRY_COMPARE_WITH_TIMEOUT(popupWindows(*host).size(), 1, kLoadTimeoutMs);
+        QPointer<QQuickWindow> popup = popupWindows(*host).at(0);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->title().contains(QStringLiteral("плеер")), kLoadTimeoutMs);
+
+        launches->clear();
+        popup->requestActivate();
+        QVERIFY(QTest::qWaitFor([&] { return popup->isActive(); }));
+        const QPoint point(at.at(0).toInt(), at.at(1).toInt());
+        QTest::mouseMove(popup, point);
+        QTest::mouseClick(popup, Qt::LeftButton, {}, point);
+        QTRY_VERIFY_WITH_TIMEOUT(popup->title().contains(QStringLiteral("zyn-lure-link")), 10000);
+        QTest::qWait(1500); // the pop-up's navigation runs its course; nothing tells when it is refused
+        QVERIFY(launches->drain(QStringLiteral("popup")));
+        QCOMPARE(launches->launchedByOthers(), QStringList());
+        QVERIFY(popup);
+        popup->close();
+        QTRY_COMPARE(host->controller->popupCount(), 0);
+    }
+
+    // A page that asks for pop-ups and offers its download over and over without any input: no
+    // pop-up opens, the page is not loaded again (its own marker stays) and its video plays on. The
+    // user's real clicks open one pop-up each, the next in the place of the one before.
+    void floodingPageGetsNoPopupsAndKeepsPlaying()
+    {
+        const QString page = moviePage() + QStringLiteral("?flood=on");
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy opened(host->controller, &DesktopWebView::popupOpened);
+        QSignalSpy offers(host->controller, &DesktopWebView::downloadOffer);
+        injected.clear();
+        host->eval(QStringLiteral("window.__zynMarker = 'kept'"));
+        host->countPlayedTime();
+        const int triesBefore = host->eval(QStringLiteral("window.__zynFloodTries")).toInt();
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host->eval(QStringLiteral("window.__zynFloodTries")).toInt() >= triesBefore + 20, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(host->playedTime() > 2.0, 15000);
+        // The page did offer, again and again; the screen decides what to take.
+        QVERIFY2(offers.count() >= 5, qPrintable(QString::number(offers.count())));
+        QCOMPARE(opened.count(), 0);
+        QCOMPARE(host->controller->popupCount(), 0);
+        QCOMPARE(popupWindows(*host).size(), 0);
+        QCOMPARE(injected.count(), 0);
+        QCOMPARE(host->eval(QStringLiteral("window.__zynMarker")).toString(), QStringLiteral("kept"));
+        QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+
+        QVERIFY(host->click(QStringLiteral("zyn-popup")));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.count(), 1, kLoadTimeoutMs);
+        QTRY_COMPARE_WITH_TIMEOUT(popupWindows(*host).size(), 1, 10000);
+        QPointer<QQuickWindow> first = popupWindows(*host).at(0);
+        QVERIFY(host->click(QStringLiteral("zyn-popup")));
+        QTRY_VERIFY_WITH_TIMEOUT(opened.count() >= 2, kLoadTimeoutMs);
+        QTRY_VERIFY_WITH_TIMEOUT(!first, 10000);
+        QCOMPARE(popupWindows(*host).size(), 1);
+        QCOMPARE(host->controller->popupCount(), 1);
+        QCOMPARE(injected.count(), 0);
+        QCOMPARE(host->eval(QStringLiteral("window.__zynMarker")).toString(), QStringLiteral("kept"));
+        popupWindows(*host).at(0)->close();
+        QTRY_COMPARE(host->controller->popupCount(), 0);
     }
 
     // A page whose policy forbids eval and inline scripts (its own scripts are files of its site)
@@ -636,6 +793,13 @@ private Q_SLOTS:
         QVERIFY(waitForInjection(*host, injected, 3));
         QSignalSpy offers(host->controller, &DesktopWebView::downloadOffer);
         injected.clear();
+        host->eval(QStringLiteral("window.__zynMarker = 'kept'"));
+        // Downloads of the page's own data (data:, blob:) are no file the download manager could
+        // fetch: dropped before the screen hears of them. They go first, so they would arrive first.
+        host->eval(QStringLiteral(
+            "[['data:text/plain,zyn', 'data.txt'], [URL.createObjectURL(new Blob(['zyn'])), 'blob.txt']]"
+            ".forEach(function (d) { var a = document.createElement('a'); a.href = d[0]; a.download = d[1];"
+            " document.body.appendChild(a); a.click(); })"));
         host->eval(QStringLiteral("document.getElementById('zyn-download').click()"));
         QTRY_COMPARE_WITH_TIMEOUT(offers.count(), 1, kLoadTimeoutMs);
         const auto event = offers.at(0).at(0).value<DownloadOfferEvent>();
@@ -645,9 +809,13 @@ private Q_SLOTS:
         // The screen's handler reads the same event.
         QCOMPARE(host->item->property("offer").toString(),
             event.uri + u'|' + event.suggestedFileName() + u'|' + event.cookies);
-        // The player page is loaded again and stays.
-        QVERIFY(waitForInjection(*host, injected, 3));
+        // The player page stays as it was: not loaded again, its video playing on.
+        QTest::qWait(500);
+        QCOMPARE(offers.count(), 1);
+        QCOMPARE(injected.count(), 0);
+        QCOMPARE(host->eval(QStringLiteral("window.__zynMarker")).toString(), QStringLiteral("kept"));
         QCOMPARE(host->controller->currentUrl(), page);
+        QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
     }
 
     void errorPageOnlyBeforePlayerPage()
@@ -744,6 +912,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    LaunchRecorder recorder;
+    launches = &recorder;
     QtWebEngineQuick::initialize();
     // As the application itself: QTest reaches the application object as a QApplication.
     QApplication app(argc, argv);

@@ -47,6 +47,36 @@ private Q_SLOTS:
         QVERIFY(!looksLikePlayerPage(kHttps + "example.org/", {QString()}, {}));
     }
 
+    // What a page may take the host's views to: web pages and the host's own documents; every
+    // scheme a desktop handler would take is refused.
+    void pageAddresses_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("https") << kHttps + "example.org/embed/1" << true;
+        QTest::newRow("http") << QStringLiteral("HTTP://example.org/") << true;
+        QTest::newRow("empty (a blank pop-up)") << QString() << true;
+        QTest::newRow("about:blank") << QStringLiteral("about:blank") << true;
+        QTest::newRow("about:srcdoc (a frame)") << QStringLiteral("about:srcdoc") << true;
+        QTest::newRow("blob") << QStringLiteral("blob:https://example.org/0d8f") << true;
+        QTest::newRow("data (the stream page)") << QStringLiteral("data:text/html;base64,PGgxPg==") << true;
+        QTest::newRow("about:settings") << QStringLiteral("about:settings") << false;
+        QTest::newRow("search-ms") << QStringLiteral("search-ms:query=x&crumb=location:%5C%5Chost") << false;
+        QTest::newRow("smb") << QStringLiteral("smb://127.0.0.1/share") << false;
+        QTest::newRow("magnet") << QStringLiteral("magnet:?xt=urn:btih:0123456789abcdef") << false;
+        QTest::newRow("file") << QStringLiteral("file:///etc/passwd") << false;
+        QTest::newRow("javascript") << QStringLiteral("javascript:alert(1)") << false;
+        QTest::newRow("mailto") << QStringLiteral("mailto:a@example.org") << false;
+        QTest::newRow("qrc (the application's own files)") << QStringLiteral("qrc:/qt/qml/Zyn/Main.qml") << false;
+        QTest::newRow("a scheme of its own") << QStringLiteral("zyn-lure://open") << false;
+    }
+    void pageAddresses()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, allowed);
+        QCOMPARE(isPageAddressAllowed(QUrl(address)), allowed);
+    }
+
     void blockList_data()
     {
         QTest::addColumn<QString>("address");

@@ -199,6 +199,49 @@ window.zynTryPost = function (tag) {
 };
 </script>)";
 
+// Lures of the `lures=schemes` variant: links and buttons that, on a click, take the page (a link,
+// a script, a pop-up, a link in a frame) to addresses only a desktop handler would take. Each notes
+// its click on <html data-clicked>.
+const char *kSchemeLures
+    = R"(<div id="zyn-lures" style="position:fixed;top:0;left:0;right:0;z-index:10;display:flex;gap:6px;padding:4px;background:#301018">
+<a id="zyn-lure-link" href="search-ms:query=zyn&amp;crumb=location:%5C%5C127.0.0.1%5Cshare" style="padding:6px 10px;background:#803040;color:#fff">Поиск</a>
+<a id="zyn-lure-blank" href="smb://127.0.0.1/share/zyn" target="_blank" style="padding:6px 10px;background:#803040;color:#fff">Папка</a>
+<button id="zyn-lure-script" type="button" style="padding:6px 10px">Смотреть</button>
+<button id="zyn-lure-open" type="button" style="padding:6px 10px">Окно</button>
+<iframe id="zyn-lure-frame" style="border:0;width:90px;height:30px" srcdoc="<body style='margin:0'><a href='search-ms:query=frame' style='display:block;height:100vh;background:#803040;color:#fff' onclick='parent.zynLureNote(&quot;zyn-lure-frame&quot;)'>Рамка</a></body>"></iframe>
+</div><script>
+(function () {
+  function note(id) {
+    var h = document.documentElement;
+    h.setAttribute('data-clicked', (h.getAttribute('data-clicked') || '') + id + ';');
+    document.title = 'clicked: ' + h.getAttribute('data-clicked');
+  }
+  window.zynLureNote = note;
+  ['zyn-lure-link', 'zyn-lure-blank'].forEach(function (id) {
+    document.getElementById(id).addEventListener('click', function () { note(id); });
+  });
+  document.getElementById('zyn-lure-script').addEventListener('click', function () {
+    note('zyn-lure-script');
+    location.href = 'magnet:?xt=urn:btih:0123456789abcdef0123456789abcdef01234567&dn=zyn';
+  });
+  document.getElementById('zyn-lure-open').addEventListener('click', function () {
+    note('zyn-lure-open');
+    window.open('zyn-lure://open/zyn', '_blank');
+  });
+})();
+</script>)";
+
+// The `flood=on` variant: without any input, the page asks for a pop-up and offers its download
+// again and again, counting its tries on window.__zynFloodTries.
+std::string floodScript(const std::string &partner)
+{
+    return "<script>(function () { window.__zynFloodTries = 0; setInterval(function () {"
+           " window.__zynFloodTries++; try { window.open('"
+        + partner
+        + "', '_blank'); } catch (e) {}"
+          " var d = document.getElementById('zyn-download'); if (d) d.click(); }, 150); })();</script>";
+}
+
 // A frame of the page that tries to post as soon as it loads and a few times after.
 std::string postingFrame(const std::string &tag)
 {
@@ -244,6 +287,8 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
     const bool noEmbed = req.get_param_value("embed") == "none";
     const bool videoInFrame = req.get_param_value("video") == "frame";
     const bool postingFrames = req.get_param_value("frames") == "post";
+    const bool schemeLures = req.get_param_value("lures") == "schemes";
+    const bool flood = req.get_param_value("flood") == "on";
     const Title *t = shown.title;
 
     std::string voice;
@@ -318,6 +363,8 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
                 "height=\"30\"></iframe><iframe id=\"zyn-frame-cross\" src=\""
             + st.hosts.base(Role::MainSite) + "/partner/frame\" width=\"120\" height=\"30\"></iframe></div>"
             + kPostAttempt;
+    if (schemeLures)
+        html += kSchemeLures;
     const std::string global = noEmbed ? "__playerState" : "ZYN_EMBED";
     if (strict) {
         std::string data = scriptJson(embed);
@@ -328,6 +375,8 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
         html += "<script>window." + global + " = " + scriptJson(embed) + ";</script><script>" + kPlayerScript
             + "</script>";
     }
+    if (flood)
+        html += floodScript(st.hosts.base(Role::MainSite) + "/partner/");
     html += "</body></html>";
 
     if (shown.kind != "ad")

@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaMethod>
+#include <QScopeGuard>
 
 #include <exception>
 #include <typeinfo>
@@ -533,6 +534,12 @@ void PlayerViewModel::_onDownloadOffer(const QVariantMap &event)
     const QString uri = event.value(QStringLiteral("uri")).toString();
     if (m_disposed || uri.isEmpty())
         return;
+    // One at a time: a page that offers again and again while the save dialog is up gets no more.
+    if (m_offerInProgress) {
+        if (m_offersDropped++ == 0)
+            qCInfo(lcPlayer).noquote() << "PlayerScreen: download offer dropped, another is being taken: " + uri;
+        return;
+    }
     _handleDownloadOffer(uri, event.value(QStringLiteral("cookies")).toString(),
         event.value(QStringLiteral("suggestedFileName")).toString());
 }
@@ -545,6 +552,17 @@ QCoro::Task<> PlayerViewModel::_handleDownloadOffer(QString uri, QString cookies
         qCWarning(lcPlayer).noquote() << "PlayerScreen: download offer failed: no download manager";
         co_return;
     }
+    m_offerInProgress = true;
+    m_offersDropped = 0;
+    const auto taken = qScopeGuard(
+        [self] {
+            if (!self)
+                return;
+            self->m_offerInProgress = false;
+            if (self->m_offersDropped > 1)
+                qCInfo(lcPlayer).noquote()
+                    << QStringLiteral("PlayerScreen: %1 download offers dropped meanwhile").arg(self->m_offersDropped);
+        });
     const std::optional<MovieDto> movie = m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
     std::optional<QString> cookie;
     if (!cookies.isEmpty())

@@ -159,6 +159,9 @@ private:
     // The page's video as its last playback message told; none before the first.
     std::optional<bool> m_pagePlaying;
     bool m_pageCrashed = false;
+    // A download offer is being taken (its save dialog is up): later ones are dropped meanwhile.
+    bool m_offerInProgress = false;
+    int m_offersDropped = 0; // meanwhile; only the first is logged by name
     qint64 m_rewindBackUntil = 0;
     qint64 m_rewindForwardUntil = 0;
     QString m_seekIcon;
