@@ -595,9 +595,15 @@ private Q_SLOTS:
         popup->requestActivate();
         QVERIFY(QTest::qWaitFor([&] { return popup->isActive(); }));
         const QPoint point(at.at(0).toInt(), at.at(1).toInt());
-        QTest::mouseMove(popup, point);
-        QTest::mouseClick(popup, Qt::LeftButton, {}, point);
-        QTRY_VERIFY_WITH_TIMEOUT(popup->title().contains(QStringLiteral("zyn-lure-link")), 10000);
+        // The engine drops input that comes before it shows the pop-up's page (a while, under
+        // load): the click is made again until the page has counted one.
+        const auto clicked = [&] { return popup->title().contains(QStringLiteral("zyn-lure-link")); };
+        for (int attempt = 0; attempt < 10 && !clicked(); ++attempt) {
+            QTest::mouseMove(popup, point);
+            QTest::mouseClick(popup, Qt::LeftButton, {}, point);
+            static_cast<void>(QTest::qWaitFor(clicked, 2000));
+        }
+        QVERIFY(clicked());
         QTest::qWait(1500); // the pop-up's navigation runs its course; nothing tells when it is refused
         QVERIFY(launches->drain(QStringLiteral("popup")));
         QCOMPARE(launches->launchedByOthers(), QStringList());
