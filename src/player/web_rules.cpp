@@ -194,6 +194,14 @@ bool isBlocked(const QString &address, const QStringList &blockList)
     return false;
 }
 
+bool sameDocument(const QString &a, const QString &b)
+{
+    const QUrl left(a.trimmed());
+    const QUrl right(b.trimmed());
+    return left.isValid() && right.isValid() && !left.isEmpty()
+        && left.adjusted(QUrl::RemoveFragment) == right.adjusted(QUrl::RemoveFragment);
+}
+
 QString suggestedFileName(const QString &suggestedPath)
 {
     const qsizetype cut = std::max(suggestedPath.lastIndexOf(u'/'), suggestedPath.lastIndexOf(u'\\'));

@@ -43,6 +43,10 @@ inline const QStringList kPlayerPathPrefixes = {QStringLiteral("/embed/"), QStri
 // these are equal.
 [[nodiscard]] QString hostAndPort(const QString &address);
 
+// Whether two addresses name one document: equal once their fragments are dropped. A page's own
+// address as it reports it and the address the view shows compare this way.
+[[nodiscard]] bool sameDocument(const QString &a, const QString &b);
+
 // Last segment of a suggested download path ('/' and '\' both separate), or "video.mp4".
 [[nodiscard]] QString suggestedFileName(const QString &suggestedPath);
 

@@ -130,6 +130,7 @@ void DesktopWebView::loadScripts()
     if (m_options.injectFullscreenBridge)
         m_bridgeScript = loadAsset(QStringLiteral("injection_fullscreen_bridge.js"), true);
     m_shimScript = loadAsset(QStringLiteral("webview_bridge_shim.js"), true);
+    m_relayScript = loadAsset(QStringLiteral("webview_relay.js"), true);
 }
 
 QString DesktopWebView::bridgeScript()
@@ -142,6 +143,12 @@ QString DesktopWebView::shimScript()
 {
     loadScripts();
     return m_shimScript;
+}
+
+QString DesktopWebView::relayScript()
+{
+    loadScripts();
+    return m_relayScript;
 }
 
 void DesktopWebView::setInjectFullscreenBridge(bool on)
@@ -495,21 +502,26 @@ void DesktopWebView::reload()
         _loadUrlInternal(m_url);
 }
 
-bool DesktopWebView::_mayPost(const QString &name) const
+bool DesktopWebView::_mayPost(const QString &name, const QString &sender) const
 {
+    const QString current = m_currentUrl;
+    const auto isWebPage = [](const QString &a) { return a.startsWith(u"http"); };
+    // Our own pages (the stream page, the error page) are no web address; a web page speaks only
+    // while it is the one shown.
+    if (isWebPage(sender) ? !web::sameDocument(sender, current) : isWebPage(current))
+        return false;
     // Escape only ever takes the user out, whatever the page; the rest acts on the player.
     if (name == u"escape")
         return true;
-    const QString current = m_currentUrl;
-    if (current.isEmpty() || current == u"about:blank" || !current.startsWith(u"http"))
+    if (!isWebPage(sender))
         return m_streamPageShown;
-    if (_looksLikePlayerPage(normalizeHttpUrl(current)))
+    if (_looksLikePlayerPage(normalizeHttpUrl(sender)))
         return true;
-    const QString site = web::hostAndPort(current);
+    const QString site = web::hostAndPort(sender);
     return !site.isEmpty() && site == web::hostAndPort(normalizeHttpUrl(m_url));
 }
 
-void DesktopWebView::handleWebMessage(const QVariant &message)
+void DesktopWebView::handleWebMessage(const QString &sender, const QVariant &message)
 {
     // A page that posts an object (not its JSON text) hands it over as a script value.
     const QVariant value
@@ -518,8 +530,10 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
     if (!decoded)
         return;
     const QString name = web::messageName(*decoded);
-    if (!_mayPost(name)) {
-        qCInfo(lcWeb).noquote() << "DesktopWebView: message \"" + name + "\" ignored from " + m_currentUrl;
+    if (!_mayPost(name, sender)) {
+        qCInfo(lcWeb).noquote() << "DesktopWebView: message \"" + name + "\" ignored from "
+                + (sender.startsWith(u"http") ? sender : QStringLiteral("a page of its own")) + " (shown: "
+                + (m_currentUrl.startsWith(u"http") ? m_currentUrl : QStringLiteral("a page of its own")) + u')';
         return;
     }
     Q_EMIT webMessage(*decoded);

@@ -58,6 +58,7 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
     Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
     Q_PROPERTY(QString shimScript READ shimScript CONSTANT)
+    Q_PROPERTY(QString relayScript READ relayScript CONSTANT)
     Q_PROPERTY(QObject *profile READ profile CONSTANT)
     // Pop-up windows of this host's pages that are open now.
     Q_PROPERTY(int popupCount READ popupCount NOTIFY popupCountChanged)
@@ -93,6 +94,7 @@ public:
     [[nodiscard]] bool initialized() const { return m_initialized; }
     [[nodiscard]] QString bridgeScript();
     [[nodiscard]] QString shimScript();
+    [[nodiscard]] QString relayScript();
     [[nodiscard]] QObject *profile();
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
     [[nodiscard]] QString lastPlayerUrl() const { return m_lastPlayerUrl; }
@@ -130,7 +132,9 @@ public:
     Q_INVOKABLE void handleRenderProcessTerminated(int status, int exitCode);
     // Loads the host's address again in the same view (after a crash: in a new renderer).
     Q_INVOKABLE void reload();
-    Q_INVOKABLE void handleWebMessage(const QVariant &message);
+    // A message of the page's main frame, with the address of the document that sent it (the
+    // relay reads it where the page's script cannot reach).
+    Q_INVOKABLE void handleWebMessage(const QString &sender, const QVariant &message);
     Q_INVOKABLE void handleScriptResult(int id, const QVariant &result);
     Q_INVOKABLE void handleDownloadRequested(QObject *download);
     // Accepts a certificate only when its chain is signed by the environment's trusted CA.
@@ -180,10 +184,11 @@ private:
     void _onUrlChanged(const QString &address);
     void _onLoadingStateCompleted();
     void _onLoadError(const QString &status, int code = 0);
-    // Whether the page now in the main frame may send this message: "escape" always; the others
-    // only from a player page, the host's own address (the advertisement the screen opened) or the
-    // stream page. The engine takes messages from the main frame only.
-    [[nodiscard]] bool _mayPost(const QString &name) const;
+    // Whether the document at `sender` may send this message: only the one the main frame shows
+    // now (a message that arrives after the page has gone is dropped); then "escape" always, the
+    // others only from a player page, the host's own address (the advertisement the screen opened)
+    // or the stream page. The engine takes messages from the main frame only.
+    [[nodiscard]] bool _mayPost(const QString &name, const QString &sender) const;
     void _injectScripts(int generation, int index);
     void _restorePlayer();
     void _showErrorPage();
@@ -203,6 +208,7 @@ private:
     QString m_movieScript;
     QString m_bridgeScript;
     QString m_shimScript;
+    QString m_relayScript;
     bool m_scriptsLoaded = false;
     bool m_initialized = false;
     bool m_errorShown = false;

@@ -551,9 +551,20 @@ private Q_SLOTS:
         QCOMPARE(escapes.count(), 0);
         QCOMPARE(flags.count(), 0);
 
-        // The top document's postMessage and its transport by hand: both arrive.
-        QCOMPARE(host->eval(QStringLiteral("zynTryPost('top')")).toString(), QStringLiteral("postMessage,transport"));
-        QTRY_COMPARE_WITH_TIMEOUT(from(QStringLiteral("top")), 6, 10000);
+        // Nor through the top window's own message event, which the relay takes from the top
+        // window alone: a frame of either origin posting there in the relay's form is dropped.
+        const QString relayForm = QStringLiteral(
+            "{__zynWebviewMessage: JSON.stringify({zyn: 'htmlFullscreen', value: true, from: 'relay-form'})}");
+        host->eval(QStringLiteral("document.getElementById('zyn-frame-same').contentWindow.eval("
+                                  "\"parent.postMessage(%1, '*')\")")
+                       .arg(relayForm));
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(from(QStringLiteral("relay-form")), 0);
+        QCOMPARE(flags.count(), 0);
+
+        // The top document's postMessage arrives; the engine's transport is out of the page's reach.
+        QCOMPARE(host->eval(QStringLiteral("zynTryPost('top')")).toString(), QStringLiteral("postMessage"));
+        QTRY_COMPARE_WITH_TIMEOUT(from(QStringLiteral("top")), 3, 10000);
 
         // The top document goes to another site: it may still send Escape, nothing else.
         const QString partner = base(Role::MainSite) + QStringLiteral("/partner/");
@@ -588,6 +599,72 @@ private Q_SLOTS:
         ad->eval(postAll);
         QTRY_COMPARE_WITH_TIMEOUT(adEscapes.count(), 2, 10000);
         QCOMPARE(adWatched.count(), 1);
+    }
+
+    // A player page is a player host's page under a player path: "/embed/" deeper in the path of
+    // another host, or in its query, makes none, and such a page's "htmlFullscreen" and "watched"
+    // are dropped (its Escape still counts).
+    void embedInAddressMakesNoPlayerPage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("deeper in the path") << QStringLiteral("/partner/x/embed/evil");
+        QTest::newRow("in the query") << QStringLiteral("/partner/?next=/embed/movie/1");
+    }
+
+    void embedInAddressMakesNoPlayerPage()
+    {
+        QFETCH(QString, path);
+        auto host = makeHost(true, moviePage());
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        const QString other = base(Role::MainSite) + path;
+        injected.clear();
+        host->eval(QStringLiteral("location.href = %1").arg(jsString(other)));
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QCOMPARE(host->controller->currentUrl(), other);
+        QVERIFY(!host->controller->_looksLikePlayerPage(other));
+        QSignalSpy flags(host->controller, &DesktopWebView::htmlFullscreenMessage);
+        QSignalSpy watched(host->controller, &DesktopWebView::watched);
+        QSignalSpy escapes(host->controller, &DesktopWebView::escapePressed);
+        host->eval(QStringLiteral("var p = window.chrome.webview.postMessage;"
+                                  "p(JSON.stringify({zyn: 'htmlFullscreen', value: true}));"
+                                  "p({zyn: 'watched', collapse_id: '1001', season: '1', episode: '1'});"
+                                  "p(JSON.stringify({zyn: 'escape'}));"));
+        // Messages arrive in order: once Escape is in, the others have been judged.
+        QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
+        QCOMPARE(flags.count(), 0);
+        QCOMPARE(watched.count(), 0);
+        QCOMPARE(host->controller->lastPlayerUrl(), moviePage());
+    }
+
+    // A message is judged by the document that sent it: one that arrives when its page is no longer
+    // shown counts for nothing, even once a player page is shown, as the relay would hand it over.
+    void messageOfAPageNoLongerShownIsDropped()
+    {
+        const QString page = moviePage();
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy flags(host->controller, &DesktopWebView::htmlFullscreenMessage);
+        QSignalSpy escapes(host->controller, &DesktopWebView::escapePressed);
+        const QString partner = base(Role::MainSite) + QStringLiteral("/partner/");
+        const QString on = QStringLiteral("{\"zyn\": \"htmlFullscreen\", \"value\": true}");
+        const QString escape = QStringLiteral("{\"zyn\": \"escape\"}");
+        // The partner's page had gone before its messages came; the player page's own still count.
+        host->controller->handleWebMessage(partner, on);
+        host->controller->handleWebMessage(partner, escape);
+        QCOMPARE(flags.count(), 0);
+        QCOMPARE(escapes.count(), 0);
+        host->controller->handleWebMessage(page + QStringLiteral("#t=1"), on);
+        QCOMPARE(flags.count(), 1);
+        // And the other way round: the player page's message after the partner's page came.
+        injected.clear();
+        host->eval(QStringLiteral("location.href = %1").arg(jsString(partner)));
+        QVERIFY(waitForInjection(*host, injected, 3));
+        host->controller->handleWebMessage(page, on);
+        QCOMPARE(flags.count(), 1);
     }
 
     // The page interface on layouts other than the stand-in's usual one: a page without ZYN_EMBED
