@@ -61,12 +61,13 @@ Item {
 
     // The only object of the web channel, reached from the application's isolated world alone
     // (webChannelWorld below): the relay hands it what the page posted through
-    // window.chrome.webview.postMessage, with the address of the document that posted it.
+    // window.chrome.webview.postMessage, or what the application's own scripts of that world posted
+    // (fromApplication), with the address of the document that posted it.
     QtObject {
         id: messageSink
         WebChannel.id: "zynHost"
-        function postMessage(sender, message) {
-            hostController.handleWebMessage(sender, message);
+        function postMessage(sender, message, fromApplication) {
+            hostController.handleWebMessage(sender, message, fromApplication === true);
         }
     }
 
@@ -179,10 +180,11 @@ Item {
         function onLoadHtmlRequested(html, baseUrl) {
             view.loadHtml(html, baseUrl);
         }
-        function onRunScriptRequested(id, script) {
-            view.runJavaScript(script, function (result) {
-                hostController.handleScriptResult(id, result);
-            });
+        function onRunScriptRequested(id, script, applicationWorld) {
+            view.runJavaScript(script, applicationWorld ? WebEngineScript.ApplicationWorld : WebEngineScript.MainWorld,
+                               function (result) {
+                                   hostController.handleScriptResult(id, result);
+                               });
         }
         function onStopRequested() {
             view.stop();
@@ -222,7 +224,7 @@ Item {
                                                WebEngineScript.MainWorld));
         if (hostController.bridgeScript.length > 0)
             view.userScripts.insert(documentScript("zyn-fullscreen-bridge", hostController.bridgeScript, "",
-                                                   WebEngineScript.MainWorld));
+                                                   WebEngineScript.ApplicationWorld));
         hostController._init();
     }
 }

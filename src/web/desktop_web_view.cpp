@@ -372,7 +372,7 @@ void DesktopWebView::_injectScripts(int generation, int index)
         return;
     const QString name = QString::fromLatin1(names[index]);
     QPointer<DesktopWebView> self(this);
-    runJavaScript(guardedScript(*scripts[index]), [self, generation, index, name](const QVariant &result) {
+    runApplicationScript(guardedScript(*scripts[index]), [self, generation, index, name](const QVariant &result) {
         if (!self || generation != self->m_navigationGeneration)
             return;
         const QString answer = result.toString();
@@ -502,7 +502,7 @@ void DesktopWebView::reload()
         _loadUrlInternal(m_url);
 }
 
-bool DesktopWebView::_mayPost(const QString &name, const QString &sender) const
+bool DesktopWebView::_mayPost(const QString &name, const QString &sender, bool fromApplication) const
 {
     const QString current = m_currentUrl;
     const auto isWebPage = [](const QString &a) { return a.startsWith(u"http"); };
@@ -513,6 +513,10 @@ bool DesktopWebView::_mayPost(const QString &name, const QString &sender) const
     // Escape only ever takes the user out, whatever the page; the rest acts on the player.
     if (name == u"escape")
         return true;
+    // The stream page is the application's own document (string content, no web origin a frame of
+    // another page could share), so its own script reports the stream.
+    if (!fromApplication)
+        return name == u"stream" && !isWebPage(sender) && m_streamPageShown;
     if (!isWebPage(sender))
         return m_streamPageShown;
     if (_looksLikePlayerPage(normalizeHttpUrl(sender)))
@@ -521,7 +525,13 @@ bool DesktopWebView::_mayPost(const QString &name, const QString &sender) const
     return !site.isEmpty() && site == web::hostAndPort(normalizeHttpUrl(m_url));
 }
 
-void DesktopWebView::handleWebMessage(const QString &sender, const QVariant &message)
+bool DesktopWebView::isPlayerDocument(const QString &address) const
+{
+    return address.startsWith(u"http") && web::sameDocument(address, m_currentUrl)
+        && _looksLikePlayerPage(normalizeHttpUrl(address));
+}
+
+void DesktopWebView::handleWebMessage(const QString &sender, const QVariant &message, bool fromApplication)
 {
     // A page that posts an object (not its JSON text) hands it over as a script value.
     const QVariant value
@@ -530,8 +540,9 @@ void DesktopWebView::handleWebMessage(const QString &sender, const QVariant &mes
     if (!decoded)
         return;
     const QString name = web::messageName(*decoded);
-    if (!_mayPost(name, sender)) {
+    if (!_mayPost(name, sender, fromApplication)) {
         qCInfo(lcWeb).noquote() << "DesktopWebView: message \"" + name + "\" ignored from "
+                + (fromApplication ? QString() : QStringLiteral("the script of "))
                 + (sender.startsWith(u"http") ? sender : QStringLiteral("a page of its own")) + " (shown: "
                 + (m_currentUrl.startsWith(u"http") ? m_currentUrl : QStringLiteral("a page of its own")) + u')';
         return;
@@ -556,12 +567,23 @@ void DesktopWebView::handleWebMessage(const QString &sender, const QVariant &mes
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)
 {
+    _runScript(script, std::move(done), false);
+}
+
+void DesktopWebView::runApplicationScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    _runScript(script, std::move(done), true);
+}
+
+void DesktopWebView::_runScript(
+    const QString &script, std::function<void(const QVariant &)> done, bool applicationWorld)
+{
     if (!m_initialized)
         return;
     const int id = m_nextScriptId++;
     if (done)
         m_pendingScripts.insert(id, std::move(done));
-    Q_EMIT runScriptRequested(id, script);
+    Q_EMIT runScriptRequested(id, script, applicationWorld);
 }
 
 void DesktopWebView::handleScriptResult(int id, const QVariant &result)

@@ -108,9 +108,12 @@ public:
     // The number of the stream page shown now (each load of one counts one up).
     [[nodiscard]] int streamLoad() const { return m_streamLoad; }
 
-    // Runs a script in the page; `done` gets its result (invalid when it gave none). Nothing happens
-    // before the control is initialised.
+    // Runs a script in the page's own world; `done` gets its result (invalid when it gave none).
+    // Nothing happens before the control is initialised.
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done = {});
+    // The same in the application's script world of the top document, where the injected scripts
+    // and their interface live: the page shares its DOM but none of its script objects with it.
+    void runApplicationScript(const QString &script, std::function<void(const QVariant &)> done = {});
 
     // The address rules of this host.
     [[nodiscard]] bool _isDownloadHost(const QString &address) const;
@@ -133,8 +136,12 @@ public:
     // Loads the host's address again in the same view (after a crash: in a new renderer).
     Q_INVOKABLE void reload();
     // A message of the page's main frame, with the address of the document that sent it (the
-    // relay reads it where the page's script cannot reach).
-    Q_INVOKABLE void handleWebMessage(const QString &sender, const QVariant &message);
+    // relay reads it where the page's script cannot reach); `fromApplication` when one of the
+    // application's own scripts sent it from their world, not the page's script.
+    Q_INVOKABLE void handleWebMessage(const QString &sender, const QVariant &message, bool fromApplication = false);
+    // Whether `address`, as a script of the application read it in the main frame, is the document
+    // shown now and a player page: only then does what that page says of itself count.
+    Q_INVOKABLE bool isPlayerDocument(const QString &address) const;
     Q_INVOKABLE void handleScriptResult(int id, const QVariant &result);
     Q_INVOKABLE void handleDownloadRequested(QObject *download);
     // Accepts a certificate only when its chain is signed by the environment's trusted CA.
@@ -151,7 +158,8 @@ Q_SIGNALS:
     // To the QML item.
     void loadUrlRequested(const QUrl &url);
     void loadHtmlRequested(const QString &html, const QUrl &baseUrl);
-    void runScriptRequested(int id, const QString &script);
+    // `applicationWorld`: in the application's script world, else in the page's own.
+    void runScriptRequested(int id, const QString &script, bool applicationWorld);
     void stopRequested();
     void goBackRequested();
 
@@ -185,10 +193,13 @@ private:
     void _onLoadingStateCompleted();
     void _onLoadError(const QString &status, int code = 0);
     // Whether the document at `sender` may send this message: only the one the main frame shows
-    // now (a message that arrives after the page has gone is dropped); then "escape" always, the
-    // others only from a player page, the host's own address (the advertisement the screen opened)
-    // or the stream page. The engine takes messages from the main frame only.
-    [[nodiscard]] bool _mayPost(const QString &name, const QString &sender) const;
+    // now (a message that arrives after the page has gone is dropped); then "escape" always. The
+    // page's own script (or a frame that scripts it) may send nothing else but the stream page's
+    // reports; the application's scripts speak for a player page, the host's own address (the
+    // advertisement the screen opened) or the stream page. The engine takes messages from the main
+    // frame only.
+    [[nodiscard]] bool _mayPost(const QString &name, const QString &sender, bool fromApplication) const;
+    void _runScript(const QString &script, std::function<void(const QVariant &)> done, bool applicationWorld);
     void _injectScripts(int generation, int index);
     void _restorePlayer();
     void _showErrorPage();
