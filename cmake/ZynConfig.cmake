@@ -6,7 +6,7 @@ set(ZYN_PLAYER_LINKS_HOST "links.zyn.example" CACHE STRING "Host of the player-l
 set(ZYN_FAQ_PAGE_URL "https://zyn.example/faq.html" CACHE STRING "Help page (faq.html of the support site) opened from the drawer")
 set(ZYN_SITE_HOST "zyn.example" CACHE STRING "Site host sent as 'host' in player addresses")
 set(ZYN_GUIDE_HOST "epg.zyn.example" CACHE STRING "Host of the secondary programme guide")
-set(ZYN_PLAYER_HOST_FRAGMENTS "player.zyn.example;embed.zyn.example" CACHE STRING "Fragments that mark player pages")
+set(ZYN_PLAYER_HOST_FRAGMENTS "player.zyn.example;embed.zyn.example" CACHE STRING "Hosts of the player pages (each with its subdomains)")
 set(ZYN_DOWNLOAD_HOST_FRAGMENTS "dl.zyn.example;download.zyn.example" CACHE STRING "Fragments that mark download addresses")
 set(ZYN_AD_API_ROOT "https://player.zyn.example/api/" CACHE STRING "Referring page in advertisement mode")
 set(ZYN_HLSJS_URL "https://cdn.jsdelivr.net/npm/hls.js@1.5.18/dist/hls.min.js" CACHE STRING "Address of hls.js 1.5.18")

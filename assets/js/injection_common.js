@@ -1,5 +1,8 @@
 // What every player page gets: the application's page interface with the video controls, and the
-// Escape key reported to the application.
+// Escape key reported to the application. It runs in the application's own script world of the top
+// document: the page shares its DOM (the video, its events) but not its script objects, so the page
+// can neither see nor redefine the interface, and its messages go through the relay as the
+// application's own.
 (function () {
   (window.__zynInjected = window.__zynInjected || []).push('common');
   if (window.__zynCommon) return;
@@ -7,9 +10,31 @@
 
   function post(message) {
     try {
-      if (window.chrome && window.chrome.webview && typeof window.chrome.webview.postMessage === 'function')
-        window.chrome.webview.postMessage(JSON.stringify(message));
+      if (window.__zynRelay) window.__zynRelay.post(JSON.stringify(message));
     } catch (e) {}
+  }
+
+  // What the page says about itself (its ZYN_EMBED), asked from the page's world through the shim
+  // (webview_bridge_shim.js), or null. The page's word, taken as data: only short texts or null of
+  // the known fields are kept.
+  var embedFields = ['kind', 'collapseId', 'collapse_id', 'season', 'episode', 'videoId'];
+  function pageEmbed() {
+    var text = null;
+    function take(e) { if (typeof e.detail === 'string') text = e.detail; }
+    document.addEventListener('zyn-embed-answer', take, true);
+    try { document.dispatchEvent(new CustomEvent('zyn-embed-request')); } catch (e) {}
+    document.removeEventListener('zyn-embed-answer', take, true);
+    if (text === null || text.length > 4096) return null;
+    var raw;
+    try { raw = JSON.parse(text); } catch (e) { return null; }
+    if (!raw || typeof raw !== 'object' || Array.isArray(raw)) return null;
+    var embed = {};
+    embedFields.forEach(function (name) {
+      var value = raw[name];
+      if (typeof value === 'string' && value.length <= 200) embed[name] = value;
+      else embed[name] = null;
+    });
+    return embed;
   }
 
   // The page's video: the one the page names, else the first in this document or, depth first, in
@@ -29,14 +54,16 @@
   }
 
   function findVideo() {
-    var embed = window.ZYN_EMBED;
+    var embed = pageEmbed();
     var byId = embed && embed.videoId ? document.getElementById(embed.videoId) : null;
+    if (byId && byId.tagName !== 'VIDEO') byId = null;
     return byId || videoIn(window, 0);
   }
 
   var api = window._ZYN_app_injected_API || {};
   api.post = post;
   api.video = findVideo;
+  api.embed = pageEmbed;
   api.playPause = function () {
     var v = findVideo();
     if (!v) return false;

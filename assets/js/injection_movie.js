@@ -1,5 +1,5 @@
 // Player pages of the video hosts: what is playing (fetchData) and a "watched" message when an
-// item starts playing.
+// item starts playing. In the application's script world, beside the common script.
 (function () {
   (window.__zynInjected = window.__zynInjected || []).push('movie');
   var api = window._ZYN_app_injected_API;
@@ -19,10 +19,10 @@
   }
 
   api.fetchData = function () {
-    var embed = window.ZYN_EMBED;
-    if (!embed || typeof embed !== 'object') return fromAddress();
+    var embed = api.embed();
+    if (!embed) return fromAddress();
     if (embed.kind === 'ad' || embed.kind === 'trailer') return null;
-    var id = text(embed.collapseId !== undefined ? embed.collapseId : embed.collapse_id);
+    var id = text(embed.collapseId !== null ? embed.collapseId : embed.collapse_id);
     if (!id) return fromAddress();
     return { collapse_id: id, season: text(embed.season), episode: text(embed.episode) };
   };

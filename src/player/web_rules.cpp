@@ -1,5 +1,6 @@
 #include "player/web_rules.h"
 
+#include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonValue>
@@ -90,6 +91,32 @@ bool isWebAddress(const QString &address)
     return a.startsWith(u"http:") || a.startsWith(u"https:");
 }
 
+// Whether `host` (lower case) on `port` is the player host `entry` ("name" or "name:port") or a
+// subdomain of it. An IP address names one machine: it matches only exactly.
+bool isPlayerHost(const QString &host, int port, const QString &entry)
+{
+    QString name = entry.trimmed().toLower();
+    int entryPort = -1;
+    const qsizetype colon = name.lastIndexOf(u':');
+    if (colon > 0 && !name.contains(u']') && name.count(u':') == 1) {
+        bool ok = false;
+        entryPort = name.mid(colon + 1).toInt(&ok);
+        if (!ok)
+            return false;
+        name.truncate(colon);
+    }
+    if (name.startsWith(u'[') && name.endsWith(u']'))
+        name = name.mid(1, name.size() - 2);
+    while (name.endsWith(u'.'))
+        name.chop(1);
+    if (name.isEmpty() || (entryPort != -1 && entryPort != port))
+        return false;
+    if (host == name)
+        return true;
+    const bool ipEntry = !QHostAddress(name).isNull();
+    return !ipEntry && host.endsWith(u'.' + name);
+}
+
 // One JSON value of any kind. QJsonDocument reads only arrays and objects at the top, so the text
 // is read as the single element of an array. Its parser bounds the nesting: a page's deeply nested
 // message is refused instead of exhausting the stack.
@@ -111,13 +138,22 @@ bool isDownloadHost(const QString &address, const QStringList &downloadFragments
         || (a.contains(u"download.php") && a.contains(u"link="));
 }
 
-bool looksLikePlayerPage(
-    const QString &address, const QStringList &playerFragments, const QStringList &downloadFragments)
+bool looksLikePlayerPage(const QString &address, const QStringList &playerHosts, const QStringList &downloadFragments)
 {
-    if (isDownloadHost(address, downloadFragments))
+    if (isDownloadHost(address, downloadFragments) || !isWebAddress(address))
         return false;
-    const QString a = address.toLower();
-    return containsAny(a, playerFragments) || a.contains(u"/embed/") || a.contains(u"video.watch");
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    const QString host = comparableHost(url);
+    if (host.isEmpty())
+        return false;
+    const int port = url.port(defaultPort(url.scheme().toLower()));
+    const bool onPlayerHost = std::any_of(
+        playerHosts.begin(), playerHosts.end(), [&](const QString &entry) { return isPlayerHost(host, port, entry); });
+    if (!onPlayerHost)
+        return false;
+    const QString path = comparablePath(url.path(QUrl::FullyEncoded)).toLower();
+    return std::any_of(kPlayerPathPrefixes.begin(), kPlayerPathPrefixes.end(),
+        [&](const QString &prefix) { return path.startsWith(prefix); });
 }
 
 QString hostAndPort(const QString &address)
@@ -169,6 +205,14 @@ bool isBlocked(const QString &address, const QStringList &blockList)
             return true;
     }
     return false;
+}
+
+bool sameDocument(const QString &a, const QString &b)
+{
+    const QUrl left(a.trimmed());
+    const QUrl right(b.trimmed());
+    return left.isValid() && right.isValid() && !left.isEmpty()
+        && left.adjusted(QUrl::RemoveFragment) == right.adjusted(QUrl::RemoveFragment);
 }
 
 QString suggestedFileName(const QString &suggestedPath)

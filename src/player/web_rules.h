@@ -16,9 +16,16 @@ namespace zyn::web {
 // "download.php" and "link=".
 [[nodiscard]] bool isDownloadHost(const QString &address, const QStringList &downloadFragments);
 
-// A player page: never a download address; otherwise one of `playerFragments`, "/embed/" or "video.watch".
+// A player page: never a download address; otherwise an http(s) address whose host is one of
+// `playerHosts` or a subdomain of one ("a.player.example" for "player.example"; an IP address only
+// exactly, an entry with a port only on that port) and whose path begins with one of
+// kPlayerPathPrefixes. Nothing else in the address counts: "/embed/" in the query, or deeper in the
+// path on another host, makes no player page.
 [[nodiscard]] bool looksLikePlayerPage(
-    const QString &address, const QStringList &playerFragments, const QStringList &downloadFragments);
+    const QString &address, const QStringList &playerHosts, const QStringList &downloadFragments);
+
+// The paths that player pages of the video hosts begin with.
+inline const QStringList kPlayerPathPrefixes = {QStringLiteral("/embed/"), QStringLiteral("/video.watch")};
 
 // What the block list is compared with: the host (lower case, without a trailing dot), a port that is
 // not the scheme's default, and the path with percent-escapes decoded, repeated slashes merged and dot
@@ -42,6 +49,10 @@ namespace zyn::web {
 // blob: and data: (the host's own pages are data: documents). Every other scheme would end in the
 // desktop's handler for it, which no page may start.
 [[nodiscard]] bool isPageAddressAllowed(const QUrl &address);
+
+// Whether two addresses name one document: equal once their fragments are dropped. A page's own
+// address as it reports it and the address the view shows compare this way.
+[[nodiscard]] bool sameDocument(const QString &a, const QString &b);
 
 // Last segment of a suggested download path ('/' and '\' both separate), or "video.mp4".
 [[nodiscard]] QString suggestedFileName(const QString &suggestedPath);

@@ -59,12 +59,15 @@ Item {
         }
     }
 
-    // The only object pages can reach: the target of window.chrome.webview.postMessage.
+    // The only object of the web channel, reached from the application's isolated world alone
+    // (webChannelWorld below): the relay hands it what the page posted through
+    // window.chrome.webview.postMessage, or what the application's own scripts of that world posted
+    // (fromApplication), with the address of the document that posted it.
     QtObject {
         id: messageSink
         WebChannel.id: "zynHost"
-        function postMessage(message) {
-            hostController.handleWebMessage(message);
+        function postMessage(sender, message, fromApplication) {
+            hostController.handleWebMessage(sender, message, fromApplication === true);
         }
     }
 
@@ -80,6 +83,9 @@ Item {
         backgroundColor: "#19222D"
         profile: hostController.profile
         webChannel: channel
+        // The transport lives in the application's world only: no script of the page (nor of a
+        // frame in it) can reach it, let alone speak on it in the top document's name.
+        webChannelWorld: WebEngineScript.ApplicationWorld
         // Pop-ups only on the user's own click or key; no page starts a scheme handler of the desktop.
         settings.javascriptCanOpenWindows: false
         settings.unknownUrlSchemePolicy: WebEngineSettings.DisallowUnknownUrlSchemes
@@ -187,10 +193,11 @@ Item {
         function onLoadHtmlRequested(html, baseUrl) {
             view.loadHtml(html, baseUrl);
         }
-        function onRunScriptRequested(id, script) {
-            view.runJavaScript(script, function (result) {
-                hostController.handleScriptResult(id, result);
-            });
+        function onRunScriptRequested(id, script, applicationWorld) {
+            view.runJavaScript(script, applicationWorld ? WebEngineScript.ApplicationWorld : WebEngineScript.MainWorld,
+                               function (result) {
+                                   hostController.handleScriptResult(id, result);
+                               });
         }
         function onStopRequested() {
             view.stop();
@@ -207,7 +214,8 @@ Item {
         }
     }
 
-    function documentScript(name, source, url) {
+    // Scripts of the top document only: a frame of the page gets none of them.
+    function documentScript(name, source, url, world) {
         var s = WebEngine.script();
         s.name = name;
         if (url)
@@ -215,15 +223,21 @@ Item {
         else
             s.sourceCode = source;
         s.injectionPoint = WebEngineScript.DocumentCreation;
-        s.worldId = WebEngineScript.MainWorld;
+        s.worldId = world;
+        s.runsOnSubFrames = false;
         return s;
     }
 
     Component.onCompleted: {
-        view.userScripts.insert(documentScript("qwebchannel", "", "qrc:///qtwebchannel/qwebchannel.js"));
-        view.userScripts.insert(documentScript("zyn-webview-shim", hostController.shimScript, ""));
+        view.userScripts.insert(documentScript("qwebchannel", "", "qrc:///qtwebchannel/qwebchannel.js",
+                                               WebEngineScript.ApplicationWorld));
+        view.userScripts.insert(documentScript("zyn-webview-relay", hostController.relayScript, "",
+                                               WebEngineScript.ApplicationWorld));
+        view.userScripts.insert(documentScript("zyn-webview-shim", hostController.shimScript, "",
+                                               WebEngineScript.MainWorld));
         if (hostController.bridgeScript.length > 0)
-            view.userScripts.insert(documentScript("zyn-fullscreen-bridge", hostController.bridgeScript, ""));
+            view.userScripts.insert(documentScript("zyn-fullscreen-bridge", hostController.bridgeScript, "",
+                                                   WebEngineScript.ApplicationWorld));
         hostController._init();
     }
 }

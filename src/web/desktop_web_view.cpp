@@ -130,6 +130,7 @@ void DesktopWebView::loadScripts()
     if (m_options.injectFullscreenBridge)
         m_bridgeScript = loadAsset(QStringLiteral("injection_fullscreen_bridge.js"), true);
     m_shimScript = loadAsset(QStringLiteral("webview_bridge_shim.js"), true);
+    m_relayScript = loadAsset(QStringLiteral("webview_relay.js"), true);
 }
 
 QString DesktopWebView::bridgeScript()
@@ -142,6 +143,12 @@ QString DesktopWebView::shimScript()
 {
     loadScripts();
     return m_shimScript;
+}
+
+QString DesktopWebView::relayScript()
+{
+    loadScripts();
+    return m_relayScript;
 }
 
 void DesktopWebView::setInjectFullscreenBridge(bool on)
@@ -383,7 +390,7 @@ void DesktopWebView::_injectScripts(int generation, int index)
         return;
     const QString name = QString::fromLatin1(names[index]);
     QPointer<DesktopWebView> self(this);
-    runJavaScript(guardedScript(*scripts[index]), [self, generation, index, name](const QVariant &result) {
+    runApplicationScript(guardedScript(*scripts[index]), [self, generation, index, name](const QVariant &result) {
         if (!self || generation != self->m_navigationGeneration)
             return;
         const QString answer = result.toString();
@@ -522,21 +529,36 @@ void DesktopWebView::reload()
         _loadUrlInternal(m_url);
 }
 
-bool DesktopWebView::_mayPost(const QString &name) const
+bool DesktopWebView::_mayPost(const QString &name, const QString &sender, bool fromApplication) const
 {
+    const QString current = m_currentUrl;
+    const auto isWebPage = [](const QString &a) { return a.startsWith(u"http"); };
+    // Our own pages (the stream page, the error page) are no web address; a web page speaks only
+    // while it is the one shown.
+    if (isWebPage(sender) ? !web::sameDocument(sender, current) : isWebPage(current))
+        return false;
     // Escape only ever takes the user out, whatever the page; the rest acts on the player.
     if (name == u"escape")
         return true;
-    const QString current = m_currentUrl;
-    if (current.isEmpty() || current == u"about:blank" || !current.startsWith(u"http"))
+    // The stream page is the application's own document (string content, no web origin a frame of
+    // another page could share), so its own script reports the stream.
+    if (!fromApplication)
+        return name == u"stream" && !isWebPage(sender) && m_streamPageShown;
+    if (!isWebPage(sender))
         return m_streamPageShown;
-    if (_looksLikePlayerPage(normalizeHttpUrl(current)))
+    if (_looksLikePlayerPage(normalizeHttpUrl(sender)))
         return true;
-    const QString site = web::hostAndPort(current);
+    const QString site = web::hostAndPort(sender);
     return !site.isEmpty() && site == web::hostAndPort(normalizeHttpUrl(m_url));
 }
 
-void DesktopWebView::handleWebMessage(const QVariant &message)
+bool DesktopWebView::isPlayerDocument(const QString &address) const
+{
+    return address.startsWith(u"http") && web::sameDocument(address, m_currentUrl)
+        && _looksLikePlayerPage(normalizeHttpUrl(address));
+}
+
+void DesktopWebView::handleWebMessage(const QString &sender, const QVariant &message, bool fromApplication)
 {
     // A page that posts an object (not its JSON text) hands it over as a script value.
     const QVariant value
@@ -545,8 +567,11 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
     if (!decoded)
         return;
     const QString name = web::messageName(*decoded);
-    if (!_mayPost(name)) {
-        qCInfo(lcWeb).noquote() << "DesktopWebView: message \"" + name + "\" ignored from " + m_currentUrl;
+    if (!_mayPost(name, sender, fromApplication)) {
+        qCInfo(lcWeb).noquote() << "DesktopWebView: message \"" + name + "\" ignored from "
+                + (fromApplication ? QString() : QStringLiteral("the script of "))
+                + (sender.startsWith(u"http") ? sender : QStringLiteral("a page of its own")) + " (shown: "
+                + (m_currentUrl.startsWith(u"http") ? m_currentUrl : QStringLiteral("a page of its own")) + u')';
         return;
     }
     Q_EMIT webMessage(*decoded);
@@ -569,12 +594,23 @@ void DesktopWebView::handleWebMessage(const QVariant &message)
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)
 {
+    _runScript(script, std::move(done), false);
+}
+
+void DesktopWebView::runApplicationScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    _runScript(script, std::move(done), true);
+}
+
+void DesktopWebView::_runScript(
+    const QString &script, std::function<void(const QVariant &)> done, bool applicationWorld)
+{
     if (!m_initialized)
         return;
     const int id = m_nextScriptId++;
     if (done)
         m_pendingScripts.insert(id, std::move(done));
-    Q_EMIT runScriptRequested(id, script);
+    Q_EMIT runScriptRequested(id, script, applicationWorld);
 }
 
 void DesktopWebView::handleScriptResult(int id, const QVariant &result)

@@ -58,6 +58,7 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool initialized READ initialized NOTIFY initializedChanged)
     Q_PROPERTY(QString bridgeScript READ bridgeScript CONSTANT)
     Q_PROPERTY(QString shimScript READ shimScript CONSTANT)
+    Q_PROPERTY(QString relayScript READ relayScript CONSTANT)
     Q_PROPERTY(QObject *profile READ profile CONSTANT)
     // Pop-up windows of this host's pages that are open now.
     Q_PROPERTY(int popupCount READ popupCount NOTIFY popupCountChanged)
@@ -93,6 +94,7 @@ public:
     [[nodiscard]] bool initialized() const { return m_initialized; }
     [[nodiscard]] QString bridgeScript();
     [[nodiscard]] QString shimScript();
+    [[nodiscard]] QString relayScript();
     [[nodiscard]] QObject *profile();
     [[nodiscard]] QString currentUrl() const { return m_currentUrl; }
     [[nodiscard]] QString lastPlayerUrl() const { return m_lastPlayerUrl; }
@@ -106,9 +108,12 @@ public:
     // The number of the stream page shown now (each load of one counts one up).
     [[nodiscard]] int streamLoad() const { return m_streamLoad; }
 
-    // Runs a script in the page; `done` gets its result (invalid when it gave none). Nothing happens
-    // before the control is initialised.
+    // Runs a script in the page's own world; `done` gets its result (invalid when it gave none).
+    // Nothing happens before the control is initialised.
     void runJavaScript(const QString &script, std::function<void(const QVariant &)> done = {});
+    // The same in the application's script world of the top document, where the injected scripts
+    // and their interface live: the page shares its DOM but none of its script objects with it.
+    void runApplicationScript(const QString &script, std::function<void(const QVariant &)> done = {});
 
     // The address rules of this host.
     [[nodiscard]] bool _isDownloadHost(const QString &address) const;
@@ -133,7 +138,13 @@ public:
     Q_INVOKABLE void handleRenderProcessTerminated(int status, int exitCode);
     // Loads the host's address again in the same view (after a crash: in a new renderer).
     Q_INVOKABLE void reload();
-    Q_INVOKABLE void handleWebMessage(const QVariant &message);
+    // A message of the page's main frame, with the address of the document that sent it (the
+    // relay reads it where the page's script cannot reach); `fromApplication` when one of the
+    // application's own scripts sent it from their world, not the page's script.
+    Q_INVOKABLE void handleWebMessage(const QString &sender, const QVariant &message, bool fromApplication = false);
+    // Whether `address`, as a script of the application read it in the main frame, is the document
+    // shown now and a player page: only then does what that page says of itself count.
+    Q_INVOKABLE bool isPlayerDocument(const QString &address) const;
     Q_INVOKABLE void handleScriptResult(int id, const QVariant &result);
     Q_INVOKABLE void handleDownloadRequested(QObject *download);
     // Accepts a certificate only when its chain is signed by the environment's trusted CA.
@@ -150,7 +161,8 @@ Q_SIGNALS:
     // To the QML item.
     void loadUrlRequested(const QUrl &url);
     void loadHtmlRequested(const QString &html, const QUrl &baseUrl);
-    void runScriptRequested(int id, const QString &script);
+    // `applicationWorld`: in the application's script world, else in the page's own.
+    void runScriptRequested(int id, const QString &script, bool applicationWorld);
     void stopRequested();
     void goBackRequested();
 
@@ -183,10 +195,14 @@ private:
     void _onUrlChanged(const QString &address);
     void _onLoadingStateCompleted();
     void _onLoadError(const QString &status, int code = 0);
-    // Whether the page now in the main frame may send this message: "escape" always; the others
-    // only from a player page, the host's own address (the advertisement the screen opened) or the
-    // stream page. The engine takes messages from the main frame only.
-    [[nodiscard]] bool _mayPost(const QString &name) const;
+    // Whether the document at `sender` may send this message: only the one the main frame shows
+    // now (a message that arrives after the page has gone is dropped); then "escape" always. The
+    // page's own script (or a frame that scripts it) may send nothing else but the stream page's
+    // reports; the application's scripts speak for a player page, the host's own address (the
+    // advertisement the screen opened) or the stream page. The engine takes messages from the main
+    // frame only.
+    [[nodiscard]] bool _mayPost(const QString &name, const QString &sender, bool fromApplication) const;
+    void _runScript(const QString &script, std::function<void(const QVariant &)> done, bool applicationWorld);
     void _injectScripts(int generation, int index);
     void _restorePlayer();
     void _showErrorPage();
@@ -206,6 +222,7 @@ private:
     QString m_movieScript;
     QString m_bridgeScript;
     QString m_shimScript;
+    QString m_relayScript;
     bool m_scriptsLoaded = false;
     bool m_initialized = false;
     bool m_errorShown = false;

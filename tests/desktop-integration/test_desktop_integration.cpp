@@ -215,9 +215,12 @@ struct App : AppFixture
     {
         return QTest::qWaitFor(
             [this] {
+                // The interface lives in the application's script world of the page.
                 return host()
-                    && eval(QStringLiteral("typeof _ZYN_app_injected_API === 'object' && "
-                                           "(window.__zynInjected || []).indexOf('movie') >= 0"))
+                    && evalInPage(host(),
+                        QStringLiteral("typeof _ZYN_app_injected_API === 'object' && "
+                                       "(window.__zynInjected || []).indexOf('movie') >= 0"),
+                        true, true)
                            .toBool();
             },
             kTimeout);

@@ -111,14 +111,16 @@ struct PlayerApp : PlayerEdges, AppFixture
 
     // A script's result in the player's page (invalid when it gave none in time).
     QVariant eval(const QString &script) const { return evalInPage(host(), script, false); }
+    // The same in the application's script world of the page, where the injected interface lives.
+    QVariant evalApp(const QString &script) const { return evalInPage(host(), script, false, true); }
     // The page is loaded and its interface injected.
     bool pageReady() const
     {
         return QTest::qWaitFor(
             [this] {
                 return host()
-                    && eval(QStringLiteral("typeof _ZYN_app_injected_API === 'object' && "
-                                           "(window.__zynInjected || []).indexOf('movie') >= 0"))
+                    && evalApp(QStringLiteral("typeof _ZYN_app_injected_API === 'object' && "
+                                              "(window.__zynInjected || []).indexOf('movie') >= 0"))
                            .toBool();
             },
             kTimeout);
@@ -127,13 +129,16 @@ struct PlayerApp : PlayerEdges, AppFixture
     void instrumentPage() const
     {
         eval(QStringLiteral("window.__keys = []; document.addEventListener('keydown', function (e) {"
-                            " window.__keys.push(e.key); }, true);"
-                            "window.__polls = 0; var f = _ZYN_app_injected_API.fetchData;"
-                            "_ZYN_app_injected_API.fetchData = function () { window.__polls++; return f(); };"));
+                            " window.__keys.push(e.key); }, true);"));
+        evalApp(QStringLiteral("window.__polls = 0; var f = _ZYN_app_injected_API.fetchData;"
+                               "_ZYN_app_injected_API.fetchData = function () { window.__polls++; return f(); };"));
     }
     QStringList pageKeys() const { return eval(QStringLiteral("window.__keys")).toStringList(); }
-    int polls() const { return eval(QStringLiteral("window.__polls")).toInt(); }
-    void post(const QString &messageJs) const
+    int polls() const { return evalApp(QStringLiteral("window.__polls")).toInt(); }
+    // A message as the application's injected scripts send it.
+    void post(const QString &messageJs) const { evalApp(QStringLiteral("window.__zynRelay.post(%1)").arg(messageJs)); }
+    // The same from the page's own script.
+    void postFromPage(const QString &messageJs) const
     {
         eval(QStringLiteral("window.chrome.webview.postMessage(%1)").arg(messageJs));
     }
@@ -221,7 +226,7 @@ private Q_SLOTS:
         QCOMPARE(h.host()->blockList(), h.app->appViewModel()->playerInfo()->blockedDomains);
         QVERIFY(h.pageReady());
         const QJsonObject playing = QJsonDocument::fromJson(
-            h.eval(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
+            h.evalApp(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
                                         .object();
         QCOMPARE(playing.value(u"season").toString(), season);
         QCOMPARE(playing.value(u"episode").toString(), episode);
@@ -288,7 +293,8 @@ private Q_SLOTS:
         // The page's messages: a whole-title mark ("null" season), and full screen as text.
         const qint64 beforeTitleMark = h.watchedTimestamp(id);
         QTest::qWait(5);
-        h.post(QStringLiteral("{zyn: 'watched', collapseId: ZYN_EMBED.collapseId, season: 'null', episode: 'null'}"));
+        h.post(QStringLiteral("{zyn: 'watched', collapseId: _ZYN_app_injected_API.fetchData().collapse_id,"
+                              " season: 'null', episode: 'null'}"));
         QTRY_VERIFY(h.watchedTimestamp(id) > beforeTitleMark);
         QCOMPARE(h.watchedParts(id).size(), 2);
         h.post(QStringLiteral("JSON.stringify({zyn: 'htmlFullscreen', value: 'true'})"));
@@ -303,7 +309,7 @@ private Q_SLOTS:
         QTRY_VERIFY(h.named(QStringLiteral("playerTopBar"))->isVisible());
         QTest::qWait(300);
         QVERIFY(h.onPlayer());
-        h.post(QStringLiteral("JSON.stringify({zyn: 'escape'})"));
+        h.postFromPage(QStringLiteral("JSON.stringify({zyn: 'escape'})"));
         QTRY_COMPARE_WITH_TIMEOUT(h.app->router()->location(), QStringLiteral("/n"), kTimeout);
         // Back on the details screen, the marks made while playing show.
         QTRY_VERIFY_WITH_TIMEOUT(h.details() && h.details()->watchedParts().size() == 2, 6000);
@@ -385,6 +391,83 @@ private Q_SLOTS:
         // The keys are the details screen's again: Escape goes back from it.
         h.press(Qt::Key_Escape);
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));
+    }
+
+    // What plays is what the player page says through the application's own interface: the page's
+    // script redefining `_ZYN_app_injected_API` changes no mark, a same-origin frame speaking for the
+    // page through the top window puts the window in no full screen, and once the main frame shows
+    // a page that is no player page, the poll's answers count for nothing.
+    void pagesCannotAnswerForThePlayer()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = nullptr;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing) {
+                title = &t;
+                break;
+            }
+        QVERIFY(title);
+        const QString id = QString::number(title->id);
+        const QString collapseId = QString::fromStdString(title->collapseId);
+        const QString page = QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost))
+            + QStringLiteral("/embed/serial/") + collapseId + QStringLiteral("/1/1?frames=post");
+        QVERIFY(h.run());
+        h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(id)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.details() && !h.details()->isLoading(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        // The player page's own word marks its episode.
+        QTRY_VERIFY_WITH_TIMEOUT(h.watchedParts(id).contains(QStringLiteral("1/1")), kTimeout);
+
+        // The page's own interface in the page's world: the poll does not call it.
+        const auto pageInterface = [&](const QString &season) {
+            h.eval(QStringLiteral("window._ZYN_app_injected_API = {"
+                                  " fetchData: function () { return {collapse_id: '%1', season: '%2', episode: '9'}; },"
+                                  " video: function () { return null; } };")
+                       .arg(collapseId, season));
+        };
+        pageInterface(QStringLiteral("7"));
+        h.instrumentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(h.polls() >= 2, 6000);
+        QVERIFY(!h.watchedParts(id).contains(QStringLiteral("7/9")));
+
+        // The same-origin frame speaks through the top window; a mark the application's script posts
+        // after every message the top window had taken shows those have been judged.
+        h.eval(
+            QStringLiteral("document.getElementById('zyn-frame-same').contentWindow.eval("
+                           "\"parent.chrome.webview.postMessage(JSON.stringify({zyn: 'htmlFullscreen', value: true}));"
+                           "parent.eval('chrome.webview.postMessage({zyn: \\\"htmlFullscreen\\\", value: true})')\")"));
+        h.evalApp(
+            QStringLiteral("window.addEventListener('message', function (e) { if (e.data === 'zyn-drain')"
+                           " window.__zynRelay.post({zyn: 'watched', collapse_id: '%1', season: '8', episode: '8'});"
+                           " }); window.postMessage('zyn-drain', '*');")
+                .arg(collapseId));
+        QTRY_VERIFY_WITH_TIMEOUT(h.watchedParts(id).contains(QStringLiteral("8/8")), kTimeout);
+        QVERIFY(!h.fullscreen());
+        QVERIFY(h.named(QStringLiteral("playerTopBar"))->isVisible());
+
+        // The main frame goes to the partner's page, which says it plays an episode, in its data and
+        // by an interface of its own: neither counts there.
+        const QString partner
+            = QString::fromStdString(h.demo.service->hosts().base(demo::Role::MainSite)) + QStringLiteral("/partner/");
+        h.eval(QStringLiteral("location.href = '%1'").arg(partner));
+        QTRY_COMPARE_WITH_TIMEOUT(h.host()->currentUrl(), partner, kTimeout);
+        QVERIFY(h.pageReady());
+        h.eval(QStringLiteral("window.ZYN_EMBED = {kind: 'episode', collapseId: '%1', season: '6', episode: '9'};")
+                   .arg(collapseId));
+        pageInterface(QStringLiteral("6"));
+        QCOMPARE(QJsonDocument::fromJson(
+                     h.evalApp(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
+                     .object()
+                     .value(u"season")
+                     .toString(),
+            QStringLiteral("6"));
+        h.instrumentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(h.polls() >= 2, 6000);
+        QVERIFY(!h.watchedParts(id).contains(QStringLiteral("6/9")));
     }
 
     // Leaving in full screen restores the window; Escape outside full screen leaves; a download

@@ -93,14 +93,23 @@ struct Host
 
     [[nodiscard]] QQuickItem *view() const { return item->property("view").value<QQuickItem *>(); }
 
-    QVariant eval(const QString &script, int timeoutMs = 10000)
+    // In the page's own world, as the page's script.
+    QVariant eval(const QString &script, int timeoutMs = 10000) { return run(script, false, timeoutMs); }
+    // In the application's script world, as the application's own scripts.
+    QVariant evalApp(const QString &script, int timeoutMs = 10000) { return run(script, true, timeoutMs); }
+
+    QVariant run(const QString &script, bool applicationWorld, int timeoutMs)
     {
         QVariant result;
         bool done = false;
-        controller->runJavaScript(script, [&](const QVariant &r) {
+        const auto take = [&](const QVariant &r) {
             result = r;
             done = true;
-        });
+        };
+        if (applicationWorld)
+            controller->runApplicationScript(script, take);
+        else
+            controller->runJavaScript(script, take);
         if (!QTest::qWaitFor([&] { return done; }, timeoutMs))
             qWarning("script gave no result in time");
         return result;
@@ -259,11 +268,17 @@ private:
         return QTest::qWaitFor([&] { return spy.count() >= count; }, kLoadTimeoutMs) && host.controller;
     }
 
-    // Posts a marker from the page and waits for it: whatever the page sent before it has arrived.
+    // Sends a marker as the application's scripts do, once the top window has taken every message
+    // posted to it before (the page's reach the relay that way, in order), and waits for it: whatever
+    // the page sent before it has arrived.
     static bool drainMessages(Host &host, QSignalSpy &messages)
     {
         const QString id = QString::number(QDateTime::currentMSecsSinceEpoch());
-        host.eval(QStringLiteral("window.chrome.webview.postMessage({zyn: 'marker', id: '%1'})").arg(id));
+        host.evalApp(QStringLiteral("window.addEventListener('message', function (e) {"
+                                    " if (e.data && e.data.zynDrain === '%1')"
+                                    " window.__zynRelay.post({zyn: 'marker', id: '%1'}); });"
+                                    "window.postMessage({zynDrain: '%1'}, '*');")
+                         .arg(id));
         return QTest::qWaitFor(
             [&] {
                 for (const auto &args : messages) {
@@ -316,29 +331,34 @@ private Q_SLOTS:
         QCOMPARE(injected.at(1).at(0).toString(), QStringLiteral("common"));
         QCOMPARE(injected.at(2).at(0).toString(), QStringLiteral("movie"));
         QVERIFY(host->controller->playerReached());
-        // The bridge also ran at document creation, before the page's own scripts.
-        QCOMPARE(host->eval(QStringLiteral("window.__zynInjected.join(',')")).toString(),
+        // The bridge also ran at document creation, before the page's own scripts. All of them run
+        // in the application's world: the page's own sees none of them.
+        QCOMPARE(host->evalApp(QStringLiteral("window.__zynInjected.join(',')")).toString(),
             QStringLiteral("bridge,bridge,common,movie"));
+        QCOMPARE(
+            host->eval(QStringLiteral("typeof _ZYN_app_injected_API + ',' + typeof window.__zynInjected")).toString(),
+            QStringLiteral("undefined,undefined"));
 
         // playPause toggles the page's video.
         QTRY_VERIFY_WITH_TIMEOUT(
             !host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool(), 15000);
         QTRY_VERIFY_WITH_TIMEOUT(distinctColours(host->window->grabWindow()) > 8, 15000);
         saveArtefact(host->window.get(), QStringLiteral("web_player_page.png"));
-        host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.playPause()"));
         QTRY_VERIFY(host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool());
-        host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.playPause()"));
         QTRY_VERIFY(!host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool());
 
         // rewind seeks by whole seconds within the video.
         host->eval(QStringLiteral("var v = document.getElementById('zyn-video'); v.pause(); v.currentTime = 5;"));
-        host->eval(QStringLiteral("_ZYN_app_injected_API.rewind(-20)"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.rewind(-20)"));
         QTRY_COMPARE(host->eval(QStringLiteral("document.getElementById('zyn-video').currentTime")).toDouble(), 0.0);
-        host->eval(QStringLiteral("_ZYN_app_injected_API.rewind(20)"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.rewind(20)"));
         QTRY_VERIFY(host->eval(QStringLiteral("document.getElementById('zyn-video').currentTime")).toDouble() > 7.0);
 
         // fetchData, the way the player asks for it.
-        const QString json = host->eval(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString();
+        const QString json
+            = host->evalApp(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString();
         const QJsonObject data = QJsonDocument::fromJson(json.toUtf8()).object();
         QCOMPARE(data.value(u"collapse_id").toString(), page.section(u'/', -1));
         QVERIFY(data.value(u"season").isNull());
@@ -349,8 +369,9 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
     }
 
-    // "watched" from the injected movie script and from the page itself reaches a screen that
-    // subscribed through the controller it was handed; a message wrapped once too often does not.
+    // "watched" from the injected movie script, and the application's messages in every form,
+    // reach a screen that subscribed through the controller it was handed; a message wrapped once
+    // too often does not, nor does "watched" from the page's own script (only its Escape counts).
     void pageMessagesReachScreen()
     {
         const Episode episode = episodePage();
@@ -373,14 +394,17 @@ private Q_SLOTS:
         QCOMPARE(first.value(u"season").toString(), episode.season);
         QCOMPARE(first.value(u"episode").toString(), episode.episode);
 
-        // The page posts as an object, as text of text (understood) and text of text of text (not).
-        host->eval(
-            QStringLiteral("var o = function (id) { return {zyn: 'watched', collapseId: id, season: 2, episode: 5}; };"
-                           "var post = window.chrome.webview.postMessage;"
-                           "post(o(77));"
-                           "post(JSON.stringify(JSON.stringify(JSON.stringify(o(79)))));"
-                           "post(JSON.stringify(JSON.stringify(o(78))));"
-                           "post(JSON.stringify({zyn: 'escape'}));"));
+        // The application's scripts post as an object, as text of text (understood) and text of text
+        // of text (not); the page's own "watched" in between counts for nothing.
+        const QString messages = QStringLiteral(
+            "var o = function (id) { return {zyn: 'watched', collapseId: id, season: 2, episode: 5}; };"
+            "post(o(77));"
+            "post(JSON.stringify(JSON.stringify(JSON.stringify(o(79)))));"
+            "post(JSON.stringify(JSON.stringify(o(78))));");
+        host->evalApp(QStringLiteral("var post = window.__zynRelay.post;") + messages);
+        host->eval(QStringLiteral("var post = window.chrome.webview.postMessage;")
+            + QString(messages).replace(QStringLiteral("o(7"), QStringLiteral("o(8"))
+            + QStringLiteral("post(JSON.stringify({zyn: 'escape'}));"));
         QTRY_COMPARE_WITH_TIMEOUT(host->item->property("escapes").toInt(), 1, 10000);
         const QStringList entries = log();
         QVERIFY2(entries.size() == 3, qPrintable(entries.join(u" | ")));
@@ -671,8 +695,8 @@ private Q_SLOTS:
             QStringLiteral("refused"));
         QCOMPARE(host->eval(QStringLiteral("typeof window.ZYN_EMBED")).toString(), QStringLiteral("object"));
         const QString json
-            = host->eval(QStringLiteral("(function () { try { return JSON.stringify("
-                                        "_ZYN_app_injected_API.fetchData()); } catch (e) { return 'null'; } })()"))
+            = host->evalApp(QStringLiteral("(function () { try { return JSON.stringify("
+                                           "_ZYN_app_injected_API.fetchData()); } catch (e) { return 'null'; } })()"))
                   .toString();
         QCOMPARE(QJsonDocument::fromJson(json.toUtf8()).object().value(u"collapse_id").toString(),
             moviePage().section(u'/', -1));
@@ -714,9 +738,24 @@ private Q_SLOTS:
         QCOMPARE(escapes.count(), 0);
         QCOMPARE(flags.count(), 0);
 
-        // The top document's postMessage and its transport by hand: both arrive.
-        QCOMPARE(host->eval(QStringLiteral("zynTryPost('top')")).toString(), QStringLiteral("postMessage,transport"));
-        QTRY_COMPARE_WITH_TIMEOUT(from(QStringLiteral("top")), 6, 10000);
+        // Nor through the top window's own message event, which the relay takes from the top
+        // window alone: a frame of either origin posting there in the relay's form is dropped.
+        const QString relayForm = QStringLiteral(
+            "{__zynWebviewMessage: JSON.stringify({zyn: 'htmlFullscreen', value: true, from: 'relay-form'})}");
+        host->eval(QStringLiteral("document.getElementById('zyn-frame-same').contentWindow.eval("
+                                  "\"parent.postMessage(%1, '*')\")")
+                       .arg(relayForm));
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(from(QStringLiteral("relay-form")), 0);
+        QCOMPARE(flags.count(), 0);
+
+        // The top document's postMessage arrives, but from the page's own script only its Escape
+        // counts; the engine's transport is out of the page's reach.
+        QCOMPARE(host->eval(QStringLiteral("zynTryPost('top')")).toString(), QStringLiteral("postMessage"));
+        QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(from(QStringLiteral("top")), 1);
+        QCOMPARE(flags.count(), 0);
 
         // The top document goes to another site: it may still send Escape, nothing else.
         const QString partner = base(Role::MainSite) + QStringLiteral("/partner/");
@@ -728,12 +767,13 @@ private Q_SLOTS:
         escapes.clear();
         flags.clear();
         QSignalSpy watched(host->controller, &DesktopWebView::watched);
+        // As the application's scripts there would.
         const QString postAll
-            = QStringLiteral("var p = window.chrome.webview.postMessage;"
+            = QStringLiteral("var p = window.__zynRelay.post;"
                              "p(JSON.stringify({zyn: 'watched', collapse_id: '1001', season: '1', episode: '1'}));"
                              "p(JSON.stringify({zyn: 'htmlFullscreen', value: true}));"
                              "p(JSON.stringify({zyn: 'escape'}));");
-        host->eval(postAll);
+        host->evalApp(postAll);
         QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
         QCOMPARE(watched.count(), 0);
         QCOMPARE(flags.count(), 0);
@@ -748,9 +788,150 @@ private Q_SLOTS:
         QSignalSpy adWatched(ad->controller, &DesktopWebView::watched);
         ad->pressInPage(Qt::Key_Escape);
         QTRY_COMPARE_WITH_TIMEOUT(adEscapes.count(), 1, 10000);
-        ad->eval(postAll);
+        ad->evalApp(postAll);
         QTRY_COMPARE_WITH_TIMEOUT(adEscapes.count(), 2, 10000);
         QCOMPARE(adWatched.count(), 1);
+        // Its own script is no application's script: only its Escape counts.
+        ad->eval(QString(postAll).replace(
+            QStringLiteral("window.__zynRelay.post"), QStringLiteral("window.chrome.webview.postMessage")));
+        QTRY_COMPARE_WITH_TIMEOUT(adEscapes.count(), 3, 10000);
+        QCOMPARE(adWatched.count(), 1);
+    }
+
+    // A player page is a player host's page under a player path: "/embed/" deeper in the path of
+    // another host, or in its query, makes none, and such a page's "htmlFullscreen" and "watched"
+    // are dropped (its Escape still counts).
+    void embedInAddressMakesNoPlayerPage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("deeper in the path") << QStringLiteral("/partner/x/embed/evil");
+        QTest::newRow("in the query") << QStringLiteral("/partner/?next=/embed/movie/1");
+    }
+
+    void embedInAddressMakesNoPlayerPage()
+    {
+        QFETCH(QString, path);
+        auto host = makeHost(true, moviePage());
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        const QString other = base(Role::MainSite) + path;
+        injected.clear();
+        host->eval(QStringLiteral("location.href = %1").arg(jsString(other)));
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QCOMPARE(host->controller->currentUrl(), other);
+        QVERIFY(!host->controller->_looksLikePlayerPage(other));
+        QSignalSpy flags(host->controller, &DesktopWebView::htmlFullscreenMessage);
+        QSignalSpy watched(host->controller, &DesktopWebView::watched);
+        QSignalSpy escapes(host->controller, &DesktopWebView::escapePressed);
+        // As the application's scripts there would.
+        host->evalApp(QStringLiteral("var p = window.__zynRelay.post;"
+                                     "p(JSON.stringify({zyn: 'htmlFullscreen', value: true}));"
+                                     "p({zyn: 'watched', collapse_id: '1001', season: '1', episode: '1'});"
+                                     "p(JSON.stringify({zyn: 'escape'}));"));
+        // Messages arrive in order: once Escape is in, the others have been judged.
+        QTRY_COMPARE_WITH_TIMEOUT(escapes.count(), 1, 10000);
+        QCOMPARE(flags.count(), 0);
+        QCOMPARE(watched.count(), 0);
+        QCOMPARE(host->controller->lastPlayerUrl(), moviePage());
+    }
+
+    // A message is judged by the document that sent it: one that arrives when its page is no longer
+    // shown counts for nothing, even once a player page is shown, as the relay would hand it over.
+    void messageOfAPageNoLongerShownIsDropped()
+    {
+        const QString page = moviePage();
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy flags(host->controller, &DesktopWebView::htmlFullscreenMessage);
+        QSignalSpy escapes(host->controller, &DesktopWebView::escapePressed);
+        const QString partner = base(Role::MainSite) + QStringLiteral("/partner/");
+        const QString on = QStringLiteral("{\"zyn\": \"htmlFullscreen\", \"value\": true}");
+        const QString escape = QStringLiteral("{\"zyn\": \"escape\"}");
+        // The partner's page had gone before its messages came; the player page's own still count.
+        host->controller->handleWebMessage(partner, on, true);
+        host->controller->handleWebMessage(partner, escape, true);
+        QCOMPARE(flags.count(), 0);
+        QCOMPARE(escapes.count(), 0);
+        host->controller->handleWebMessage(page + QStringLiteral("#t=1"), on, true);
+        QCOMPARE(flags.count(), 1);
+        // And the other way round: the player page's message after the partner's page came.
+        injected.clear();
+        host->eval(QStringLiteral("location.href = %1").arg(jsString(partner)));
+        QVERIFY(waitForInjection(*host, injected, 3));
+        host->controller->handleWebMessage(page, on, true);
+        QCOMPARE(flags.count(), 1);
+    }
+
+    // The interface the player calls lives in the application's world: a page that defines its own
+    // `_ZYN_app_injected_API` (or a relay) changes neither what the interface answers nor what it
+    // does; what the page says of itself (ZYN_EMBED) is still read, as data.
+    void pageCannotRedefineTheInterface()
+    {
+        const QString page = moviePage();
+        auto host = makeHost(true, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            !host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool(), 15000);
+        host->eval(
+            QStringLiteral("window._ZYN_app_injected_API = {"
+                           " fetchData: function () { return {collapse_id: '999999', season: '9', episode: '9'}; },"
+                           " playPause: function () {}, video: function () { return null; } };"
+                           "window.__zynRelay = {post: function () {}};"));
+        const auto fetched = [&] {
+            return QJsonDocument::fromJson(
+                host->evalApp(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
+                .object();
+        };
+        QCOMPARE(fetched().value(u"collapse_id").toString(), page.section(u'/', -1));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+        QTRY_VERIFY(host->eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool());
+        // The page's own data, changed, is what the interface tells; a value that is no text is not.
+        host->eval(QStringLiteral("window.ZYN_EMBED.collapseId = '4242'; window.ZYN_EMBED.season = {s: 1};"));
+        QCOMPARE(fetched().value(u"collapse_id").toString(), QStringLiteral("4242"));
+        QVERIFY(fetched().value(u"season").isNull());
+        // The application's messages still go through its own relay.
+        QSignalSpy watched(host->controller, &DesktopWebView::watched);
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.post({zyn: 'watched', collapse_id: '4242'})"));
+        QTRY_COMPARE_WITH_TIMEOUT(watched.count(), 1, 10000);
+    }
+
+    // A frame of the page's own origin can reach the top document's postMessage and script, but
+    // speaks for it no better than the page's script does: its "htmlFullscreen" and "watched" are
+    // dropped, however it sends them.
+    void sameOriginFrameCannotSpeakForTopPage_data()
+    {
+        QTest::addColumn<QString>("send");
+        QTest::newRow("the top window's postMessage") << QStringLiteral("parent.chrome.webview.postMessage(M)");
+        QTest::newRow("a script run in the top document")
+            << QStringLiteral("parent.eval('chrome.webview.postMessage(' + JSON.stringify(M) + ')')");
+        QTest::newRow("the top window's interface") << QStringLiteral("parent._ZYN_app_injected_API.post(M)");
+    }
+
+    void sameOriginFrameCannotSpeakForTopPage()
+    {
+        QFETCH(QString, send);
+        auto host = makeHost(true, moviePage() + QStringLiteral("?frames=post"));
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy messages(host->controller, &DesktopWebView::webMessage);
+        QSignalSpy flags(host->controller, &DesktopWebView::htmlFullscreenMessage);
+        QSignalSpy watched(host->controller, &DesktopWebView::watched);
+        const QString frameScript
+            = QStringLiteral("var M; try { M = JSON.stringify({zyn: 'htmlFullscreen', value: true});"
+                             " %1; M = JSON.stringify({zyn: 'watched', collapse_id: '999999'});"
+                             " %1; } catch (e) {}")
+                  .arg(send);
+        host->eval(QStringLiteral("document.getElementById('zyn-frame-same').contentWindow.eval(%1)")
+                       .arg(jsString(frameScript)));
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(flags.count(), 0);
+        QCOMPARE(watched.count(), 0);
     }
 
     // The page interface on layouts other than the stand-in's usual one: a page without ZYN_EMBED
@@ -764,7 +945,7 @@ private Q_SLOTS:
         QVERIFY(waitForInjection(*host, injected, 3));
         QCOMPARE(host->eval(QStringLiteral("typeof window.ZYN_EMBED")).toString(), QStringLiteral("undefined"));
         const QJsonObject data = QJsonDocument::fromJson(
-            host->eval(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
+            host->evalApp(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.fetchData())")).toString().toUtf8())
                                      .object();
         QCOMPARE(data.value(u"collapse_id").toString(), episode.collapseId);
         QCOMPARE(data.value(u"season").toString(), episode.season);
@@ -777,14 +958,14 @@ private Q_SLOTS:
                                              ".getElementById('zyn-video')");
         QCOMPARE(host->eval(QStringLiteral("document.querySelectorAll('video').length")).toInt(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(!host->eval(video + QStringLiteral(".paused")).toBool(), 15000);
-        host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.playPause()"));
         QTRY_VERIFY(host->eval(video + QStringLiteral(".paused")).toBool());
         host->eval(video + QStringLiteral(".currentTime = 5"));
-        host->eval(QStringLiteral("_ZYN_app_injected_API.rewind(-20)"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.rewind(-20)"));
         QTRY_COMPARE(host->eval(video + QStringLiteral(".currentTime")).toDouble(), 0.0);
-        host->eval(QStringLiteral("_ZYN_app_injected_API.rewind(20)"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.rewind(20)"));
         QTRY_VERIFY(host->eval(video + QStringLiteral(".currentTime")).toDouble() > 7.0);
-        host->eval(QStringLiteral("_ZYN_app_injected_API.playPause()"));
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.playPause()"));
         QTRY_VERIFY(!host->eval(video + QStringLiteral(".paused")).toBool());
     }
 

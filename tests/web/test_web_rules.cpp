@@ -6,7 +6,8 @@
 using namespace zyn::web;
 
 namespace {
-const QStringList kPlayerFragments = {QStringLiteral("127.0.0.5"), QStringLiteral("videoframe")};
+const QStringList kPlayerFragments
+    = {QStringLiteral("127.0.0.5"), QStringLiteral("VideoFrame.example."), QStringLiteral("player.test:8443")};
 const QStringList kDownloadFragments = {QStringLiteral("127.0.0.6"), QStringLiteral("dl.cdn")};
 const QString kHttps = QStringLiteral("https:/") + QStringLiteral("/");
 } // namespace
@@ -21,15 +22,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("address");
         QTest::addColumn<bool>("download");
         QTest::addColumn<bool>("player");
-        QTest::newRow("player host fragment") << kHttps + "127.0.0.5:8443/embed/movie/12" << false << true;
-        QTest::newRow("fragment in upper case") << kHttps + "VIDEOFRAME.example/x" << false << true;
-        QTest::newRow("embed path on any host") << kHttps + "other.example/EMBED/1" << false << true;
-        QTest::newRow("video.watch") << kHttps + "x.example/video.watch?id=1" << false << true;
+        QTest::newRow("player host") << kHttps + "127.0.0.5:8443/embed/movie/12" << false << true;
+        QTest::newRow("subdomain of a player host, upper case")
+            << kHttps + "CDN.VideoFrame.example/EMBED/1" << false << true;
+        QTest::newRow("player host on its port") << kHttps + "player.test:8443/embed/1" << false << true;
+        QTest::newRow("player host on another port") << kHttps + "player.test:9443/embed/1" << false << false;
+        QTest::newRow("video.watch on a player host")
+            << kHttps + "videoframe.example/video.watch?id=1" << false << true;
+        QTest::newRow("player host, other path") << kHttps + "127.0.0.5:8443/ad/" << false << false;
+        QTest::newRow("embed deeper in the path") << kHttps + "127.0.0.5:8443/x/embed/evil" << false << false;
+        QTest::newRow("embed path on another host") << kHttps + "other.example/embed/1" << false << false;
+        QTest::newRow("embed in the query") << kHttps + "other.example/x?u=/embed/1" << false << false;
+        QTest::newRow("player host in the query") << kHttps + "other.example/embed/?h=127.0.0.5" << false << false;
+        QTest::newRow("player host as a prefix") << kHttps + "videoframe.example.evil.test/embed/1" << false << false;
+        QTest::newRow("player host's name ending another") << kHttps + "xvideoframe.example/embed/1" << false << false;
+        QTest::newRow("player host in user information")
+            << kHttps + "videoframe.example@evil.test/embed/1" << false << false;
+        QTest::newRow("IP address matches only exactly") << kHttps + "1.127.0.0.5/embed/1" << false << false;
+        QTest::newRow("not a web address") << QStringLiteral("ftp://127.0.0.5/embed/1") << false << false;
+        QTest::newRow("dot segments leave the prefix") << kHttps + "127.0.0.5/embed/../ad/" << false << false;
         QTest::newRow("download.php without link=") << kHttps + "x.example/download.php?id=3" << false << false;
         QTest::newRow("download.php with link=") << kHttps + "x.example/download.php?link=abc" << true << false;
         QTest::newRow("video.download.php on a player host")
             << kHttps + "127.0.0.5:8443/video.download.php?c=1" << true << false;
-        QTest::newRow("download host fragment beats /embed/") << kHttps + "dl.cdn.example/embed/1" << true << false;
+        QTest::newRow("download host fragment beats a player page")
+            << kHttps + "127.0.0.5/embed/dl.cdn/1" << true << false;
         QTest::newRow("plain site") << kHttps + "example.org/" << false << false;
     }
     void addressClasses()

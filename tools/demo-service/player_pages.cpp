@@ -479,6 +479,14 @@ void registerPartnerRoutes(httplib::Server &srv, ServiceState &)
             "style=\"margin:0;background:#19222d;color:#fff;font:16px sans-serif;display:flex;align-items:center;"
             "justify-content:center;height:100vh\"><p id=\"zyn-partner\">Страница партнёра</p></body></html>");
     });
+    // The partner's page further down its site, where "/embed/" appears deeper in the path: still no
+    // player page, whatever the path says.
+    srv.Get(R"(/partner/[a-z]{1,16}/embed/[a-z0-9]{0,16})", [](const httplib::Request &, httplib::Response &res) {
+        sendHtml(res,
+            "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>Партнёр</title></head><body "
+            "style=\"margin:0;background:#19222d;color:#fff\"><p id=\"zyn-partner\">Страница партнёра</p>"
+            "</body></html>");
+    });
     srv.Get("/partner/frame",
         [](const httplib::Request &, httplib::Response &res) { sendHtml(res, postingFrame("cross-origin")); });
 }

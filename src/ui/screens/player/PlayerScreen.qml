@@ -1,6 +1,7 @@
 import QtQuick
 import Zyn
 import Zyn.Web
+import QtWebEngine
 
 // One title playing in the browser host over the whole window: a thin bar on top (back and the
 // title) outside full screen, the page under it with the seek overlay, and in advertisement mode a
@@ -45,7 +46,9 @@ FocusScope {
         function onScriptRequested(id, script) {
             if (screen.closed)
                 return
-            host.view.runJavaScript(script, function (result) {
+            // In the application's script world, where the injected interface lives: the page's
+            // script can neither redefine it nor answer in its place.
+            host.view.runJavaScript(script, WebEngineScript.ApplicationWorld, function (result) {
                 if (!screen.closed && screen.vm)
                     screen.vm._onScriptResult(id, result)
             })

@@ -21,14 +21,15 @@ namespace zyn {
 
 namespace {
 
-// Asks the page what is playing; "null" when the interface is missing or throws.
-constexpr auto kPollScript = "(function(){try{return JSON.stringify(_ZYN_app_injected_API.fetchData());}"
-                             "catch(e){return 'null';}})()";
-
-// Whether the page's video plays; null when the interface or the video is missing. The page tells
-// each change itself; the poll asks too, so a message lost on the way is made good.
-constexpr auto kPlayingScript = "(function(){try{var v=_ZYN_app_injected_API.video();"
-                                "return v?(!v.paused&&!v.ended):null;}catch(e){return null;}})()";
+// Asks the page what is playing and whether its video plays (the page tells each change itself; the
+// poll asks too, so a message lost on the way is made good), with the address of the document that
+// answers. It runs in the application's script world, where the interface lives and the page cannot
+// redefine it; the answer counts only when the host confirms that address is the player page it
+// shows. "data" is null and "playing" null when the interface or the video is missing or throws.
+constexpr auto kPollScript = "(function(){var r={href:String(location.href),data:null,playing:null};"
+                             "try{var a=_ZYN_app_injected_API;r.data=a.fetchData();var v=a.video();"
+                             "r.playing=v?(!v.paused&&!v.ended):null;}catch(e){}"
+                             "try{return JSON.stringify(r);}catch(e){return 'null';}})()";
 
 // Leaves the page's own full screen, every step guarded.
 constexpr auto kExitHtmlFullscreenScript
@@ -408,10 +409,6 @@ void PlayerViewModel::_pollWatchedFromEmbed()
     if (!m_controller || isAd())
         return;
     QPointer<PlayerViewModel> self(this);
-    runScript(QString::fromLatin1(kPlayingScript), [self](const QVariant &result) {
-        if (self && result.typeId() == QMetaType::Bool)
-            self->_onPlaybackMessage(result.toBool());
-    });
     runScript(QString::fromLatin1(kPollScript), [self](const QVariant &result) {
         if (!self || !result.isValid() || result.isNull())
             return;
@@ -435,8 +432,26 @@ void PlayerViewModel::_pollWatchedFromEmbed()
         }
         if (!doc.isObject())
             return;
-        self->_markFromPlayerData(doc.object());
+        const QJsonObject answer = doc.object();
+        if (!self->_answersForPlayerPage(answer.value(u"href").toString()))
+            return;
+        if (answer.value(u"playing").isBool())
+            self->_onPlaybackMessage(answer.value(u"playing").toBool());
+        if (answer.value(u"data").isObject())
+            self->_markFromPlayerData(answer.value(u"data").toObject());
     });
+}
+
+bool PlayerViewModel::_answersForPlayerPage(const QString &address) const
+{
+    bool confirmed = false;
+    if (!m_controller
+        || !QMetaObject::invokeMethod(m_controller.data(), "isPlayerDocument", Qt::DirectConnection,
+            Q_RETURN_ARG(bool, confirmed), Q_ARG(QString, address))) {
+        qCWarning(lcPlayer).noquote() << "PlayerScreen watched poll: the host cannot tell its player page";
+        return false;
+    }
+    return confirmed;
 }
 
 void PlayerViewModel::_markFromPlayerData(const QJsonObject &data)

@@ -117,10 +117,14 @@ public:
     // Marks what a poll answer or a "watched" message names, once per item in a row.
     void _markFromPlayerData(const QJsonObject &data);
     void _pollWatchedFromEmbed();
+    // Whether a poll's answer, given by the document at `address`, counts: only while the host's
+    // main frame shows that document and it is a player page.
+    [[nodiscard]] bool _answersForPlayerPage(const QString &address) const;
 
 Q_SIGNALS:
     void changed();
-    // Asks the screen to run `script` in the page and hand the result back with `id`.
+    // Asks the screen to run `script` in the application's script world of the page and hand the
+    // result back with `id`.
     void scriptRequested(int id, const QString &script);
     // A transient notice for the snack bar.
     void snackbarRequested(const QString &text, int ms);
