@@ -533,9 +533,12 @@ private Q_SLOTS:
         QCOMPARE(h.vm()->title().left(name.size()), name);
         QVERIFY(w->activeFocusItem() != opened);
 
-        // Escape closes what the player has open first, then leaves it.
-        for (int i = 0; i < 5 && h.player(); ++i)
+        // Escape closes what the player has open first (guide, strip, controls), then leaves it: each
+        // press is given its answer before the next (under load, five quick presses fell short).
+        for (int i = 0; i < 10 && h.player(); ++i) {
             h.press(Qt::Key_Escape);
+            static_cast<void>(QTest::qWaitFor([&h] { return !h.player(); }, 1000));
+        }
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/j"));
         QTRY_COMPARE(w->activeFocusItem(), opened);
         QCOMPARE(opened->property("name").toString(), name);
