@@ -48,20 +48,35 @@ constexpr int kTimeout = 30000;
 // What reaches the desktop's launcher from this process (made in main(), before anything opens).
 LaunchRecorder *launches = nullptr;
 
+// What the test opens to let held dialogs answer. A signal of its own: awaiting a signal with a
+// private argument (QTimer::timeout) binds a null reference, which the sanitizer reports.
+class Gate : public QObject
+{
+    Q_OBJECT
+public:
+    void open() { QMetaObject::invokeMethod(this, &Gate::opened, Qt::QueuedConnection); }
+Q_SIGNALS:
+    void opened();
+};
+
 // The save dialog answered by the test: every file goes into one folder under its suggested name.
-// With `hold`, each dialog stays up until `gate` fires, and is then cancelled.
+// With `hold`, each dialog stays up until `gate` opens, and is then cancelled.
 class FolderSaveDialog : public SaveDialog
 {
 public:
     QString folder;
     QStringList offered;
     bool hold = false;
-    QTimer gate;
+    Gate gate;
+    int held = 0;
+    int answered = 0;
     QCoro::Task<std::optional<QString>> askSavePath(QString suggestedFileName, QString) override
     {
         offered.append(suggestedFileName);
         if (hold) {
-            co_await qCoro(&gate, &QTimer::timeout);
+            ++held;
+            co_await qCoro(&gate, &Gate::opened);
+            ++answered;
             co_return std::nullopt;
         }
         co_return QDir(folder).filePath(suggestedFileName);
@@ -81,7 +96,6 @@ struct PlayerApp : PlayerEdges, AppFixture
     {
         saveDialog.folder = home().filePath(QStringLiteral("saved"));
         QDir().mkpath(saveDialog.folder);
-        saveDialog.gate.setSingleShot(true);
     }
 
     QQuickItem *player() const
@@ -588,7 +602,7 @@ private Q_SLOTS:
         QVERIFY(kept());
         QVERIFY(h.onPlayer());
         // The user cancels the dialog: the next offer is taken, and only that one.
-        h.saveDialog.gate.start(0);
+        h.saveDialog.gate.open();
         QTRY_COMPARE_WITH_TIMEOUT(h.saveDialog.offered.size(), 2, kTimeout);
         const int later = tries();
         QTRY_VERIFY_WITH_TIMEOUT(tries() >= later + 10, 15000);
@@ -610,7 +624,9 @@ private Q_SLOTS:
         QVERIFY(h.onPlayer());
         QCOMPARE(h.host()->popupCount(), 0);
         h.saveDialog.hold = false;
-        h.saveDialog.gate.start(0);
+        h.saveDialog.gate.open();
+        // The held dialog answers before the test ends (its wait is resumed through the event loop).
+        QTRY_COMPARE(h.saveDialog.answered, h.saveDialog.held);
     }
 
     // The player page does not load: the screen says so over the page's area with "Повторить"; once
