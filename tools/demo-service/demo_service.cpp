@@ -19,7 +19,7 @@ namespace zyn::demo {
 namespace {
 
 // The media folder version; scripts/demo-media.sh writes the same one.
-constexpr const char *kMediaVersion = "v1";
+constexpr const char *kMediaVersion = "v2";
 
 // The fault picked for the request this thread is answering (a request is answered on one thread
 // from routing to the last body byte).
@@ -53,13 +53,14 @@ std::string mediaFolder(const Options &o)
 bool loadMedia(const std::string &dir, Media *media, std::string *error)
 {
     const std::string hint = " (run scripts/demo-media.sh, or point ZYN_DEMO_MEDIA_DIR at its output)";
-    std::string mp4, webp, playlist;
-    if (!readFile(dir + "/sample.mp4", &mp4) || !readFile(dir + "/none.webp", &webp)
-        || !readFile(dir + "/hls/index.m3u8", &playlist)) {
+    std::string mp4, longMp4, webp, playlist;
+    if (!readFile(dir + "/sample.mp4", &mp4) || !readFile(dir + "/long.mp4", &longMp4)
+        || !readFile(dir + "/none.webp", &webp) || !readFile(dir + "/hls/index.m3u8", &playlist)) {
         *error = "demo media not found in " + dir + hint;
         return false;
     }
     media->mp4 = std::make_shared<const std::string>(std::move(mp4));
+    media->longMp4 = std::make_shared<const std::string>(std::move(longMp4));
     media->noneWebp = std::make_shared<const std::string>(std::move(webp));
     std::istringstream lines(playlist);
     std::string line;

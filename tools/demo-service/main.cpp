@@ -33,7 +33,7 @@ Options:
   --config-out FILE     write the client's configuration file there once listening
                         (start the client with: zyn --config FILE)
   --media-dir DIR       demo media made by scripts/demo-media.sh (default: $ZYN_DEMO_MEDIA_DIR,
-                        else ~/.cache/zyn-demo-media/v1)
+                        else ~/.cache/zyn-demo-media/v2)
   --hlsjs FILE          hls.min.js to serve (default: assets/js/vendor/hls.min.js of the sources)
   --seed N              catalogue seed (default 20501)
   --titles N            titles in the catalogue (default 320)

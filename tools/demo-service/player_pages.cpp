@@ -65,6 +65,11 @@ std::string encodeQuery(const std::string &s)
     return out;
 }
 
+std::string videoPath(bool longVideo)
+{
+    return longVideo ? "/media/long.mp4" : "/media/sample.mp4";
+}
+
 // What the page shows: one film, one episode of a series, a trailer or the advertisement.
 struct PageContent
 {
@@ -132,7 +137,7 @@ const char *kPlayerScript = R"(
       Array.prototype.forEach.call(document.querySelectorAll('#zyn-episodes button'), function (o) { o.className = ''; });
       b.className = 'current';
       var v = video();
-      if (v) { v.src = '/media/sample.mp4?' + query(); v.play(); }
+      if (v) { v.src = '/media/long.mp4?' + query(); v.play(); }
       history.replaceState(null, '', '/embed/serial/' + E.collapseId + '/' + E.season + '/' + E.episode + location.search);
       refresh();
     });
@@ -318,12 +323,15 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
                        "content=\"width=device-width, initial-scale=1\"><title>"
         + escapeHtml(t ? t->title : std::string("Реклама")) + " — плеер</title>" + kStyle + "</head><body>";
     const std::string mediaQuery = "c=" + encodeQuery(t ? t->collapseId : "ad");
+    // Films and episodes play the long video (playback positions need one), the rest the short one.
+    const bool longVideo = shown.kind == "movie" || shown.kind == "episode";
     if (videoInFrame)
         html += "<div id=\"zyn-player\"><iframe id=\"zyn-video-frame\" src=\"/embed/frame/video?" + mediaQuery
+            + (longVideo ? "&long=1" : "")
             + "\" style=\"border:0;width:100%;height:100%\" allow=\"autoplay; fullscreen\"></iframe><div "
               "class=\"controls\">";
     else
-        html += "<div id=\"zyn-player\"><video id=\"zyn-video\" src=\"/media/sample.mp4?" + mediaQuery
+        html += "<div id=\"zyn-player\"><video id=\"zyn-video\" src=\"" + videoPath(longVideo) + "?" + mediaQuery
             + "\" playsinline autoplay muted loop></video><div class=\"controls\">";
     html += "<button id=\"zyn-play\" type=\"button\" title=\"Пуск или пауза\">Пуск/пауза</button><span "
             "id=\"zyn-now\"></span>";
@@ -432,8 +440,8 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
     srv.Get("/embed/frame/video", [](const httplib::Request &req, httplib::Response &res) {
         sendHtml(res,
             "<!doctype html><html><head><meta charset=\"utf-8\"><title>video</title></head><body "
-            "style=\"margin:0;background:#000;height:100vh\"><video id=\"zyn-video\" src=\"/media/sample.mp4?c="
-                + encodeQuery(req.get_param_value("c"))
+            "style=\"margin:0;background:#000;height:100vh\"><video id=\"zyn-video\" src=\""
+                + videoPath(req.get_param_value("long") == "1") + "?c=" + encodeQuery(req.get_param_value("c"))
                 + "\" style=\"width:100%;height:100%;object-fit:contain\" playsinline autoplay muted "
                   "loop></video></body></html>");
     });
@@ -450,6 +458,9 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
     });
     srv.Get("/media/sample.mp4", [&st](const httplib::Request &req, httplib::Response &res) {
         sendShared(req, res, st, st.media.mp4, "video/mp4");
+    });
+    srv.Get("/media/long.mp4", [&st](const httplib::Request &req, httplib::Response &res) {
+        sendShared(req, res, st, st.media.longMp4, "video/mp4");
     });
     // The page's download link: the video as a file, only with the cookie the page set.
     srv.Get("/video.download.php", [&st](const httplib::Request &req, httplib::Response &res) {

@@ -25,7 +25,8 @@ namespace zyn::demo {
 
 struct Media
 {
-    std::shared_ptr<const std::string> mp4;
+    std::shared_ptr<const std::string> mp4; // 8 s: trailers, the advertisement, every download
+    std::shared_ptr<const std::string> longMp4; // 10 min: what film and episode pages play
     std::vector<std::shared_ptr<const std::string>> segments; // the looped HLS segments, in order
     int segmentMs = 2000;
     std::shared_ptr<const std::string> noneWebp;
