@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <iterator>
 
 namespace zyn {
@@ -103,6 +104,26 @@ bool MprisPlayerAdaptor::canPause() const
     return canPlay();
 }
 
+qlonglong MprisPlayerAdaptor::position() const
+{
+    return m_session->player() ? m_session->positionMs() * 1000 : 0;
+}
+
+bool MprisPlayerAdaptor::canSeek() const
+{
+    return m_session->player() && m_session->abilities().canSeek;
+}
+
+void MprisPlayerAdaptor::Seek(qlonglong offset)
+{
+    m_session->requestSeek(offset);
+}
+
+void MprisPlayerAdaptor::SetPosition(const QDBusObjectPath &trackId, qlonglong position)
+{
+    m_session->requestSetPosition(trackId.path(), position);
+}
+
 void MprisPlayerAdaptor::PlayPause()
 {
     m_session->requestPlayPause();
@@ -140,7 +161,8 @@ MediaSession::MediaSession(QObject *parent)
     , m_busObject(new QObject(this))
 {
     new MprisRootAdaptor(m_busObject, this);
-    new MprisPlayerAdaptor(m_busObject, this);
+    m_playerAdaptor = new MprisPlayerAdaptor(m_busObject, this);
+    m_positionClock.start();
 }
 
 MediaSession::~MediaSession()
@@ -188,6 +210,8 @@ void MediaSession::claim(QObject *player)
     m_track = {};
     m_status = Status::Stopped;
     m_abilities = {};
+    m_durationMs = 0;
+    setPosition(0);
     ++m_trackNumber;
     publish();
     updateInhibit();
@@ -206,6 +230,8 @@ void MediaSession::reset()
     m_track = {};
     m_status = Status::Stopped;
     m_abilities = {};
+    m_durationMs = 0;
+    setPosition(0);
     updateInhibit();
     withdraw();
 }
@@ -221,6 +247,8 @@ void MediaSession::update(QObject *player, const Track &track, Status status, co
         changed.insert(QStringLiteral("Metadata"), metadata());
     }
     if (status != m_status) {
+        // The position moved on while it played, and stands still from here (or starts moving).
+        setPosition(positionMs());
         m_status = status;
         changed.insert(QStringLiteral("PlaybackStatus"), statusText(status));
     }
@@ -230,10 +258,52 @@ void MediaSession::update(QObject *player, const Track &track, Status status, co
         changed.insert(QStringLiteral("CanGoPrevious"), abilities.canGoPrevious);
         changed.insert(QStringLiteral("CanPlay"), abilities.canPlayPause);
         changed.insert(QStringLiteral("CanPause"), abilities.canPlayPause);
+        changed.insert(QStringLiteral("CanSeek"), abilities.canSeek);
     }
     if (!changed.isEmpty())
         notifyChanged(kPlayerInterface, changed);
     updateInhibit();
+}
+
+void MediaSession::updateProgress(QObject *player, qint64 positionMs, qint64 durationMs)
+{
+    if (!player || player != m_player)
+        return;
+    setPosition(positionMs);
+    durationMs = std::max<qint64>(durationMs, 0);
+    if (durationMs == m_durationMs)
+        return;
+    m_durationMs = durationMs;
+    // The length is part of the metadata; the track stays the same one.
+    notifyChanged(kPlayerInterface, {{QStringLiteral("Metadata"), metadata()}});
+}
+
+void MediaSession::seeked(QObject *player, qint64 positionMs)
+{
+    if (!player || player != m_player)
+        return;
+    setPosition(positionMs);
+    if (m_bus && m_objectRegistered)
+        Q_EMIT m_playerAdaptor->Seeked(this->positionMs() * 1000);
+}
+
+void MediaSession::setPosition(qint64 positionMs)
+{
+    m_positionMs = std::max<qint64>(positionMs, 0);
+    m_positionClock.restart();
+}
+
+qint64 MediaSession::positionMs() const
+{
+    qint64 at = m_positionMs;
+    if (m_player && m_status == Status::Playing)
+        at += m_positionClock.elapsed();
+    return m_durationMs > 0 ? std::min(at, m_durationMs) : at;
+}
+
+QString MediaSession::trackId() const
+{
+    return QStringLiteral("/org/mpris/MediaPlayer2/zyn/track/%1").arg(m_trackNumber);
 }
 
 QString MediaSession::statusText(Status status)
@@ -254,9 +324,9 @@ QVariantMap MediaSession::metadata() const
     QVariantMap map;
     if (!m_player)
         return map;
-    map.insert(QStringLiteral("mpris:trackid"),
-        QVariant::fromValue(
-            QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/zyn/track/%1").arg(m_trackNumber))));
+    map.insert(QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId())));
+    if (m_durationMs > 0)
+        map.insert(QStringLiteral("mpris:length"), qlonglong(m_durationMs * 1000));
     if (!m_track.title.isEmpty())
         map.insert(QStringLiteral("xesam:title"), m_track.title);
     if (!m_track.programme.isEmpty()) {
@@ -309,6 +379,28 @@ void MediaSession::requestRaise()
 {
     if (m_player)
         Q_EMIT raiseRequested();
+}
+
+void MediaSession::requestSeek(qint64 offsetUs)
+{
+    if (!m_player || !m_abilities.canSeek)
+        return;
+    const qint64 offsetMs = offsetUs / 1000;
+    if (m_durationMs > 0 && positionMs() + offsetMs > m_durationMs && m_abilities.canGoNext) {
+        Q_EMIT nextRequested();
+        return;
+    }
+    Q_EMIT seekRequested(offsetMs);
+}
+
+void MediaSession::requestSetPosition(const QString &trackId, qint64 positionUs)
+{
+    if (!m_player || !m_abilities.canSeek || trackId != this->trackId() || positionUs < 0)
+        return;
+    const qint64 positionMs = positionUs / 1000;
+    if (m_durationMs > 0 && positionMs > m_durationMs)
+        return;
+    Q_EMIT setPositionRequested(positionMs);
 }
 
 // --- The MPRIS service ---

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -10,10 +11,16 @@
 
 namespace zyn {
 
+class MprisPlayerAdaptor;
+
 // The application as the desktop sees a media player. While a player screen has claimed it, the
 // application is an MPRIS player on the session bus (media keys and the desktop's player controls
 // reach the player through the request signals), and while its video plays the screensaver and
 // display sleep are held off through org.freedesktop.ScreenSaver.
+//
+// A player that knows where its video is tells the position and the length (updateProgress): the
+// desktop reads the position, extrapolated while the video plays, and may seek (Seek, SetPosition)
+// when the abilities say so; a jump of the position is told as Seeked.
 //
 // Without a session bus (or when the bus refuses something) it logs once and carries on: nothing
 // here ever waits for the bus.
@@ -42,6 +49,7 @@ public:
         bool canGoNext = false;
         bool canGoPrevious = false;
         bool canPlayPause = true;
+        bool canSeek = false; // the position can be set (a video of known length)
         bool operator==(const Abilities &) const = default;
     };
 
@@ -63,6 +71,12 @@ public:
     // What the player that holds the session shows now; calls from another player are ignored.
     void update(QObject *player, const Track &track, Status status, const Abilities &abilities);
 
+    // Where the video of the player that holds the session is, as it last saw it, and its length
+    // (0: not known). Calls from another player are ignored.
+    void updateProgress(QObject *player, qint64 positionMs, qint64 durationMs);
+    // The player's position jumped to `positionMs` (a seek): the desktop is told with Seeked.
+    void seeked(QObject *player, qint64 positionMs);
+
     [[nodiscard]] const Track &track() const { return m_track; }
     [[nodiscard]] Status status() const { return m_status; }
     [[nodiscard]] const Abilities &abilities() const { return m_abilities; }
@@ -74,6 +88,12 @@ public:
     // What the bus reads (the MPRIS adaptors).
     [[nodiscard]] static QString statusText(Status status);
     [[nodiscard]] QVariantMap metadata() const;
+    // The current track's id, as the metadata's "mpris:trackid" names it.
+    [[nodiscard]] QString trackId() const;
+    // The last position told, moved on by the time since while the video plays; within the
+    // length when one is known.
+    [[nodiscard]] qint64 positionMs() const;
+    [[nodiscard]] qint64 durationMs() const { return m_durationMs; }
 
     // From the bus: handed to the player that holds the session, as the request signals.
     void requestPlayPause();
@@ -83,6 +103,12 @@ public:
     void requestPrevious();
     void requestStop();
     void requestRaise();
+    // MPRIS Seek: by `offsetUs` from the current position; past the end, as Next when there is a
+    // next item. Nothing when the player cannot seek.
+    void requestSeek(qint64 offsetUs);
+    // MPRIS SetPosition: ignored for another track than the current one (a stale request), a
+    // negative position or one past the length, and when the player cannot seek.
+    void requestSetPosition(const QString &trackId, qint64 positionUs);
 
 Q_SIGNALS:
     void playPauseRequested();
@@ -92,6 +118,8 @@ Q_SIGNALS:
     void previousRequested();
     void stopRequested();
     void raiseRequested();
+    void seekRequested(qint64 offsetMs);
+    void setPositionRequested(qint64 positionMs);
     void publishedChanged();
     void inhibitedChanged();
 
@@ -106,14 +134,19 @@ private:
     void requestInhibit(int pathIndex);
     void dropInhibit();
     void reset();
+    void setPosition(qint64 positionMs);
 
     QPointer<QObject> m_player;
     Track m_track;
     Status m_status = Status::Stopped;
     Abilities m_abilities;
     int m_trackNumber = 0;
+    qint64 m_positionMs = 0; // as last told, at m_positionClock's start
+    QElapsedTimer m_positionClock;
+    qint64 m_durationMs = 0;
 
     QObject *m_busObject = nullptr; // carries the MPRIS adaptors
+    MprisPlayerAdaptor *m_playerAdaptor = nullptr;
     bool m_busLooked = false;
     std::optional<QDBusConnection> m_bus;
     bool m_objectRegistered = false;

@@ -72,13 +72,13 @@ public:
     [[nodiscard]] static double rate() { return 1.0; }
     [[nodiscard]] QVariantMap metadata() const;
     [[nodiscard]] static double volume() { return 1.0; }
-    // The pages do not tell their position.
-    [[nodiscard]] static qlonglong position() { return 0; }
+    // In microseconds; 0 while the player has not told one.
+    [[nodiscard]] qlonglong position() const;
     [[nodiscard]] bool canGoNext() const;
     [[nodiscard]] bool canGoPrevious() const;
     [[nodiscard]] bool canPlay() const;
     [[nodiscard]] bool canPause() const;
-    [[nodiscard]] static bool canSeek() { return false; }
+    [[nodiscard]] bool canSeek() const;
     [[nodiscard]] static bool canControl() { return true; }
 
 public Q_SLOTS:
@@ -88,12 +88,12 @@ public Q_SLOTS:
     void Stop();
     void Next();
     void Previous();
-    // Seeking from outside is not offered (CanSeek is false); the calls are accepted and ignored.
-    void Seek(qlonglong) { }
-    void SetPosition(const QDBusObjectPath &, qlonglong) { }
+    void Seek(qlonglong offset);
+    void SetPosition(const QDBusObjectPath &trackId, qlonglong position);
     void OpenUri(const QString &) { }
 
 Q_SIGNALS:
+    // Sent by the session itself (MediaSession::seeked).
     void Seeked(qlonglong position);
 
 private:

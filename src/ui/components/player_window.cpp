@@ -99,6 +99,14 @@ void PlayerWindow::holdMediaSession(MediaSession *session)
     forward(&MediaSession::nextRequested, &PlayerWindow::mediaNext);
     forward(&MediaSession::previousRequested, &PlayerWindow::mediaPrevious);
     forward(&MediaSession::stopRequested, &PlayerWindow::mediaStop);
+    const auto forwardTime = [this](void (MediaSession::*request)(qint64), void (PlayerWindow::*signal)(qint64)) {
+        m_sessionConnections.append(connect(m_session, request, this, [this, signal](qint64 ms) {
+            if (m_session && m_session->player() == this && !m_disposed)
+                Q_EMIT(this->*signal)(ms);
+        }));
+    };
+    forwardTime(&MediaSession::seekRequested, &PlayerWindow::mediaSeek);
+    forwardTime(&MediaSession::setPositionRequested, &PlayerWindow::mediaSetPosition);
     m_sessionConnections.append(connect(m_session, &MediaSession::raiseRequested, this, [this] {
         if (!m_session || m_session->player() != this || m_disposed || !m_window)
             return;
@@ -114,6 +122,18 @@ void PlayerWindow::publish(
 {
     if (m_session && !m_disposed)
         m_session->update(this, track, status, abilities);
+}
+
+void PlayerWindow::publishProgress(qint64 positionMs, qint64 durationMs)
+{
+    if (m_session && !m_disposed)
+        m_session->updateProgress(this, positionMs, durationMs);
+}
+
+void PlayerWindow::publishSeeked(qint64 positionMs)
+{
+    if (m_session && !m_disposed)
+        m_session->seeked(this, positionMs);
 }
 
 bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)

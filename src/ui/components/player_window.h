@@ -49,6 +49,10 @@ public:
     // What plays now, for the desktop.
     void publish(
         const MediaSession::Track &track, MediaSession::Status status, const MediaSession::Abilities &abilities);
+    // Where the video is and how long it is (0: not known), for the desktop.
+    void publishProgress(qint64 positionMs, qint64 durationMs);
+    // The video's position jumped (a seek).
+    void publishSeeked(qint64 positionMs);
 
 Q_SIGNALS:
     void visibilityChanged(QWindow::Visibility visibility);
@@ -58,6 +62,9 @@ Q_SIGNALS:
     void mediaNext();
     void mediaPrevious();
     void mediaStop();
+    // The desktop seeks: by an offset, or to a position (both in milliseconds).
+    void mediaSeek(qint64 offsetMs);
+    void mediaSetPosition(qint64 positionMs);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
