@@ -5,6 +5,7 @@
 #include "data/percent_encoding.h"
 #include "state/app_view_model.h"
 
+#include <QJSValue>
 #include <QStringList>
 
 namespace zyn {
@@ -145,6 +146,31 @@ void setOptional(QVariantMap &params, const QString &key, std::optional<qint64> 
 
 } // namespace
 
+QVariantMap playerPart(const QVariant &part)
+{
+    // From QML a list's entries may still be script values.
+    const QVariantMap given = part.metaType() == QMetaType::fromType<QJSValue>()
+        ? part.value<QJSValue>().toVariant().toMap()
+        : part.toMap();
+    QVariantMap out;
+    for (const char *key : {"movieId", "season", "episode", "voice"}) {
+        const QVariant value = given.value(QString::fromLatin1(key));
+        if (value.metaType().id() == QMetaType::QString || isWholeNumberVariant(value))
+            out.insert(QString::fromLatin1(key), value.toString());
+        else if (value.metaType().id() == QMetaType::Double && value.toDouble() == double(qint64(value.toDouble())))
+            out.insert(QString::fromLatin1(key), QString::number(qint64(value.toDouble())));
+    }
+    const QVariant resume = given.value(QStringLiteral("resumeMs"));
+    if (isWholeNumberVariant(resume) && resume.toLongLong() >= 0)
+        out.insert(QStringLiteral("resumeMs"), resume.toLongLong());
+    else if (resume.metaType().id() == QMetaType::Double && resume.toDouble() >= 0 && resume.toDouble() < 1e15)
+        out.insert(QStringLiteral("resumeMs"), qint64(resume.toDouble()));
+    const QVariant record = given.value(QStringLiteral("record"));
+    if (record.metaType().id() == QMetaType::Bool)
+        out.insert(QStringLiteral("record"), record.toBool());
+    return out;
+}
+
 qint64 wholeNumberOr(const QString &text, qint64 fallback)
 {
     return wholeNumber(text).value_or(fallback);
@@ -192,6 +218,9 @@ std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &
             const QVariant listIndex = extra.value(QStringLiteral("listIndex"));
             if (isWholeNumberVariant(listIndex) && listIndex.toLongLong() >= 0)
                 page.params.insert(QStringLiteral("listIndex"), listIndex.toInt());
+            const QVariantMap part = playerPart(extra.value(QStringLiteral("part")));
+            if (!part.isEmpty())
+                page.params.insert(QStringLiteral("part"), part);
         } else if (pattern == u"/k") {
             QString address = query.value(QStringLiteral("u"), QStringLiteral(""));
             std::optional<qint64> categoryId = wholeNumber(query.value(QStringLiteral("o")));
@@ -362,12 +391,12 @@ void AppRouter::openCollection(const QVariant &id, const QString &title)
         + encodeFormValue(title));
 }
 
-void AppRouter::play(const QString &address)
+void AppRouter::play(const QString &address, const QVariantMap &part)
 {
-    push(QStringLiteral("/u/") + encodeUriComponent(address));
+    push(QStringLiteral("/u/") + encodeUriComponent(address), {{QStringLiteral("part"), part}});
 }
 
-void AppRouter::playList(const QStringList &addresses, int index)
+void AppRouter::playList(const QStringList &addresses, int index, const QVariantList &parts)
 {
     if (index < 0 || index >= addresses.size()) {
         qCWarning(lcRouter).noquote()
@@ -375,7 +404,11 @@ void AppRouter::playList(const QStringList &addresses, int index)
         return;
     }
     m_playList = addresses;
-    push(QStringLiteral("/u/") + encodeUriComponent(addresses.at(index)), {{QStringLiteral("listIndex"), index}});
+    m_playParts.clear();
+    for (qsizetype i = 0; i < addresses.size(); ++i)
+        m_playParts.append(i < parts.size() ? playerPart(parts.at(i)) : QVariantMap());
+    push(QStringLiteral("/u/") + encodeUriComponent(addresses.at(index)),
+        {{QStringLiteral("listIndex"), index}, {QStringLiteral("part"), m_playParts.at(index)}});
 }
 
 int AppRouter::nextInList() const
@@ -393,8 +426,8 @@ bool AppRouter::playNextInList()
     const int next = nextInList();
     if (next < 0)
         return false;
-    auto page = matchRoute(
-        QStringLiteral("/u/") + encodeUriComponent(m_playList.at(next)), {{QStringLiteral("listIndex"), next}});
+    auto page = matchRoute(QStringLiteral("/u/") + encodeUriComponent(m_playList.at(next)),
+        {{QStringLiteral("listIndex"), next}, {QStringLiteral("part"), m_playParts.value(next)}});
     if (!page)
         return false;
     m_pages.removeLast();

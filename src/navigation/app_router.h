@@ -46,6 +46,14 @@ public:
 // Nothing when no route matches.
 [[nodiscard]] std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &extra = {});
 
+// What a player page is told about the part it plays, as "part" of its parameters: from the map a
+// caller gives, only these keys, each of its own type ("" stands for none):
+//   "movieId", "season", "episode", "voice": texts (a number is taken as its text);
+//   "resumeMs": a whole number of milliseconds from 0 (start there, without asking);
+//   "record": false for what keeps no position (a trailer).
+// Anything else is dropped; an empty map when nothing is left.
+[[nodiscard]] QVariantMap playerPart(const QVariant &part);
+
 // Decimal whole number, or -1 when the text is missing or is not one.
 [[nodiscard]] qint64 wholeNumberOr(const QString &text, qint64 fallback = -1);
 
@@ -89,11 +97,15 @@ public:
     Q_INVOKABLE void openChannel(
         const QString &address, const QVariant &categoryId, const QVariant &channelId, const QVariant &channel);
     Q_INVOKABLE void openCollection(const QVariant &id, const QString &title);
-    Q_INVOKABLE void play(const QString &address);
+    // The player for `address`. `part` names what plays, for its playback position (see
+    // playerPart): the player page gets it as the parameter "part"; without one the player tells
+    // the part from the selected title and the page.
+    Q_INVOKABLE void play(const QString &address, const QVariantMap &part = {});
     // The playlist played in order from its screen: the player opens the entry at `index` of
     // `addresses`, and playNextInList() goes on with the one after it. Each such player page has
-    // its place in the list as the parameter "listIndex".
-    Q_INVOKABLE void playList(const QStringList &addresses, int index);
+    // its place in the list as the parameter "listIndex", and the entry's own map of `parts` (at
+    // the same index; none when missing) as its "part".
+    Q_INVOKABLE void playList(const QStringList &addresses, int index, const QVariantList &parts = {});
     // The index of the list entry after the player on top, or -1 when the page on top is not a
     // list's player or plays its last entry.
     [[nodiscard]] Q_INVOKABLE int nextInList() const;
@@ -114,6 +126,7 @@ private:
     AppViewModel *m_appViewModel;
     QList<RoutePage> m_pages;
     QStringList m_playList; // the addresses of the list played last
+    QList<QVariantMap> m_playParts; // their parts, beside them
 };
 
 // The router of the root view, starting at "/x".

@@ -11,7 +11,8 @@ AppScaffold {
 
     property var page
 
-    signal play(string address)
+    // The player address and the part it plays (AppRouter::play).
+    signal play(string address, var part)
     signal login()
     signal openSettings()
     signal openCast(var personId)
@@ -147,7 +148,7 @@ AppScaffold {
             if (!screen.closed && screen.vm.message !== "")
                 Qt.callLater(() => { if (!screen.closed && screen.vm) screen.vm.requestPresentMessage() })
         }
-        function onPlayRequested(address) { screen.play(address) }
+        function onPlayRequested(address, part) { screen.play(address, part) }
         function onLoginRequested() { screen.login() }
         function onSnackbarRequested(text) { screen.notify(text, 4000) }
     }

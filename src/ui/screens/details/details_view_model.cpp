@@ -396,7 +396,16 @@ QCoro::Task<> DetailsViewModel::playUrl(
         co_await markWatched();
     if (!self || m_disposed)
         co_return;
-    Q_EMIT playRequested(PlayerInfo::getWebViewUrl(url, voice, m_services.siteHost));
+    bool trailer = false;
+    for (const QVariant &item : std::as_const(m_trailerItems))
+        trailer = trailer || item.toMap().value(QStringLiteral("url")).toString() == url;
+    QVariantMap part;
+    if (trailer)
+        part.insert(QStringLiteral("record"), false);
+    else if (m_movie)
+        part = {{QStringLiteral("movieId"), m_movie->id}, {QStringLiteral("season"), season.value_or(QString())},
+            {QStringLiteral("episode"), episode.value_or(QString())}, {QStringLiteral("voice"), voice}};
+    Q_EMIT playRequested(PlayerInfo::getWebViewUrl(url, voice, m_services.siteHost), part);
 }
 
 QCoro::Task<> DetailsViewModel::downloadAction(QVariantMap voiceButton)

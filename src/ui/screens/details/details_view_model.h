@@ -138,7 +138,8 @@ public:
     QCoro::Task<> toggleSubscription();
     QCoro::Task<> markWatched(std::optional<SeasonAndEpisode> seasonAndEpisode = std::nullopt);
     // Marks what is played watched (the episode when both texts are given, else the title), then
-    // hands the player address on through playRequested.
+    // hands the player address on through playRequested, with the part it plays (the title,
+    // season, episode and voice; one of the title's trailers keeps no position).
     QCoro::Task<> playUrl(QString url, QString voice, std::optional<QString> season, std::optional<QString> episode);
     // A voice row's download button: cancels a running download, offers to delete a finished one,
     // or starts one through the save dialog.
@@ -181,8 +182,9 @@ private:
 Q_SIGNALS:
     void changed();
     void itemsChanged();
-    // The player address to open, once the part played is marked watched.
-    void playRequested(const QString &address);
+    // The player address to open, once the part played is marked watched, and the part for the
+    // player (AppRouter::play).
+    void playRequested(const QString &address, const QVariantMap &part);
     // The user agreed to sign in.
     void loginRequested();
     // A transient notice for the snack bar.

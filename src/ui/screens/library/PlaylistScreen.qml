@@ -10,8 +10,8 @@ AppScaffold {
 
     property var page
 
-    // The addresses of the entries in their order, and the one to start with.
-    signal playList(var addresses, int index)
+    // The addresses of the entries in their order, the one to start with, and the part each plays.
+    signal playList(var addresses, int index, var parts)
     signal openMovie(var title)
 
     readonly property PlaylistViewModel viewModel: PlaylistViewModel {}
@@ -73,7 +73,7 @@ AppScaffold {
             objectName: "playlistRow" + index
             width: ListView.view.width
             entry: modelData
-            onPlay: screen.playList(screen.vm.entries.map((e) => e.url), index)
+            onPlay: screen.playList(screen.vm.entries.map((e) => e.url), index, screen.vm.entries.map((e) => e.part))
             onOpenTitle: screen.openMovie(modelData.movie)
             onRemoveRequested: screen.vm.requestRemove(index)
             onActiveFocusChanged: if (activeFocus) ListView.view.currentIndex = index

@@ -245,6 +245,10 @@ QVariantList PlaylistViewModel::entriesValue() const
             {QStringLiteral("detail"), detailLine(e.item)},
             {QStringLiteral("watched"), e.watchedPartId.has_value()},
             {QStringLiteral("movie"), QVariant::fromValue(e.movie)},
+            // What the entry plays, for the player's playback position (AppRouter::play).
+            {QStringLiteral("part"),
+                QVariantMap {{QStringLiteral("movieId"), e.item.movieId}, {QStringLiteral("season"), e.item.season},
+                    {QStringLiteral("episode"), e.item.episode}, {QStringLiteral("voice"), e.item.voice}}},
         });
     }
     return out;

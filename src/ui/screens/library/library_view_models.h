@@ -155,7 +155,7 @@ private:
 };
 
 // The playlist entries whose titles are stored, in the database's order. Each entry, for the
-// screen: {id, url, title, poster, rating, detail, watched, movie}.
+// screen: {id, url, title, poster, rating, detail, watched, movie, part}.
 class PlaylistViewModel : public LibraryViewModel
 {
     Q_OBJECT
