@@ -8,6 +8,7 @@
 #include "data/prefs/preferences.h"
 #include "test_env.h"
 
+#include <QJSEngine>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -337,6 +338,78 @@ private Q_SLOTS:
         router.openSettings();
         QCOMPARE(router.currentPage().screen, QStringLiteral("ProfileScreen"));
         QCOMPARE(router.depth(), 10);
+    }
+
+    // What a player is told it plays: only the known keys, each of its type, whatever the caller
+    // hands over (a script's object included).
+    void playerParts_data()
+    {
+        QTest::addColumn<QVariant>("given");
+        QTest::addColumn<QVariantMap>("expected");
+        const QVariantMap full {{QStringLiteral("movieId"), QStringLiteral("7")},
+            {QStringLiteral("season"), QStringLiteral("1")}, {QStringLiteral("episode"), QStringLiteral("2")},
+            {QStringLiteral("voice"), QStringLiteral("Дубляж")}};
+        QTest::newRow("texts") << QVariant(full) << full;
+        QTest::newRow("numbers as texts, resume as whole ms")
+            << QVariant(params({{QStringLiteral("movieId"), 7}, {QStringLiteral("season"), 1.0},
+                   {QStringLiteral("resumeMs"), 90500.0}, {QStringLiteral("record"), true}}))
+            << params(
+                   {{QStringLiteral("movieId"), QStringLiteral("7")}, {QStringLiteral("season"), QStringLiteral("1")},
+                       {QStringLiteral("resumeMs"), qint64(90500)}, {QStringLiteral("record"), true}});
+        QTest::newRow("a trailer") << QVariant(params({{QStringLiteral("record"), false}}))
+                                   << params({{QStringLiteral("record"), false}});
+        QTest::newRow("wrong types and unknown keys dropped")
+            << QVariant(params({{QStringLiteral("movieId"), QVariantList {1}}, {QStringLiteral("season"), 1.5},
+                   {QStringLiteral("resumeMs"), -5}, {QStringLiteral("record"), QStringLiteral("no")},
+                   {QStringLiteral("address"), QStringLiteral("x")}}))
+            << QVariantMap();
+        QTest::newRow("nothing") << QVariant() << QVariantMap();
+        QTest::newRow("not a map") << QVariant(QStringLiteral("7")) << QVariantMap();
+    }
+    void playerParts()
+    {
+        QFETCH(QVariant, given);
+        QFETCH(QVariantMap, expected);
+        QCOMPARE(playerPart(given), expected);
+    }
+
+    // The part travels with the player page: from play, from each playlist entry (the next one's
+    // with it), and from a script's object.
+    void playersCarryTheirParts()
+    {
+        auto vm = makeViewModel();
+        AppRouter router(vm.get());
+        const QString page = QStringLiteral("https://video.test/embed/movie/5?oneSound=A");
+        const auto part = [](const QString &episode) {
+            return QVariantMap {{QStringLiteral("movieId"), QStringLiteral("5")},
+                {QStringLiteral("season"), QStringLiteral("1")}, {QStringLiteral("episode"), episode},
+                {QStringLiteral("voice"), QStringLiteral("A")}};
+        };
+        const auto partOnTop = [&router] { return router.currentPage().params.value(QStringLiteral("part")).toMap(); };
+
+        router.play(page, part(QStringLiteral("1")));
+        QCOMPARE(router.currentPage().params.value(QStringLiteral("address")).toString(), page);
+        QCOMPARE(partOnTop(), part(QStringLiteral("1")));
+        router.play(page);
+        QVERIFY(!router.currentPage().params.contains(QStringLiteral("part")));
+
+        router.playList({page + QStringLiteral("&e=1"), page + QStringLiteral("&e=2"), page + QStringLiteral("&e=3")},
+            0, {part(QStringLiteral("1")), part(QStringLiteral("2"))});
+        QCOMPARE(partOnTop(), part(QStringLiteral("1")));
+        QVERIFY(router.playNextInList());
+        QCOMPARE(partOnTop(), part(QStringLiteral("2")));
+        QCOMPARE(router.currentPage().params.value(QStringLiteral("listIndex")).toInt(), 1);
+        // An entry without a part of its own plays without one.
+        QVERIFY(router.playNextInList());
+        QVERIFY(!router.currentPage().params.contains(QStringLiteral("part")));
+
+        QJSEngine engine;
+        const QJSValue object = engine.evaluate(
+            QStringLiteral("({movieId: '9', episode: 3, resumeMs: 61000, record: true, extra: 'x'})"));
+        router.playList({page}, 0, {QVariant::fromValue(object)});
+        QCOMPARE(partOnTop(),
+            params({{QStringLiteral("movieId"), QStringLiteral("9")}, {QStringLiteral("episode"), QStringLiteral("3")},
+                {QStringLiteral("resumeMs"), qint64(61000)}, {QStringLiteral("record"), true}}));
     }
 };
 
