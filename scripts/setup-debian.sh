@@ -31,9 +31,10 @@ PACKAGES=(
   dbus-daemon gnome-keyring libsecret-1-0
   # packaging: the launcher entry's and the metainfo's validators, the .deb's library dependencies
   desktop-file-utils appstream dpkg-dev
-  # journeys: the accessibility bus and Python's AT-SPI client, a window manager, and the X tools
-  # that type, click, paste and read window states
-  at-spi2-core python3-pyatspi openbox xdotool xclip x11-utils x11-xkb-utils
+  # journeys: the accessibility bus and Python's AT-SPI client, a window manager, the X tools
+  # that type, click, paste and read window states, and Python's D-Bus client (the desktop's
+  # media controls)
+  at-spi2-core python3-pyatspi openbox xdotool xclip x11-utils x11-xkb-utils python3-dbus
   # benchmarks: GNU time reports the peak memory of one process
   time
 )

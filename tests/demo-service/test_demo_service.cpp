@@ -322,6 +322,55 @@ private Q_SLOTS:
         QCOMPARE(beyond.status, 416);
     }
 
+    // Film and episode pages play the 10-minute video (playback positions need one), in the page
+    // and in its frame; trailers play the 8-second one. The long one starts with its index, so a
+    // browser plays and seeks it before it has all of it.
+    void playerPagesPlayTheirVideo()
+    {
+        const zyn::demo::Title *film = nullptr, *series = nullptr;
+        for (const auto &t : m_service->catalogue().titles) {
+            if (t.collapseId.empty() || t.playerLinksMissing || t.trailers.empty())
+                continue;
+            if (!film && !t.isSeries())
+                film = &t;
+            if (!series && t.isSeries())
+                series = &t;
+        }
+        QVERIFY(film && series);
+        const QString filmId = QString::fromStdString(film->collapseId);
+        const struct
+        {
+            QString path;
+            const char *video;
+        } pages[] = {
+            {QStringLiteral("/embed/movie/") + filmId, "/media/long.mp4?"},
+            {QStringLiteral("/embed/movie/") + filmId + QStringLiteral("?video=frame"), "/embed/frame/video?c="},
+            {QStringLiteral("/embed/serial/") + QString::fromStdString(series->collapseId) + QStringLiteral("/1/1"),
+                "/media/long.mp4?"},
+            {QStringLiteral("/embed/trailer/") + filmId + QStringLiteral("/1"), "/media/sample.mp4?"},
+        };
+        for (const auto &page : pages) {
+            const Answer a = request(url(Role::VideoHost, page.path));
+            QCOMPARE(a.status, 200);
+            QVERIFY2(a.body.contains(page.video), qPrintable(page.path));
+        }
+        const Answer frame
+            = request(url(Role::VideoHost, QStringLiteral("/embed/frame/video?c=") + filmId + "&long=1"));
+        QVERIFY(frame.body.contains("/media/long.mp4?"));
+
+        const Answer longVideo = request(url(Role::VideoHost, QStringLiteral("/media/long.mp4")));
+        const Answer shortVideo = request(url(Role::VideoHost, QStringLiteral("/media/sample.mp4")));
+        QCOMPARE(longVideo.status, 200);
+        QVERIFY(longVideo.body.size() > 4 * shortVideo.body.size());
+        QVERIFY(longVideo.body.size() < 8'000'000);
+        QCOMPARE(longVideo.body.mid(4, 4), QByteArray("ftyp"));
+        QVERIFY(longVideo.body.indexOf("moov") < longVideo.body.indexOf("mdat"));
+        const Answer tail
+            = request(url(Role::VideoHost, QStringLiteral("/media/long.mp4")), {{"Range", "bytes=1000000-"}});
+        QCOMPARE(tail.status, 206);
+        QCOMPARE(tail.body, longVideo.body.mid(1000000));
+    }
+
     void faultKnobs()
     {
         // Through the library: the connection drops after 5000 bytes, once.
