@@ -100,6 +100,108 @@
     v.currentTime = target;
     return true;
   };
+  // Where the video is: seconds into it and its length in seconds (null while not known, or for
+  // a stream without an end), or null without a video.
+  api.position = function () {
+    var v = findVideo();
+    if (!v) return null;
+    var t = Number(v.currentTime), d = Number(v.duration);
+    return { position: isFinite(t) && t > 0 ? t : 0, duration: isFinite(d) && d > 0 ? d : null };
+  };
+
+  function start(v) {
+    var p = v.play();
+    if (p && typeof p.catch === 'function') p.catch(function () {});
+  }
+
+  // Held: the video stays paused (it may autoplay, or appear later), until hold(false) or a
+  // seek that plays.
+  var holding = false, holdTimer = null;
+  function keepHeld(e) {
+    if (holding && e.target && !e.target.paused && e.target === findVideo()) e.target.pause();
+  }
+  function holdVideo() {
+    var v = findVideo();
+    if (!v) return;
+    if (!v.__zynHeldWatch) {
+      // Set in this script world only: the page does not see it.
+      v.__zynHeldWatch = true;
+      v.addEventListener('play', keepHeld);
+      v.addEventListener('playing', keepHeld);
+    }
+    if (holding && !v.paused) v.pause();
+  }
+  api.hold = function (on) {
+    holding = !!on;
+    if (holdTimer !== null) clearInterval(holdTimer);
+    holdTimer = null;
+    if (holding) {
+      holdVideo();
+      holdTimer = setInterval(holdVideo, 200);
+    }
+    return true;
+  };
+
+  // A seek to `seconds` made once the video can take it: it may appear late or still be loading,
+  // so a seek waits for the video's metadata (for a minute at most) and is made once. `then`:
+  // 'play' plays from there (and ends a hold), 'pause' pauses, anything else leaves it. A later
+  // seek takes the place of a waiting one. True when the seek was made at once.
+  var waitingSeek = null;
+  api.seekTo = function (seconds, then) {
+    var target = Number(seconds);
+    if (!isFinite(target) || target < 0) return false;
+    if (waitingSeek) waitingSeek.end();
+    var seek = { done: false, video: null, timer: null };
+    var deadline = Date.now() + 60000;
+    function forget() {
+      if (seek.video) {
+        seek.video.removeEventListener('loadedmetadata', attempt);
+        seek.video.removeEventListener('canplay', attempt);
+      }
+      seek.video = null;
+    }
+    seek.end = function () {
+      seek.done = true;
+      if (seek.timer !== null) clearInterval(seek.timer);
+      forget();
+      if (waitingSeek === seek) waitingSeek = null;
+    };
+    function attempt() {
+      if (seek.done) return false;
+      var v = findVideo();
+      if (v !== seek.video) {
+        forget();
+        if (v) {
+          seek.video = v;
+          v.addEventListener('loadedmetadata', attempt);
+          v.addEventListener('canplay', attempt);
+        }
+      }
+      if (!v || v.readyState < 1) {
+        if (Date.now() > deadline) {
+          seek.end();
+          if (then === 'play') api.hold(false);
+        }
+        return false;
+      }
+      var t = target, d = Number(v.duration);
+      if (isFinite(d) && d > 0 && t > d) t = d;
+      seek.end();
+      try { v.currentTime = t; } catch (e) {}
+      if (then === 'play') {
+        api.hold(false);
+        start(v);
+      } else if (then === 'pause' && !v.paused) {
+        v.pause();
+      }
+      return true;
+    }
+    waitingSeek = seek;
+    if (attempt()) return true;
+    seek.timer = setInterval(attempt, 250);
+    return false;
+  };
+  api.seekWaiting = function () { return waitingSeek !== null; };
   if (typeof api.fetchData !== 'function') api.fetchData = function () { return null; };
   window._ZYN_app_injected_API = api;
 

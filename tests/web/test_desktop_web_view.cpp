@@ -969,6 +969,70 @@ private Q_SLOTS:
         QTRY_VERIFY(!host->eval(video + QStringLiteral(".paused")).toBool());
     }
 
+    // The interface's video position, the hold that keeps the video paused however the page
+    // plays it, and the seek that waits: for a video that is not there yet, made once the video
+    // can take it, and only once. With the video in the page and in a same-origin frame.
+    void videoPositionHoldAndWaitingSeek_data()
+    {
+        QTest::addColumn<QString>("variant");
+        QTest::addColumn<QString>("document");
+        QTest::newRow("in the page") << QString() << QStringLiteral("document");
+        QTest::newRow("in a frame") << QStringLiteral("?video=frame")
+                                    << QStringLiteral("document.getElementById('zyn-video-frame').contentDocument");
+    }
+    void videoPositionHoldAndWaitingSeek()
+    {
+        QFETCH(QString, variant);
+        QFETCH(QString, document);
+        auto host = makeHost(true, moviePage() + variant);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        const QString video = document + QStringLiteral(".getElementById('zyn-video')");
+        const auto time = [&] { return host->eval(video + QStringLiteral(".currentTime")).toDouble(); };
+        const auto paused = [&] { return host->eval(video + QStringLiteral(".paused")).toBool(); };
+        const auto position = [&] {
+            return QJsonDocument::fromJson(
+                host->evalApp(QStringLiteral("JSON.stringify(_ZYN_app_injected_API.position())")).toString().toUtf8())
+                .object();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(host->eval(video + QStringLiteral(".readyState")).toInt() >= 2, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(std::abs(position().value(u"duration").toDouble() - 600) < 1, 15000);
+        host->eval(video + QStringLiteral(".currentTime = 42"));
+        QTRY_VERIFY(std::abs(position().value(u"position").toDouble() - 42) < 3);
+
+        // Held: the page's own play() is undone.
+        host->evalApp(QStringLiteral("_ZYN_app_injected_API.hold(true)"));
+        QTRY_VERIFY(paused());
+        host->eval(video + QStringLiteral(".play()"));
+        QTest::qWait(600);
+        QVERIFY(paused());
+        // A seek that plays ends the hold; made at once on a video that can take it.
+        QCOMPARE(host->evalApp(QStringLiteral("_ZYN_app_injected_API.seekTo(150, 'play')")).toBool(), true);
+        QTRY_VERIFY_WITH_TIMEOUT(!paused() && time() >= 150 && time() < 160, 15000);
+        QTest::qWait(600);
+        QVERIFY(!paused());
+
+        // No video for now: the seek waits, and the new video, once it has its metadata, is sought
+        // there and played.
+        host->eval(video + QStringLiteral(".remove()"));
+        const QVariant none = host->evalApp(QStringLiteral("_ZYN_app_injected_API.position()"));
+        QVERIFY(!none.isValid() || none.isNull());
+        QCOMPARE(host->evalApp(QStringLiteral("_ZYN_app_injected_API.seekTo(300, 'play')")).toBool(), false);
+        QCOMPARE(host->evalApp(QStringLiteral("_ZYN_app_injected_API.seekWaiting()")).toBool(), true);
+        QTest::qWait(800);
+        host->eval(QStringLiteral("(function () { var d = %1; var v = d.createElement('video'); v.id = 'zyn-video';"
+                                  " v.muted = true; v.src = '/media/long.mp4?late=1';"
+                                  " (d.getElementById('zyn-player') || d.body).appendChild(v); })()")
+                       .arg(document));
+        QTRY_VERIFY_WITH_TIMEOUT(!paused() && time() >= 300 && time() < 310, 15000);
+        QCOMPARE(host->evalApp(QStringLiteral("_ZYN_app_injected_API.seekWaiting()")).toBool(), false);
+        // Made once: the page's own seek afterwards stands.
+        host->eval(video + QStringLiteral(".currentTime = 10"));
+        QTest::qWait(1000);
+        QVERIFY2(time() < 15, qPrintable(QString::number(time())));
+    }
+
     void downloadLinkReachesCallback()
     {
         const QString page = moviePage();
