@@ -128,6 +128,11 @@ ZynApp::ZynApp(Parts parts, QObject *parent)
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
 }
 
+PlaybackPositions *ZynApp::positions() const
+{
+    return m_parts.repository ? m_parts.repository->positions() : nullptr;
+}
+
 ZynApp::~ZynApp()
 {
     // The placement is taken while the window still exists.

@@ -27,6 +27,7 @@ namespace zyn {
 class Connectivity;
 class MainRepository;
 class MediaSession;
+class PlaybackPositions;
 class UrlLauncher;
 class WindowStateKeeper;
 
@@ -42,6 +43,9 @@ class ZynApp : public QObject
     Q_PROPERTY(zyn::Preferences *preferences READ preferences CONSTANT)
     Q_PROPERTY(zyn::MainRepository *repository READ repository CONSTANT)
     Q_MOC_INCLUDE("data/repository/main_repository.h")
+    // The repository's playback positions; none without a repository.
+    Q_PROPERTY(zyn::PlaybackPositions *positions READ positions CONSTANT)
+    Q_MOC_INCLUDE("data/playback_positions.h")
     Q_PROPERTY(zyn::AppViewModel *appViewModel READ appViewModel CONSTANT)
     Q_PROPERTY(zyn::MovieDownloadManager *downloads READ downloads CONSTANT)
     Q_PROPERTY(zyn::AppRouter *router READ router CONSTANT)
@@ -89,6 +93,7 @@ public:
     [[nodiscard]] static QString title() { return QStringLiteral("ZYN"); }
     [[nodiscard]] Preferences *preferences() const { return m_parts.preferences; }
     [[nodiscard]] MainRepository *repository() const { return m_parts.repository; }
+    [[nodiscard]] PlaybackPositions *positions() const;
     [[nodiscard]] AppViewModel *appViewModel() const { return m_parts.appViewModel; }
     [[nodiscard]] MovieDownloadManager *downloads() const { return m_parts.downloads; }
     [[nodiscard]] AppRouter *router() const { return m_router.get(); }

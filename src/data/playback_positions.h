@@ -105,7 +105,8 @@ public:
 
     // The player's report: applies the rules (a position in the first 30 s is not written, the
     // end counts as finished), writes the part's row and tells `changed`. Returns whether a row
-    // was written. Failures of the database are logged, never raised.
+    // was written. Failures of the database are logged, never raised (the position is then kept
+    // in memory for this session, and false is returned).
     bool record(const PlaybackKey &key, const QString &url, qint64 positionMs, qint64 durationMs);
     // The unfinished position of exactly this part, to offer "continue from"; none otherwise.
     [[nodiscard]] std::optional<PlaybackPosition> resumeFor(const PlaybackKey &key) const;
@@ -116,7 +117,8 @@ public:
 
     // The "continue watching" row, newest first: per title with an unfinished position (not
     // hidden), its latest part; for a series whose latest part is finished, the next episode when
-    // one exists (else the title is left out). At most playback::kRowLimit entries.
+    // one exists (else the title is left out), resumed where an earlier viewing of it stopped.
+    // At most playback::kRowLimit entries; only the titles shown are read from the database.
     [[nodiscard]] QList<ContinueEntry> continueRow() const;
     // The title goes from the row (its positions stay, for the cards' bars).
     void removeFromRow(const QString &movieId);
@@ -127,7 +129,8 @@ public:
     // "season", "episode", "voice"; "known" false when nothing is recorded):
     // the title's latest part, for its card;
     Q_INVOKABLE QVariantMap titleProgress(const QString &movieId) const;
-    // an episode (the latest of its voices) or, with `voice`, exactly that voice's part.
+    // an episode (the latest of its voices) or, with `voice`, exactly that voice's part (a text,
+    // the empty one too; undefined or null stands for any voice). The maps also carry "updatedAt".
     Q_INVOKABLE QVariantMap partProgress(
         const QString &movieId, const QString &season, const QString &episode, const QVariant &voice = {}) const;
 
@@ -137,8 +140,10 @@ public:
         const std::function<std::optional<MovieDto>(const QString &)> &movieOf,
         const std::function<std::optional<NextPart>(const MovieDto &, const PlaybackKey &)> &nextOf);
     // The episode after `after` in the title's player links, in their order (the next one of the
-    // same season, else the first of the next season), in the same voice when that episode has
-    // it (else none); its address as the details screen would open it.
+    // same season, else the first of the next season; episodes without a player page are passed
+    // over), in the same voice when that episode has it, else its only voice when it has just one
+    // (the details screen then offers no other), else none; its address as the details screen
+    // would open it.
     [[nodiscard]] static std::optional<NextPart> nextEpisode(
         const MovieDto &movie, const PlaybackKey &after, const QString &siteHost);
 
@@ -148,11 +153,13 @@ Q_SIGNALS:
 private:
     void load();
     void bump();
+    qint64 nextStamp();
 
-    AppDatabase *m_database;
+    AppDatabase *m_database; // none: positions live in memory only
     QString m_siteHost;
     QHash<QString, QList<PlaybackPosition>> m_byMovie; // each newest first
     int m_revision = 0;
+    qint64 m_lastStamp = 0; // the newest updatedAt known
 };
 
 } // namespace zyn

@@ -3,6 +3,7 @@
 // QML names for types of the core library that views read through ZynApp.
 
 #include "data/downloads/movie_download_manager.h"
+#include "data/playback_positions.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
@@ -51,6 +52,14 @@ struct MainRepositoryForeign
     Q_GADGET
     QML_FOREIGN(zyn::MainRepository)
     QML_NAMED_ELEMENT(MainRepository)
+    QML_UNCREATABLE("Held by ZynApp")
+};
+
+struct PlaybackPositionsForeign
+{
+    Q_GADGET
+    QML_FOREIGN(zyn::PlaybackPositions)
+    QML_NAMED_ELEMENT(PlaybackPositions)
     QML_UNCREATABLE("Held by ZynApp")
 };
 

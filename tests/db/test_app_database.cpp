@@ -132,9 +132,9 @@ private Q_SLOTS:
             for (const auto &o : objects)
                 names << o.value(QStringLiteral("type")).toString() + u':' + o.value(QStringLiteral("name")).toString();
             QCOMPARE(names,
-                QStringList(
-                    {"table:HistoryDto", "table:MovieDto", "table:PlaylistItem", "table:WatchedPart", "table:favorite",
-                        "index:index_PlaylistItem_movieId", "index:index_WatchedPart_movieId", "table:notification"}));
+                QStringList({"table:HistoryDto", "table:MovieDto", "table:PlaybackPosition", "table:PlaylistItem",
+                    "table:WatchedPart", "table:favorite", "index:index_PlaylistItem_movieId",
+                    "index:index_WatchedPart_movieId", "table:notification"}));
             QCOMPARE(columnsOf(db->connection(), QStringLiteral("MovieDto")), AppDatabase::movieColumns());
             QCOMPARE(db->connection()
                          .query(QStringLiteral("PRAGMA foreign_keys"))
@@ -159,6 +159,7 @@ private Q_SLOTS:
             << 2 << QStringList({"votesImdb TEXT", "seasons TEXT NOT NULL DEFAULT '[]'"});
         QTest::newRow("version 3") << 3 << QStringList();
         QTest::newRow("version 4") << 4 << QStringList();
+        QTest::newRow("version 5 without playback positions") << 5 << QStringList();
         QTest::newRow("version 9 (a later release)") << 9 << QStringList({"ratingZyn TEXT", "votesZyn TEXT"});
     }
     void upgradesOldFiles()
@@ -179,6 +180,10 @@ private Q_SLOTS:
         QStringList expected = AppDatabase::movieColumns();
         std::sort(expected.begin(), expected.end());
         QCOMPARE(columns, expected);
+        // The additive table comes with every opening, the version staying.
+        QCOMPARE(columnsOf(db->connection(), QStringLiteral("PlaybackPosition")),
+            QStringList({"movieId", "season", "episode", "voice", "url", "positionMs", "durationMs", "finished",
+                "updatedAt", "hiddenFromRow"}));
 
         // What the old file held is still there and reads by the current rules.
         const auto old = db->getMovie(QStringLiteral("7"));

@@ -1,6 +1,7 @@
 // The repository against the stand-in service over real HTTPS, with a real database file and
-// preference store: pages to their caller and a list's pager over them, the failure rule with its 401 retry, and the
-// cached fallback of a title.
+// preference store: pages to their caller and a list's pager over them, the failure rule with its 401 retry, the
+// cached fallback of a title, and its playback positions (as QML reaches them through ZynApp).
+#include "app.h"
 #include "core/async.h"
 #include "data/app_paths.h"
 #include "data/prefs/preferences.h"
@@ -11,9 +12,13 @@
 
 #include <QNetworkAccessManager>
 #include <QProcessEnvironment>
+#include <QQmlComponent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQml/qqmlextensionplugin.h>
+
+Q_IMPORT_QML_PLUGIN(ZynPlugin)
 
 using namespace zyn;
 
@@ -61,6 +66,7 @@ class TestMainRepository : public QObject
     std::unique_ptr<AppDatabase> m_db;
     std::unique_ptr<QNetworkAccessManager> m_nam;
     std::unique_ptr<MainRepository> m_repo;
+    QString m_siteHost;
 
 private Q_SLOTS:
     void initTestCase()
@@ -88,6 +94,7 @@ private Q_SLOTS:
         m_db = AppDatabase::openAt(AppPaths::databaseFile(m_home->path()));
         m_nam = std::make_unique<QNetworkAccessManager>();
         m_repo = std::make_unique<MainRepository>(m_db.get(), m_prefs.get(), m_nam.get(), *config);
+        m_siteHost = config->siteHost;
     }
 
     void init()
@@ -251,6 +258,82 @@ private Q_SLOTS:
         m_prefs->setUserKey(QString());
     }
 
+    // The repository's positions build next episodes with the configured site host, and clearing
+    // the watched history clears them too, in the file as well.
+    void positionsGoWithTheWatchedHistory()
+    {
+        QVERIFY(!m_siteHost.isEmpty());
+        MovieDto series = MovieDto::fromId(QStringLiteral("7001"));
+        MoviePlayerUrls links;
+        PlayerSeason season;
+        season.season = QStringLiteral("1");
+        for (const char *number : {"1", "2"}) {
+            PlayerEpisode e;
+            e.episode = QString::fromLatin1(number);
+            e.iframeUrl = QStringLiteral("https://p.example/7001/") + e.episode;
+            e.voices = {QStringLiteral("A"), QStringLiteral("B")};
+            season.episodes.append(e);
+        }
+        links.seasons = {season};
+        series.playerUrls = links;
+        m_repo->cacheMovie(series);
+        m_repo->markAsWatched(series.id, SeasonAndEpisode {QStringLiteral("1"), QStringLiteral("1")});
+
+        PlaybackPositions *positions = m_repo->positions();
+        QVERIFY(positions);
+        QVERIFY(positions->record({series.id, QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("B")},
+            QStringLiteral("u"), 1'500'000, 1'500'000));
+        const QList<ContinueEntry> row = positions->continueRow();
+        QCOMPARE(row.size(), 1);
+        QCOMPARE(row.first().url,
+            PlayerInfo::getWebViewUrl(QStringLiteral("https://p.example/7001/2"), QStringLiteral("B"), m_siteHost));
+
+        m_repo->clearWatched();
+        QVERIFY(positions->positionsOf(series.id).isEmpty());
+        QVERIFY(positions->continueRow().isEmpty());
+        QVERIFY(m_db->queryWatchedParts(series.id).isEmpty());
+        QVERIFY(m_db->queryPlaybackPositions().isEmpty());
+    }
+
+    // QML reaches them as ZynApp.positions, a type it knows but cannot make; none without a
+    // repository.
+    void positionsReachQmlThroughTheApp()
+    {
+        AppViewModel appViewModel(m_prefs.get(), AppViewModel::Sources {});
+        ZynApp app({.preferences = m_prefs.get(), .repository = m_repo.get(), .appViewModel = &appViewModel});
+        QCOMPARE(app.positions(), m_repo->positions());
+        QQmlComponent component(app.engine());
+        component.setData(R"(
+import QtQml
+import Zyn
+QtObject {
+    readonly property PlaybackPositions positions: ZynApp.positions
+    readonly property int revision: ZynApp.positions.revision
+    readonly property real progress: ZynApp.positions.revision >= 0
+        ? ZynApp.positions.partProgress("7002", "", "", "").progress : -1
+}
+)",
+            QUrl(QStringLiteral("qrc:/test/Positions.qml")));
+        std::unique_ptr<QObject> object(component.create());
+        QVERIFY2(object, qPrintable(component.errorString()));
+        QCOMPARE(object->property("positions").value<PlaybackPositions *>(), m_repo->positions());
+        QCOMPARE(object->property("progress").toDouble(), 0.0);
+        const int revision = object->property("revision").toInt();
+        QVERIFY(m_repo->positions()->record(
+            {QStringLiteral("7002"), QString(), QString(), QString()}, QStringLiteral("u"), 600'000, 2'400'000));
+        QCOMPARE(object->property("revision").toInt(), revision + 1);
+        QCOMPARE(object->property("progress").toDouble(), 0.25);
+        m_repo->clearWatched();
+
+        QQmlComponent made(app.engine());
+        made.setData("import QtQml\nimport Zyn\nPlaybackPositions {}", QUrl(QStringLiteral("qrc:/test/Made.qml")));
+        QVERIFY(made.isError());
+        QVERIFY2(made.errorString().contains(u"Held by ZynApp"), qPrintable(made.errorString()));
+
+        ZynApp bare({.preferences = m_prefs.get(), .appViewModel = &appViewModel});
+        QCOMPARE(bare.positions(), nullptr);
+    }
+
     void fullMovieFallsBackToTheCache()
     {
         MovieDto cached = MovieDto::fromId(QStringLiteral("1003"));
@@ -276,5 +359,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_GUILESS_MAIN(TestMainRepository)
+QTEST_MAIN(TestMainRepository)
 #include "test_main_repository.moc"

@@ -176,6 +176,18 @@ const QStringList &AppDatabase::schemaStatements()
     return statements;
 }
 
+const QStringList &AppDatabase::additiveStatements()
+{
+    static const QStringList statements = {
+        QStringLiteral("CREATE TABLE IF NOT EXISTS PlaybackPosition ( movieId TEXT NOT NULL, season TEXT NOT NULL "
+                       "DEFAULT '', episode TEXT NOT NULL DEFAULT '', voice TEXT NOT NULL DEFAULT '', url TEXT NOT "
+                       "NULL DEFAULT '', positionMs INTEGER NOT NULL, durationMs INTEGER NOT NULL DEFAULT 0, finished "
+                       "INTEGER NOT NULL DEFAULT 0, updatedAt INTEGER NOT NULL, hiddenFromRow INTEGER NOT NULL "
+                       "DEFAULT 0, PRIMARY KEY (movieId, season, episode, voice) )"),
+    };
+    return statements;
+}
+
 const QStringList &AppDatabase::movieColumns()
 {
     static const QStringList columns = {
@@ -496,10 +508,16 @@ void AppDatabase::openSteps()
     db.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
     db.setBusyTimeout(2000);
     const qint64 version = db.userVersion();
-    // Set only once the file is known to be good: a file that fails to open stays untouched.
-    const auto useWal = [&db] { db.exec(QStringLiteral("PRAGMA journal_mode = WAL")); };
+    // Set only once the file is known to be good: a file that fails to open stays untouched. The
+    // additive tables come with it, whatever the version: "IF NOT EXISTS" writes nothing when they
+    // are there, and a later release's own shape of them is kept.
+    const auto finishOpening = [&db] {
+        for (const QString &statement : additiveStatements())
+            db.exec(statement);
+        db.exec(QStringLiteral("PRAGMA journal_mode = WAL"));
+    };
     if (version == kVersion) {
-        useWal();
+        finishOpening();
         return;
     }
     if (version > kVersion) {
@@ -507,7 +525,7 @@ void AppDatabase::openSteps()
         qCWarning(lcDb).noquote()
             << QStringLiteral("AppDatabase: stored version %1 is newer than %2").arg(version).arg(kVersion);
         db.setUserVersion(kVersion);
-        useWal();
+        finishOpening();
         return;
     }
     SqliteTransaction transaction(db, true);
@@ -535,7 +553,7 @@ void AppDatabase::openSteps()
     }
     db.setUserVersion(kVersion);
     transaction.commit();
-    useWal();
+    finishOpening();
 }
 
 // --- Reading ---
@@ -711,6 +729,59 @@ void AppDatabase::clearAllWatched()
 {
     clearWatchedTimestamps();
     clearWatchedParts();
+}
+
+// --- Playback positions ---
+// Their writes are logged as changes of no stream's table: the streams need not read again, and
+// the write is not taken for another program's.
+
+void AppDatabase::upsertPlaybackPosition(const PlaybackPosition &p)
+{
+    WriteScope scope(*this, 0);
+    m_db->exec(
+        QStringLiteral("INSERT INTO PlaybackPosition (movieId, season, episode, voice, url, positionMs, "
+                       "durationMs, finished, updatedAt, hiddenFromRow) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                       "ON CONFLICT(movieId, season, episode, voice) DO UPDATE SET url = excluded.url, "
+                       "positionMs = excluded.positionMs, durationMs = excluded.durationMs, finished = "
+                       "excluded.finished, updatedAt = excluded.updatedAt, hiddenFromRow = excluded.hiddenFromRow"),
+        {nonNull(p.key.movieId), nonNull(p.key.season), nonNull(p.key.episode), nonNull(p.key.voice), nonNull(p.url),
+            qlonglong(p.positionMs), qlonglong(p.durationMs), qlonglong(p.finished ? 1 : 0), qlonglong(p.updatedAt),
+            qlonglong(p.hiddenFromRow ? 1 : 0)});
+}
+
+QList<PlaybackPosition> AppDatabase::queryPlaybackPositions()
+{
+    QList<PlaybackPosition> out;
+    const auto rows = m_db->query(QStringLiteral("SELECT movieId, season, episode, voice, url, positionMs, durationMs, "
+                                                 "finished, updatedAt, hiddenFromRow FROM PlaybackPosition"));
+    out.reserve(rows.size());
+    for (const json::DbRow &r : rows) {
+        PlaybackPosition p;
+        p.key.movieId = textOrEmpty(r.value(QStringLiteral("movieId")));
+        p.key.season = textOrEmpty(r.value(QStringLiteral("season")));
+        p.key.episode = textOrEmpty(r.value(QStringLiteral("episode")));
+        p.key.voice = textOrEmpty(r.value(QStringLiteral("voice")));
+        p.url = textOrEmpty(r.value(QStringLiteral("url")));
+        p.positionMs = _dbInt(r.value(QStringLiteral("positionMs")));
+        p.durationMs = _dbInt(r.value(QStringLiteral("durationMs")));
+        p.finished = _dbInt(r.value(QStringLiteral("finished"))) != 0;
+        p.updatedAt = _dbInt(r.value(QStringLiteral("updatedAt")));
+        p.hiddenFromRow = _dbInt(r.value(QStringLiteral("hiddenFromRow"))) != 0;
+        out.append(std::move(p));
+    }
+    return out;
+}
+
+void AppDatabase::hidePlaybackPositions(const QString &movieId)
+{
+    WriteScope scope(*this, 0);
+    m_db->exec(QStringLiteral("UPDATE PlaybackPosition SET hiddenFromRow = 1 WHERE movieId = ?"), {nonNull(movieId)});
+}
+
+void AppDatabase::clearPlaybackPositions()
+{
+    WriteScope scope(*this, 0);
+    m_db->exec(QStringLiteral("DELETE FROM PlaybackPosition"));
 }
 
 // --- Queries and streams ---

@@ -5,6 +5,7 @@
 #include "data/db/sqlite_db.h"
 #include "data/dto/library_records.h"
 #include "data/dto/movie_dto.h"
+#include "data/playback_positions.h"
 
 #include <QList>
 #include <QString>
@@ -20,7 +21,7 @@ using SeasonAndEpisode = std::pair<QString, QString>;
 template<class T> using DbStreamPtr = std::unique_ptr<DbStream<T>>;
 
 // The local database: cached titles with their player links, watched marks, bookmarks,
-// subscriptions, search history and the playlist. Lookups and writes run on the calling (UI)
+// subscriptions, search history, the playlist and playback positions. Lookups and writes run on the calling (UI)
 // thread: each is an indexed lookup or one short transaction. The polling streams, which re-read
 // whole lists (the watched list decodes every watched title), query on a reader thread of their
 // own with a second connection; the file is in WAL mode so that reader never blocks a write.
@@ -70,6 +71,14 @@ public:
     void clearWatchedParts();
     void clearAllWatched();
 
+    // Playback positions, one row per part (title, season, episode, voice). No stream reads them:
+    // PlaybackPositions mirrors the table in memory and is its only writer.
+    void upsertPlaybackPosition(const PlaybackPosition &position);
+    [[nodiscard]] QList<PlaybackPosition> queryPlaybackPositions();
+    // Marks every row of the title as removed from the "continue watching" row.
+    void hidePlaybackPositions(const QString &movieId);
+    void clearPlaybackPositions();
+
     // Change streams: a new stream per call, polling until destroyed.
     [[nodiscard]] DbStreamPtr<WatchedPart> watchWatchedParts(const QString &movieId);
     [[nodiscard]] DbStreamPtr<PlaylistItem> watchPlaylist();
@@ -95,8 +104,12 @@ public:
     // Direct access for tests and tools that inspect the file.
     [[nodiscard]] SqliteDb &connection() { return *m_db; }
 
-    // The statements that create the schema, in their order.
+    // The statements that create the schema of version 5, in their order.
     [[nodiscard]] static const QStringList &schemaStatements();
+    // Tables added since without a new version: created when missing at every opening, after the
+    // version steps. A build that knows nothing of them reads the file as before and never touches
+    // them, so the version number stays.
+    [[nodiscard]] static const QStringList &additiveStatements();
     // The upsert statement of a title and its 41 columns.
     [[nodiscard]] static const QString &upsertMovieSql();
     [[nodiscard]] static const QStringList &movieColumns();

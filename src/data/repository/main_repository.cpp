@@ -49,6 +49,7 @@ MainRepository::MainRepository(AppDatabase *database, Preferences *preferences, 
     , m_config(config)
     , m_api(nam, config, preferences)
     , m_networkManager(nam, config)
+    , m_positions(new PlaybackPositions(database, config.siteHost, this))
 { }
 
 MainRepository::~MainRepository() = default;
@@ -342,6 +343,7 @@ DbStreamPtr<WatchedPart> MainRepository::getWatchedParts(const QString &movieId)
 void MainRepository::clearWatched()
 {
     m_database->clearAllWatched();
+    m_positions->clear();
 }
 
 } // namespace zyn

@@ -8,6 +8,7 @@
 #include "data/db/app_database.h"
 #include "data/dto/category.h"
 #include "data/dto/movie_dto.h"
+#include "data/playback_positions.h"
 #include "data/tv_epg.h"
 
 #include <QList>
@@ -41,6 +42,8 @@ public:
 
     [[nodiscard]] Preferences *preferences() const { return m_preferences; }
     [[nodiscard]] AppDatabase *database() const { return m_database; }
+    // The playback positions of the database, made with the configuration's site host.
+    [[nodiscard]] PlaybackPositions *positions() const { return m_positions; }
     [[nodiscard]] MainApi &api() { return m_api; }
     [[nodiscard]] NetworkManager &networkManager() { return m_networkManager; }
 
@@ -122,6 +125,7 @@ public:
     void clearSearchHistory();
     [[nodiscard]] DbStreamPtr<MovieDto> getWatched();
     [[nodiscard]] DbStreamPtr<WatchedPart> getWatchedParts(const QString &movieId);
+    // The watched history goes, playback positions included.
     void clearWatched();
 
 private:
@@ -132,6 +136,7 @@ private:
     AppConfig m_config;
     MainApi m_api;
     NetworkManager m_networkManager;
+    PlaybackPositions *m_positions; // a child: QML reads it through ZynApp, never owning it
 };
 
 namespace detail {
