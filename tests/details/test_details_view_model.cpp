@@ -385,13 +385,15 @@ private Q_SLOTS:
 
     void playingAnEpisodeMarksItBeforeThePlayerOpens()
     {
-        const QString id = titleWhere([](const demo::Title &t) { return t.isSeries(); });
+        const QString id = titleWhere([](const demo::Title &t) { return t.isSeries() && !t.trailers.empty(); });
         DetailsViewModel *vm = openLoaded(id);
         QVERIFY(vm);
         QStringList seenWhenPlayed;
         QString address;
-        connect(vm, &DetailsViewModel::playRequested, vm, [&](const QString &a) {
+        QVariantMap part;
+        connect(vm, &DetailsViewModel::playRequested, vm, [&](const QString &a, const QVariantMap &p) {
             address = a;
+            part = p;
             for (const WatchedPart &p : vm->watchedParts())
                 seenWhenPlayed.append(p.season + u'/' + p.episode);
         });
@@ -400,11 +402,25 @@ private Q_SLOTS:
         QCOMPARE(seenWhenPlayed, QStringList {QStringLiteral("2/3")});
         QVERIFY(address.startsWith(QStringLiteral("https://127.0.0.5/embed/serial/x/2/3?")));
         QVERIFY(address.contains(QStringLiteral("episodesOpen=false")));
-        // A film or a trailer marks the title only.
+        // The player is told the part it plays, for its playback position.
+        QCOMPARE(part,
+            (QVariantMap {{QStringLiteral("movieId"), id}, {QStringLiteral("season"), QStringLiteral("2")},
+                {QStringLiteral("episode"), QStringLiteral("3")},
+                {QStringLiteral("voice"), QStringLiteral("Дубляж")}}));
+        // A film marks the title only; its part has no season or episode.
         zyn::waitFor(
-            vm->playUrl(QStringLiteral("https://127.0.0.5/embed/trailer/x/1"), QString(), std::nullopt, std::nullopt));
+            vm->playUrl(QStringLiteral("https://127.0.0.5/embed/movie/x"), QString(), std::nullopt, std::nullopt));
         QCOMPARE(vm->watchedParts().size(), 1);
         QVERIFY(vm->movie()->watchedTimestamp > 0);
+        QCOMPARE(part,
+            (QVariantMap {{QStringLiteral("movieId"), id}, {QStringLiteral("season"), QString()},
+                {QStringLiteral("episode"), QString()}, {QStringLiteral("voice"), QString()}}));
+        // One of the title's trailers keeps no position.
+        QVERIFY(!vm->trailerItems().isEmpty());
+        const QString trailer = vm->trailerItems().constFirst().toMap().value(QStringLiteral("url")).toString();
+        zyn::waitFor(vm->playUrl(trailer, QString(), std::nullopt, std::nullopt));
+        QCOMPARE(vm->watchedParts().size(), 1);
+        QCOMPARE(part, (QVariantMap {{QStringLiteral("record"), false}}));
     }
 
     void aSequelOpenedWhileTheFirstLoadsShowsOnlyTheSequel()

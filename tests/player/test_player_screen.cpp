@@ -4,12 +4,18 @@
 // page), the watched poll marking once per item, the page's messages, the Escape order, full
 // screen restored on leave, a download offered by the page, advertisement mode, and a page that does
 // not load (its message and "Повторить"). Screenshots of the player, the seek overlay, the
-// advertisement mode and the failed page go to test-artifacts/.
+// advertisement mode and the failed page go to test-artifacts/. The playback positions: recorded
+// from the poll and on leaving, for the part the route names or the page tells; the offer to
+// continue (its buttons by pointer and keyboard, the page's video sought there), a start the route
+// gives, and nothing for trailers and the advertisement.
 #include "app_fixture.h"
 #include "launch_recorder.h"
 
 #include "data/db/app_database.h"
 #include "data/downloads/movie_download_manager.h"
+#include "data/dto/player_info.h"
+#include "data/playback_positions.h"
+#include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "page_script.h"
 #include "platform/save_dialog.h"
@@ -157,6 +163,25 @@ struct PlayerApp : PlayerEdges, AppFixture
         eval(QStringLiteral("window.chrome.webview.postMessage(%1)").arg(messageJs));
     }
 
+    PlaybackPositions *positions() const { return repository()->positions(); }
+    // The offer to continue, while it shows.
+    QQuickItem *offer() const
+    {
+        QQuickItem *item = player() ? findNamed(player(), QStringLiteral("resumeOffer")) : nullptr;
+        return item && item->isVisible() ? item : nullptr;
+    }
+    // The page's video, once it can be sought.
+    bool videoReady() const
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return eval(QStringLiteral("(function () { var v = document.getElementById('zyn-video');"
+                                           " return !!v && v.readyState >= 2; })()"))
+                    .toBool();
+            },
+            kTimeout);
+    }
+
     bool fullscreen() const { return app->window()->visibility() == QWindow::FullScreen; }
     bool onPlayer() const { return app->router()->location().startsWith(u"/u"); }
 
@@ -198,6 +223,54 @@ double videoTime(const PlayerApp &h)
 bool videoPaused(const PlayerApp &h)
 {
     return h.eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool();
+}
+// The page's video goes to `seconds` (and stays paused with `pause`).
+void seekVideo(const PlayerApp &h, double seconds, bool pause = false)
+{
+    h.eval(QStringLiteral("(function () { var v = document.getElementById('zyn-video');%1 v.currentTime = %2; })()")
+               .arg(pause ? QStringLiteral(" v.pause();") : QString())
+               .arg(seconds));
+}
+
+// A title of the stand-in's with player links, voices and trailers: a series or a film.
+const demo::Title *playableTitle(const PlayerApp &h, bool series)
+{
+    for (const demo::Title &t : h.demo.service->catalogue().titles)
+        if (t.isSeries() == series && !t.collapseId.empty() && !t.playerLinksMissing && t.voices.size() >= 2
+            && !t.trailers.empty())
+            return &t;
+    return nullptr;
+}
+
+// The title's details screen, loaded with its player links.
+bool openDetails(PlayerApp &h, const demo::Title &title)
+{
+    if (!h.run())
+        return false;
+    h.app->router()->openMovie(QVariant::fromValue(MovieDto::fromId(QString::number(title.id))));
+    return QTest::qWaitFor(
+        [&h] {
+            return h.details() && !h.details()->isLoading() && h.app->appViewModel()->playerInfo()
+                && !h.details()->videoItems().isEmpty();
+        },
+        kTimeout);
+}
+
+// The first voice row's part, as the details screen plays it.
+PlaybackKey keyOf(const QString &id, const QVariantMap &voice)
+{
+    return {id, voice.value(QStringLiteral("season")).toString(), voice.value(QStringLiteral("episode")).toString(),
+        voice.value(QStringLiteral("voice")).toString()};
+}
+void playVoice(PlayerApp &h, const QVariantMap &voice)
+{
+    h.details()->requestPlay(voice.value(QStringLiteral("pageUrl")).toString(), voice.value(QStringLiteral("voice")),
+        voice.value(QStringLiteral("season")), voice.value(QStringLiteral("episode")));
+}
+
+bool near(std::optional<PlaybackPosition> p, qint64 ms, qint64 slackMs)
+{
+    return p && p->positionMs >= ms - slackMs && p->positionMs <= ms + slackMs;
 }
 
 } // namespace
@@ -828,6 +901,201 @@ private Q_SLOTS:
         QVERIFY(!h.vm()->hasNext());
     }
 
+    // The poll records where the page's video is, for the part the details screen names and,
+    // without one, for the selected title with the page's season and episode and the address's
+    // voice; leaving records the last position it learnt once more.
+    void positionsAreRecorded_data()
+    {
+        QTest::addColumn<bool>("fromDetails");
+        QTest::newRow("the details screen's part") << true;
+        QTest::newRow("without a part, from the page") << false;
+    }
+    void positionsAreRecorded()
+    {
+        QFETCH(bool, fromDetails);
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = playableTitle(h, true);
+        QVERIFY(title);
+        const QString id = QString::number(title->id);
+        QVERIFY(openDetails(h, *title));
+        PlaybackKey key;
+        if (fromDetails) {
+            const QVariantMap voice = firstVoice(h.details()->videoItems());
+            QVERIFY(!voice.isEmpty());
+            key = keyOf(id, voice);
+            QVERIFY(!key.season.isEmpty() && !key.voice.isEmpty());
+            playVoice(h, voice);
+        } else {
+            const QString voice = QString::fromStdString(title->voices.at(1));
+            key = {id, QStringLiteral("1"), QStringLiteral("2"), voice};
+            // The voice in the address, as the details screen puts it there.
+            h.app->router()->play(
+                PlayerInfo::addVoiceToUrl(QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost))
+                        + QStringLiteral("/embed/serial/") + QString::fromStdString(title->collapseId)
+                        + QStringLiteral("/1/2"),
+                    voice));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        QTRY_COMPARE_WITH_TIMEOUT(h.vm()->playbackKey(), std::optional<PlaybackKey>(key), kTimeout);
+        QVERIFY(!h.positions()->positionOf(key));
+
+        // Past the first 30 seconds: the next poll records it, with the page's length.
+        seekVideo(h, 95);
+        QTRY_VERIFY_WITH_TIMEOUT(near(h.positions()->positionOf(key), 97000, 6000), kTimeout);
+        const PlaybackPosition recorded = *h.positions()->positionOf(key);
+        QVERIFY2(std::abs(recorded.durationMs - 600000) < 1000, qPrintable(QString::number(recorded.durationMs)));
+        QCOMPARE(recorded.url, h.vm()->url());
+        QVERIFY(!recorded.finished);
+
+        // Leaving: the last position the player learnt. The page stops telling it here, and the
+        // positions are cleared, so what is there after the player went came with the leaving.
+        seekVideo(h, 200, true);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm()->positionMs() && std::abs(*h.vm()->positionMs() - 200000) < 500, kTimeout);
+        h.evalApp(QStringLiteral("_ZYN_app_injected_API.position = function () { return null; }; true"));
+        h.instrumentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(h.polls() >= 1, 6000);
+        h.positions()->clear();
+        QVERIFY(!h.positions()->positionOf(key));
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.player(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(near(h.positions()->positionOf(key), 200000, 500), kTimeout);
+    }
+
+    // A part opened again with an unfinished position: the offer over the held page, answered by
+    // pointer or keyboard; "Продолжить" seeks the page's video there, "С начала" plays from 0;
+    // afterwards the keys are the player's again.
+    void theOfferContinuesOrStartsOver_data()
+    {
+        QTest::addColumn<bool>("resume");
+        QTest::addColumn<bool>("keyboard");
+        QTest::newRow("continue, clicked") << true << false;
+        QTest::newRow("continue, Enter (the default)") << true << true;
+        QTest::newRow("from the start, clicked") << false << false;
+        QTest::newRow("from the start, Right and Space") << false << true;
+    }
+    void theOfferContinuesOrStartsOver()
+    {
+        QFETCH(bool, resume);
+        QFETCH(bool, keyboard);
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = playableTitle(h, false);
+        QVERIFY(title);
+        const QString id = QString::number(title->id);
+        QVERIFY(openDetails(h, *title));
+        const QVariantMap voice = firstVoice(h.details()->videoItems());
+        QVERIFY(!voice.isEmpty());
+        const PlaybackKey key = keyOf(id, voice);
+        QVERIFY(h.positions()->record(key, voice.value(QStringLiteral("pageUrl")).toString(), 125000, 600000));
+
+        playVoice(h, voice);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        // As soon as the player opens, before the page has its video.
+        QTRY_VERIFY_WITH_TIMEOUT(h.offer(), kTimeout);
+        QQuickItem *resumeButton = h.named(QStringLiteral("resumeButton"));
+        QQuickItem *restartButton = h.named(QStringLiteral("restartButton"));
+        QVERIFY(resumeButton && restartButton);
+        QCOMPARE(resumeButton->property("label").toString(), QStringLiteral("Продолжить с 2:05"));
+        QCOMPARE(h.textOf(QStringLiteral("resumeOfferDetail")), QStringLiteral("2:05 из 10:00"));
+        QCOMPARE(h.textOf(QStringLiteral("resumeOfferTitle")), QString::fromStdString(title->title));
+        for (QQuickItem *button : {resumeButton, restartButton}) {
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible);
+            QCOMPARE(accessible->role(), QAccessible::Button);
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(resumeButton)->text(QAccessible::Name),
+            QStringLiteral("Продолжить с 2:05"));
+        QCOMPARE(
+            QAccessible::queryAccessibleInterface(restartButton)->text(QAccessible::Name), QStringLiteral("С начала"));
+        // The page's video does not run under it, though the page plays it by itself.
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        QTest::qWait(1000);
+        QVERIFY(videoPaused(h));
+        QVERIFY2(videoTime(h) < 2, qPrintable(QString::number(videoTime(h))));
+        QTRY_COMPARE(h.window()->activeFocusItem(), resumeButton);
+        h.screenshot(QStringLiteral("player_resume_offer.png"));
+        // Nothing is recorded meanwhile.
+        h.instrumentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(h.polls() >= 2, 6000);
+        QCOMPARE(h.positions()->positionOf(key)->positionMs, 125000);
+
+        if (keyboard && resume) {
+            h.press(Qt::Key_Return);
+        } else if (keyboard) {
+            h.press(Qt::Key_Right);
+            QTRY_COMPARE(h.window()->activeFocusItem(), restartButton);
+            h.press(Qt::Key_Space);
+        } else {
+            h.click(resume ? resumeButton : restartButton);
+        }
+        QTRY_VERIFY(!h.offer());
+        QCOMPARE(h.vm()->offerShown(), false);
+        if (resume)
+            QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h) && videoTime(h) >= 124 && videoTime(h) < 135, kTimeout);
+        else
+            QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h) && videoTime(h) > 0.2 && videoTime(h) < 10, kTimeout);
+        h.screenshot(resume ? QStringLiteral("player_resumed.png") : QStringLiteral("player_started_over.png"));
+        // The keys are the player's again.
+        h.press(Qt::Key_Space);
+        QTRY_VERIFY(videoPaused(h));
+        QCOMPARE(h.pageKeys(), QStringList());
+    }
+
+    // A start the route gives (the home row's) plays from there without asking; a trailer and
+    // the advertisement keep no position and offer nothing, though the title's film has one.
+    void startsGivenAndPartsThatKeepNothing()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = playableTitle(h, false);
+        QVERIFY(title);
+        const QString id = QString::number(title->id);
+        QVERIFY(openDetails(h, *title));
+        const QVariantMap voice = firstVoice(h.details()->videoItems());
+        const PlaybackKey key = keyOf(id, voice);
+        const QString address = voice.value(QStringLiteral("pageUrl")).toString();
+        QVERIFY(h.positions()->record(key, address, 125000, 600000));
+        QVERIFY(h.positions()->record({id, {}, {}, {}}, address, 125000, 600000));
+
+        // Started at 3:20 by the route: no offer, and the video plays from there.
+        h.app->router()->play(address,
+            {{QStringLiteral("movieId"), key.movieId}, {QStringLiteral("season"), key.season},
+                {QStringLiteral("episode"), key.episode}, {QStringLiteral("voice"), key.voice},
+                {QStringLiteral("resumeMs"), 200000}});
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h) && videoTime(h) >= 199 && videoTime(h) < 215, kTimeout);
+        QVERIFY(!h.offer());
+        QCOMPARE(h.vm()->offerShown(), false);
+        // From there on it records as ever.
+        QTRY_VERIFY_WITH_TIMEOUT(near(h.positions()->positionOf(key), 205000, 10000), kTimeout);
+        h.app->router()->pop();
+        QTRY_VERIFY(!h.player());
+
+        // One of its trailers.
+        const qint64 filmUpdated = h.positions()->positionOf({id, {}, {}, {}})->updatedAt;
+        QVERIFY(!h.details()->trailerItems().isEmpty());
+        h.details()->requestPlay(
+            h.details()->trailerItems().constFirst().toMap().value(QStringLiteral("url")).toString(), {}, {}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.host()->url().contains(u"/embed/trailer/"));
+        QVERIFY(h.pageReady());
+        h.instrumentPage();
+        QTRY_VERIFY_WITH_TIMEOUT(h.polls() >= 2, 6000);
+        QVERIFY(!h.offer());
+        QCOMPARE(h.vm()->offerShown(), false);
+        QVERIFY(!h.vm()->playbackKey());
+        QVERIFY(!videoPaused(h));
+        QCOMPARE(h.positions()->positionOf({id, {}, {}, {}})->updatedAt, filmUpdated);
+        h.app->router()->pop();
+        QTRY_VERIFY(!h.player());
+        QCOMPARE(h.positions()->positionOf({id, {}, {}, {}})->updatedAt, filmUpdated);
+    }
+
     // Without an address: the advertisement page, only Escape acts, no poll.
     void advertisementMode()
     {
@@ -858,6 +1126,9 @@ private Q_SLOTS:
         QCOMPARE(h.vm()->seekIcon(), QString());
         QTest::qWait(2500);
         QCOMPARE(h.polls(), 0);
+        // It keeps no position and offers nothing.
+        QVERIFY(!h.vm()->playbackKey());
+        QCOMPARE(h.vm()->offerShown(), false);
 
         h.press(Qt::Key_Escape);
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));

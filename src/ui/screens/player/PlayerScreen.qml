@@ -5,8 +5,9 @@ import QtWebEngine
 
 // One title playing in the browser host over the whole window: a thin bar on top (back and the
 // title) outside full screen, the page under it with the seek overlay, and in advertisement mode a
-// line under the page. Every rule lives in PlayerViewModel; the screen lays out, forwards the
-// host's events and runs the scripts the view model asks for.
+// line under the page. A part left unfinished is offered to continue over the page. Every rule
+// lives in PlayerViewModel; the screen lays out, forwards the host's events and runs the scripts
+// the view model asks for.
 FocusScope {
     id: screen
     objectName: "playerScreen"
@@ -18,20 +19,30 @@ FocusScope {
     readonly property PlayerViewModel viewModel: PlayerViewModel {
         url: screen.page && screen.page.params && screen.page.params.address !== undefined
              ? screen.page.params.address : ""
+        part: screen.page && screen.page.params && screen.page.params.part !== undefined
+              ? screen.page.params.part : ({})
         window: screen.Window.window
     }
     readonly property PlayerViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool barShown: vm !== null && !vm.isOsFullscreen
+    readonly property bool offerShown: vm !== null && vm.offerShown
+    // The offer takes the keyboard while it shows, the page once it has been answered.
+    onOfferShownChanged: Qt.callLater(focusPage)
 
     // A transient notice at the bottom of the screen.
     function notify(text, ms) {
         snackbarHost.active = true
         snackbarHost.item.show(text, ms)
     }
-    // Keys the view model leaves alone go to the page; not once the screen is being left (the
-    // page may report ready after that), as the screen under it has the keyboard back by then.
+    // Keys the view model leaves alone go to the page (to the offer while it shows); not once
+    // the screen is being left (the page may report ready after that), as the screen under it has
+    // the keyboard back by then.
     function focusPage() {
-        if (!closed && screen.visible && host.view)
+        if (closed || !screen.visible)
+            return
+        if (screen.offerShown)
+            resumeButton.forceActiveFocus(Qt.TabFocusReason)
+        else if (host.view)
             host.view.forceActiveFocus()
     }
 
@@ -54,6 +65,15 @@ FocusScope {
             })
         }
         function onSnackbarRequested(text, ms) { screen.notify(text, ms) }
+    }
+    // The page's view takes the keyboard as its page loads: while the offer shows, it goes back.
+    Connections {
+        target: host.view
+        ignoreUnknownSignals: true
+        function onActiveFocusChanged() {
+            if (host.view.activeFocus && screen.offerShown)
+                Qt.callLater(screen.focusPage)
+        }
     }
 
     Rectangle {
@@ -184,6 +204,132 @@ FocusScope {
         color: "white"
         style: Text.Outline
         styleColor: Qt.rgba(0, 0, 0, 0.35)
+    }
+
+    // The offer to continue where the part was left: over the page, which takes no pointer
+    // meanwhile (its video is held paused).
+    Rectangle {
+        id: offer
+        objectName: "resumeOffer"
+        anchors.fill: host
+        visible: screen.offerShown
+        color: Qt.rgba(0, 0, 0, 0.55)
+
+        MouseArea {
+            anchors.fill: parent
+            acceptedButtons: Qt.AllButtons
+            hoverEnabled: true
+        }
+
+        Rectangle {
+            id: card
+            objectName: "resumeOfferCard"
+            anchors.centerIn: parent
+            width: Math.min(parent.width - 48, Math.max(380, buttons.implicitWidth + 48))
+            height: content.implicitHeight + 48
+            radius: ZYNTheme.shapeMedium * 2
+            color: ZYNTheme.surface
+            border.width: 1
+            border.color: ZYNTheme.divider
+
+            Column {
+                id: content
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.top: parent.top
+                anchors.margins: 24
+                spacing: 16
+
+                Column {
+                    width: parent.width
+                    spacing: 8
+                    visible: offerTitle.text !== "" || offerDetail.text !== ""
+
+                    AppText {
+                        id: offerTitle
+                        objectName: "resumeOfferTitle"
+                        width: parent.width
+                        visible: text !== ""
+                        text: screen.vm ? screen.vm.offerTitle : ""
+                        textStyle: ZYNTheme.titleMedium
+                        elide: Text.ElideRight
+                    }
+                    // Where it was left, on the part's length.
+                    Item {
+                        width: parent.width
+                        height: offerDetail.implicitHeight
+                        visible: offerDetail.text !== ""
+
+                        Rectangle {
+                            id: track
+                            anchors.left: parent.left
+                            anchors.right: offerDetail.left
+                            anchors.rightMargin: 12
+                            anchors.verticalCenter: parent.verticalCenter
+                            height: 4
+                            radius: 2
+                            color: ZYNTheme.surfaceHighest
+
+                            Rectangle {
+                                objectName: "resumeOfferBar"
+                                width: parent.width * (screen.vm ? screen.vm.offerProgress : 0)
+                                height: parent.height
+                                radius: 2
+                                color: ZYNTheme.primary
+                            }
+                        }
+                        AppText {
+                            id: offerDetail
+                            objectName: "resumeOfferDetail"
+                            anchors.right: parent.right
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: screen.vm ? screen.vm.offerDetail : ""
+                            textStyle: ZYNTheme.bodySmall
+                            color: Qt.rgba(ZYNTheme.onSurface.r, ZYNTheme.onSurface.g, ZYNTheme.onSurface.b, 0.7)
+                        }
+                    }
+                }
+
+                Row {
+                    id: buttons
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    spacing: 12
+
+                    AppButtonPrimary {
+                        id: resumeButton
+                        objectName: "resumeButton"
+                        label: screen.vm ? screen.vm.resumeText : ""
+                        Accessible.role: Accessible.Button
+                        KeyNavigation.right: restartButton
+                        KeyNavigation.tab: restartButton
+                        onClicked: if (screen.vm) screen.vm._resume()
+                    }
+                    AppButtonSecondary {
+                        id: restartButton
+                        objectName: "restartButton"
+                        Accessible.role: Accessible.Button
+                        Accessible.name: restartLabel.text
+                        KeyNavigation.left: resumeButton
+                        KeyNavigation.tab: resumeButton
+                        onClicked: if (screen.vm) screen.vm._restart()
+                        // On the card's own surface colour: a shade lighter, to read as a button.
+                        background: Rectangle {
+                            radius: ZYNTheme.shapeMedium
+                            color: restartButton.down ? Qt.lighter(ZYNTheme.surfaceHighest, 1.3)
+                                   : restartButton.hovered ? Qt.lighter(ZYNTheme.surfaceHighest, 1.15)
+                                   : ZYNTheme.surfaceHighest
+                            FocusRing { shown: restartButton.visualFocus }
+                        }
+
+                        AppText {
+                            id: restartLabel
+                            text: screen.vm ? screen.vm.restartText : ""
+                            textStyle: ZYNTheme.bodyMedium
+                        }
+                    }
+                }
+            }
+        }
     }
 
     Item {

@@ -2,8 +2,10 @@
 
 #include "app.h"
 #include "core/logging.h"
+#include "data/db/app_database.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/dto/player_info.h"
+#include "data/percent_encoding.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "state/app_view_model.h"
@@ -14,6 +16,8 @@
 #include <QMetaMethod>
 #include <QScopeGuard>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 #include <typeinfo>
 
@@ -26,10 +30,21 @@ namespace {
 // answers. It runs in the application's script world, where the interface lives and the page cannot
 // redefine it; the answer counts only when the host confirms that address is the player page it
 // shows. "data" is null and "playing" null when the interface or the video is missing or throws.
-constexpr auto kPollScript = "(function(){var r={href:String(location.href),data:null,playing:null};"
-                             "try{var a=_ZYN_app_injected_API;r.data=a.fetchData();var v=a.video();"
-                             "r.playing=v?(!v.paused&&!v.ended):null;}catch(e){}"
-                             "try{return JSON.stringify(r);}catch(e){return 'null';}})()";
+// With them, the video's position and length in seconds ("position" and "duration" null when
+// unknown), and whether a seek of the player's waits for the video.
+constexpr auto kPollScript
+    = "(function(){var r={href:String(location.href),data:null,playing:null,position:null,duration:null};"
+      "var a=null;try{a=_ZYN_app_injected_API;}catch(e){}"
+      "try{r.data=a.fetchData();}catch(e){}"
+      "try{var v=a.video();r.playing=v?(!v.paused&&!v.ended):null;}catch(e){}"
+      "try{var p=a.position();if(p){r.position=p.position;r.duration=p.duration;}}catch(e){}"
+      "try{r.seekWaiting=a.seekWaiting();}catch(e){}"
+      "try{return JSON.stringify(r);}catch(e){return 'null';}})()";
+
+// A seek of the page's video: the position in seconds it went to, or null while the seek waits
+// for the video (or there is none). %1 is the call that seeks and says whether it was made.
+constexpr auto kSeekScript = "(function(){try{var a=_ZYN_app_injected_API;if(!(%1))return null;"
+                             "var p=a.position();return p?p.position:null;}catch(e){return null;}})()";
 
 // Leaves the page's own full screen, every step guarded.
 constexpr auto kExitHtmlFullscreenScript
@@ -74,6 +89,25 @@ bool given(const std::optional<QString> &text)
     return text && !text->isEmpty() && *text != u"null";
 }
 
+// The first value of `key` in the address's query, form-decoded ("+" is a space), as the details
+// screen writes the voice there; "" without one.
+QString queryValue(const QString &address, const QString &key)
+{
+    const qsizetype start = address.indexOf(u'?');
+    if (start < 0)
+        return {};
+    QString query = address.mid(start + 1);
+    const qsizetype hash = query.indexOf(u'#');
+    if (hash >= 0)
+        query.truncate(hash);
+    for (const QString &pair : query.split(u'&', Qt::SkipEmptyParts)) {
+        const qsizetype eq = pair.indexOf(u'=');
+        if (decodeFormValue(eq < 0 ? pair : pair.left(eq)) == key)
+            return eq < 0 ? QString() : decodeFormValue(pair.mid(eq + 1));
+    }
+    return {};
+}
+
 QString logText(const std::optional<QString> &text)
 {
     return text ? *text : QStringLiteral("null");
@@ -104,6 +138,8 @@ PlayerViewModel::PlayerViewModel(QObject *parent)
     });
     connect(&m_playerWindow, &PlayerWindow::mediaStop, this, &PlayerViewModel::_leave);
     connect(&m_playerWindow, &PlayerWindow::mediaNext, this, &PlayerViewModel::_next);
+    connect(&m_playerWindow, &PlayerWindow::mediaSeek, this, &PlayerViewModel::_seekBy);
+    connect(&m_playerWindow, &PlayerWindow::mediaSetPosition, this, &PlayerViewModel::_seekTo);
     connect(this, &PlayerViewModel::changed, this, &PlayerViewModel::publishMedia);
 }
 
@@ -125,16 +161,54 @@ bool PlayerViewModel::attach(ZynApp &app)
         if (!m_appViewModel->isPlayerInfoLoaded())
             m_appViewModel->requestPlayerInfo();
     }
+    m_positions = app.positions();
     m_playerWindow.start([this](int key) { return onKey(key); });
     m_playerWindow.holdMediaSession(app.mediaSession());
     publishMedia();
+    // The screen sets the address and the part once it is made, after this.
+    QMetaObject::invokeMethod(this, &PlayerViewModel::preparePart, Qt::QueuedConnection);
     return m_appViewModel && m_router;
+}
+
+void PlayerViewModel::preparePart()
+{
+    if (m_disposed)
+        return;
+    const auto text = [this](const char *key) { return m_part.value(QString::fromLatin1(key)).toString(); };
+    m_recorded = !isAd() && m_part.value(QStringLiteral("record"), true).toBool();
+    const QString movieId = text("movieId");
+    if (m_recorded && !movieId.isEmpty()) {
+        m_key = PlaybackKey {movieId, text("season"), text("episode"), text("voice")};
+        m_recordUrl = m_url.trimmed();
+        const std::optional<MovieDto> selected = m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
+        // Opened without its details screen (the home row): the title is the stored one.
+        if ((!selected || selected->id != movieId) && m_repository && m_repository->database()) {
+            try {
+                m_partMovie = m_repository->database()->getMovie(movieId);
+            } catch (const std::exception &e) {
+                qCWarning(lcPlayer).noquote()
+                    << "PlayerScreen: the played title is not readable: " + QString::fromUtf8(e.what());
+            }
+        }
+    }
+    const QVariant start = m_part.value(QStringLiteral("resumeMs"));
+    if (start.isValid()) {
+        // Asked to start there: no offer; the video is held until the page seeks (once it has
+        // its interface).
+        m_offerConsidered = true;
+        if (!isAd() && start.toLongLong() > 0)
+            m_startMs = start.toLongLong();
+    }
+    considerOffer();
+    publishMedia();
 }
 
 void PlayerViewModel::dispose()
 {
     if (m_disposed)
         return;
+    // Where the user left, as last told.
+    record();
     m_disposed = true;
     for (const auto &c : std::as_const(m_messageConnections))
         disconnect(c);
@@ -152,6 +226,37 @@ void PlayerViewModel::setUrl(const QString &url)
         return;
     m_url = url;
     Q_EMIT changed();
+}
+
+void PlayerViewModel::setPart(const QVariantMap &part)
+{
+    if (part == m_part)
+        return;
+    m_part = part;
+    Q_EMIT changed();
+}
+
+QString PlayerViewModel::resumeText() const
+{
+    return QString::fromUtf8(kResumeFrom) + playback::clockText(m_offerMs);
+}
+
+QString PlayerViewModel::offerTitle() const
+{
+    const std::optional<MovieDto> movie = playingMovie();
+    return movie ? movie->title : QString();
+}
+
+QString PlayerViewModel::offerDetail() const
+{
+    if (m_offerDurationMs <= 0)
+        return {};
+    return playback::clockText(m_offerMs) + QStringLiteral(" из ") + playback::clockText(m_offerDurationMs);
+}
+
+double PlayerViewModel::offerProgress() const
+{
+    return m_offerDurationMs > 0 ? std::clamp(double(m_offerMs) / double(m_offerDurationMs), 0.0, 1.0) : 0.0;
 }
 
 void PlayerViewModel::setWindow(QQuickWindow *window)
@@ -214,8 +319,9 @@ bool PlayerViewModel::onKey(int key)
     default:
         break;
     }
-    // In advertisement mode every other key is the rest of the application's.
-    if (isAd())
+    // In advertisement mode every other key is the rest of the application's; while the offer
+    // shows, its buttons' (the focused one takes Enter and Space, the arrows move between them).
+    if (isAd() || m_offerShown)
         return false;
     switch (key) {
     case Qt::Key_Left:
@@ -331,6 +437,219 @@ void PlayerViewModel::_next()
     m_router->playNextInList();
 }
 
+void PlayerViewModel::considerOffer()
+{
+    if (m_offerConsidered || m_disposed || !m_key || !m_recorded)
+        return;
+    m_offerConsidered = true;
+    if (!m_positions)
+        return;
+    const std::optional<PlaybackPosition> left = m_positions->resumeFor(*m_key);
+    if (!left || left->positionMs <= 0)
+        return;
+    qCInfo(lcPlayer).noquote() << QStringLiteral("PlayerScreen: offers to continue from %1 ms").arg(left->positionMs);
+    m_offerMs = left->positionMs;
+    m_offerDurationMs = left->durationMs;
+    m_offerShown = true;
+    holdVideo();
+    Q_EMIT changed();
+}
+
+void PlayerViewModel::closeOffer()
+{
+    if (!m_offerShown)
+        return;
+    m_offerShown = false;
+    Q_EMIT changed();
+}
+
+void PlayerViewModel::holdVideo()
+{
+    // The page may not have its interface yet: it is held once it has (_onScriptInjected).
+    _exec(QStringLiteral("if (typeof _ZYN_app_injected_API === 'object') _ZYN_app_injected_API.hold(true)"));
+}
+
+void PlayerViewModel::startAt(qint64 positionMs)
+{
+    // The page's hold ends with the seek.
+    m_startMs = positionMs;
+    m_startSeekWaits = false;
+    runSeek(QStringLiteral("a.seekTo(%1,'play')").arg(double(positionMs) / 1000.0, 0, 'f', 3), true);
+}
+
+void PlayerViewModel::_resume()
+{
+    if (!m_offerShown || m_disposed)
+        return;
+    closeOffer();
+    startAt(m_offerMs);
+}
+
+void PlayerViewModel::_restart()
+{
+    if (!m_offerShown || m_disposed)
+        return;
+    closeOffer();
+    startAt(0);
+}
+
+void PlayerViewModel::_seekBy(qint64 offsetMs)
+{
+    if (isAd() || m_disposed)
+        return;
+    runSeek(QStringLiteral("a.rewind(%1)").arg(double(offsetMs) / 1000.0, 0, 'f', 3), false);
+}
+
+void PlayerViewModel::_seekTo(qint64 positionMs)
+{
+    if (isAd() || m_disposed || positionMs < 0)
+        return;
+    // The desktop chose where to play: that answers the offer, or takes the place of the start
+    // that waits.
+    if (m_offerShown || m_startMs) {
+        closeOffer();
+        startAt(positionMs);
+        return;
+    }
+    runSeek(QStringLiteral("a.seekTo(%1)").arg(double(positionMs) / 1000.0, 0, 'f', 3), false);
+}
+
+void PlayerViewModel::runSeek(const QString &script, bool start)
+{
+    QPointer<PlayerViewModel> self(this);
+    const QString sent = QString::fromLatin1(kSeekScript).arg(script);
+    runScript(sent, [self, start](const QVariant &result) {
+        if (!self || self->m_disposed)
+            return;
+        bool ok = false;
+        const double seconds = result.isValid() && !result.isNull() ? result.toDouble(&ok) : 0;
+        if (!ok || !std::isfinite(seconds) || seconds < 0) {
+            // It waits for the video: the polls tell when it is made.
+            if (start)
+                self->m_startSeekWaits = true;
+            return;
+        }
+        if (start)
+            self->m_startMs.reset();
+        self->m_positionMs = qint64(seconds * 1000);
+        self->m_positionClock.restart();
+        self->m_playerWindow.publishProgress(*self->m_positionMs, self->m_durationMs);
+        self->m_playerWindow.publishSeeked(*self->m_positionMs);
+    });
+}
+
+void PlayerViewModel::_onScriptInjected(const QString &name)
+{
+    if (m_disposed || name != u"movie")
+        return;
+    // A page (loaded again) has the interface now: the video waits for the offer's answer or
+    // for the start's seek.
+    if (m_offerShown || m_startMs)
+        holdVideo();
+    if (m_startMs && !m_offerShown)
+        startAt(*m_startMs);
+}
+
+std::optional<MovieDto> PlayerViewModel::playingMovie() const
+{
+    if (m_partMovie)
+        return m_partMovie;
+    return m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
+}
+
+void PlayerViewModel::resolveKeyFromPage(const QJsonObject &data, const QString &address)
+{
+    QJsonValue id = data.value(u"collapse_id");
+    if (id.isUndefined() || id.isNull())
+        id = data.value(u"collapseId");
+    const std::optional<QString> collapseId = textOf(id);
+    std::optional<QString> season = textOf(data.value(u"season"));
+    std::optional<QString> episode = textOf(data.value(u"episode"));
+    if (!given(season) || !given(episode))
+        season = episode = QString();
+    if (!m_part.value(QStringLiteral("movieId")).toString().isEmpty()) {
+        // The route named the part; only the user's choice of another episode in the page
+        // changes it (the page's first word may write the same part otherwise).
+        if (!m_key || season->isEmpty())
+            return;
+        const std::pair<QString, QString> told {*season, *episode};
+        if (!m_pageFirstPart) {
+            m_pageFirstPart = told;
+            return;
+        }
+        if (told == *m_pageFirstPart || (m_key->season == told.first && m_key->episode == told.second))
+            return;
+        m_key->season = told.first;
+        m_key->episode = told.second;
+        m_recordUrl = address;
+        return;
+    }
+    // Without a part: the selected title, when the page plays it.
+    const std::optional<MovieDto> movie = m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
+    if (!movie || movie->id.isEmpty() || !collapseId || collapseId->isEmpty()
+        || (!movie->collapseId.isEmpty() && movie->collapseId != *collapseId))
+        return;
+    const QString voice = queryValue(m_url.trimmed(), QStringLiteral("oneSound"));
+    const PlaybackKey key {movie->id, *season, *episode, voice};
+    if (m_key && *m_key == key)
+        return;
+    m_recordUrl = m_key ? address : m_url.trimmed();
+    m_key = key;
+    considerOffer();
+}
+
+void PlayerViewModel::_onVideoPosition(const QJsonValue &position, const QJsonValue &duration,
+    const QJsonValue &seekWaiting, const QJsonObject &data, const QString &address)
+{
+    if (m_disposed || isAd())
+        return;
+    if (m_recorded && !data.isEmpty())
+        resolveKeyFromPage(data, address);
+    // The start's seek was made since it was found waiting (or gave up on a page without a video).
+    if (m_startSeekWaits && seekWaiting.isBool() && !seekWaiting.toBool()) {
+        m_startSeekWaits = false;
+        m_startMs.reset();
+    }
+    if (!position.isDouble())
+        return;
+    const double seconds = position.toDouble();
+    if (!std::isfinite(seconds) || seconds < 0)
+        return;
+    const qint64 at = qint64(seconds * 1000);
+    const double length = duration.isDouble() ? duration.toDouble() : 0;
+    const qint64 durationMs = std::isfinite(length) && length > 0 ? qint64(length * 1000) : 0;
+    // Where it should be by now, had it gone on as last told.
+    std::optional<qint64> expected = m_positionMs;
+    if (expected && m_pagePlaying.value_or(false))
+        *expected += m_positionClock.elapsed();
+    const bool abilitiesChange = (durationMs > 0) != (m_durationMs > 0);
+    m_positionMs = at;
+    m_durationMs = durationMs;
+    m_positionClock.restart();
+    if (abilitiesChange)
+        publishMedia();
+    m_playerWindow.publishProgress(at, durationMs);
+    if (expected && std::abs(*expected - at) > kJumpMs)
+        m_playerWindow.publishSeeked(at);
+    // Nothing is where the user left while the video waits for the offer's answer or its start.
+    record();
+}
+
+void PlayerViewModel::record()
+{
+    if (m_disposed || !m_recorded || !m_key || !m_positions || !m_positionMs || m_offerShown || m_startMs)
+        return;
+    // A paused video tells the same place at every poll: it is written once.
+    if (const std::optional<PlaybackPosition> kept = m_positions->positionOf(*m_key);
+        kept && kept->positionMs == *m_positionMs && kept->durationMs == m_durationMs && kept->url == m_recordUrl)
+        return;
+    try {
+        m_positions->record(*m_key, m_recordUrl, *m_positionMs, m_durationMs);
+    } catch (const std::exception &e) {
+        qCWarning(lcPlayer).noquote() << "PlayerScreen: the position was not recorded: " + QString::fromUtf8(e.what());
+    }
+}
+
 void PlayerViewModel::_exitHtmlFullscreen()
 {
     runScript(QString::fromLatin1(kExitHtmlFullscreenScript), {});
@@ -396,6 +715,7 @@ void PlayerViewModel::_onControllerReady(QObject *controller)
     follow("playbackMessage(bool)", "_onPlaybackMessage(bool)");
     follow("endedMessage()", "_onEndedMessage()");
     follow("crashedChanged()", "_onPageCrashedChanged()");
+    follow("scriptInjected(QString)", "_onScriptInjected(QString)");
 
     m_pollTimer.stop();
     if (!isAd()) {
@@ -439,6 +759,9 @@ void PlayerViewModel::_pollWatchedFromEmbed()
             self->_onPlaybackMessage(answer.value(u"playing").toBool());
         if (answer.value(u"data").isObject())
             self->_markFromPlayerData(answer.value(u"data").toObject());
+        if (self)
+            self->_onVideoPosition(answer.value(u"position"), answer.value(u"duration"), answer.value(u"seekWaiting"),
+                answer.value(u"data").toObject(), answer.value(u"href").toString());
     });
 }
 
@@ -533,7 +856,7 @@ void PlayerViewModel::publishMedia()
 {
     if (m_disposed)
         return;
-    const std::optional<MovieDto> movie = m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
+    const std::optional<MovieDto> movie = playingMovie();
     MediaSession::Track track;
     track.title = !isAd() && movie && !movie->title.isEmpty() ? movie->title : title();
     if (!isAd() && movie && movie->poster.startsWith(u"http"))
@@ -541,7 +864,11 @@ void PlayerViewModel::publishMedia()
     MediaSession::Status status = MediaSession::Status::Stopped;
     if (!m_pageCrashed && m_pagePlaying)
         status = *m_pagePlaying ? MediaSession::Status::Playing : MediaSession::Status::Paused;
-    m_playerWindow.publish(track, status, {.canGoNext = hasNext(), .canGoPrevious = false, .canPlayPause = !isAd()});
+    m_playerWindow.publish(track, status,
+        {.canGoNext = hasNext(),
+            .canGoPrevious = false,
+            .canPlayPause = !isAd(),
+            .canSeek = !isAd() && m_durationMs > 0});
 }
 
 void PlayerViewModel::_onDownloadOffer(const QVariantMap &event)
@@ -578,7 +905,7 @@ QCoro::Task<> PlayerViewModel::_handleDownloadOffer(QString uri, QString cookies
                 qCInfo(lcPlayer).noquote()
                     << QStringLiteral("PlayerScreen: %1 download offers dropped meanwhile").arg(self->m_offersDropped);
         });
-    const std::optional<MovieDto> movie = m_appViewModel ? m_appViewModel->selectedMovie() : std::nullopt;
+    const std::optional<MovieDto> movie = playingMovie();
     std::optional<QString> cookie;
     if (!cookies.isEmpty())
         cookie = cookies;

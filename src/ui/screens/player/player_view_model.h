@@ -1,8 +1,10 @@
 #pragma once
 
+#include "data/playback_positions.h"
 #include "ui/components/player_window.h"
 #include "ui/components/screen_view_model.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QList>
@@ -33,6 +35,11 @@ class MovieDownloadManager;
 // included), the seek overlay, the window's full screen kept in step with the page's, the watched
 // poll and the page's messages, and download offers handed to the download manager.
 //
+// The poll also learns where the page's video is: the position is recorded for the part that
+// plays (PlaybackPositions: on each answer and once more when the player goes), told to the
+// desktop's media session, and a part opened again with an unfinished position is offered to
+// continue there ("Продолжить с …" or "С начала") while the page's video is held paused.
+//
 // The view model does not link the browser engine: the host's controller is reached through its
 // signals by name, and scripts run through the screen (scriptRequested / _onScriptResult), so the
 // QML module that holds it stays free of the engine for everything that never shows a page.
@@ -55,6 +62,18 @@ class PlayerViewModel : public ScreenViewModel
     Q_PROPERTY(QString adCountdownText READ adCountdownText CONSTANT)
     // Played from the playlist with an entry after this one: "next" and the video's end go on to it.
     Q_PROPERTY(bool hasNext READ hasNext NOTIFY changed)
+    // What plays, as the route gives it (AppRouter::playerPart); empty: told by the selected
+    // title and the page.
+    Q_PROPERTY(QVariantMap part READ part WRITE setPart NOTIFY changed)
+    // The offer to continue from where the part was left, over the player; its two buttons' texts.
+    Q_PROPERTY(bool offerShown READ offerShown NOTIFY changed)
+    Q_PROPERTY(QString resumeText READ resumeText NOTIFY changed)
+    Q_PROPERTY(QString restartText READ restartText CONSTANT)
+    // Above the buttons: the title, and where it was left ("12:34 из 1:40:00", and 0..1 of the
+    // length for the bar; "" and 0 when the length is not known).
+    Q_PROPERTY(QString offerTitle READ offerTitle NOTIFY changed)
+    Q_PROPERTY(QString offerDetail READ offerDetail NOTIFY changed)
+    Q_PROPERTY(double offerProgress READ offerProgress NOTIFY changed)
 
 public:
     static constexpr auto kAdTitle = "Реклама";
@@ -68,6 +87,10 @@ public:
     static constexpr int kSeekShowMs = 400;
     static constexpr int kSeekTimerMs = 450;
     static constexpr int kSeekSeconds = 20;
+    static constexpr auto kResumeFrom = "Продолжить с ";
+    static constexpr auto kRestart = "С начала";
+    // A position that differs this much from where the video should be has jumped (a seek).
+    static constexpr qint64 kJumpMs = 3000;
 
     explicit PlayerViewModel(QObject *parent = nullptr);
     ~PlayerViewModel() override;
@@ -84,6 +107,20 @@ public:
     [[nodiscard]] QString seekIcon() const { return m_seekIcon; }
     [[nodiscard]] static QString adCountdownText() { return QString::fromUtf8(kAdCountdown); }
     [[nodiscard]] bool hasNext() const;
+    [[nodiscard]] QVariantMap part() const { return m_part; }
+    void setPart(const QVariantMap &part);
+    [[nodiscard]] bool offerShown() const { return m_offerShown; }
+    [[nodiscard]] QString resumeText() const;
+    [[nodiscard]] static QString restartText() { return QString::fromUtf8(kRestart); }
+    [[nodiscard]] QString offerTitle() const;
+    [[nodiscard]] QString offerDetail() const;
+    [[nodiscard]] double offerProgress() const;
+    // The part the positions are recorded for; none before it is known, and for what keeps no
+    // position (advertisement mode, a trailer).
+    [[nodiscard]] std::optional<PlaybackKey> playbackKey() const { return m_key; }
+    // The video's position and length as the page last told them; none before it did.
+    [[nodiscard]] std::optional<qint64> positionMs() const { return m_positionMs; }
+    [[nodiscard]] qint64 durationMs() const { return m_durationMs; }
 
     // The host's events, forwarded by the screen.
     Q_INVOKABLE void _onControllerReady(QObject *controller);
@@ -100,6 +137,12 @@ public:
     Q_INVOKABLE void _leave();
     // The playlist's next entry in place of this one; nothing without one.
     Q_INVOKABLE void _next();
+    // The offer's answers: on from where the part was left, or from its start.
+    Q_INVOKABLE void _resume();
+    Q_INVOKABLE void _restart();
+    // The desktop's seeks: by an offset, or to a position (milliseconds).
+    void _seekBy(qint64 offsetMs);
+    void _seekTo(qint64 positionMs);
     Q_INVOKABLE void _enterOsFullscreen();
     Q_INVOKABLE void _exitOsFullscreen();
     // The screen is going: the key filter and the window listener go, timers stop, the window
@@ -113,9 +156,16 @@ public:
     Q_INVOKABLE void _onPlaybackMessage(bool playing);
     Q_INVOKABLE void _onEndedMessage();
     Q_INVOKABLE void _onPageCrashedChanged();
+    // One of the host's scripts ran in a newly loaded page: the page's interface is there now.
+    Q_INVOKABLE void _onScriptInjected(const QString &name);
 
     // Marks what a poll answer or a "watched" message names, once per item in a row.
     void _markFromPlayerData(const QJsonObject &data);
+    // A poll's word on the video: its position and length in seconds (null: not known), with
+    // what the page says plays (its "data", may be null) and the address of the page.
+    // `seekWaiting`: whether a seek of the player's still waits for the video.
+    void _onVideoPosition(const QJsonValue &position, const QJsonValue &duration, const QJsonValue &seekWaiting,
+        const QJsonObject &data, const QString &address);
     void _pollWatchedFromEmbed();
     // Whether a poll's answer, given by the document at `address`, counts: only while the host's
     // main frame shows that document and it is a player page.
@@ -145,6 +195,25 @@ private:
     // What plays, for the desktop's media session.
     void publishMedia();
     void setOsFullscreen(bool on);
+    // The title that plays: the part's stored record when the part names another title than the
+    // selected one, else the selected one.
+    [[nodiscard]] std::optional<MovieDto> playingMovie() const;
+    // What the route gave, once both the address and the part are set.
+    void preparePart();
+    // The part from what the page says plays, without a part from the route.
+    void resolveKeyFromPage(const QJsonObject &data, const QString &address);
+    // Offers to continue the part when it has an unfinished position (once per player).
+    void considerOffer();
+    void closeOffer();
+    // The page keeps its video paused until a seek that plays.
+    void holdVideo();
+    // The video plays from `positionMs` once the page can seek it.
+    void startAt(qint64 positionMs);
+    // Records the last known position for the part.
+    void record();
+    // Runs a seek (a call on the page's interface `a` that says whether it was made): once made,
+    // the desktop is told of the jump. `start`: it is the start's seek (startAt).
+    void runSeek(const QString &script, bool start);
     [[nodiscard]] bool windowFullscreen() const;
     QCoro::Task<> _handleDownloadOffer(QString uri, QString cookies, QString suggestedFileName);
 
@@ -155,6 +224,27 @@ private:
     QString m_adApiRoot;
 
     QString m_url;
+    QVariantMap m_part;
+    // Whether this part keeps positions: not in advertisement mode, not when the route says so.
+    bool m_recorded = true;
+    std::optional<PlaybackKey> m_key;
+    QString m_recordUrl; // the address the positions are recorded with
+    // The page's own first word on the season and episode: a later other one is the user's
+    // choice in the page, which then plays another part than the route's.
+    std::optional<std::pair<QString, QString>> m_pageFirstPart;
+    std::optional<MovieDto> m_partMovie; // the part's stored title, when not the selected one
+    bool m_offerConsidered = false;
+    bool m_offerShown = false;
+    qint64 m_offerMs = 0;
+    qint64 m_offerDurationMs = 0;
+    // Where the video is to start (the route's resumeMs, the offer's answer), until the page has
+    // made that seek; the video is held meanwhile and nothing is recorded.
+    std::optional<qint64> m_startMs;
+    bool m_startSeekWaits = false; // the page said the start's seek waits for the video
+    std::optional<qint64> m_positionMs;
+    qint64 m_durationMs = 0;
+    QElapsedTimer m_positionClock; // since m_positionMs was learnt
+    QPointer<PlaybackPositions> m_positions;
     PlayerWindow m_playerWindow;
     QPointer<QObject> m_controller;
     QList<QMetaObject::Connection> m_messageConnections;
