@@ -212,6 +212,7 @@ void MediaSession::claim(QObject *player)
     m_abilities = {};
     m_durationMs = 0;
     setPosition(0);
+    m_positionKnown = false;
     ++m_trackNumber;
     publish();
     updateInhibit();
@@ -232,6 +233,7 @@ void MediaSession::reset()
     m_abilities = {};
     m_durationMs = 0;
     setPosition(0);
+    m_positionKnown = false;
     updateInhibit();
     withdraw();
 }
@@ -270,6 +272,7 @@ void MediaSession::updateProgress(QObject *player, qint64 positionMs, qint64 dur
     if (!player || player != m_player)
         return;
     setPosition(positionMs);
+    m_positionKnown = true;
     durationMs = std::max<qint64>(durationMs, 0);
     if (durationMs == m_durationMs)
         return;
@@ -283,6 +286,7 @@ void MediaSession::seeked(QObject *player, qint64 positionMs)
     if (!player || player != m_player)
         return;
     setPosition(positionMs);
+    m_positionKnown = true;
     if (m_bus && m_objectRegistered)
         Q_EMIT m_playerAdaptor->Seeked(this->positionMs() * 1000);
 }
@@ -296,7 +300,8 @@ void MediaSession::setPosition(qint64 positionMs)
 qint64 MediaSession::positionMs() const
 {
     qint64 at = m_positionMs;
-    if (m_player && m_status == Status::Playing)
+    // A player that never told a position (live TV) stays at 0.
+    if (m_player && m_positionKnown && m_status == Status::Playing)
         at += m_positionClock.elapsed();
     return m_durationMs > 0 ? std::min(at, m_durationMs) : at;
 }

@@ -144,6 +144,7 @@ private:
     qint64 m_positionMs = 0; // as last told, at m_positionClock's start
     QElapsedTimer m_positionClock;
     qint64 m_durationMs = 0;
+    bool m_positionKnown = false; // the player told one since it claimed the session
 
     QObject *m_busObject = nullptr; // carries the MPRIS adaptors
     MprisPlayerAdaptor *m_playerAdaptor = nullptr;

@@ -2,7 +2,8 @@
 // stand-in service, on the private session bus dbus-run-session gives this test: while a player is
 // open the application is the MPRIS player "org.mpris.MediaPlayer2.zyn" and goes with the player;
 // the desktop's Play/Pause/Stop reach the page, Next/Previous switch TV channels, the metadata and
-// the playback status follow (with PropertiesChanged); a stand-in screensaver registered here
+// the playback status follow (with PropertiesChanged); the film's position and length are told and
+// the desktop seeks the page's video (Seek, SetPosition, Seeked); a stand-in screensaver registered here
 // records that the inhibit is taken while video plays and released on pause, on leaving and on a
 // crash of the page; and a page renderer killed under a playing page shows the crash page, whose
 // button loads the page again, and the next player works. The crash page's screenshot goes to
@@ -109,13 +110,15 @@ private:
     uint m_next = 40;
 };
 
-// PlaybackStatus values as the player's PropertiesChanged signals told them.
+// PlaybackStatus values as the player's PropertiesChanged signals told them, and the positions
+// its Seeked signals told.
 class PropertyLog : public QObject
 {
     Q_OBJECT
 
 public:
     QStringList statuses;
+    QList<qlonglong> seeked;
 
 public Q_SLOTS:
     void changed(const QString &interface, const QVariantMap &properties, const QStringList &)
@@ -123,6 +126,7 @@ public Q_SLOTS:
         if (interface == kPlayer && properties.contains(QStringLiteral("PlaybackStatus")))
             statuses.append(properties.value(QStringLiteral("PlaybackStatus")).toString());
     }
+    void seekedTo(qlonglong position) { seeked.append(position); }
 };
 
 namespace {
@@ -167,10 +171,17 @@ struct DesktopClient
                                                  : value.toMap();
     }
     [[nodiscard]] QString title() const { return metadata().value(QStringLiteral("xesam:title")).toString(); }
-    bool call(const QString &method) const
+    bool call(const QString &method, const QVariantList &arguments = {}) const
     {
-        const QDBusMessage reply = callAndWait(QDBusMessage::createMethodCall(kService, kPath, kPlayer, method));
+        QDBusMessage message = QDBusMessage::createMethodCall(kService, kPath, kPlayer, method);
+        message.setArguments(arguments);
+        const QDBusMessage reply = callAndWait(message);
         return reply.type() == QDBusMessage::ReplyMessage;
+    }
+    [[nodiscard]] qlonglong position() const { return property(kPlayer, QStringLiteral("Position")).toLongLong(); }
+    [[nodiscard]] QDBusObjectPath trackId() const
+    {
+        return metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
     }
 };
 
@@ -210,6 +221,10 @@ struct App : AppFixture
     bool movieVideoPaused() const
     {
         return eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool();
+    }
+    double movieVideoTime() const
+    {
+        return eval(QStringLiteral("document.getElementById('zyn-video').currentTime")).toDouble();
     }
     bool moviePageReady() const
     {
@@ -378,6 +393,69 @@ private Q_SLOTS:
         QCOMPARE(m_saver.count(QStringLiteral("Inhibit")), m_saver.count(QStringLiteral("UnInhibit")));
     }
 
+    // The film's position and length on the bus: Position moves on while the video plays and
+    // stands while it is paused; SetPosition and Seek move the page's video, each told with
+    // Seeked; a stale track's SetPosition is ignored.
+    void moviePlayerPosition()
+    {
+        serveScreenSaverAt(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        App h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        DesktopClient desktop;
+        PropertyLog log;
+        QVERIFY(
+            desktop.bus.connect(QString(), kPath, kPlayer, QStringLiteral("Seeked"), &log, SLOT(seekedTo(qlonglong))));
+        const QString page = h.openFilm();
+        QVERIFY(!page.isEmpty());
+        h.app->router()->play(page);
+        QVERIFY(h.moviePageReady());
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.hasPlayer(), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.status(), QStringLiteral("Playing"), kTimeout);
+
+        // The length, once the page told it, and seeking with it.
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.property(kPlayer, QStringLiteral("CanSeek")).toBool(), kTimeout);
+        const qlonglong length = desktop.metadata().value(QStringLiteral("mpris:length")).toLongLong();
+        QVERIFY2(std::abs(length - 600'000'000LL) < 1'000'000, qPrintable(QString::number(length)));
+        const QDBusObjectPath track = desktop.trackId();
+        QVERIFY(!track.path().isEmpty());
+
+        // Position moves on while it plays.
+        const qlonglong first = desktop.position();
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.position() > first + 1'500'000, kTimeout);
+        QVERIFY(desktop.position() < qlonglong(h.movieVideoTime() * 1e6) + 3'000'000);
+
+        // SetPosition to 5:00: the page's video goes there, and Seeked says so.
+        QVERIFY(desktop.call(QStringLiteral("SetPosition"), {QVariant::fromValue(track), qlonglong(300'000'000)}));
+        QTRY_VERIFY_WITH_TIMEOUT(h.movieVideoTime() >= 299.5 && h.movieVideoTime() < 310, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!log.seeked.isEmpty(), kTimeout);
+        QVERIFY2(
+            std::abs(log.seeked.last() - 300'000'000LL) < 2'000'000, qPrintable(QString::number(log.seeked.last())));
+        QVERIFY(desktop.position() >= 299'500'000 && desktop.position() < 312'000'000);
+        // Seek by a minute.
+        const int seekedBefore = int(log.seeked.size());
+        QVERIFY(desktop.call(QStringLiteral("Seek"), {qlonglong(60'000'000)}));
+        QTRY_VERIFY_WITH_TIMEOUT(h.movieVideoTime() >= 359 && h.movieVideoTime() < 372, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(log.seeked.size() > seekedBefore, kTimeout);
+        QVERIFY(desktop.position() >= 359'000'000);
+        // A stale track, a position past the end and one before the start: nothing is asked.
+        QSignalSpy asked(h.session(), &MediaSession::setPositionRequested);
+        QVERIFY(desktop.call(QStringLiteral("SetPosition"),
+            {QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/zyn/track/0"))),
+                qlonglong(100'000'000)}));
+        QVERIFY(desktop.call(QStringLiteral("SetPosition"), {QVariant::fromValue(track), qlonglong(900'000'000)}));
+        QVERIFY(desktop.call(QStringLiteral("SetPosition"), {QVariant::fromValue(track), qlonglong(-1)}));
+        QCOMPARE(asked.size(), 0);
+
+        // Paused, the position stands.
+        QVERIFY(desktop.call(QStringLiteral("Pause")));
+        QTRY_COMPARE(desktop.status(), QStringLiteral("Paused"));
+        const qlonglong paused = desktop.position();
+        QTest::qWait(1200);
+        QVERIFY2(std::abs(desktop.position() - paused) < 300'000, qPrintable(QString::number(desktop.position())));
+        QVERIFY(desktop.call(QStringLiteral("Stop")));
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.hasPlayer(), kTimeout);
+    }
+
     // A renderer killed under a playing page: the crash page instead of a blank area, the
     // screensaver let go, the page loaded again by its button, and the next player works.
     void killedRenderer()
@@ -462,6 +540,10 @@ private Q_SLOTS:
         QCOMPARE(desktop.property(kPlayer, QStringLiteral("CanGoPrevious")).toBool(), true);
         QCOMPARE(desktop.title(), QStringLiteral("Первый демо"));
         QTRY_COMPARE_WITH_TIMEOUT(desktop.status(), QStringLiteral("Playing"), kTimeout);
+        // A live channel has no position to seek to.
+        QCOMPARE(desktop.property(kPlayer, QStringLiteral("CanSeek")).toBool(), false);
+        QVERIFY(!desktop.metadata().contains(QStringLiteral("mpris:length")));
+        QCOMPARE(desktop.property(kPlayer, QStringLiteral("Position")).toLongLong(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(m_saver.held.size(), 1, kTimeout);
         // The programme on air, as the player's title shows it.
         QTRY_VERIFY_WITH_TIMEOUT(vm->title().startsWith(u"Первый демо — "), kTimeout);
