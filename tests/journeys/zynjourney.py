@@ -259,6 +259,54 @@ class Node:
         return f"{self.role} {self.name!r}"
 
 
+class Mpris:
+    """The application's media player as the desktop's controls see it on the session bus."""
+
+    SERVICE = "org.mpris.MediaPlayer2.zyn"
+    PATH = "/org/mpris/MediaPlayer2"
+    PLAYER = "org.mpris.MediaPlayer2.Player"
+
+    def __init__(self):
+        import dbus
+        self.dbus = dbus
+        self.bus = dbus.SessionBus()
+
+    def _object(self):
+        # Made anew each time: the name comes and goes with the player screen.
+        return self.bus.get_object(self.SERVICE, self.PATH, introspect=False)
+
+    def present(self):
+        return bool(self.bus.name_has_owner(self.SERVICE))
+
+    def get(self, name):
+        return self._object().Get(self.PLAYER, name, dbus_interface="org.freedesktop.DBus.Properties")
+
+    def position(self):
+        """Seconds into what plays."""
+        return int(self.get("Position")) / 1e6
+
+    def length(self):
+        """Seconds, or None while not known."""
+        value = self.get("Metadata").get("mpris:length")
+        return int(value) / 1e6 if value is not None else None
+
+    def track(self):
+        return self.get("Metadata")["mpris:trackid"]
+
+    def can_seek(self):
+        return bool(self.get("CanSeek"))
+
+    def status(self):
+        return str(self.get("PlaybackStatus"))
+
+    def set_position(self, seconds):
+        self._object().SetPosition(self.dbus.ObjectPath(self.track()), self.dbus.Int64(int(seconds * 1e6)),
+                                   dbus_interface=self.PLAYER)
+
+    def seek(self, seconds):
+        self._object().Seek(self.dbus.Int64(int(seconds * 1e6)), dbus_interface=self.PLAYER)
+
+
 class Journey:
     """One journey: the desktop, the stand-in and the application, with the steps' tools."""
 
