@@ -18,6 +18,7 @@
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "page_script.h"
+#include "platform/media_session.h"
 #include "platform/save_dialog.h"
 #include "state/app_view_model.h"
 #include "ui/screens/details/details_view_model.h"
@@ -1045,8 +1046,9 @@ private Q_SLOTS:
         QCOMPARE(h.pageKeys(), QStringList());
     }
 
-    // A start the route gives (the home row's) plays from there without asking; a trailer and
-    // the advertisement keep no position and offer nothing, though the title's film has one.
+    // A start the route gives (the home row's, for a title not selected) plays from there without
+    // asking; a trailer and the advertisement keep no position and offer nothing, though the
+    // title's film has one.
     void startsGivenAndPartsThatKeepNothing()
     {
         PlayerApp h;
@@ -1061,18 +1063,33 @@ private Q_SLOTS:
         QVERIFY(h.positions()->record(key, address, 125000, 600000));
         QVERIFY(h.positions()->record({id, {}, {}, {}}, address, 125000, 600000));
 
-        // Started at 3:20 by the route: no offer, and the video plays from there.
-        h.app->router()->play(address,
-            {{QStringLiteral("movieId"), key.movieId}, {QStringLiteral("season"), key.season},
-                {QStringLiteral("episode"), key.episode}, {QStringLiteral("voice"), key.voice},
-                {QStringLiteral("resumeMs"), 200000}});
+        // Another stored film, opened directly (as the home row does) while this one is selected,
+        // started at 3:20 by the route: no offer, the video plays from there, and the desktop is
+        // told the stored film's name and poster.
+        const demo::Title *other = nullptr;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (!t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing && t.id != title->id)
+                other = &t;
+        QVERIFY(other);
+        MovieDto stored = MovieDto::fromId(QString::number(other->id));
+        stored.title = QString::fromStdString(other->title);
+        stored.poster = QStringLiteral("https://127.0.0.3/img/poster/%1.png").arg(other->id);
+        h.database()->upsertMovie(stored);
+        const PlaybackKey otherKey {stored.id, {}, {}, {}};
+        QVERIFY(h.positions()->record(otherKey, address, 125000, 600000));
+        h.app->router()->play(QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost))
+                + QStringLiteral("/embed/movie/") + QString::fromStdString(other->collapseId),
+            {{QStringLiteral("movieId"), stored.id}, {QStringLiteral("resumeMs"), 200000}});
         QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
         QVERIFY(h.pageReady());
         QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h) && videoTime(h) >= 199 && videoTime(h) < 215, kTimeout);
         QVERIFY(!h.offer());
         QCOMPARE(h.vm()->offerShown(), false);
-        // From there on it records as ever.
-        QTRY_VERIFY_WITH_TIMEOUT(near(h.positions()->positionOf(key), 205000, 10000), kTimeout);
+        QCOMPARE(h.composition->mediaSession()->track().title, stored.title);
+        QCOMPARE(h.composition->mediaSession()->track().artUrl, stored.poster);
+        // From there on it records as ever, for that film.
+        QTRY_VERIFY_WITH_TIMEOUT(near(h.positions()->positionOf(otherKey), 205000, 10000), kTimeout);
+        QCOMPARE(h.positions()->positionOf(key)->positionMs, 125000);
         h.app->router()->pop();
         QTRY_VERIFY(!h.player());
 

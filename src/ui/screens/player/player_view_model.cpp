@@ -89,6 +89,13 @@ bool given(const std::optional<QString> &text)
     return text && !text->isEmpty() && *text != u"null";
 }
 
+// A time the page tells, in seconds: a number from 0 to a length no video has (the page's word is
+// taken only within it).
+bool isPlausibleSeconds(double seconds)
+{
+    return std::isfinite(seconds) && seconds >= 0 && seconds < 1e9;
+}
+
 // The first value of `key` in the address's query, form-decoded ("+" is a space), as the details
 // screen writes the voice there; "" without one.
 QString queryValue(const QString &address, const QString &key)
@@ -523,7 +530,7 @@ void PlayerViewModel::runSeek(const QString &script, bool start)
             return;
         bool ok = false;
         const double seconds = result.isValid() && !result.isNull() ? result.toDouble(&ok) : 0;
-        if (!ok || !std::isfinite(seconds) || seconds < 0) {
+        if (!ok || !isPlausibleSeconds(seconds)) {
             // It waits for the video: the polls tell when it is made.
             if (start)
                 self->m_startSeekWaits = true;
@@ -613,11 +620,11 @@ void PlayerViewModel::_onVideoPosition(const QJsonValue &position, const QJsonVa
     if (!position.isDouble())
         return;
     const double seconds = position.toDouble();
-    if (!std::isfinite(seconds) || seconds < 0)
+    if (!isPlausibleSeconds(seconds))
         return;
     const qint64 at = qint64(seconds * 1000);
     const double length = duration.isDouble() ? duration.toDouble() : 0;
-    const qint64 durationMs = std::isfinite(length) && length > 0 ? qint64(length * 1000) : 0;
+    const qint64 durationMs = isPlausibleSeconds(length) && length > 0 ? qint64(length * 1000) : 0;
     // Where it should be by now, had it gone on as last told.
     std::optional<qint64> expected = m_positionMs;
     if (expected && m_pagePlaying.value_or(false))
