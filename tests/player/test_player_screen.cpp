@@ -817,9 +817,16 @@ private Q_SLOTS:
             h.details()->requestAddToPlaylist(voice);
         QTRY_COMPARE(h.database()->queryPlaylist().size(), qsizetype(2));
         QStringList addresses;
-        for (const PlaylistItem &item : h.database()->queryPlaylist())
+        QList<QVariantMap> parts; // what each entry's player is told it plays
+        for (const PlaylistItem &item : h.database()->queryPlaylist()) {
             addresses.append(item.url);
+            parts.append({{QStringLiteral("movieId"), item.movieId}, {QStringLiteral("season"), item.season},
+                {QStringLiteral("episode"), item.episode}, {QStringLiteral("voice"), item.voice}});
+        }
         QVERIFY(addresses[0] != addresses[1]);
+        QVERIFY(parts[0] != parts[1]);
+        const auto partPlayed
+            = [&h] { return h.app->router()->currentPage().params.value(QStringLiteral("part")).toMap(); };
 
         // Home, the drawer, "Плейлист".
         h.app->router()->go(QStringLiteral("/x"));
@@ -864,6 +871,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(playing(), addresses[0], kTimeout);
         QTRY_VERIFY(h.vm() && h.vm()->hasNext());
         QCOMPARE(h.host()->url(), addresses[0]);
+        QCOMPARE(partPlayed(), parts[0]);
         QQuickItem *next = h.named(QStringLiteral("playerNextButton"));
         QVERIFY(next && next->isVisible());
         QCOMPARE(next->property("tooltip").toString(), QStringLiteral("Следующее в плейлисте"));
@@ -874,6 +882,7 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT((nearTheEnd(), playing() == addresses[1]), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(h.host()->url(), addresses[1], kTimeout);
         QCOMPARE(h.app->router()->depth(), depth);
+        QCOMPARE(partPlayed(), parts[1]);
         QTRY_VERIFY(h.vm() && !h.vm()->hasNext());
         QVERIFY(!h.named(QStringLiteral("playerNextButton"))->isVisible());
         // The last one ends, and the player stays with it.
