@@ -156,6 +156,7 @@ Item {
             // Bound to its own title's roles: a page appended leaves this card alone.
             AppMovieCard {
                 required property var model
+                movieId: model.movieId ?? ""
                 title: model.title ?? ""
                 genres: model.genres ?? ""
                 year: model.year

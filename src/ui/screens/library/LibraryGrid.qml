@@ -49,6 +49,7 @@ Item {
                 required property var model
                 height: width / 0.48
                 maximumTitleLines: 2
+                movieId: model.movieId ?? ""
                 title: model.title ?? ""
                 genres: model.genres ?? ""
                 year: model.year
