@@ -1,5 +1,5 @@
 """Live TV: a channel plays, rewinding shifts it, a past programme plays from the guide, the next
-channel, and back to the channel list."""
+channel, and back to the channel list; opened again, the list opens on the tab watched last."""
 
 import re
 
@@ -64,6 +64,19 @@ def body(j):
     j.press("Назад")
     j.find("push button", "Первый демо", timeout=30)
     j.gone("document web")
+
+    j.step("a channel of another tab; the channels, opened again from the menu, open on its tab")
+    j.press("Спорт и кино")
+    j.press("Футбол", timeout=30)
+    j.find("label", "re:^Футбол", timeout=30)
+    j.press("Назад")
+    j.gone("document web")
+    j.drawer("Видео")
+    j.gone("push button", "Футбол")
+    j.drawer("ТВ-Каналы")
+    j.find("push button", "Футбол", timeout=30)
+    assert not j.find_all("push button", "Первый демо"), "the channels opened on the first tab"
+    j.screenshot("reopened-on-last-tab")
 
 
 if __name__ == "__main__":

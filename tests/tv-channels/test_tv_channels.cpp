@@ -1,22 +1,26 @@
 // The TV channels screen in the real root view, against the stand-in's channels and accounts over
 // HTTPS: opening a channel for each demo account, every refusal in its order, the sign-in offer,
-// pins that survive a restart, the search, the external player, and screenshots.
+// pins that survive a restart, the search, the external player, opening on the channel watched
+// last, and screenshots.
 #include "app_fixture.h"
 
 #include "data/dto/tv_records.h"
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
 #include "state/app_view_model.h"
+#include "theme/theme.h"
 #include "ui/components/dialog_host.h"
 #include "ui/components/poster_picture.h"
 #include "ui/screens/tv/tv_channels_view_model.h"
 
+#include <QColor>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 using namespace zyn;
 
@@ -124,7 +128,34 @@ struct TvApp : AppFixture
         return bar && bar->isVisible() ? named(QStringLiteral("snackbarText"))->property("text").toString() : QString();
     }
     QString tvHost() const { return QString::fromStdString(demo.service->hosts().hostPort(demo::Role::TvMain)); }
+
+    QQuickItem *grid() const { return named(QStringLiteral("channelGrid")); }
+    // The grid scrolled from its top, in pixels.
+    qreal scrolled() const { return grid()->property("contentY").toReal() - grid()->property("originY").toReal(); }
+    // The card of `name` shows whole within the grid's viewport.
+    bool inView(const QString &name) const
+    {
+        QQuickItem *c = card(name);
+        if (!c)
+            return false;
+        const QRectF r = c->mapRectToItem(grid(), QRectF(0, 0, c->width(), c->height()));
+        return r.top() >= 0 && r.bottom() <= grid()->height() && r.left() >= 0 && r.right() <= grid()->width();
+    }
+    // The selected category's channels are shown, after any load that failed.
+    bool waitForCategory(int index) const
+    {
+        return QTest::qWaitFor(
+            [&] {
+                return vm() && vm()->selectedIndex() == index && !vm()->isLoading() && !vm()->loadFailed()
+                    && waitForChannels();
+            },
+            15000);
+    }
 };
+
+// The smallest window the application allows: two columns, so the last of a category's five
+// channels is on a third row, below the first screenful.
+const QSize kSmallWindow {360, 480};
 
 demo::FaultRule serviceFailure(const std::string &path)
 {
@@ -231,6 +262,7 @@ private Q_SLOTS:
         QVERIFY(h.launcher.opened.isEmpty());
         QCOMPARE(h.preferences()->tvToken().isEmpty(), tvTokenAfter.isEmpty());
         QCOMPARE(h.preferences()->tvToken(), tvTokenAfter);
+        QCOMPARE(h.preferences()->lastTvChannelId(), std::nullopt); // refused: not watched
         if (!logged.isEmpty())
             QVERIFY2(log.lines().contains(logged.arg(h.tvHost())), qPrintable(log.lines().join(u'\n')));
         for (const QString &line : log.lines())
@@ -414,6 +446,9 @@ private Q_SLOTS:
         QCOMPARE(h.app->router()->location(), QStringLiteral("/j"));
         QCOMPARE(h.snackbarText(), QString());
         QCOMPARE(h.preferences()->tvToken(), QStringLiteral("tvprem7k2x9q"));
+        // Watched, if elsewhere: the screen opens on it next time.
+        QCOMPARE(h.preferences()->lastTvCategoryId(), std::optional<qint64>(1));
+        QCOMPARE(h.preferences()->lastTvChannelId(), std::optional<qint64>(102));
     }
 
     // Tabs choose the category; when the categories do not come, the failure shows in place with
@@ -463,6 +498,124 @@ private Q_SLOTS:
         QVERIFY(h.waitForChannels());
         QVERIFY(!h.shows(QStringLiteral("channelsLoadFailed")));
         QVERIFY(h.named(QStringLiteral("categoryTab0"))->property("selected").toBool());
+    }
+
+    // The channel watched last, from a category that is not the first and far down its list: the
+    // screen opens on its tab with that card in view and the keyboard entering the grid on it,
+    // when it is opened again from the drawer and after a restart.
+    void theScreenOpensOnTheChannelWatchedLast()
+    {
+        TvApp h(kPremiumKey);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.open(kSmallWindow);
+        QVERIFY(w);
+        QVERIFY(h.waitForCategory(0));
+        h.vm()->selectTab(2);
+        QVERIFY(h.waitForCategory(2));
+        QCOMPARE(h.shownNames().last(), QStringLiteral("Ретро"));
+        QVERIFY(!h.inView(QStringLiteral("Ретро")));
+        // By keyboard: into the grid, down to the last row, open.
+        h.press(Qt::Key_Tab);
+        QTRY_VERIFY(h.card(QStringLiteral("История")) && h.card(QStringLiteral("История"))->hasActiveFocus());
+        h.press(Qt::Key_Down);
+        h.press(Qt::Key_Down);
+        QTRY_VERIFY(h.card(QStringLiteral("Ретро")) && h.card(QStringLiteral("Ретро"))->hasActiveFocus());
+        h.press(Qt::Key_Return);
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/k"));
+        QCOMPARE(h.app->router()->currentPage().params.value(QStringLiteral("channelId")).toLongLong(), 115);
+        QVERIFY(h.app->router()->pop());
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/j"));
+
+        for (const char *how : {"from the drawer", "after a restart"}) {
+            if (how == std::string_view("from the drawer")) {
+                h.app->router()->navigateAppDrawerDestination(int(Destination::Home));
+                QTRY_VERIFY(!h.named(QStringLiteral("tvChannelsScreen")));
+                h.app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
+                QTRY_VERIFY(h.vm());
+            } else {
+                h.restart();
+                QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+                w = h.open(kSmallWindow);
+                QVERIFY(w);
+            }
+            QVERIFY2(h.waitForCategory(2), how);
+            QCOMPARE(h.vm()->selectedCategoryId(), std::optional<qint64>(3));
+            QVERIFY(h.named(QStringLiteral("categoryTab2"))->property("selected").toBool());
+            QTRY_VERIFY2(h.inView(QStringLiteral("Ретро")), how);
+            QVERIFY2(h.scrolled() > 0, how);
+            QVERIFY(!h.inView(QStringLiteral("История")));
+            // The screen keeps the keyboard as it always did; the first arrow brings it to the card.
+            QCOMPARE(w->activeFocusItem(), h.screen());
+            h.press(Qt::Key_Up);
+            QTRY_VERIFY2(h.card(QStringLiteral("Ретро"))->hasActiveFocus(), how);
+        }
+        QQuickItem *border = findNamed(h.card(QStringLiteral("Ретро")), QStringLiteral("focusBorder"));
+        QTRY_COMPARE(
+            border->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::onSurface());
+        QVERIFY(h.waitForLogos());
+        h.screenshot(QStringLiteral("tv_channels_last_watched.png"));
+    }
+
+    // What is remembered may be gone by the next start, or its list may come late or fail first:
+    // the screen then opens as it would have, or shows the channel once its list is there.
+    void theChannelWatchedLastAsTheServiceListsIt_data()
+    {
+        QTest::addColumn<qint64>("categoryId");
+        QTest::addColumn<qint64>("channelId");
+        QTest::addColumn<QList<qint64>>("pinned");
+        QTest::addColumn<bool>("failFirst"); // the category's channels fail once, then come
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<QString>("card"); // the card in view and the keyboard's way in
+        QTest::addColumn<bool>("scrolled");
+
+        QTest::newRow("a category no longer listed: the first tab")
+            << qint64(99) << qint64(105) << QList<qint64>() << false << 0 << "Первый демо" << false;
+        QTest::newRow("a channel no longer listed: its category, from the top")
+            << qint64(3) << qint64(199) << QList<qint64>() << false << 2 << "История" << false;
+        QTest::newRow("listed") << qint64(3) << qint64(115) << QList<qint64>() << false << 2 << "Ретро" << true;
+        QTest::newRow("pinned, so first")
+            << qint64(3) << qint64(115) << QList<qint64> {115} << false << 2 << "Ретро" << false;
+        QTest::newRow("after a failed load")
+            << qint64(2) << qint64(110) << QList<qint64>() << true << 1 << "Путешествия" << true;
+    }
+    void theChannelWatchedLastAsTheServiceListsIt()
+    {
+        QFETCH(qint64, categoryId);
+        QFETCH(qint64, channelId);
+        QFETCH(QList<qint64>, pinned);
+        QFETCH(bool, failFirst);
+        QFETCH(int, tab);
+        QFETCH(QString, card);
+        QFETCH(bool, scrolled);
+        TvApp h(kPremiumKey, {}, std::chrono::hours(1));
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.preferences()->setLastTvChannel(categoryId, channelId);
+        h.preferences()->setPinnedTvChannelIds(pinned);
+        if (failFirst) {
+            demo::FaultRule rule = serviceFailure("/api-zyn/channels/" + std::to_string(categoryId));
+            rule.times = 1;
+            h.demo.service->addFault(rule);
+        }
+        QQuickWindow *w = h.open(kSmallWindow);
+        QVERIFY(w);
+        if (failFirst) {
+            QTRY_VERIFY(h.shows(QStringLiteral("channelsLoadFailed")));
+            QCOMPARE(h.vm()->selectedIndex(), tab);
+            h.click(findNamed(h.named(QStringLiteral("channelsLoadFailed")), QStringLiteral("retryButton")));
+        }
+        QVERIFY(h.waitForCategory(tab));
+        QTRY_VERIFY(h.inView(card));
+        QCOMPARE(h.scrolled() > 0, scrolled);
+        // (After "Повторить" the keyboard is where the press left it.)
+        if (!failFirst)
+            QCOMPARE(w->activeFocusItem(), h.screen());
+        h.press(Qt::Key_Up);
+        QTRY_VERIFY(h.card(card)->hasActiveFocus());
+        // Opening the screen remembers nothing by itself.
+        QCOMPARE(h.preferences()->lastTvCategoryId(), std::optional<qint64>(categoryId));
+        QCOMPARE(h.preferences()->lastTvChannelId(), std::optional<qint64>(channelId));
+        if (QTest::currentDataTag() == QByteArrayLiteral("after a failed load") && h.waitForLogos())
+            h.screenshot(QStringLiteral("tv_channels_last_watched_after_failure.png"));
     }
 
     // A category's channels that fail come by themselves once the service answers again, and the

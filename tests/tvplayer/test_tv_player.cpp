@@ -1,9 +1,10 @@
 // The TV player in the real root view with the real browser engine, against the stand-in's
 // channels, guides and live HLS over HTTPS: a channel opened from the TV channels screen plays
 // live, time shift by keys and from the guide loads the right "utc" addresses, pause and resume,
-// a channel without time shift, channel switching, the guide refresh, full screen and the Escape
-// order, an address-only route and the page's "escape" messages; a stream that fails or stalls is
-// noticed, retried and plays again by itself once it is back. Screenshots of the player with its
+// a channel without time shift, channel switching (and the channels screen showing the channel
+// switched to on the way back), the guide refresh, full screen and the Escape order, an
+// address-only route and the page's "escape" messages; a stream that fails or stalls is noticed,
+// retried and plays again by itself once it is back. Screenshots of the player with its
 // controls, with the guide open, in full screen with the exit hint and without signal go to
 // test-artifacts/.
 #include "app_fixture.h"
@@ -547,6 +548,62 @@ private Q_SLOTS:
         QTRY_COMPARE(
             border->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::onSurface());
         h.screenshot(QStringLiteral("tv_focus_back_on_card.png"));
+    }
+
+    // The channel switched to in the player is the one watched last: back on the channels, its
+    // card comes into view and has the keyboard the card that opened the player had. In the
+    // smallest window, where the last channel of a category is below the first screenful.
+    void theChannelSwitchedToIsTheOneShownOnReturn()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run({360, 480});
+        QVERIFY(w);
+        h.app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
+        TvChannelsViewModel *channels = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((channels = h.vmOf<TvChannelsViewModel>(QStringLiteral("tvChannelsScreen")))
+                && !channels->isLoading() && channels->channels()->count() > 0,
+            kTimeout);
+        channels->selectTab(2);
+        QQuickItem *grid = h.named(QStringLiteral("channelGrid"));
+        const auto card = [&](const QString &name) -> QQuickItem * {
+            for (QQuickItem *c : findAllNamed(grid, QStringLiteral("tvChannelCard")))
+                if (c->isVisible() && c->property("name").toString() == name)
+                    return c;
+            return nullptr;
+        };
+        const auto inView = [&](const QString &name) {
+            QQuickItem *c = card(name);
+            const QRectF r = c ? c->mapRectToItem(grid, QRectF(0, 0, c->width(), c->height())) : QRectF();
+            return c && r.top() >= 0 && r.bottom() <= grid->height();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(!channels->isLoading() && channels->selectedCategoryId() == 3
+                && card(QStringLiteral("История")) && grid->isVisible(),
+            kTimeout);
+        QVERIFY(!inView(QStringLiteral("Ретро")));
+        h.click(card(QStringLiteral("История")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm() && h.host(), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(h.vm()->channelCount(), 5, kTimeout);
+        // Back from the first channel of the list is its last one. (In a window this small the
+        // guide strip covers the channel buttons; switchingAndNoTimeShift presses them.)
+        h.vm()->_prevChannel();
+        QTRY_COMPARE(h.vm()->hostIdentity(), QStringLiteral("tv_115"));
+        QCOMPARE(h.preferences()->lastTvCategoryId(), std::optional<qint64>(3));
+        QCOMPARE(h.preferences()->lastTvChannelId(), std::optional<qint64>(115));
+
+        for (int i = 0; i < 10 && h.player(); ++i) {
+            h.press(Qt::Key_Escape);
+            static_cast<void>(QTest::qWaitFor([&h] { return !h.player(); }, 1000));
+        }
+        QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/j"));
+        QTRY_VERIFY(inView(QStringLiteral("Ретро")));
+        QVERIFY(grid->property("contentY").toReal() > grid->property("originY").toReal());
+        QTRY_COMPARE(w->activeFocusItem(), card(QStringLiteral("Ретро")));
+        QCOMPARE(channels->selectedIndex(), 2);
+        QQuickItem *border = findNamed(card(QStringLiteral("Ретро")), QStringLiteral("focusBorder"));
+        QTRY_COMPARE(
+            border->property("border").value<QObject *>()->property("color").value<QColor>(), Theme::onSurface());
+        h.screenshot(QStringLiteral("tv_back_on_the_channel_switched_to.png"));
     }
 
     // Leaving the player ends the attempts: no stream request comes after it has gone.

@@ -53,6 +53,8 @@ private Q_SLOTS:
         QVERIFY(!p->hideFunDubbing() && !p->hideTelesync() && !p->hideNSFW());
         QVERIFY(!p->torrentMainSwitchEnabled() && !p->externalTvPlayerForAll());
         QVERIFY(p->pinnedTvChannelIds().isEmpty());
+        QCOMPARE(p->lastTvCategoryId(), std::nullopt);
+        QCOMPARE(p->lastTvChannelId(), std::nullopt);
     }
 
     void minRatingString_data()
@@ -89,6 +91,7 @@ private Q_SLOTS:
             p->setHideNSFW(true);
             p->setPinnedTvChannelIds({5, 3, 5, 9});
             p->setPlaylistIdsInOrder(QStringLiteral("3|1|2"));
+            p->setLastTvChannel(2, 110);
         }
         auto p = open(o);
         QVERIFY(std::isnan(p->minRating()));
@@ -96,6 +99,8 @@ private Q_SLOTS:
         QCOMPARE(p->preferredTvServerId(), 7);
         QVERIFY(p->hideNSFW());
         QCOMPARE(p->pinnedTvChannelIds(), QList<qint64>({5, 3, 9}));
+        QCOMPARE(p->lastTvCategoryId(), std::optional<qint64>(2));
+        QCOMPARE(p->lastTvChannelId(), std::optional<qint64>(110));
         const QByteArray bytes = readFile(o.storeFile);
         QVERIFY(bytes.contains(R"("pinnedTvChannelIds")"));
         QVERIFY(bytes.contains(R"("value": "nan")"));
@@ -109,6 +114,30 @@ private Q_SLOTS:
             R"({"version":1,"values":{"pinnedTvChannelIds":{"type":"list","value":["12","x","12","-3","4.5",""]}}})");
         auto p = open(o);
         QCOMPARE(p->pinnedTvChannelIds(), QList<qint64>({12, -3}));
+    }
+
+    // The channel watched last is announced once per change and only when it changes; a stored
+    // value that is no number reads as none.
+    void lastTvChannelAnnouncesChangesOnly()
+    {
+        TempHome home;
+        const auto o = options(home);
+        writeFile(o.storeFile,
+            R"({"version":1,"values":{"lastTvCategoryId":{"type":"text","value":"3"},)"
+            R"("lastTvChannelId":{"type":"int","value":115}}})");
+        auto p = open(o);
+        QCOMPARE(p->lastTvCategoryId(), std::nullopt);
+        QCOMPARE(p->lastTvChannelId(), std::optional<qint64>(115));
+        int announced = 0;
+        connect(p.get(), &Preferences::changed, this, [&announced] { ++announced; });
+        p->setLastTvChannel(3, 115);
+        QCOMPARE(announced, 1);
+        p->setLastTvChannel(3, 115);
+        QCOMPARE(announced, 1);
+        p->setLastTvChannel(3, 111);
+        QCOMPARE(announced, 2);
+        QCOMPARE(p->lastTvCategoryId(), std::optional<qint64>(3));
+        QCOMPARE(p->lastTvChannelId(), std::optional<qint64>(111));
     }
 
     void cleanupRunsOnce()

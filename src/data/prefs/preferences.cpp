@@ -24,6 +24,8 @@ const QString kHideNSFW = QStringLiteral("hideNSFW");
 const QString kTorrentMainSwitch = QStringLiteral("torrentMainSwitchEnabled");
 const QString kExternalTvPlayer = QStringLiteral("externalTvPlayer");
 const QString kPinnedTvChannelIds = QStringLiteral("pinnedTvChannelIds");
+const QString kLastTvCategoryId = QStringLiteral("lastTvCategoryId");
+const QString kLastTvChannelId = QStringLiteral("lastTvChannelId");
 const QString kPlaylistIdsInOrder = QStringLiteral("playlistIdsInOrder");
 const QString kCleanupDone = QStringLiteral("update_skip_session_only_v1");
 const QString kOldUpdateKey = QStringLiteral("last_checked_update_version");
@@ -153,8 +155,13 @@ bool Preferences::readBool(const QString &key) const
 
 qint64 Preferences::readInt(const QString &key) const
 {
+    return findInt(key).value_or(-1);
+}
+
+std::optional<qint64> Preferences::findInt(const QString &key) const
+{
     const auto *v = m_store.find(key);
-    return v && std::holds_alternative<qint64>(*v) ? std::get<qint64>(*v) : -1;
+    return v && std::holds_alternative<qint64>(*v) ? std::optional<qint64>(std::get<qint64>(*v)) : std::nullopt;
 }
 
 void Preferences::write(const QString &key, TypedStore::Value value)
@@ -290,6 +297,26 @@ void Preferences::setPinnedTvChannelIds(const QList<qint64> &ids)
         texts << QString::number(id);
     }
     write(kPinnedTvChannelIds, texts);
+}
+
+std::optional<qint64> Preferences::lastTvCategoryId() const
+{
+    return findInt(kLastTvCategoryId);
+}
+
+std::optional<qint64> Preferences::lastTvChannelId() const
+{
+    return findInt(kLastTvChannelId);
+}
+
+void Preferences::setLastTvChannel(qint64 categoryId, qint64 channelId)
+{
+    // Every channel switch in the player comes here: the same pair again costs no disk write.
+    if (lastTvCategoryId() == categoryId && lastTvChannelId() == channelId)
+        return;
+    m_store.set(kLastTvCategoryId, categoryId);
+    m_store.set(kLastTvChannelId, channelId);
+    Q_EMIT changed();
 }
 
 void Preferences::setPlaylistIdsInOrder(const QString &value)

@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 #include <memory>
+#include <optional>
 
 namespace zyn {
 
@@ -63,6 +64,12 @@ public:
     // Distinct identifiers in stored order.
     [[nodiscard]] QList<qint64> pinnedTvChannelIds() const;
     void setPinnedTvChannelIds(const QList<qint64> &ids);
+    // The TV channel watched last and its category, for the channels screen to open on; none until
+    // a channel has been watched (or when the stored value is no number).
+    [[nodiscard]] std::optional<qint64> lastTvCategoryId() const;
+    [[nodiscard]] std::optional<qint64> lastTvChannelId() const;
+    // Both at once, announced once; nothing is written when they are the stored ones already.
+    void setLastTvChannel(qint64 categoryId, qint64 channelId);
     void setPlaylistIdsInOrder(const QString &value);
 
     // True once for a stored user key that no credential key opens (the keyring lost its key, or
@@ -83,6 +90,7 @@ private:
 
     [[nodiscard]] bool readBool(const QString &key) const;
     [[nodiscard]] qint64 readInt(const QString &key) const;
+    [[nodiscard]] std::optional<qint64> findInt(const QString &key) const;
     void write(const QString &key, TypedStore::Value value);
     [[nodiscard]] QString readSecret(const QString &key) const;
     void writeSecret(const QString &key, const QString &value);

@@ -16,6 +16,20 @@ Flickable {
     boundsBehavior: Flickable.DragAndOvershootBounds
     clip: true
 
+    // Scrolls the row, without animation, just far enough for `tab` (one of its tabs) to show
+    // whole, or from its start when it is wider than the row.
+    function showTab(tab) {
+        row.forceLayout()
+        if (!tab || tab.parent !== row)
+            return
+        let x = contentX
+        if (tab.x + tab.width > x + width)
+            x = tab.x + tab.width - width
+        if (tab.x < x)
+            x = tab.x
+        contentX = Math.max(0, Math.min(x, contentWidth - width))
+    }
+
     Row {
         id: row
         spacing: flick.spacing

@@ -3,8 +3,9 @@ import Zyn
 
 // Live television: the channel categories as tabs, the channels of the selected one as a grid of
 // TvChannelCards with the pinned ones first, a search over the channel names, and opening a
-// channel in the TV player or the system's player. The rules live in its TvChannelsViewModel; this
-// file lays it out and passes on what the view model asks for.
+// channel in the TV player or the system's player; it opens on the tab and the channel watched
+// last. The rules live in its TvChannelsViewModel; this file lays it out and passes on what the
+// view model asks for.
 AppScaffold {
     id: screen
     objectName: "tvChannelsScreen"
@@ -22,6 +23,8 @@ AppScaffold {
     readonly property TvChannelsViewModel vm: viewModel.attached ? viewModel : null
     readonly property bool premium: appState ? appState.premium : false
     readonly property bool searchOpen: vm !== null && vm.searchOpen
+    // Whether the grid has shown the channel watched last once: the screen opened on it.
+    property bool revealedOnce: false
 
     // A transient notice at the bottom of the screen.
     function notify(text, ms) {
@@ -48,6 +51,27 @@ AppScaffold {
             vm.dispose()
     }
 
+    // The channel watched last: in view and the card the keyboard enters the grid on. On opening,
+    // in the middle of the view where the list allows; back from the player (whose channel may
+    // have changed meanwhile) the view moves only as far as it must, not at all for a card in
+    // view. It takes the keyboard itself only when a card of the grid has it (back from the
+    // player); a screen that opens leaves the keyboard where it is. Later in the event loop: after
+    // the grid has laid out the channels just shown, and after the page stack has given the focus
+    // back.
+    function revealChannel(index) {
+        Qt.callLater(() => {
+            if (!screen.vm || index < 0 || index >= grid.itemCount)
+                return
+            grid.positionViewAtIndex(Math.floor(index / grid.columns),
+                                     screen.revealedOnce ? ListView.Contain : ListView.Center)
+            screen.revealedOnce = true
+            if (grid.activeFocus)
+                grid.focusCard(index)
+            else
+                grid.currentCard = index
+        })
+    }
+
     // The first arrow key brings the keyboard to the grid, on the card it last left.
     Keys.onPressed: (event) => {
         switch (event.key) {
@@ -72,6 +96,10 @@ AppScaffold {
         function onOpenChannelRequested(address, categoryId, channelId, channel) {
             screen.openChannel(address, categoryId, channelId, channel)
         }
+        function onCategoryRestored(index) {
+            Qt.callLater(() => tabRow.showTab(categoryTabs.itemAt(index)))
+        }
+        function onChannelRevealRequested(index) { screen.revealChannel(index) }
     }
 
     Column {
@@ -149,6 +177,7 @@ AppScaffold {
         y: 0
 
         Repeater {
+            id: categoryTabs
             model: screen.vm ? screen.vm.categories : []
             delegate: AppTab {
                 required property var modelData

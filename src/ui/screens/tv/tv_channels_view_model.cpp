@@ -50,6 +50,11 @@ bool TvChannelsViewModel::attach(ZynApp &app)
     connect(m_preferences, &Preferences::changed, this, &TvChannelsViewModel::followPins);
     if (m_appViewModel)
         connect(m_appViewModel, &AppViewModel::changed, this, &TvChannelsViewModel::changed);
+    // Back from the player, which may have switched to another channel of the category.
+    connect(this, &ScreenViewModel::currentChanged, this, [this] {
+        if (current() && !m_isLoading)
+            revealLastWatched();
+    });
     static_cast<void>(_loadCategories());
     return true;
 }
@@ -140,6 +145,25 @@ void TvChannelsViewModel::notice(const QString &text)
     Q_EMIT messageAdded(text, kNoticeMs);
 }
 
+void TvChannelsViewModel::revealLastWatched()
+{
+    if (m_disposed || !m_preferences || !m_selectedCategoryId)
+        return;
+    const std::optional<qint64> category = m_preferences->lastTvCategoryId();
+    const std::optional<qint64> channel = m_preferences->lastTvChannelId();
+    if (category != m_selectedCategoryId || !channel)
+        return;
+    const int index = m_shown.indexOfId(*channel);
+    if (index >= 0)
+        Q_EMIT channelRevealRequested(index);
+}
+
+void TvChannelsViewModel::rememberWatched(qint64 categoryId, qint64 channelId)
+{
+    if (m_preferences)
+        m_preferences->setLastTvChannel(categoryId, channelId);
+}
+
 void TvChannelsViewModel::dispose()
 {
     m_disposed = true;
@@ -170,11 +194,24 @@ QCoro::Task<> TvChannelsViewModel::_loadCategories()
         setLoadFailed(QString::fromUtf8(kLoadFailedMessage), [this] { static_cast<void>(_loadCategories()); });
     Q_EMIT categoriesChanged();
     Q_EMIT changed();
-    if (!m_categories.isEmpty()) {
-        // Named, not a temporary of the co_await expression: g++ 12 destroys those twice.
-        auto select = _selectCategory(m_categories.first().id, 0);
-        co_await select;
+    if (m_categories.isEmpty())
+        co_return;
+    // The category watched last when it is still listed, else the first.
+    int index = 0;
+    m_revealInCategory.reset();
+    if (const std::optional<qint64> last = m_preferences->lastTvCategoryId()) {
+        for (qsizetype i = 0; i < m_categories.size(); ++i)
+            if (m_categories.at(i).id == *last) {
+                index = int(i);
+                m_revealInCategory = *last;
+                break;
+            }
     }
+    // Named, not a temporary of the co_await expression: g++ 12 destroys those twice.
+    auto select = _selectCategory(m_categories.at(index).id, index);
+    if (m_revealInCategory)
+        Q_EMIT categoryRestored(index);
+    co_await select;
 }
 
 QCoro::Task<> TvChannelsViewModel::_selectCategory(qint64 id, int index)
@@ -200,12 +237,17 @@ QCoro::Task<> TvChannelsViewModel::_selectCategory(qint64 id, int index)
         setLoadFailed(QString::fromUtf8(kLoadFailedMessage),
             [this, id, index] { static_cast<void>(_selectCategory(id, index)); });
     rebuild();
+    if (loaded && m_revealInCategory == id) {
+        m_revealInCategory.reset();
+        revealLastWatched();
+    }
 }
 
 void TvChannelsViewModel::selectTab(int index)
 {
     if (m_disposed || index < 0 || index >= m_categories.size())
         return;
+    m_revealInCategory.reset();
     static_cast<void>(_selectCategory(m_categories.at(index).id, index));
 }
 
@@ -304,11 +346,13 @@ QCoro::Task<> TvChannelsViewModel::_openChannel(TvChannel channel)
     if (prefs->externalTvPlayerForAll()) {
         // Only web addresses: the system hands them to the player registered for the stream.
         const QUrl url(address, QUrl::StrictMode);
-        if (url.isValid() && m_urlLauncher)
-            m_urlLauncher->openUrl(url, {QStringLiteral("https"), QStringLiteral("http")});
+        if (url.isValid() && m_urlLauncher
+            && m_urlLauncher->openUrl(url, {QStringLiteral("https"), QStringLiteral("http")}))
+            rememberWatched(categoryId, channel.id);
         co_return;
     }
 
+    rememberWatched(categoryId, channel.id);
     Q_EMIT openChannelRequested(address, categoryId, channel.id, QVariant::fromValue(channel));
 }
 

@@ -28,6 +28,9 @@ class UrlLauncher;
 // one, the search text and whether its overlay is open, and the pinned channels (kept in the
 // preferences) shown first. Opening a channel checks the sign-in, the TV token and the TV servers,
 // builds the stream address, and hands it to the system's player or asks for the TV player route.
+// The channel watched last (kept in the preferences, also by the TV player when it switches) is
+// where the screen opens: its category's tab, and that channel brought into view; a category or
+// channel no longer listed leaves the screen on the first tab as it would be otherwise.
 // Every state change notifies through changed(); the shown channels are the `channels` model.
 class TvChannelsViewModel : public ScreenViewModel
 {
@@ -99,6 +102,11 @@ Q_SIGNALS:
     // Play `address` in the TV player.
     void openChannelRequested(
         const QString &address, const QVariant &categoryId, const QVariant &channelId, const QVariant &channel);
+    // The screen opened on the category watched last, at tab `index`: the tab row shows it.
+    void categoryRestored(int index);
+    // The channel watched last is card `index` of the shown ones: the grid brings it into view
+    // (on opening the screen, and on coming back to it from the player).
+    void channelRevealRequested(int index);
 
 protected:
     bool attach(ZynApp &app) override;
@@ -108,6 +116,9 @@ private:
     // A preference changed: rebuilds only when the pins differ from those shown.
     void followPins();
     void notice(const QString &text);
+    // The channel watched last, when it is shown in the selected category: channelRevealRequested.
+    void revealLastWatched();
+    void rememberWatched(qint64 categoryId, qint64 channelId);
     [[nodiscard]] bool alive() const { return !m_disposed; }
     [[nodiscard]] QVariantList categoriesValue() const;
     [[nodiscard]] QVariant selectedCategoryIdValue() const;
@@ -126,6 +137,9 @@ private:
     bool m_isLoading = true;
     QString m_query;
     bool m_searchOpen = false;
+    // The category whose channels, once they come, bring the channel watched last into view: the
+    // one the screen opened on. A tab the user chooses drops it; a failed load asked again keeps it.
+    std::optional<qint64> m_revealInCategory;
     // Which channel load is the latest: an answer for a tab left meanwhile is dropped.
     quint64 m_channelsRequest = 0;
     // A channel is being opened (awaiting the account, the player information or the sign-in

@@ -410,6 +410,9 @@ QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
     m_cursor = std::clamp(m_cursor, 0, int(m_channels.size()) - 1);
     const TvChannel channel = m_channels.at(m_cursor);
     m_channel = channel;
+    // The channel watched last is the one the channels screen opens on next time.
+    if (m_preferences)
+        m_preferences->setLastTvChannel(*m_categoryId, channel.id);
     if (reset) {
         m_offset = 0;
         m_jumpto.reset();
