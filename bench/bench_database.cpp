@@ -2,12 +2,15 @@
 // links), tens of thousands of watched episodes, bookmarks and a playlist. Each figure is the
 // median of several rounds; list queries are also given as a ratio against a bare SQLite scan of
 // the same rows (no decoding) measured in the same run, and every figure against a 60 Hz frame
-// (16.7 ms), the budget of one UI-thread stall.
+// (16.7 ms), the budget of one UI-thread stall. Playback positions close it: recording one on the
+// UI thread against a bare SQLite upsert of the same row, and the "continue watching" row from
+// 5,000 positions against a plain sort of them.
 //
 //   build/bench/bench_database [titles] [watchedParts]
 
 #include "data/app_paths.h"
 #include "data/db/app_database.h"
+#include "data/playback_positions.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -196,6 +199,167 @@ void streamLine(
         quiet, rounds, changed[changed.size() / 2]);
 }
 
+// 5,000 positions over the first 1,250 titles, four parts each, a few minutes apart: the films in
+// their voices, the series in episodes of their first season. A third of the series end on a
+// finished episode (their row entry is the next one), every fifth film was watched to the end.
+QList<PlaybackPosition> libraryPositions(int titles)
+{
+    QList<PlaybackPosition> out;
+    const int withPositions = std::min(titles, 1250);
+    const QStringList voices
+        = {QStringLiteral(""), QStringLiteral("Дубляж"), QStringLiteral("Многоголосый"), QStringLiteral("Оригинал")};
+    qint64 at = 1700000000000;
+    for (int part = 0; part < 4; ++part) {
+        for (int n = 0; n < withPositions; ++n) {
+            const MovieDto m = title(n);
+            PlaybackPosition p;
+            const bool series = n % 2 == 0;
+            p.key = {m.id, series ? QStringLiteral("1") : QString(), series ? QString::number(1 + part) : QString(),
+                series ? voices.at(1) : voices.at(part)};
+            p.url = m.playerUrls->iframeUrl;
+            p.durationMs = series ? 2'700'000 : 6'000'000;
+            const bool finished = series ? (part < 3 || n % 3 == 0) : (part == 3 && n % 5 == 1);
+            p.positionMs = finished ? p.durationMs - 10'000 : 600'000 + n;
+            p.finished = playback::isFinished(p.positionMs, p.durationMs);
+            p.updatedAt = at += 180'000;
+            out.append(p);
+        }
+    }
+    return out;
+}
+
+void positionsFigures(AppDatabase &db, int titles)
+{
+    std::printf("\nPlayback positions (median):\n");
+    // The file of the library with 5,000 positions in it, as the player wrote them.
+    const QList<PlaybackPosition> all = libraryPositions(titles);
+    {
+        SqliteTransaction t(db.connection());
+        for (const PlaybackPosition &p : all)
+            db.upsertPlaybackPosition(p);
+        t.commit();
+    }
+    std::printf("  %-46s %9lld positions over %d titles\n", "stored", qlonglong(all.size()), std::min(titles, 1250));
+    const double load = medianMs(5, [&] { PlaybackPositions loaded(&db, QStringLiteral("zyn.example")); });
+    line("reading them all at start (the mirror)", load);
+
+    // (2) The row. The reference is the least any "newest first" answer over these positions
+    // costs: a copy of the 5,000 and a sort by time, no grouping and no title read. A second
+    // reference gives the part that reads the titles shown from the file. "First" is a building
+    // with nothing read before (as after start); "again" one after it with no title changed
+    // (as after each report of the player), which reuses what the first read.
+    const double sortMs = medianMs(21, [&] {
+        QList<PlaybackPosition> copy = all;
+        std::sort(copy.begin(), copy.end(),
+            [](const PlaybackPosition &a, const PlaybackPosition &b) { return a.updatedAt > b.updatedAt; });
+        if (copy.isEmpty())
+            std::printf("(nothing sorted)\n");
+    });
+    const auto firstRow = [&](const std::function<void(PlaybackPositions &)> &prepare) {
+        std::vector<double> times;
+        for (int round = 0; round < 7; ++round) {
+            PlaybackPositions fresh(&db, QStringLiteral("zyn.example"));
+            prepare(fresh);
+            const auto start = Clock::now();
+            const QList<ContinueEntry> built = fresh.continueRow();
+            times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+            if (built.isEmpty())
+                std::printf("(empty row)\n");
+        }
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    };
+    PlaybackPositions positions(&db, QStringLiteral("zyn.example"));
+    QList<ContinueEntry> row = positions.continueRow();
+    QStringList shown;
+    int next = 0;
+    for (const ContinueEntry &e : row) {
+        shown << e.movie.id;
+        next += e.resumeMs == 0 ? 1 : 0;
+    }
+    const double readsMs = medianMs(21, [&] {
+        for (const QString &id : shown)
+            (void)db.getMovie(id);
+    });
+    const double rowMs = firstRow([](PlaybackPositions &) {});
+    const double againMs = medianMs(21, [&] { row = positions.continueRow(); });
+    std::printf("  %-46s %9.3f ms\n", "reference: copy and sort the 5,000 by time", sortMs);
+    std::printf("  %-46s %9.3f ms\n", "reference: getMovie of the 20 titles shown", readsMs);
+    std::printf("  %-46s %9.3f ms  x%.1f of the sort, x%.2f of the reads; goal <= 20 ms\n",
+        "continueRow, first (5,000 positions)", rowMs, rowMs / sortMs, rowMs / readsMs);
+    std::printf("  %-46s %9.3f ms  x%.1f of the sort\n", "continueRow, again", againMs, againMs / sortMs);
+    std::printf("  %-46s %9lld entries (%d next episodes)\n", "row", qlonglong(row.size()), next);
+
+    // The row when the newest titles are 300 series finished on their last episode: each one's
+    // player links are read and it is left out, so the row reads further down.
+    const auto finishSeries = [](PlaybackPositions &p) {
+        for (int n = 0; n < 600; n += 2) {
+            const MovieDto m = title(n);
+            p.record({m.id, QStringLiteral("3"), QStringLiteral("10"), QStringLiteral("Дубляж")},
+                m.playerUrls->iframeUrl, 2'690'000, 2'700'000);
+        }
+    };
+    const double worstMs = firstRow(finishSeries);
+    finishSeries(positions);
+    const double worstAgainMs = medianMs(11, [&] { row = positions.continueRow(); });
+    std::printf("  %-46s %9.3f ms  x%.1f of the sort (%lld entries)\n", "first, 300 newest finished at a last episode",
+        worstMs, worstMs / sortMs, qlonglong(row.size()));
+    std::printf("  %-46s %9.3f ms  x%.1f of the sort\n", "again, 300 newest finished at a last episode", worstAgainMs,
+        worstAgainMs / sortMs);
+
+    // (1) One report of the player on the UI thread: its own commit on the real file. The reference
+    // is the same upsert through the bare C API (prepared, bound, stepped, finalized: one statement
+    // and its commit, nothing of ours), on the same file in the same run.
+    sqlite3 *raw = db.connection().handle();
+    int k = 0;
+    const auto bareUpsert = [&] {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(raw,
+            "INSERT INTO PlaybackPosition (movieId, season, episode, voice, url, positionMs, durationMs, finished, "
+            "updatedAt, hiddenFromRow) VALUES (?, '1', ?, 'Дубляж', 'https://video.example/embed/0', ?, 2700000, 0, ?, "
+            "0) ON CONFLICT(movieId, season, episode, voice) DO UPDATE SET url = excluded.url, positionMs = "
+            "excluded.positionMs, durationMs = excluded.durationMs, finished = excluded.finished, updatedAt = "
+            "excluded.updatedAt, hiddenFromRow = excluded.hiddenFromRow",
+            -1, &st, nullptr);
+        const QByteArray id = QByteArray::number(100000 + (k * 2) % 2500);
+        const QByteArray episode = QByteArray::number(1 + k % 4);
+        sqlite3_bind_text(st, 1, id.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 2, episode.constData(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_int64(st, 3, 600'000 + k);
+        sqlite3_bind_int64(st, 4, QDateTime::currentMSecsSinceEpoch());
+        if (sqlite3_step(st) != SQLITE_DONE)
+            std::printf("(bare upsert failed)\n");
+        sqlite3_finalize(st);
+        ++k;
+    };
+    const auto report = [&] {
+        const PlaybackKey key {QString::number(100000 + (k * 2) % 2500), QStringLiteral("1"),
+            QString::number(1 + k % 4), QStringLiteral("Дубляж")};
+        if (!positions.record(key, QStringLiteral("https://video.example/embed/0"), 600'000 + k, 2'700'000))
+            std::printf("(record failed)\n");
+        ++k;
+    };
+    // Interleaved rounds, so that both meet the same state of the file and its journal.
+    std::vector<double> bareTimes;
+    std::vector<double> recordTimes;
+    for (int round = 0; round < 401; ++round) {
+        auto start = Clock::now();
+        bareUpsert();
+        bareTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+        start = Clock::now();
+        report();
+        recordTimes.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    std::sort(bareTimes.begin(), bareTimes.end());
+    std::sort(recordTimes.begin(), recordTimes.end());
+    const double bareUs = bareTimes[bareTimes.size() / 2];
+    const double recordUs = recordTimes[recordTimes.size() / 2];
+    std::printf("  %-46s %9.1f µs  (90th %6.1f µs)\n", "bare SQLite upsert of one row (reference)", bareUs,
+        bareTimes[bareTimes.size() * 9 / 10]);
+    std::printf("  %-46s %9.1f µs  (90th %6.1f µs)  x%.2f of the bare upsert; goal <= 1000 µs\n",
+        "PlaybackPositions::record (UI thread)", recordUs, recordTimes[recordTimes.size() * 9 / 10], recordUs / bareUs);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -371,5 +535,7 @@ int main(int argc, char **argv)
     }
 
     line("clearWatchedTimestamps (every title)", medianMs(3, [&] { db->clearWatchedTimestamps(); }));
+
+    positionsFigures(*db, titles);
     return 0;
 }

@@ -184,26 +184,74 @@ QList<PlaybackPosition> PlaybackPositions::positionsOf(const QString &movieId) c
     return m_byMovie.value(movieId);
 }
 
+void PlaybackPositions::syncRowCache() const
+{
+    if (!m_database)
+        return;
+    auto [changed, now] = m_database->titlesChangedSince(m_rowCache.validAt);
+    m_rowCache.validAt = now;
+    if (!changed) {
+        m_rowCache.titles.clear();
+        m_rowCache.next.clear();
+        return;
+    }
+    for (const QString &id : std::as_const(*changed)) {
+        m_rowCache.titles.remove(id);
+        m_rowCache.next.remove(id);
+    }
+}
+
 QList<ContinueEntry> PlaybackPositions::continueRow() const
 {
     QList<PlaybackPosition> all;
     for (const QList<PlaybackPosition> &list : m_byMovie)
         all.append(list);
+    syncRowCache();
     AppDatabase *database = m_database;
-    const auto movieOf = [database](const QString &id) -> std::optional<MovieDto> {
-        if (!database)
-            return std::nullopt;
-        try {
-            return database->getMovie(id);
-        } catch (const DbError &e) {
-            qCWarning(lcDb).noquote() << "PlaybackPositions: cannot read a title: " + e.message();
-            return std::nullopt;
+    RowCache &cache = m_rowCache;
+    QHash<QString, std::optional<MovieDto>> shown;
+    const auto movieOf = [database, &cache, &shown](const QString &id) -> std::optional<MovieDto> {
+        auto found = cache.titles.constFind(id);
+        if (found == cache.titles.cend()) {
+            std::optional<MovieDto> read;
+            if (database) {
+                try {
+                    read = database->getMovie(id);
+                } catch (const DbError &e) {
+                    qCWarning(lcDb).noquote() << "PlaybackPositions: cannot read a title: " + e.message();
+                    return std::nullopt; // not kept: the next building tries again
+                }
+            }
+            found = cache.titles.insert(id, std::move(read));
         }
+        shown.insert(id, *found);
+        return *found;
     };
     const QString siteHost = m_siteHost;
-    const auto nextOf
-        = [siteHost](const MovieDto &movie, const PlaybackKey &after) { return nextEpisode(movie, after, siteHost); };
-    return buildContinueRow(all, movieOf, nextOf);
+    const auto nextPartOf
+        = [database, &cache, &siteHost](const QString &id, const PlaybackKey &after) -> std::optional<NextPart> {
+        const auto found = cache.next.constFind(id);
+        if (found != cache.next.cend() && found->first == after)
+            return found->second;
+        std::optional<NextPart> next;
+        if (database) {
+            try {
+                if (std::optional<MoviePlayerUrls> links = database->getPlayerUrls(id)) {
+                    MovieDto movie = MovieDto::fromId(id);
+                    movie.playerUrls = std::move(links);
+                    next = nextEpisode(movie, after, siteHost);
+                }
+            } catch (const DbError &e) {
+                qCWarning(lcDb).noquote() << "PlaybackPositions: cannot read a title's player links: " + e.message();
+                return std::nullopt;
+            }
+        }
+        cache.next.insert(id, {after, next});
+        return next;
+    };
+    QList<ContinueEntry> row = assembleRow(all, movieOf, nextPartOf);
+    cache.titles = std::move(shown); // only the titles shown stay
+    return row;
 }
 
 void PlaybackPositions::removeFromRow(const QString &movieId)
@@ -264,6 +312,25 @@ QList<ContinueEntry> PlaybackPositions::buildContinueRow(const QList<PlaybackPos
     const std::function<std::optional<MovieDto>(const QString &)> &movieOf,
     const std::function<std::optional<NextPart>(const MovieDto &, const PlaybackKey &)> &nextOf)
 {
+    // Each title read once, for its next part and its card alike.
+    QHash<QString, std::optional<MovieDto>> read;
+    const auto readOnce = [&read, &movieOf](const QString &id) {
+        auto found = read.constFind(id);
+        if (found == read.cend())
+            found = read.insert(id, movieOf(id));
+        return *found;
+    };
+    const auto nextPartOf = [&readOnce, &nextOf](const QString &id, const PlaybackKey &after) {
+        const std::optional<MovieDto> movie = readOnce(id);
+        return movie ? nextOf(*movie, after) : std::nullopt;
+    };
+    return assembleRow(positions, readOnce, nextPartOf);
+}
+
+QList<ContinueEntry> PlaybackPositions::assembleRow(const QList<PlaybackPosition> &positions,
+    const std::function<std::optional<MovieDto>(const QString &)> &movieOf,
+    const std::function<std::optional<NextPart>(const QString &, const PlaybackKey &)> &nextPartOf)
+{
     const auto newer = [](const PlaybackPosition *a, const PlaybackPosition *b) {
         return a->updatedAt != b->updatedAt ? a->updatedAt > b->updatedAt : a->key.movieId < b->key.movieId;
     };
@@ -293,11 +360,18 @@ QList<ContinueEntry> PlaybackPositions::buildContinueRow(const QList<PlaybackPos
     for (const PlaybackPosition *latest : candidates) {
         if (row.size() >= playback::kRowLimit)
             break;
+        // A finished part leads to its next one, when the title is stored and has one.
+        std::optional<NextPart> next;
+        if (latest->finished) {
+            next = nextPartOf(latest->key.movieId, latest->key);
+            if (!next)
+                continue;
+        }
         const std::optional<MovieDto> stored = movieOf(latest->key.movieId);
         ContinueEntry entry;
         entry.movie = stored ? *stored : MovieDto::fromId(latest->key.movieId);
         entry.updatedAt = latest->updatedAt;
-        if (!latest->finished) {
+        if (!next) {
             entry.key = latest->key;
             entry.url = latest->url;
             entry.resumeMs = latest->positionMs;
@@ -305,11 +379,6 @@ QList<ContinueEntry> PlaybackPositions::buildContinueRow(const QList<PlaybackPos
             row.append(std::move(entry));
             continue;
         }
-        if (!stored)
-            continue; // a finished episode of a title not stored: its next one is unknown
-        const std::optional<NextPart> next = nextOf(*stored, latest->key);
-        if (!next)
-            continue;
         entry.key = next->key;
         entry.url = next->url;
         // Where the user already stopped in that episode (an earlier viewing), in this voice or,

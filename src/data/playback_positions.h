@@ -118,7 +118,8 @@ public:
     // The "continue watching" row, newest first: per title with an unfinished position (not
     // hidden), its latest part; for a series whose latest part is finished, the next episode when
     // one exists (else the title is left out), resumed where an earlier viewing of it stopped.
-    // At most playback::kRowLimit entries; only the titles shown are read from the database.
+    // At most playback::kRowLimit entries. Only the titles shown are read from the database (and
+    // of a finished title only its player links), and kept until the database tells they changed.
     [[nodiscard]] QList<ContinueEntry> continueRow() const;
     // The title goes from the row (its positions stay, for the cards' bars).
     void removeFromRow(const QString &movieId);
@@ -154,12 +155,28 @@ private:
     void load();
     void bump();
     qint64 nextStamp();
+    // The row's building with the next episode found from the title's id and its finished part,
+    // so that a finished title with no next episode is passed over without reading all of it.
+    [[nodiscard]] static QList<ContinueEntry> assembleRow(const QList<PlaybackPosition> &positions,
+        const std::function<std::optional<MovieDto>(const QString &)> &movieOf,
+        const std::function<std::optional<NextPart>(const QString &, const PlaybackKey &)> &nextPartOf);
+    // Forgets what the database says changed since the row was last built.
+    void syncRowCache() const;
 
     AppDatabase *m_database; // none: positions live in memory only
     QString m_siteHost;
     QHash<QString, QList<PlaybackPosition>> m_byMovie; // each newest first
     int m_revision = 0;
     qint64 m_lastStamp = 0; // the newest updatedAt known
+    // What building the row read from the database, kept until those titles change: the titles it
+    // showed, and per finished title its next part after the part it was read for.
+    struct RowCache
+    {
+        quint64 validAt = 0;
+        QHash<QString, std::optional<MovieDto>> titles;
+        QHash<QString, std::pair<PlaybackKey, std::optional<NextPart>>> next;
+    };
+    mutable RowCache m_rowCache;
 };
 
 } // namespace zyn

@@ -487,6 +487,42 @@ private Q_SLOTS:
         QCOMPARE(positions.continueRow().size(), 1);
         QCOMPARE(PlaybackPositions(db.get(), kHost).continueRow().size(), 1);
     }
+
+    // The row keeps what it read of the titles between buildings, until a title changes: through
+    // the database's writes or by anything else writing to the file.
+    void rowFollowsChangedTitles()
+    {
+        auto db = AppDatabase::openAt(freshPath());
+        MovieDto stored = series();
+        db->upsertMovie(stored);
+        db->upsertMovie(film(QStringLiteral("f1")));
+        PlaybackPositions positions(db.get(), kHost);
+        QVERIFY(positions.record(
+            {QStringLiteral("f1"), QString(), QString(), QString()}, QStringLiteral("uf"), 90'000, 5'400'000));
+        QVERIFY(positions.record({QStringLiteral("s1"), QStringLiteral("2"), QStringLiteral("2"), QStringLiteral("C")},
+            QStringLiteral("us"), 1'195'000, 1'200'000));
+        const auto texts = [&positions] {
+            QStringList out;
+            for (const ContinueEntry &e : positions.continueRow())
+                out << e.movie.title + u'|' + entryText(e);
+            return out;
+        };
+        QCOMPARE(texts(), QStringList({"Фильм f1|f1||||90000"})); // the series' last episode is done
+        QCOMPARE(texts(), QStringList({"Фильм f1|f1||||90000"}));
+
+        // A new episode comes with the title's next loading.
+        stored.playerUrls->seasons[1].episodes[2].iframeUrl = QStringLiteral("https://p.example/s1/e3");
+        stored.playerUrls->seasons[1].episodes[2].voices = {QStringLiteral("C")};
+        db->upsertMovie(stored);
+        QCOMPARE(texts(), QStringList({"Сериал|s1|2|3|C|0", "Фильм f1|f1||||90000"}));
+
+        // Another program renames a title in the file.
+        db->connection().exec(QStringLiteral("UPDATE MovieDto SET title = 'Другое' WHERE id = 'f1'"));
+        QCOMPARE(texts(), QStringList({"Сериал|s1|2|3|C|0", "Другое|f1||||90000"}));
+        db->markAsWatched(QStringLiteral("s1"), std::nullopt);
+        db->upsertMovie(film(QStringLiteral("f1")));
+        QCOMPARE(texts(), QStringList({"Сериал|s1|2|3|C|0", "Фильм f1|f1||||90000"}));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestPlaybackPositions)

@@ -7,12 +7,14 @@
 
 #include "data/db/app_database.h"
 #include "data/dto/player_info.h"
+#include "data/playback_positions.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
 #include "platform/save_dialog.h"
 #include "state/app_view_model.h"
 #include "ui/screens/details/details_view_model.h"
 
+#include <QAccessible>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -557,6 +559,125 @@ private Q_SLOTS:
         // The player gets the page with the chosen voice.
         QVERIFY2(QUrl::fromPercentEncoding(openedAt.toUtf8()).contains(voice.value(QStringLiteral("voice")).toString()),
             qPrintable(openedAt));
+    }
+
+    // Every episode and voice row shows how far it was watched: a bar for a part left half way, the
+    // check for one watched to its end (which takes the place of the episode's watched mark), and
+    // nothing for a part never played. An episode row shows the latest of its voices.
+    void episodeAndVoiceRowsShowHowFarTheyWereWatched_data()
+    {
+        QTest::addColumn<bool>("series");
+        QTest::newRow("series") << true;
+        QTest::newRow("film") << false;
+    }
+    void episodeAndVoiceRowsShowHowFarTheyWereWatched()
+    {
+        QFETCH(bool, series);
+        DetailsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QAccessible::setActive(true);
+        const QString id = h.titleWhere([series](const demo::Title &t) {
+            return t.isSeries() == series && t.voices.size() >= 2 && !t.collapseId.empty() && !t.playerLinksMissing
+                && (!series
+                    || (t.seasons.at(0).episodes.size() >= 2 && t.seasons.at(0).episodes.at(0).hasPage
+                        && t.seasons.at(0).episodes.at(1).hasPage));
+        });
+        QVERIFY2(!id.isEmpty(), "no such title in the catalogue");
+        const demo::Title *t = h.demo.service->catalogue().title(id.toInt());
+        const QString voice0 = QString::fromStdString(t->voices.at(0));
+        const QString voice1 = QString::fromStdString(t->voices.at(1));
+        // The first two episodes of the first season, or the film.
+        const QString season = series ? QString::number(t->seasons.at(0).number) : QString();
+        const QString first = series ? QString::number(t->seasons.at(0).episodes.at(0).number) : QString();
+        const QString second = series ? QString::number(t->seasons.at(0).episodes.at(1).number) : QString();
+        PlaybackPositions *positions = h.repository()->positions();
+        const auto record = [&](const QString &episode, const QString &voice, qint64 positionMs) {
+            return positions->record({.movieId = id, .season = season, .episode = episode, .voice = voice},
+                QStringLiteral("https://127.0.0.1/page"), positionMs, 40 * 60'000);
+        };
+        // The first part: its second voice to the end, then its first voice half way (the latest).
+        QVERIFY(record(first, voice1, 39 * 60'000));
+        QTest::qWait(2);
+        QVERIFY(record(first, voice0, 20 * 60'000));
+        if (series) {
+            QVERIFY(record(second, voice0, 39 * 60'000));
+            h.repository()->markAsWatched(id, SeasonAndEpisode {season, first});
+            h.repository()->markAsWatched(id, SeasonAndEpisode {season, second});
+        }
+
+        QQuickWindow *w = h.openTitle(id);
+        QVERIFY(w);
+        QVERIFY(h.loaded());
+        QTRY_VERIFY(h.appViewModel()->playerInfo());
+        h.click(h.named(QStringLiteral("tab1")));
+        QTRY_VERIFY(shownRow(h));
+        const auto rowNamed = [&h](const QString &headline, int from = 0) -> QQuickItem * {
+            const QList<QQuickItem *> rows = shownRows(h);
+            for (int i = from; i < rows.size(); ++i)
+                if (findNamed(rows.at(i), QStringLiteral("movieUrlHeadline"))->property("text").toString() == headline)
+                    return rows.at(i);
+            return nullptr;
+        };
+        const auto indexOf = [&h](QQuickItem *row) { return int(shownRows(h).indexOf(row)); };
+        // The share of the row's bar, -1 when it shows none; whether its check for the end shows.
+        const auto share = [](QQuickItem *row) -> double {
+            QQuickItem *bar = findNamed(row, QStringLiteral("movieUrlProgress"));
+            QQuickItem *fill = bar ? findNamed(bar, QStringLiteral("playbackFill")) : nullptr;
+            return bar && fill && bar->isVisible() && bar->width() > 0 ? fill->width() / bar->width() : -1;
+        };
+        const auto finished = [](QQuickItem *row) {
+            QQuickItem *mark = findNamed(row, QStringLiteral("movieUrlFinished"));
+            return mark && mark->isVisible();
+        };
+        const auto watchedMark = [](QQuickItem *row) {
+            QQuickItem *mark = findNamed(row, QStringLiteral("movieUrlWatched"));
+            return mark && mark->isVisible();
+        };
+        int voicesFrom = 0;
+        if (series) {
+            h.click(shownRow(h)); // the season
+            QQuickItem *firstRow = nullptr;
+            QQuickItem *secondRow = nullptr;
+            QTRY_VERIFY((firstRow = shownRow(h, 1)) && (secondRow = shownRow(h, 2)));
+            // The first episode: its latest voice's bar, and the watched mark beside it.
+            QVERIFY2(std::abs(share(firstRow) - 0.5) < 0.01, qPrintable(QString::number(share(firstRow))));
+            QVERIFY(!finished(firstRow));
+            QVERIFY(watchedMark(firstRow));
+            QCOMPARE(QAccessible::queryAccessibleInterface(firstRow)->text(QAccessible::Description),
+                QStringLiteral("просмотрено 50 %"));
+            // The second: watched to the end, one check (the end's) in place of the watched mark.
+            QCOMPARE(share(secondRow), -1.0);
+            QVERIFY(finished(secondRow));
+            QVERIFY(!watchedMark(secondRow));
+            QCOMPARE(QAccessible::queryAccessibleInterface(secondRow)->text(QAccessible::Description),
+                QStringLiteral("просмотрено"));
+            // A third one never played shows neither.
+            if (QQuickItem *third = shownRow(h, 3)) {
+                QCOMPARE(share(third), -1.0);
+                QVERIFY(!finished(third));
+            }
+            h.click(firstRow);
+            QTRY_VERIFY(rowNamed(voice1, 2));
+            voicesFrom = indexOf(firstRow) + 1;
+        }
+        QQuickItem *chosen = rowNamed(voice0, voicesFrom);
+        QQuickItem *ended = rowNamed(voice1, voicesFrom);
+        QQuickItem *pageChooses = rowNamed(QStringLiteral("Выбрать в процессе"), voicesFrom);
+        QVERIFY(chosen && ended && pageChooses);
+        QVERIFY2(std::abs(share(chosen) - 0.5) < 0.01, qPrintable(QString::number(share(chosen))));
+        QVERIFY(!finished(chosen));
+        QCOMPARE(share(ended), -1.0);
+        QVERIFY(finished(ended));
+        QCOMPARE(share(pageChooses), -1.0);
+        QVERIFY(!finished(pageChooses));
+        QVERIFY(settlePictures(h.detailsScreen()));
+        h.screenshot(QStringLiteral("details_progress_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        // Played on meanwhile: the rows follow.
+        QVERIFY(record(first, QString(), 30 * 60'000));
+        QTRY_VERIFY(std::abs(share(pageChooses) - 0.75) < 0.01);
+        if (series)
+            QTRY_VERIFY(std::abs(share(shownRow(h, 1)) - 0.75) < 0.01);
     }
 
     void theDownloadButtonFollowsARealDownload()

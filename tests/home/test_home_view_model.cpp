@@ -5,6 +5,7 @@
 #include "app.h"
 #include "core/async.h"
 #include "data/app_paths.h"
+#include "data/playback_positions.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "demo_service.h"
@@ -734,6 +735,108 @@ private Q_SLOTS:
         QVERIFY(!m_app->splashShown());
         QVERIFY(vm->isLoading());
         QCOMPARE(vm->movieCount(), 0);
+    }
+
+    // A card of the "continue watching" row as the screen shows it and hands it to the player.
+    void continueCardsSayWhatTheyResume_data()
+    {
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("season");
+        QTest::addColumn<QString>("episode");
+        QTest::addColumn<qint64>("resumeMs");
+        QTest::addColumn<QString>("shownTitle");
+        QTest::addColumn<QString>("partLabel");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("a film") << QStringLiteral("Фильм") << QStringLiteral("") << QStringLiteral("")
+                                << qint64(754'000) << QStringLiteral("Фильм") << QStringLiteral("")
+                                << QStringLiteral("с 12:34");
+        QTest::newRow("a film past its first hour")
+            << QStringLiteral("Фильм") << QStringLiteral("") << QStringLiteral("") << qint64(3'723'000)
+            << QStringLiteral("Фильм") << QStringLiteral("") << QStringLiteral("с 1:02:03");
+        QTest::newRow("an episode") << QStringLiteral("Сериал") << QStringLiteral("2") << QStringLiteral("5")
+                                    << qint64(754'000) << QStringLiteral("Сериал") << QStringLiteral("С2 · Э5")
+                                    << QStringLiteral("С2 · Э5 · с 12:34");
+        QTest::newRow("the next episode, from its start")
+            << QStringLiteral("Сериал") << QStringLiteral("2") << QStringLiteral("6") << qint64(0)
+            << QStringLiteral("Сериал") << QStringLiteral("С2 · Э6") << QStringLiteral("С2 · Э6 · с начала");
+        QTest::newRow("a title not stored")
+            << QStringLiteral("") << QStringLiteral("") << QStringLiteral("") << qint64(60'000)
+            << QStringLiteral("Без названия") << QStringLiteral("") << QStringLiteral("с 1:00");
+    }
+    void continueCardsSayWhatTheyResume()
+    {
+        QFETCH(QString, title);
+        QFETCH(QString, season);
+        QFETCH(QString, episode);
+        QFETCH(qint64, resumeMs);
+        QFETCH(QString, shownTitle);
+        QFETCH(QString, partLabel);
+        QFETCH(QString, note);
+        ContinueEntry entry;
+        entry.movie = MovieDto::fromId(QStringLiteral("7001"));
+        entry.movie.title = title;
+        entry.movie.poster = QStringLiteral("https://127.0.0.1/p.png");
+        entry.key = {
+            .movieId = QStringLiteral("7001"), .season = season, .episode = episode, .voice = QStringLiteral("Дубляж")};
+        entry.url = QStringLiteral("https://127.0.0.1/page");
+        entry.resumeMs = resumeMs;
+        entry.progress = 0.25;
+        const QVariantMap card = HomeViewModel::continueCard(entry);
+        QCOMPARE(card.value(QStringLiteral("title")).toString(), shownTitle);
+        QCOMPARE(card.value(QStringLiteral("partLabel")).toString(), partLabel);
+        QCOMPARE(card.value(QStringLiteral("note")).toString(), note);
+        QCOMPARE(card.value(QStringLiteral("poster")).toString(), entry.movie.poster);
+        QCOMPARE(card.value(QStringLiteral("url")).toString(), entry.url);
+        QCOMPARE(card.value(QStringLiteral("progress")).toDouble(), 0.25);
+        const QVariantMap part = card.value(QStringLiteral("part")).toMap();
+        QCOMPARE(part,
+            (QVariantMap {{QStringLiteral("movieId"), QStringLiteral("7001")}, {QStringLiteral("season"), season},
+                {QStringLiteral("episode"), episode}, {QStringLiteral("voice"), QStringLiteral("Дубляж")},
+                {QStringLiteral("resumeMs"), resumeMs}}));
+    }
+
+    // The row follows the positions while the screen is on show; under another screen (a player
+    // recording every few seconds) it is built once the screen shows again, and a position that
+    // changes no card changes nothing.
+    void theContinueRowFollowsThePositionsWhileOnShow()
+    {
+        PlaybackPositions *positions = m_repo->positions();
+        positions->clear();
+        HomeViewModel *vm = makeViewModel();
+        QVERIFY(vm->continueRow().isEmpty());
+        QSignalSpy changes(vm, &HomeViewModel::continueRowChanged);
+        MovieDto film = MovieDto::fromId(QStringLiteral("7001"));
+        film.title = QStringLiteral("Фильм");
+        m_repo->cacheMovie(film);
+        const auto titles = [vm] {
+            QStringList out;
+            for (const QVariant &card : vm->continueRow())
+                out.append(card.toMap().value(QStringLiteral("title")).toString());
+            return out;
+        };
+        const QString page = QStringLiteral("https://127.0.0.1/film");
+        QVERIFY(positions->record({.movieId = film.id}, page, 600'000, 2'400'000));
+        QCOMPARE(titles(), QStringList {QStringLiteral("Фильм")});
+        QCOMPARE(changes.count(), 1);
+        // The same place again: the same card.
+        QVERIFY(positions->record({.movieId = film.id}, page, 600'000, 2'400'000));
+        QCOMPARE(changes.count(), 1);
+
+        vm->setCurrent(false);
+        QVERIFY(positions->record({.movieId = film.id}, page, 1'200'000, 2'400'000));
+        QVERIFY(positions->record({.movieId = QStringLiteral("7002")}, page, 600'000, 2'400'000));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(vm->continueRow().first().toMap().value(QStringLiteral("progress")).toDouble(), 0.25);
+        vm->setCurrent(true);
+        QCOMPARE(changes.count(), 2);
+        QCOMPARE(titles(), (QStringList {QStringLiteral("Без названия"), QStringLiteral("Фильм")}));
+        QCOMPARE(vm->continueRow().last().toMap().value(QStringLiteral("progress")).toDouble(), 0.5);
+
+        vm->removeFromContinueRow(QStringLiteral("7002"));
+        QCOMPARE(titles(), QStringList {QStringLiteral("Фильм")});
+        QCOMPARE(changes.count(), 3);
+        positions->clear();
+        QVERIFY(vm->continueRow().isEmpty());
     }
 
     void madeForAScreenFromQml()

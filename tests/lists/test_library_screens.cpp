@@ -6,6 +6,7 @@
 #include "app_fixture.h"
 
 #include "data/db/app_database.h"
+#include "data/playback_positions.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "navigation/app_router.h"
@@ -313,6 +314,110 @@ private Q_SLOTS:
         QTRY_VERIFY(h.named(QStringLiteral("libraryGrid"))->isVisible());
         QCOMPARE(vm->titles()->count(), 1);
         QVERIFY(!failureShown(h));
+    }
+
+    // Every card shows how far its title was watched (a bar, or the check for the end), followed as
+    // positions are recorded; the history says which episode and how far, or a film's share.
+    void cardsShowHowFarTheirTitlesWereWatched_data()
+    {
+        QTest::addColumn<QString>("route");
+        QTest::addColumn<QString>("screenName");
+        // The cards' lines: the half-watched film, the finished episode, the third before and after
+        // one of its episodes is played; the episodes in words where the card is wide enough.
+        QTest::addColumn<QStringList>("notes");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("bookmarks") << QStringLiteral("/z") << QStringLiteral("favoritesScreen")
+                                   << QStringList {QString(), QString(), QString(), QString()} << QSize(1280, 800);
+        QTest::newRow("history, wide cards")
+            << QStringLiteral("/i") << QStringLiteral("historyScreen")
+            << QStringList {QStringLiteral("Просмотрено 42 %"), QStringLiteral("Сезон 2, эпизод 5 · 100 %"), QString(),
+                   QStringLiteral("Сезон 1, эпизод 3 · 25 %")}
+            << QSize(400, 900);
+        QTest::newRow("history, narrow cards")
+            << QStringLiteral("/i") << QStringLiteral("historyScreen")
+            << QStringList {QStringLiteral("Просмотрено 42 %"), QStringLiteral("С2 · Э5 · 100 %"), QString(),
+                   QStringLiteral("Сезон 1, эпизод 3 · 25 %")}
+            << QSize(1280, 800);
+    }
+    void cardsShowHowFarTheirTitlesWereWatched()
+    {
+        QFETCH(QString, route);
+        QFETCH(QString, screenName);
+        QFETCH(QStringList, notes);
+        QFETCH(QSize, window);
+        AppFixture h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QAccessible::setActive(true);
+        // Newest first on both screens: the film, the series, the third.
+        const QStringList names {QStringLiteral("Фильм"), QStringLiteral("Сериал"), QStringLiteral("Третий")};
+        QList<MovieDto> titles;
+        for (int i = 0; i < 3; ++i) {
+            titles.append(storedTitle(h, i, names.at(i)));
+            h.repository()->cacheMovie(titles.last());
+            h.repository()->insertFavorite(favorite(h, i, names.at(i), 1, 3000 - i));
+        }
+        for (int i = 2; i >= 0; --i) {
+            h.repository()->markAsWatched(titles.at(i).id, std::nullopt);
+            QTest::qWait(5);
+        }
+        PlaybackPositions *positions = h.repository()->positions();
+        QVERIFY(positions->record(
+            {.movieId = titles.at(0).id}, QStringLiteral("https://127.0.0.1/film"), 42'000 * 60, 100'000 * 60));
+        QVERIFY(positions->record({.movieId = titles.at(1).id,
+                                      .season = QStringLiteral("2"),
+                                      .episode = QStringLiteral("5"),
+                                      .voice = QStringLiteral("Дубляж")},
+            QStringLiteral("https://127.0.0.1/episode"), 39 * 60'000, 40 * 60'000));
+
+        QQuickWindow *w = h.open(route, screenName, window);
+        QVERIFY(w);
+        QTRY_COMPARE_WITH_TIMEOUT(h.visibleTexts(QStringLiteral("cardTitle")), names, kTick);
+        QQuickItem *grid = h.named(QStringLiteral("libraryGrid"));
+        const auto card = [grid](int index) {
+            QVariant item;
+            QMetaObject::invokeMethod(grid, "cardItem", Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, index));
+            return item.value<QQuickItem *>();
+        };
+        const auto share = [&](int index) -> double {
+            QQuickItem *bar = findNamed(card(index), QStringLiteral("cardProgress"));
+            QQuickItem *fill = bar ? findNamed(bar, QStringLiteral("playbackFill")) : nullptr;
+            return bar && fill && bar->isVisible() && bar->width() > 0 ? fill->width() / bar->width() : -1;
+        };
+        const auto finished
+            = [&](int index) { return findNamed(card(index), QStringLiteral("cardFinished"))->isVisible(); };
+        const auto note = [&](int index) {
+            QQuickItem *line = findNamed(card(index), QStringLiteral("cardNote"));
+            return line->isVisible() ? line->property("text").toString() : QString();
+        };
+        QTRY_VERIFY(card(2));
+        QVERIFY2(std::abs(share(0) - 0.42) < 0.01, qPrintable(QString::number(share(0))));
+        QVERIFY(!finished(0));
+        QCOMPARE(share(1), -1.0);
+        QVERIFY(finished(1));
+        QCOMPARE(share(2), -1.0);
+        QVERIFY(!finished(2));
+        for (int i = 0; i < 3; ++i)
+            QCOMPARE(note(i), notes.at(i));
+        QAccessibleInterface *film = QAccessible::queryAccessibleInterface(card(0));
+        QVERIFY(film->text(QAccessible::Description).contains(QStringLiteral("просмотрено 42 %")));
+        // The card grows by its line, so the title under it keeps its two lines; the line fits.
+        QVERIFY(card(0)->height() >= card(0)->implicitHeight());
+        for (int i = 0; i < 2; ++i) {
+            auto *line = findNamed(card(i), QStringLiteral("cardNote"));
+            QVERIFY2(!line->property("truncated").toBool(), qPrintable(note(i)));
+        }
+        QVERIFY(settlePictures(h.screen()));
+        h.screenshot(QStringLiteral("lists_%1_progress.png")
+                         .arg(QString::fromLatin1(QTest::currentDataTag())
+                                  .replace(QStringLiteral(", "), QStringLiteral("_"))
+                                  .replace(u' ', u'_')));
+
+        // Played meanwhile (the player over this screen): the card follows.
+        QVERIFY(positions->record(
+            {.movieId = titles.at(2).id, .season = QStringLiteral("1"), .episode = QStringLiteral("3")},
+            QStringLiteral("https://127.0.0.1/third"), 10 * 60'000, 40 * 60'000));
+        QTRY_VERIFY(std::abs(share(2) - 0.25) < 0.01);
+        QCOMPARE(note(2), notes.at(3));
     }
 
     // A list that cannot be read is no empty list: the failure shows in its place with

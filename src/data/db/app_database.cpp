@@ -486,6 +486,12 @@ quint64 AppDatabase::changeGeneration(unsigned tables)
     return m_changes->generation(tables);
 }
 
+std::pair<std::optional<QSet<QString>>, quint64> AppDatabase::titlesChangedSince(quint64 since)
+{
+    noticeForeignChanges();
+    return m_changes->titlesChangedSince(since);
+}
+
 std::unique_ptr<AppDatabase> AppDatabase::openAt(const QString &path)
 {
     // Owner-only from its first byte; SQLite gives the journal and shared-memory files the mode of
@@ -562,6 +568,14 @@ std::optional<MovieDto> AppDatabase::getMovie(const QString &id)
 {
     const auto rows = m_db->query(QStringLiteral("SELECT * FROM MovieDto WHERE id = ? LIMIT 1"), {id});
     return rows.isEmpty() ? std::nullopt : std::optional<MovieDto>(movieFromRow(rows.first()));
+}
+
+std::optional<MoviePlayerUrls> AppDatabase::getPlayerUrls(const QString &id)
+{
+    const auto rows = m_db->query(QStringLiteral("SELECT playerUrls FROM MovieDto WHERE id = ? LIMIT 1"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return MoviePlayerUrls::fromJsonString(textOrNull(rows.first().value(QStringLiteral("playerUrls"))));
 }
 
 std::optional<MovieDto> AppDatabase::getMovieByCollapseId(const QString &collapseId)
@@ -751,22 +765,23 @@ void AppDatabase::upsertPlaybackPosition(const PlaybackPosition &p)
 
 QList<PlaybackPosition> AppDatabase::queryPlaybackPositions()
 {
+    // Read once at start, thousands of rows: by column number, without a map per row.
     QList<PlaybackPosition> out;
-    const auto rows = m_db->query(QStringLiteral("SELECT movieId, season, episode, voice, url, positionMs, durationMs, "
-                                                 "finished, updatedAt, hiddenFromRow FROM PlaybackPosition"));
-    out.reserve(rows.size());
-    for (const json::DbRow &r : rows) {
+    SqliteStatement statement(*m_db,
+        QStringLiteral("SELECT movieId, season, episode, voice, url, positionMs, durationMs, finished, updatedAt, "
+                       "hiddenFromRow FROM PlaybackPosition"));
+    while (statement.step()) {
         PlaybackPosition p;
-        p.key.movieId = textOrEmpty(r.value(QStringLiteral("movieId")));
-        p.key.season = textOrEmpty(r.value(QStringLiteral("season")));
-        p.key.episode = textOrEmpty(r.value(QStringLiteral("episode")));
-        p.key.voice = textOrEmpty(r.value(QStringLiteral("voice")));
-        p.url = textOrEmpty(r.value(QStringLiteral("url")));
-        p.positionMs = _dbInt(r.value(QStringLiteral("positionMs")));
-        p.durationMs = _dbInt(r.value(QStringLiteral("durationMs")));
-        p.finished = _dbInt(r.value(QStringLiteral("finished"))) != 0;
-        p.updatedAt = _dbInt(r.value(QStringLiteral("updatedAt")));
-        p.hiddenFromRow = _dbInt(r.value(QStringLiteral("hiddenFromRow"))) != 0;
+        p.key.movieId = textOrEmpty(statement.column(0));
+        p.key.season = textOrEmpty(statement.column(1));
+        p.key.episode = textOrEmpty(statement.column(2));
+        p.key.voice = textOrEmpty(statement.column(3));
+        p.url = textOrEmpty(statement.column(4));
+        p.positionMs = _dbInt(statement.column(5));
+        p.durationMs = _dbInt(statement.column(6));
+        p.finished = _dbInt(statement.column(7)) != 0;
+        p.updatedAt = _dbInt(statement.column(8));
+        p.hiddenFromRow = _dbInt(statement.column(9)) != 0;
         out.append(std::move(p));
     }
     return out;

@@ -46,6 +46,9 @@ public:
     // Reading.
     [[nodiscard]] std::optional<MovieDto> getMovie(const QString &id);
     [[nodiscard]] std::optional<MovieDto> getMovieByCollapseId(const QString &collapseId);
+    // A stored title's player links alone, without decoding the rest of it; none when the title
+    // is not stored or has none.
+    [[nodiscard]] std::optional<MoviePlayerUrls> getPlayerUrls(const QString &id);
     [[nodiscard]] std::optional<FavoriteDto> getFavoriteById(const QString &id);
     [[nodiscard]] std::optional<NotificationDto> getNotificationById(const QString &id);
     [[nodiscard]] QList<NotificationDto> getListNotification();
@@ -121,6 +124,10 @@ public:
     // The change log's number for `tables` (DbChangeLog::Table flags), after noting any change
     // made to the file other than through this object's write operations.
     [[nodiscard]] quint64 changeGeneration(unsigned tables);
+    // The stored titles changed after `since` (0, or the number this returned last time) and the
+    // number to pass next time; none when any title may have changed. For caches of titles on the
+    // UI thread, as the streams keep theirs.
+    [[nodiscard]] std::pair<std::optional<QSet<QString>>, quint64> titlesChangedSince(quint64 since);
 
 private:
     AppDatabase(QString path, std::unique_ptr<SqliteDb> db);

@@ -10,6 +10,11 @@ import Zyn
 // then `model.title`, ...) and a page appended leaves the cards already built alone. Without a
 // model, itemCount alone says how many cards there are.
 // itemDelegate: a Component whose root declares `property int cardIndex` (set by the grid).
+// keyboardHeader: a part of the header (a row of cards of its own) that takes the keyboard ahead of
+// the cards while it shows: Tab into the grid lands there (or on the card last focused, when the
+// keyboard left from a card), Down or Tab past its end goes on to the cards, Up from the first row
+// of cards or Shift+Tab from the first card comes back to it. It moves within itself and leaves the
+// keys it does not use to the grid.
 ListView {
     id: grid
 
@@ -20,6 +25,32 @@ ListView {
     readonly property real cellWidth: AppGridRule.cellWidth(width)
     // The card that last had the keyboard focus; Tab into the grid returns to it.
     property int currentCard: 0
+    property Item keyboardHeader: null
+    readonly property bool headerTakesFocus: keyboardHeader !== null && keyboardHeader.visible
+                                             && keyboardHeader.enabled
+    // Whether the keyboard was last in the header rather than on a card.
+    property bool keyboardInHeader: true
+
+    function withinHeader(item) {
+        for (let p = item; p && keyboardHeader; p = p.parent)
+            if (p === keyboardHeader)
+                return true
+        return false
+    }
+
+    // The keyboard into the header: `backwards` with Shift+Tab from the first card. A header with a
+    // function takeKeyboard(backwards) chooses its own control (its last one, backwards).
+    function focusHeader(backwards) {
+        if (!headerTakesFocus)
+            return false
+        positionViewAtBeginning()
+        keyboardInHeader = true
+        if (typeof keyboardHeader.takeKeyboard === "function")
+            keyboardHeader.takeKeyboard(backwards)
+        else
+            keyboardHeader.forceActiveFocus(backwards ? Qt.BacktabFocusReason : Qt.TabFocusReason)
+        return true
+    }
 
     function cardItem(cardIndex) {
         const row = itemAtIndex(Math.floor(cardIndex / columns))
@@ -56,13 +87,57 @@ ListView {
     clip: true
 
     onActiveFocusChanged: {
-        // Focus that lands on the grid itself, or on the row the view hands it to, goes on to a card.
+        // Focus that lands on the grid itself, or on the row the view hands it to, goes on to a card
+        // (or to the header, where the keyboard was last).
         const landed = Window.activeFocusItem
-        if (activeFocus && (landed === grid || (landed !== null && landed.parent === grid.contentItem)))
-            focusCard(Math.min(currentCard, itemCount - 1))
+        if (!activeFocus || withinHeader(landed))
+            return
+        if (landed === grid || (landed !== null && landed.parent === grid.contentItem)) {
+            if (!(headerTakesFocus && keyboardInHeader && focusHeader(false)))
+                focusCard(Math.min(currentCard, itemCount - 1))
+        }
+    }
+    // A header that grows or shrinks while the view shows its top keeps the top in view: the view
+    // itself keeps its first row in place and would grow the header out of sight above it.
+    property real headerTop: 0
+    Connections {
+        target: grid.headerItem
+        function onYChanged() {
+            const before = grid.headerTop
+            grid.headerTop = grid.headerItem.y
+            if (Math.abs(grid.contentY - before) <= 1)
+                grid.contentY = grid.headerItem.y
+        }
+    }
+    Connections {
+        target: grid.keyboardHeader
+        function onActiveFocusChanged() {
+            if (grid.keyboardHeader.activeFocus)
+                grid.keyboardInHeader = true
+        }
     }
 
     Keys.onPressed: (event) => {
+        if (headerTakesFocus && withinHeader(Window.activeFocusItem)) {
+            // What the header leaves: on to the cards below it, or out of the grid backwards.
+            switch (event.key) {
+            case Qt.Key_Down:
+            case Qt.Key_Tab:
+                event.accepted = focusCard(currentCard < columns ? currentCard : 0)
+                return
+            case Qt.Key_Up:
+                event.accepted = true
+                return
+            default:
+                event.accepted = false
+                return
+            }
+        }
+        if (headerTakesFocus && currentCard < columns
+            && (event.key === Qt.Key_Up || (event.key === Qt.Key_Backtab && currentCard === 0))) {
+            event.accepted = focusHeader(event.key === Qt.Key_Backtab)
+            return
+        }
         let target = -1
         switch (event.key) {
         case Qt.Key_Right: target = currentCard + 1; break
@@ -107,8 +182,10 @@ ListView {
                 item.cardIndex = Qt.binding(() => rowItem.rowStart + index)
                 item.activeFocusOnTab = false
                 item.activeFocusChanged.connect(() => {
-                    if (item.activeFocus)
+                    if (item.activeFocus) {
                         grid.currentCard = item.cardIndex
+                        grid.keyboardInHeader = false
+                    }
                 })
             }
         }

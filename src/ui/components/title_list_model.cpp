@@ -69,6 +69,8 @@ QVariant TitleListModel::data(const QModelIndex &index, int role) const
         return text(m.series);
     case MovieRole:
         return QVariant::fromValue(m);
+    case MovieIdRole:
+        return m.id;
     default:
         return {};
     }
@@ -86,6 +88,7 @@ QHash<int, QByteArray> TitleListModel::roleNames() const
         {SeasonRole, "season"},
         {SeriesRole, "series"},
         {MovieRole, "movie"},
+        {MovieIdRole, "movieId"},
     };
 }
 

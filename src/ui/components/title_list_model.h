@@ -10,7 +10,8 @@ namespace zyn {
 
 // The titles of a list screen, one row each, for grids and lists to bind to. A row's roles are the
 // fields a card shows (a value the service left out is absent, undefined in QML; an empty one stays
-// an empty text) and `movie`, the whole record, for opening the title. A page appended inserts
+// an empty text), `movieId` (for the card's playback progress) and `movie`, the whole record, for
+// opening the title. A page appended inserts
 // rows, so the rows already shown are not touched; a new list resets the model.
 class TitleListModel : public QAbstractListModel
 {
@@ -31,6 +32,7 @@ public:
         SeasonRole,
         SeriesRole,
         MovieRole,
+        MovieIdRole,
     };
     Q_ENUM(Role)
 

@@ -43,6 +43,7 @@ Column {
             width: 140
             // The row is 260 high: one line of title fits under the poster.
             maximumTitleLines: 1
+            movieId: model.movieId ?? ""
             title: model.title ?? ""
             genres: model.genres ?? ""
             year: model.year

@@ -79,6 +79,7 @@ AppScaffold {
         itemDelegate: Component {
             AppMovieCard {
                 required property var model
+                movieId: model.movieId ?? ""
                 title: model.title ?? ""
                 genres: model.genres ?? ""
                 year: model.year

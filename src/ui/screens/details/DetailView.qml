@@ -266,6 +266,7 @@ Column {
                 width: 240
                 height: sequels.height
                 cardIndex: index
+                movieId: String(modelData.id)
                 title: modelData.title
                 genres: modelData.genres
                 poster: modelData.poster

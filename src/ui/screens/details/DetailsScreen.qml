@@ -317,6 +317,7 @@ AppScaffold {
                         item.items = Qt.binding(() => body.urlItems)
                         item.placeholderImage = Qt.binding(() => screen.vm ? screen.vm.placeholderImage : "")
                         item.playlistKeys = Qt.binding(() => screen.vm ? screen.vm.playlistKeys : [])
+                        item.movieId = Qt.binding(() => screen.movie ? screen.movie.id : "")
                     }
                 }
                 Connections {

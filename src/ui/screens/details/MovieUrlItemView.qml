@@ -13,6 +13,10 @@ Column {
     property bool expanded: false
     property bool showInfo: false
     property var playlistKeys: []
+    // The title's identifier, for how far each episode and voice has been watched; none: not shown.
+    property string movieId
+    // The season of the list this row is in (an episode's map does not carry it): "" for none.
+    property string listSeason
 
     signal play(string url, var voice, var season, var episode)
     signal torrent(string link)
@@ -29,6 +33,24 @@ Column {
     readonly property bool inPlaylist: kind === "voice"
         && (playlistKeys ?? []).indexOf(partText(data_.season) + "|" + partText(data_.episode) + "|"
                                         + partText(data_.voice)) >= 0
+    // How far this part has been watched (PlaybackPositions.partProgress), read again at every
+    // change of the positions; null when nothing is recorded. An episode row shows the latest of
+    // its voices; a voice row exactly its own (a film's have no season or episode).
+    readonly property var playback: {
+        const positions = ZynApp.positions
+        if (!positions || movieId.length === 0 || (kind !== "voice" && kind !== "episode"))
+            return null
+        positions.revision // read, so that every change runs this again
+        const season = kind === "episode" ? listSeason : partText(data_.season)
+        const episode = partText(data_.episode)
+        const p = kind === "voice" ? positions.partProgress(movieId, season, episode, partText(data_.voice))
+                                   : positions.partProgress(movieId, season, episode)
+        return p && p.known ? p : null
+    }
+    readonly property bool finished: playback !== null && playback.finished === true
+    readonly property string progressText: playback === null ? ""
+        : finished ? "просмотрено"
+        : playback.progress >= 0.01 ? "просмотрено " + Math.round(playback.progress * 100) + " %" : "просмотр начат"
     readonly property string description: (data_.description ?? "").trim()
     readonly property string imageSource: {
         const own = data_.image ?? "";
@@ -106,6 +128,7 @@ Column {
         leftPadding: 12
         rightPadding: 8
         Accessible.name: row.headline
+        Accessible.description: row.progressText
         onClicked: row.activate()
         onLongPressed: {
             if (row.kind === "episode")
@@ -160,6 +183,21 @@ Column {
                     maximumLineCount: 1
                 }
             }
+            // How far it has been watched, just under its texts: it takes next to no height of its
+            // own (a column leaves out what has none), so the texts stay where they are in every
+            // row of a kind.
+            Item {
+                visible: row.playback !== null && !row.finished
+                width: parent.width
+                height: 1
+                PlaybackBar {
+                    objectName: "movieUrlProgress"
+                    y: 2
+                    width: Math.min(parent.width, 240)
+                    height: 3
+                    progress: row.playback !== null ? row.playback.progress : 0
+                }
+            }
             AppText {
                 objectName: "movieUrlDescription"
                 visible: row.kind === "episode" && row.showInfo
@@ -188,13 +226,26 @@ Column {
                 Keys.onDownPressed: row.moveFocus(infoButton, true)
                 Keys.onUpPressed: row.moveFocus(infoButton, false)
             }
+            // Played from here (the watched mark), or watched to its end: the end says more, so
+            // it takes the mark's place.
             AppIcon {
                 objectName: "movieUrlWatched"
                 anchors.verticalCenter: parent.verticalCenter
-                visible: row.kind === "episode" && row.data_.isWatched === true
+                visible: row.kind === "episode" && row.data_.isWatched === true && !row.finished
                 name: "check"
                 size: 22
                 color: ZYNTheme.primary
+            }
+            Item {
+                visible: row.finished
+                width: 32
+                height: 32
+                anchors.verticalCenter: parent.verticalCenter
+                FinishedMark {
+                    objectName: "movieUrlFinished"
+                    anchors.centerIn: parent
+                    size: 22
+                }
             }
             // The still: 64 high, cut to cover; a picture that fails keeps a narrow empty space.
             Item {
@@ -266,6 +317,8 @@ Column {
         onLoaded: {
             item.placeholderImage = Qt.binding(() => row.placeholderImage);
             item.playlistKeys = Qt.binding(() => row.playlistKeys);
+            item.movieId = Qt.binding(() => row.movieId);
+            item.listSeason = Qt.binding(() => row.kind === "season" ? row.partText(row.data_.season) : row.listSeason);
             item.receivesExpandLast = Qt.binding(() => row.receivesExpandLast);
             item.items = Qt.binding(() => row.subItems);
         }

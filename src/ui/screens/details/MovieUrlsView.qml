@@ -17,6 +17,10 @@ Item {
     property bool receivesExpandLast: true
     // The voices already in the playlist (DetailsViewModel.playlistKeys).
     property var playlistKeys: []
+    // The title's identifier: the rows show how far each part has been watched.
+    property string movieId
+    // The season these rows belong to (a season's episodes), "" for none.
+    property string listSeason
 
     // A voice, trailer or episode page to play; voice, season and episode are null when absent.
     signal play(string url, var voice, var season, var episode)
@@ -71,6 +75,8 @@ Item {
                 item: view.items[index]
                 placeholderImage: view.placeholderImage
                 playlistKeys: view.playlistKeys
+                movieId: view.movieId
+                listSeason: view.listSeason
                 receivesExpandLast: view.receivesExpandLast && index === view._shape.length - 1
                 onPlay: (url, voice, season, episode) => view.play(url, voice, season, episode)
                 onTorrent: (link) => view.torrent(link)

@@ -2,8 +2,9 @@ import QtQuick
 import Zyn
 
 // The home screen's catalogue under its top row: the tabs, the search and filter buttons, the
-// offline banner, the chips and the grid of cards. Kept in a file of its own so that the screen's
-// first frame (its splash) does not even compile it.
+// offline banner, the chips and the grid of cards, which on the first tab starts with the
+// "continue watching" row (the grid's header: it scrolls with the cards). Kept in a file of its
+// own so that the screen's first frame (its splash) does not even compile it.
 Item {
     id: body
 
@@ -11,6 +12,10 @@ Item {
     required property Item screen
     // Where the keyboard enters the catalogue (the screen's contentStart).
     readonly property alias catalogueGrid: grid
+    // The row shows over the first tab's titles, not over search results, and not in place of a
+    // catalogue that failed or found nothing (their notices take the grid's place).
+    readonly property bool continueRowShown: screen.vm !== null && screen.vm.currentTab === 0
+                                             && !screen.vm.hasActiveSearch && screen.vm.movieCount > 0
 
     Column {
         id: header
@@ -156,6 +161,7 @@ Item {
             // Bound to its own title's roles: a page appended leaves this card alone.
             AppMovieCard {
                 required property var model
+                movieId: model.movieId ?? ""
                 title: model.title ?? ""
                 genres: model.genres ?? ""
                 year: model.year
@@ -167,6 +173,18 @@ Item {
                 onTapped: screen.openMovie(model.movie)
             }
         }
+        header: Component {
+            ContinueRow {
+                width: grid.width
+                cardWidth: grid.cellWidth
+                entries: body.continueRowShown ? screen.vm.continueRow : []
+                onOpenEntry: (entry) => screen.resume(entry)
+                onRemoveEntry: (entry) => screen.vm.removeFromContinueRow(entry.movieId)
+                // The keyboard goes on to the catalogue before the row goes.
+                onEmptied: grid.focusCard(0)
+            }
+        }
+        keyboardHeader: headerItem
         // A next page that did not come: said at the end, under the titles already there.
         footer: screen.vm !== null && screen.vm.loadFailed && screen.vm.movieCount > 0 ? pageFailure : null
         onContentYChanged: screen.onScrolled(grid)

@@ -58,6 +58,11 @@ AppScaffold {
         dialogLoader.setSource(Qt.resolvedUrl(file), properties)
     }
 
+    // A card of the "continue watching" row: its part plays at once, from where it stopped.
+    function resume(entry) {
+        ZynApp.router.play(entry.url, entry.part)
+    }
+
     function onScrolled(grid) {
         // A failed page waits for its retry rather than being asked for at every scroll step.
         if (!vm || vm.movieCount === 0 || vm.loadFailed)

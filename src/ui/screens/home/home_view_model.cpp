@@ -3,6 +3,7 @@
 #include "app.h"
 
 #include "core/logging.h"
+#include "data/playback_positions.h"
 #include "data/prefs/preferences.h"
 #include "data/repository/main_repository.h"
 #include "state/app_view_model.h"
@@ -112,6 +113,15 @@ void HomeViewModel::start(AppViewModel *appViewModel, Preferences *preferences, 
     if (m_preferences->takeSignInAgainNotice() && m_dialogs)
         static_cast<void>(m_dialogs->showAppMessageDialog(
             QStringLiteral("Не удалось прочитать сохранённый вход. Войдите в аккаунт снова.")));
+    m_positions = m_repository ? m_repository->positions() : nullptr;
+    if (m_positions) {
+        connect(m_positions, &PlaybackPositions::changed, this, &HomeViewModel::_followPositions);
+        connect(this, &ScreenViewModel::currentChanged, this, [this] {
+            if (current() && m_continueRowStale)
+                _rebuildContinueRow();
+        });
+        _rebuildContinueRow();
+    }
     // Neither is awaited: a dropped task runs to its end and frees itself.
     static_cast<void>(refresh());
     static_cast<void>(_checkUpdate());
@@ -641,6 +651,68 @@ QCoro::Task<> HomeViewModel::_showUpdate()
     if (answer == true)
         Q_EMIT installRequested(offer.url);
     dismissUpdate();
+}
+
+QVariantMap HomeViewModel::continueCard(const ContinueEntry &entry)
+{
+    const PlaybackKey &key = entry.key;
+    const bool episode = !key.season.isEmpty() && !key.episode.isEmpty();
+    const QString partLabel = episode ? QStringLiteral("С%1 · Э%2").arg(key.season, key.episode) : QString();
+    // Where it starts: a next episode from its beginning.
+    const QString from
+        = entry.resumeMs > 0 ? QStringLiteral("с ") + playback::clockText(entry.resumeMs) : QStringLiteral("с начала");
+    return {
+        {QStringLiteral("movieId"), key.movieId},
+        {QStringLiteral("title"), entry.movie.title.isEmpty() ? QStringLiteral("Без названия") : entry.movie.title},
+        {QStringLiteral("poster"), entry.movie.poster},
+        {QStringLiteral("rating"), entry.movie.rating.isNull() ? QVariant() : QVariant(entry.movie.rating)},
+        {QStringLiteral("genres"), entry.movie.genres},
+        {QStringLiteral("year"), entry.movie.year.isNull() ? QVariant() : QVariant(entry.movie.year)},
+        {QStringLiteral("url"), entry.url},
+        {QStringLiteral("part"),
+            QVariantMap {
+                {QStringLiteral("movieId"), key.movieId},
+                {QStringLiteral("season"), key.season},
+                {QStringLiteral("episode"), key.episode},
+                {QStringLiteral("voice"), key.voice},
+                {QStringLiteral("resumeMs"), entry.resumeMs},
+            }},
+        {QStringLiteral("progress"), entry.progress},
+        {QStringLiteral("partLabel"), partLabel},
+        {QStringLiteral("note"), partLabel.isEmpty() ? from : partLabel + QStringLiteral(" · ") + from},
+    };
+}
+
+void HomeViewModel::removeFromContinueRow(const QString &movieId)
+{
+    if (m_positions && !movieId.isEmpty())
+        m_positions->removeFromRow(movieId);
+}
+
+void HomeViewModel::_followPositions()
+{
+    // A player on top records every few seconds: the row under it is built once it shows again.
+    if (current())
+        _rebuildContinueRow();
+    else
+        m_continueRowStale = true;
+}
+
+void HomeViewModel::_rebuildContinueRow()
+{
+    m_continueRowStale = false;
+    QVariantList row;
+    if (m_positions && !m_disposed) {
+        const QList<ContinueEntry> entries = m_positions->continueRow();
+        row.reserve(entries.size());
+        for (const ContinueEntry &entry : entries)
+            row.append(continueCard(entry));
+    }
+    // The same cards keep their delegates (and the keyboard focus on one of them).
+    if (row == m_continueRow)
+        return;
+    m_continueRow = std::move(row);
+    Q_EMIT continueRowChanged();
 }
 
 void HomeViewModel::dispose()

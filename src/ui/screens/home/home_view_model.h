@@ -30,7 +30,9 @@ namespace zyn {
 class AppViewModel;
 class DialogHost;
 class MainRepository;
+class PlaybackPositions;
 class Preferences;
+struct ContinueEntry;
 
 // The state behind the home screen: category tabs, the titles of the selected tab loaded so far
 // (a list model, paged by its TitlePager), the search text, the catalogue filter, the search
@@ -66,6 +68,10 @@ class HomeViewModel : public ScreenViewModel
     Q_PROPERTY(QStringList messages READ messages NOTIFY changed)
     // The selected tab's first page came and holds no title (a search or filter that matches none).
     Q_PROPERTY(bool nothingFound READ nothingFound NOTIFY changed)
+    // The "continue watching" row over the first tab's titles: one map per title (continueCard),
+    // newest first; empty when nothing is half watched. It follows the playback positions while
+    // the screen is on show, and catches up when it comes back.
+    Q_PROPERTY(QVariantList continueRow READ continueRow NOTIFY continueRowChanged)
 
 public:
     // Loads the first page of the first tab, checks for an update and lets the splash go one
@@ -111,6 +117,13 @@ public:
     [[nodiscard]] bool updateIsNewer() const;
     [[nodiscard]] int versionCode() const { return m_versionCode; }
     [[nodiscard]] bool nothingFound() const { return m_nothingFound; }
+    [[nodiscard]] const QVariantList &continueRow() const { return m_continueRow; }
+    // A card of the row: "movieId", "title", "poster", "rating", "genres", "year" of the stored
+    // title; "url" to play and "part" to hand the player with it ("movieId", "season", "episode",
+    // "voice", "resumeMs"); "progress" (0..1) for its bar; "partLabel" ("С2 · Э5" for an episode,
+    // empty for a film) and "note", the card's line: the part and where it starts ("С2 · Э5 · с
+    // 12:34", "с 1:02:03" for a film, "С2 · Э6 · с начала" for a next episode).
+    [[nodiscard]] static QVariantMap continueCard(const ContinueEntry &entry);
 
     // The filters of a page request, built from the current state and preferences.
     [[nodiscard]] ContentFilters currentFilters() const;
@@ -143,6 +156,8 @@ public:
     // read, a notice says so and the list is empty (the search itself still works).
     Q_INVOKABLE void loadSearchHistory();
     Q_INVOKABLE void clearSearchHistory();
+    // The title goes from the "continue watching" row (its positions stay for its bars).
+    Q_INVOKABLE void removeFromContinueRow(const QString &movieId);
 
 Q_SIGNALS:
     void changed();
@@ -152,6 +167,7 @@ Q_SIGNALS:
     void visibleTabsChanged();
     // The user chose to install the offered update from `address`.
     void installRequested(const QString &address);
+    void continueRowChanged();
 
 protected:
     bool attach(ZynApp &app) override;
@@ -172,6 +188,9 @@ private:
     [[nodiscard]] QVariantList checkedGenresValue() const;
     [[nodiscard]] QVariantList checkedCountriesValue() const;
     [[nodiscard]] QVariant updateResultValue() const;
+    // Builds the row again from the positions, now while on show, else once back on show.
+    void _followPositions();
+    void _rebuildContinueRow();
 
     AppViewModel *m_appViewModel = nullptr;
     Preferences *m_preferences = nullptr;
@@ -202,6 +221,9 @@ private:
 
     QTimer m_splashTimer;
     DbStreamPtr<HistoryDto> m_historyStream;
+    QPointer<PlaybackPositions> m_positions;
+    QVariantList m_continueRow;
+    bool m_continueRowStale = false;
 
     // The stored settings that shape the catalogue, as the titles on show were asked with.
     struct CatalogueSettings

@@ -1,8 +1,8 @@
 import QtQuick
 import Zyn
 
-// The titles marked watched, latest first, following the database from the first frame on; the
-// stream's error shows in place of the grid. Clearing asks first and empties the screen at once.
+// The titles marked watched, latest first, following the database from the first frame on, each
+// with the last episode played and how far; the stream's error shows in place of the grid. Clearing asks first and empties the screen at once.
 AppScaffold {
     id: screen
     objectName: "historyScreen"
@@ -54,6 +54,7 @@ AppScaffold {
         anchors.bottom: parent.bottom
         titles: screen.vm ? screen.vm.titles : null
         emptyText: "История пуста"
+        playbackNotes: true
         failed: screen.vm !== null && screen.vm.listFailed
         failureText: screen.vm ? screen.vm.loadFailureText : ""
         onOpenMovie: (title) => screen.openMovie(title)
