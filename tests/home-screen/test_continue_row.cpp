@@ -404,16 +404,12 @@ private Q_SLOTS:
         QCOMPARE(top.pattern, QStringLiteral("/u/:m"));
         QCOMPARE(QUrl::fromPercentEncoding(top.location.mid(3).toUtf8()), page);
         // The part and the place to start, for the player to start there without asking.
-        if (AppRouter::staticMetaObject.indexOfMethod("play(QString,QVariantMap)") >= 0) {
-            const QVariantMap part = top.params.value(QStringLiteral("part")).toMap();
-            QCOMPARE(part.value(QStringLiteral("movieId")).toString(), title.id);
-            QCOMPARE(part.value(QStringLiteral("season")).toString(), season);
-            QCOMPARE(part.value(QStringLiteral("episode")).toString(), episode);
-            QCOMPARE(part.value(QStringLiteral("voice")).toString(), voice);
-            QCOMPARE(part.value(QStringLiteral("resumeMs")).toLongLong(), 12 * kMinute + 34'000);
-        } else {
-            qWarning("The router takes no part with the address yet: the resume time is not checked.");
-        }
+        const QVariantMap part = top.params.value(QStringLiteral("part")).toMap();
+        QCOMPARE(part.value(QStringLiteral("movieId")).toString(), title.id);
+        QCOMPARE(part.value(QStringLiteral("season")).toString(), season);
+        QCOMPARE(part.value(QStringLiteral("episode")).toString(), episode);
+        QCOMPARE(part.value(QStringLiteral("voice")).toString(), voice);
+        QCOMPARE(part.value(QStringLiteral("resumeMs")).toLongLong(), 12 * kMinute + 34'000);
     }
 
     // The keyboard comes to the row ahead of the catalogue: Tab from the screen gives its first
