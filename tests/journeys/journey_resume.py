@@ -37,6 +37,20 @@ def offered(j):
     return button, int(minutes) * 60 + int(seconds)
 
 
+def row(j):
+    return j.find("list", "Продолжить просмотр", timeout=30)
+
+
+def row_titles(j):
+    cards = [n for n in j.find_all("push button", root=row(j)) if n.description]
+    return [c.name for c in sorted(cards, key=lambda n: n.extents()[0])]
+
+
+def row_card(j, title):
+    return j.wait(lambda: next((n for n in j.find_all("push button", title, root=row(j)) if n.description), None),
+                  30, f"{title!r} in the row")
+
+
 def body(j):
     mpris = Mpris()
 
@@ -93,10 +107,8 @@ def body(j):
     mpris.seek(60)
     j.wait(lambda: before + 58 <= mpris.position() < before + 75, 30, "the position a minute on")
     j.wait(lambda: mpris.position() >= before + 63, 60, "the video to play on a minute later")
+    last = mpris.position()
     leave(j)
-
-    # The home screen's "Продолжить просмотр" row comes in here: the title with its bar, opened
-    # from the row it resumes directly (no offer); a finished episode moves the row to the next.
 
     j.step("play the voice again and choose «С начала»: the video plays from the start")
     play_voice(j)
@@ -110,7 +122,56 @@ def body(j):
     assert mpris.position() < 30, mpris.position()
     j.screenshot("from-the-start")
     leave(j)
-    print(f"resumed {title!r} at {resumed:.1f} s (saved {saved} s)")
+    # Left within its first 30 s: the place worth returning to stays the one before.
+
+    j.step("the home screen's first tab starts with «Продолжить просмотр»: the film, its place and its bar")
+    j.press("Назад")
+    j.open_tab("Главная")
+    card = row_card(j, title)
+    assert "просмотрено" in card.description, card.description
+    minutes, seconds = re.search(r"с (\d+):(\d\d)", card.description).groups()
+    shown = int(minutes) * 60 + int(seconds)
+    assert abs(shown - last) <= 10, f"the row says {shown} s, left at about {last:.0f} s"
+    j.require_names("the home screen with its row")
+    j.screenshot("home-row")
+
+    j.step("the row's card resumes at once, with no offer")
+    card.press()
+    page, video = player(j)
+    j.wait(lambda: mpris.present() and mpris.can_seek() and mpris.position() > 60, 60, "the position at the saved one")
+    assert abs(mpris.position() - shown) <= 5, f"resumed at {mpris.position():.1f} s, the row said {shown} s"
+    assert not j.find_all("push button", "re:" + OFFER.pattern), "the row's card asked again"
+    assert j.moving(video, within=20), "the video does not play from the row"
+    j.key("Escape")
+    j.gone("document web", "re:плеер$")
+
+    j.step("an episode watched to its end: the row moves the series on to the next episode")
+    series = j.open_playable("Сериалы")
+    j.press("re:^Сезон №1$")
+    j.press("re:^Эпизод №1(:|$)")
+    j.press("Выбрать в процессе")
+    page, video = player(j)
+    j.wait(lambda: mpris.present() and mpris.can_seek(), 60, "a seekable episode on the bus")
+    # Into its last 5 %: the episode counts as watched to its end.
+    mpris.set_position(mpris.length() - 20)
+    j.wait(lambda: mpris.position() >= mpris.length() - 22, 30, "the position near the end")
+    j.key("Escape")
+    j.gone("document web", "re:плеер$")
+    j.press("Назад")
+    j.open_tab("Главная")
+    card = row_card(j, series)
+    assert re.search(r"С1 · Э2 · с начала", card.description), card.description
+    # Newest first: the series ahead of the film.
+    assert row_titles(j)[:2] == [series, title], row_titles(j)
+    j.screenshot("home-row-next-episode")
+    card.press()
+    page, video = player(j)
+    j.wait(lambda: mpris.present() and mpris.can_seek(), 60, "the next episode on the bus")
+    assert mpris.position() < 20, f"the next episode starts at {mpris.position():.1f} s"
+    assert not j.find_all("push button", "re:" + OFFER.pattern), "the next episode asked to continue"
+    j.key("Escape")
+    j.gone("document web", "re:плеер$")
+    print(f"resumed {title!r} at {resumed:.1f} s (saved {saved} s); {series!r} went on to episode 2")
 
 
 if __name__ == "__main__":
