@@ -53,21 +53,6 @@ bool isSeriesPart(const PlaybackKey &key)
     return !key.season.isEmpty() && !key.episode.isEmpty();
 }
 
-// Season and episode labels as the details screen matches them: numbers by their value ("01" is
-// "1"), anything else as trimmed text.
-bool sameLabel(const QString &a, const QString &b)
-{
-    const QString ta = a.trimmed();
-    const QString tb = b.trimmed();
-    bool okA = false;
-    bool okB = false;
-    const qlonglong na = ta.toLongLong(&okA);
-    const qlonglong nb = tb.toLongLong(&okB);
-    if (okA && okB)
-        return na == nb;
-    return ta == tb;
-}
-
 QVariantMap progressMap(const PlaybackPosition *p)
 {
     QVariantMap m;
@@ -410,12 +395,12 @@ std::optional<PlaybackPositions::NextPart> PlaybackPositions::nextEpisode(
         return std::nullopt;
     const QList<PlayerSeason> &seasons = movie.playerUrls->seasons;
     const auto seasonAt = std::find_if(seasons.cbegin(), seasons.cend(),
-        [&after](const PlayerSeason &s) { return sameLabel(s.season, after.season); });
+        [&after](const PlayerSeason &s) { return samePartLabel(s.season, after.season); });
     if (seasonAt == seasons.cend())
         return std::nullopt;
     const QList<PlayerEpisode> &episodes = seasonAt->episodes;
     const auto episodeAt = std::find_if(episodes.cbegin(), episodes.cend(),
-        [&after](const PlayerEpisode &e) { return sameLabel(e.episode, after.episode); });
+        [&after](const PlayerEpisode &e) { return samePartLabel(e.episode, after.episode); });
     if (episodeAt == episodes.cend())
         return std::nullopt;
 

@@ -133,4 +133,17 @@ Json TorrentUrl::toJson() const
     return j;
 }
 
+bool samePartLabel(const QString &a, const QString &b)
+{
+    const QString ta = a.trimmed();
+    const QString tb = b.trimmed();
+    bool okA = false;
+    bool okB = false;
+    const qlonglong na = ta.toLongLong(&okA);
+    const qlonglong nb = tb.toLongLong(&okB);
+    if (okA && okB)
+        return na == nb;
+    return ta == tb;
+}
+
 } // namespace zyn

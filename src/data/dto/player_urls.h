@@ -123,4 +123,8 @@ public:
     bool operator==(const TorrentUrl &) const = default;
 };
 
+// Whether two season (or episode) labels name the same part: numbers by their value ("01" is "1"),
+// anything else as trimmed text ("1a" is only "1a").
+[[nodiscard]] bool samePartLabel(const QString &a, const QString &b);
+
 } // namespace zyn

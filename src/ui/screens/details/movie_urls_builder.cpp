@@ -257,15 +257,7 @@ QVariantList MovieUrlsBuilder::toQml(const QList<MovieUrlItem> &items)
 
 bool MovieUrlsBuilder::samePart(const QString &a, const QString &b)
 {
-    const QString ta = a.trimmed();
-    const QString tb = b.trimmed();
-    bool okA = false;
-    bool okB = false;
-    const qlonglong na = ta.toLongLong(&okA);
-    const qlonglong nb = tb.toLongLong(&okB);
-    if (okA && okB)
-        return na == nb;
-    return ta == tb;
+    return samePartLabel(a, b);
 }
 
 QString MovieUrlsBuilder::downloadStateName(DownloadVoiceState state)
