@@ -3,7 +3,8 @@
 // open the application is the MPRIS player "org.mpris.MediaPlayer2.zyn" and goes with the player;
 // the desktop's Play/Pause/Stop reach the page, Next/Previous switch TV channels, the metadata and
 // the playback status follow (with PropertiesChanged); the film's position and length are told and
-// the desktop seeks the page's video (Seek, SetPosition, Seeked); a stand-in screensaver registered here
+// the desktop seeks the page's video (Seek, SetPosition, Seeked); Volume is the players' sound, read and
+// written; a stand-in screensaver registered here
 // records that the inhibit is taken while video plays and released on pause, on leaving and on a
 // crash of the page; and a page renderer killed under a playing page shows the crash page, whose
 // button loads the page again, and the next player works. The crash page's screenshot goes to

@@ -1,6 +1,7 @@
 // The home screen in the real root view, against the stand-in service over HTTPS with a real
 // database file: tabs per account, paging on scroll, search and filter through their dialogs and
-// chips, going back out of a dialog, the offline banner, the update offer, and screenshots.
+// chips, going back out of a dialog, the offline banner, the update offer, the list of the
+// catalogue's keys, and screenshots.
 #include "app_fixture.h"
 
 #include "data/repository/main_repository.h"

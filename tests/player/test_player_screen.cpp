@@ -7,7 +7,9 @@
 // advertisement mode and the failed page go to test-artifacts/. The playback positions: recorded
 // from the poll and on leaving, for the part the route names or the page tells; the offer to
 // continue (its buttons by pointer and keyboard, the page's video sought there), a start the route
-// gives, and nothing for trailers and the advertisement.
+// gives, and nothing for trailers and the advertisement. The sound (volume keys, M, the indicator,
+// kept across a late video, a reload, titles and starts), full screen by F, F11 and a double click,
+// the page's text boxes keeping the keys, and the keys' overlay.
 #include "app_fixture.h"
 #include "launch_recorder.h"
 
@@ -1470,7 +1472,7 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(h.app->router()->location(), QStringLiteral("/n"), kTimeout);
     }
 
-    // Without an address: the advertisement page, only Escape acts, no poll.
+    // Without an address: the advertisement page, only Escape (and M, F1) acts, no poll.
     void advertisementMode()
     {
         PlayerApp h;
@@ -1503,6 +1505,18 @@ private Q_SLOTS:
         // It keeps no position and offers nothing.
         QVERIFY(!h.vm()->playbackKey());
         QCOMPARE(h.vm()->offerShown(), false);
+        // M mutes the advertisement too; its list of keys has no seeking, volume keys or full screen.
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(), QStringLiteral("1.00 muted"));
+        h.press(Qt::Key_F1);
+        QTRY_VERIFY(h.named(QStringLiteral("shortcutsOverlay"))->isVisible());
+        QCOMPARE(h.visibleTexts(QStringLiteral("shortcutAction")),
+            (QStringList {QStringLiteral("Выключить и включить звук"), QStringLiteral("Эта подсказка"),
+                QStringLiteral("Выйти из полноэкранного режима, иначе закрыть плеер")}));
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.named(QStringLiteral("shortcutsOverlay"))->isVisible());
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/u"));
+        QCOMPARE(h.pageKeys().size(), keys.size());
 
         h.press(Qt::Key_Escape);
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));

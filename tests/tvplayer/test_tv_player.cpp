@@ -4,7 +4,8 @@
 // a channel without time shift, channel switching (and the channels screen showing the channel
 // switched to on the way back), the guide refresh, full screen and the Escape order, an
 // address-only route and the page's "escape" messages; a stream that fails or stalls is noticed,
-// retried and plays again by itself once it is back. Screenshots of the player with its
+// retried and plays again by itself once it is back; M mutes the stream at the kept level and F1
+// lists the player's keys. Screenshots of the player with its
 // controls, with the guide open, in full screen with the exit hint and without signal go to
 // test-artifacts/.
 #include "app_fixture.h"

@@ -232,8 +232,11 @@ void PlayerViewModel::setUrl(const QString &url)
 {
     if (url == m_url)
         return;
+    const bool wasAd = isAd();
     m_url = url;
     Q_EMIT changed();
+    if (isAd() != wasAd)
+        Q_EMIT shortcutsChanged();
 }
 
 void PlayerViewModel::setPart(const QVariantMap &part)

@@ -77,7 +77,7 @@ class PlayerViewModel : public ScreenViewModel
     // The window, the sound of the page's video and the overlay with the keys (PlayerWindow).
     Q_PROPERTY(zyn::PlayerWindow *player READ player CONSTANT)
     // The keys the overlay lists: {keys, action} in the order shown.
-    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY changed)
+    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
 
 public:
     static constexpr auto kAdTitle = "Реклама";
@@ -186,6 +186,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The keys differ in advertisement mode.
+    void shortcutsChanged();
     // Asks the screen to run `script` in the application's script world of the page and hand the
     // result back with `id`.
     void scriptRequested(int id, const QString &script);
