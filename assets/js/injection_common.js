@@ -243,4 +243,152 @@
   document.addEventListener('keydown', function (e) {
     if (e.key === 'Escape' || e.keyCode === 27) post({ zyn: 'escape' });
   }, true);
+
+  // The sound the application keeps (its level and mute): set on the page's video, and again on
+  // each video the page shows later (one that appears late, a new source). Once per video and
+  // setting, so that the page's own controls change it in between.
+  var audio = null, audioRound = 0;
+  function applyAudio(v) {
+    if (!audio || !v || v.__zynAudioRound === audioRound) return;
+    // Set in this script world only: the page does not see it.
+    v.__zynAudioRound = audioRound;
+    try { v.volume = audio.volume; } catch (e) {}
+    try { v.muted = audio.muted; } catch (e) {}
+  }
+  api.setAudio = function (volume, muted) {
+    var level = Number(volume);
+    if (!isFinite(level)) return false;
+    audio = { volume: Math.min(1, Math.max(0, level)), muted: !!muted };
+    audioRound += 1;
+    applyAudio(findVideo());
+    return true;
+  };
+  function onNewSource(e) {
+    var v = findVideo();
+    if (!audio || !v || e.target !== v) return;
+    v.__zynAudioRound = -1;
+    applyAudio(v);
+  }
+
+  // Whether an editable element of the page has the focus (an input for text, a text area, an
+  // editable region; inside a frame of the same origin too): the application then leaves the keys
+  // to the page. Told on every change.
+  var textInputs = { text: 1, search: 1, email: 1, url: 1, tel: 1, password: 1, number: 1, date: 1,
+                     'datetime-local': 1, month: 1, time: 1, week: 1 };
+  function focusedElement() {
+    var el = null;
+    try { el = document.activeElement; } catch (e) {}
+    for (var depth = 0; el && (el.tagName === 'IFRAME' || el.tagName === 'FRAME') && depth < 4; ++depth) {
+      var inner = null;
+      try { inner = el.contentDocument; } catch (e) {}
+      if (!inner) return null;
+      el = inner.activeElement;
+    }
+    return el;
+  }
+  function isEditable(el) {
+    if (!el) return false;
+    if (el.isContentEditable) return true;
+    var tag = String(el.tagName || '').toUpperCase();
+    if (tag === 'TEXTAREA') return !el.disabled && !el.readOnly;
+    if (tag !== 'INPUT') return false;
+    var type = String(el.type || 'text').toLowerCase();
+    return !!textInputs[type] && !el.disabled && !el.readOnly;
+  }
+  var editing = false;
+  function reportEditing() {
+    var now = false;
+    try { now = document.hasFocus() && isEditable(focusedElement()); } catch (e) {}
+    if (now === editing) return;
+    editing = now;
+    post({ zyn: 'editing', value: now });
+  }
+  function editingSoon() { setTimeout(reportEditing, 0); }
+
+  // A double click on the page's video, or on what lies over it without being one of the page's
+  // controls, asks the application to toggle its full screen. A page that toggles its own full
+  // screen on that double click keeps it: nothing is asked then.
+  var controlsSelector = 'a,button,input,select,textarea,label,summary,video[controls],[contenteditable],' +
+    '[role=button],[role=slider],[role=menu],[role=menuitem],[role=tab],[role=checkbox],[role=listbox],' +
+    '[role=option],[role=toolbar]';
+  var controlWords = /control|button|menu|setting|slider|progress|seek|volume|toolbar|caption|subtitle/i;
+  function isControl(el) {
+    for (var n = el, depth = 0; n && n.nodeType === 1 && depth < 12; n = n.parentElement, ++depth) {
+      if (n.tagName === 'VIDEO') return n.hasAttribute('controls');
+      try { if (n.matches && n.matches(controlsSelector)) return true; } catch (e) {}
+      var names = String(n.id || '') + ' ' + (typeof n.className === 'string' ? n.className : '');
+      if (controlWords.test(names)) return true;
+    }
+    return false;
+  }
+  // The video's rectangle in the viewport of `win`, through the frames between them.
+  function rectIn(win, v) {
+    var r = v.getBoundingClientRect(), left = r.left, top = r.top;
+    var w = v.ownerDocument.defaultView;
+    for (var depth = 0; w && w !== win && depth < 4; ++depth) {
+      var frame = null;
+      try { frame = w.frameElement; } catch (e) {}
+      if (!frame) return null;
+      var fr = frame.getBoundingClientRect();
+      left += fr.left; top += fr.top;
+      w = frame.ownerDocument.defaultView;
+    }
+    return w === win ? { left: left, top: top, right: left + r.width, bottom: top + r.height } : null;
+  }
+  var lastOwnFullscreen = 0;
+  function noteFullscreen() { lastOwnFullscreen = Date.now(); }
+  function onDoubleClick(e) {
+    var v = findVideo();
+    var target = e.target;
+    if (!v || !target || target.nodeType !== 1) return;
+    var view = target.ownerDocument && target.ownerDocument.defaultView;
+    if (target !== v) {
+      if (isControl(target)) return;
+      var r = view ? rectIn(view, v) : null;
+      if (!r || e.clientX < r.left || e.clientX > r.right || e.clientY < r.top || e.clientY > r.bottom) return;
+    } else if (v.hasAttribute('controls')) {
+      return;
+    }
+    var at = Date.now();
+    setTimeout(function () {
+      if (lastOwnFullscreen >= at) return;
+      post({ zyn: 'fullscreenToggle' });
+    }, 300);
+  }
+
+  // The documents watched: this one, and that of the video and of the frames of the same origin,
+  // as they appear.
+  function watchDocument(doc) {
+    if (!doc || doc.__zynWatched) return;
+    doc.__zynWatched = true;
+    doc.addEventListener('focusin', editingSoon, true);
+    doc.addEventListener('focusout', editingSoon, true);
+    doc.addEventListener('dblclick', onDoubleClick, false);
+    doc.addEventListener('fullscreenchange', noteFullscreen, true);
+    doc.addEventListener('webkitfullscreenchange', noteFullscreen, true);
+    doc.addEventListener('loadstart', onNewSource, true);
+  }
+  function watchFrames(win, depth) {
+    for (var i = 0; i < win.frames.length && depth < 3; ++i) {
+      var doc = null;
+      try { doc = win.frames[i].document; } catch (e) {}
+      if (!doc) continue;
+      watchDocument(doc);
+      watchFrames(win.frames[i], depth + 1);
+    }
+  }
+  function tick() {
+    watchFrames(window, 0);
+    var v = findVideo();
+    if (v) {
+      watchDocument(v.ownerDocument);
+      applyAudio(v);
+    }
+    reportEditing();
+  }
+  watchDocument(document);
+  window.addEventListener('blur', editingSoon, true);
+  window.addEventListener('focus', editingSoon, true);
+  setInterval(tick, 500);
+  tick();
 })();

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace zyn {
@@ -102,6 +103,16 @@ bool MprisPlayerAdaptor::canPlay() const
 bool MprisPlayerAdaptor::canPause() const
 {
     return canPlay();
+}
+
+double MprisPlayerAdaptor::volume() const
+{
+    return m_session->volume();
+}
+
+void MprisPlayerAdaptor::setVolume(double volume)
+{
+    m_session->requestVolume(volume);
 }
 
 qlonglong MprisPlayerAdaptor::position() const
@@ -213,6 +224,7 @@ void MediaSession::claim(QObject *player)
     m_durationMs = 0;
     setPosition(0);
     m_positionKnown = false;
+    m_volume = 1.0;
     ++m_trackNumber;
     publish();
     updateInhibit();
@@ -234,6 +246,7 @@ void MediaSession::reset()
     m_durationMs = 0;
     setPosition(0);
     m_positionKnown = false;
+    m_volume = 1.0;
     updateInhibit();
     withdraw();
 }
@@ -289,6 +302,17 @@ void MediaSession::seeked(QObject *player, qint64 positionMs)
     m_positionKnown = true;
     if (m_bus && m_objectRegistered)
         Q_EMIT m_playerAdaptor->Seeked(this->positionMs() * 1000);
+}
+
+void MediaSession::updateVolume(QObject *player, double volume)
+{
+    if (!player || player != m_player || !std::isfinite(volume))
+        return;
+    volume = std::clamp(volume, 0.0, 1.0);
+    if (volume == m_volume)
+        return;
+    m_volume = volume;
+    notifyChanged(kPlayerInterface, {{QStringLiteral("Volume"), m_volume}});
 }
 
 void MediaSession::setPosition(qint64 positionMs)
@@ -408,6 +432,13 @@ void MediaSession::requestSetPosition(const QString &trackId, qint64 positionUs)
     Q_EMIT setPositionRequested(positionMs);
 }
 
+void MediaSession::requestVolume(double volume)
+{
+    if (!m_player || std::isnan(volume))
+        return;
+    Q_EMIT volumeRequested(std::clamp(volume, 0.0, 1.0));
+}
+
 // --- The MPRIS service ---
 
 void MediaSession::publish()
@@ -426,7 +457,8 @@ void MediaSession::publish()
     if (m_published) {
         // A new player: the controls that follow us refresh what they show.
         notifyChanged(kPlayerInterface,
-            {{QStringLiteral("Metadata"), metadata()}, {QStringLiteral("PlaybackStatus"), statusText(m_status)}});
+            {{QStringLiteral("Metadata"), metadata()}, {QStringLiteral("PlaybackStatus"), statusText(m_status)},
+                {QStringLiteral("Volume"), m_volume}});
         return;
     }
     if (m_nameRequestPending)

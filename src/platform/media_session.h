@@ -20,7 +20,8 @@ class MprisPlayerAdaptor;
 //
 // A player that knows where its video is tells the position and the length (updateProgress): the
 // desktop reads the position, extrapolated while the video plays, and may seek (Seek, SetPosition)
-// when the abilities say so; a jump of the position is told as Seeked.
+// when the abilities say so; a jump of the position is told as Seeked. The player's volume (0..1,
+// 0 while muted) is the desktop's Volume, which the desktop may set too (volumeRequested).
 //
 // Without a session bus (or when the bus refuses something) it logs once and carries on: nothing
 // here ever waits for the bus.
@@ -76,6 +77,9 @@ public:
     void updateProgress(QObject *player, qint64 positionMs, qint64 durationMs);
     // The player's position jumped to `positionMs` (a seek): the desktop is told with Seeked.
     void seeked(QObject *player, qint64 positionMs);
+    // The volume the player plays at now (0..1; 0 while muted). Calls from another player are
+    // ignored.
+    void updateVolume(QObject *player, double volume);
 
     [[nodiscard]] const Track &track() const { return m_track; }
     [[nodiscard]] Status status() const { return m_status; }
@@ -94,6 +98,7 @@ public:
     // length when one is known.
     [[nodiscard]] qint64 positionMs() const;
     [[nodiscard]] qint64 durationMs() const { return m_durationMs; }
+    [[nodiscard]] double volume() const { return m_volume; }
 
     // From the bus: handed to the player that holds the session, as the request signals.
     void requestPlayPause();
@@ -109,6 +114,8 @@ public:
     // MPRIS SetPosition: ignored for another track than the current one (a stale request), a
     // negative position or one past the length, and when the player cannot seek.
     void requestSetPosition(const QString &trackId, qint64 positionUs);
+    // MPRIS Volume set: within 0..1 (a negative one is 0, as MPRIS asks); not a number is ignored.
+    void requestVolume(double volume);
 
 Q_SIGNALS:
     void playPauseRequested();
@@ -120,6 +127,8 @@ Q_SIGNALS:
     void raiseRequested();
     void seekRequested(qint64 offsetMs);
     void setPositionRequested(qint64 positionMs);
+    // The desktop sets the volume (0..1).
+    void volumeRequested(double volume);
     void publishedChanged();
     void inhibitedChanged();
 
@@ -145,6 +154,7 @@ private:
     QElapsedTimer m_positionClock;
     qint64 m_durationMs = 0;
     bool m_positionKnown = false; // the player told one since it claimed the session
+    double m_volume = 1.0;
 
     QObject *m_busObject = nullptr; // carries the MPRIS adaptors
     MprisPlayerAdaptor *m_playerAdaptor = nullptr;

@@ -56,7 +56,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor
     Q_PROPERTY(double MinimumRate READ rate)
     Q_PROPERTY(double MaximumRate READ rate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume)
+    // Read and written by the desktop: the player's volume.
+    Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
     Q_PROPERTY(bool CanGoNext READ canGoNext)
     Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
@@ -71,7 +72,8 @@ public:
     [[nodiscard]] QString playbackStatus() const;
     [[nodiscard]] static double rate() { return 1.0; }
     [[nodiscard]] QVariantMap metadata() const;
-    [[nodiscard]] static double volume() { return 1.0; }
+    [[nodiscard]] double volume() const;
+    void setVolume(double volume);
     // In microseconds; 0 while the player has not told one.
     [[nodiscard]] qlonglong position() const;
     [[nodiscard]] bool canGoNext() const;

@@ -1,5 +1,7 @@
 #include "player/stream_player_html.h"
 
+#include <algorithm>
+
 namespace zyn {
 
 namespace {
@@ -67,12 +69,24 @@ constexpr char16_t kScript[] = uR"JS(
     if (window.__zynStream.mode === 'native') dataArrived();
   });
 
+  // The sound the application keeps, as the video's attributes say it now (none: full and heard).
+  function applyAudio() {
+    var muted = false;
+    try {
+      muted = video.getAttribute('data-zyn-muted') === 'true';
+      var level = video.getAttribute('data-zyn-volume');
+      if (level !== null && level !== '' && isFinite(Number(level)))
+        video.volume = Math.min(1, Math.max(0, Number(level)));
+    } catch (e) {}
+    try { video.muted = muted; } catch (e) {}
+  }
+
   function kick() {
     try {
       video.muted = true;
       var p = video.play();
       if (p && typeof p.then === 'function') {
-        p.then(function () { try { video.muted = false; } catch (e) {} },
+        p.then(applyAudio,
                function () { video.muted = true; try { var q = video.play(); if (q && q.catch) q.catch(function () {}); } catch (e) {} });
       }
     } catch (e) {}
@@ -144,7 +158,8 @@ QString escapeStreamAddress(const QString &address)
     return s;
 }
 
-QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &library, int load)
+QString buildInAppStreamPlayerHtml(
+    const QString &address, const HlsLibrary &library, int load, std::optional<StreamAudio> audio)
 {
     QString script = QString::fromUtf16(kScript);
     script.replace(QStringLiteral("%LOAD%"), QString::number(load));
@@ -160,6 +175,14 @@ QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &lib
         libraryTag += QStringLiteral(" crossorigin=\"anonymous\"></script>");
     }
 
+    QString audioAttributes;
+    if (audio)
+        audioAttributes = QStringLiteral(" %1=\"%2\" %3=\"%4\"")
+                              .arg(QString::fromLatin1(kStreamVolumeAttribute))
+                              .arg(std::clamp(audio->volume, 0.0, 1.0), 0, 'f', 2)
+                              .arg(QString::fromLatin1(kStreamMutedAttribute),
+                                  audio->muted ? QStringLiteral("true") : QStringLiteral("false"));
+
     return QStringLiteral("<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n"
                           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
                           "<style>\nhtml, body { margin: 0; padding: 0; width: 100%; height: 100%; background: #000; "
@@ -167,8 +190,9 @@ QString buildInAppStreamPlayerHtml(const QString &address, const HlsLibrary &lib
                           "video { width: 100%; height: 100%; object-fit: contain; background: #000; }\n</style>\n")
         + libraryTag
         + QStringLiteral("\n</head>\n<body>\n"
-                         "<video id=\"player\" playsinline webkit-playsinline muted autoplay></video>\n<script>")
-        + script + QStringLiteral("</script>\n</body>\n</html>\n");
+                         "<video id=\"player\" playsinline webkit-playsinline muted autoplay")
+        + audioAttributes + QStringLiteral("></video>\n<script>") + script
+        + QStringLiteral("</script>\n</body>\n</html>\n");
 }
 
 } // namespace zyn

@@ -22,6 +22,9 @@ Item {
     property alias blockList: hostController.blockList
     // Read when the item is completed; later changes are refused by the controller.
     property alias injectFullscreenBridge: hostController.injectFullscreenBridge
+    // The sound of the page's video (its level 0..1 and mute), once set.
+    property alias volume: hostController.volume
+    property alias muted: hostController.muted
     readonly property DesktopWebView controller: hostController
     readonly property alias view: view
 

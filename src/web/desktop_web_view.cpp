@@ -4,6 +4,7 @@
 #include "core/logging.h"
 #include "data/url_utils.h"
 #include "player/hls_utils.h"
+#include "player/stream_player_html.h"
 #include "player/web_rules.h"
 #include "web/web_environment.h"
 
@@ -17,11 +18,15 @@
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadRequest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace zyn {
 
 namespace {
 
 // Engine loading states as the view reports them (WebEngineView.LoadStatus).
+constexpr int kLoadStarted = 0;
 constexpr int kLoadSucceeded = 2;
 constexpr int kLoadFailed = 3;
 // net::ERR_ABORTED: a navigation stopped or refused on purpose (a blocked address, a new one).
@@ -205,6 +210,63 @@ void DesktopWebView::setUrl(const QString &url)
         _loadOrHandOff(trimmed);
 }
 
+void DesktopWebView::setVolume(double volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    volume = std::clamp(volume, 0.0, 1.0);
+    const bool given = m_audioGiven;
+    m_audioGiven = true;
+    if (volume == m_volume && given)
+        return;
+    m_volume = volume;
+    Q_EMIT audioChanged();
+    applyAudio();
+}
+
+void DesktopWebView::setMuted(bool muted)
+{
+    const bool given = m_audioGiven;
+    m_audioGiven = true;
+    if (muted == m_muted && given)
+        return;
+    m_muted = muted;
+    Q_EMIT audioChanged();
+    applyAudio();
+}
+
+void DesktopWebView::applyAudio()
+{
+    if (!m_initialized || !m_audioGiven)
+        return;
+    const QString volume = QString::number(m_volume, 'f', 2);
+    const QString muted = m_muted ? QStringLiteral("true") : QStringLiteral("false");
+    if (m_streamPageShown) {
+        // The stream page reads its video's attributes whenever it starts playback; the video
+        // itself follows at once.
+        runApplicationScript(QStringLiteral("(function(){var v=document.getElementById('player');if(!v)return false;"
+                                            "v.setAttribute('%1','%3');v.setAttribute('%2','%4');"
+                                            "try{v.volume=%3;}catch(e){}v.muted=%4;return true;})()")
+                                 .arg(QString::fromLatin1(kStreamVolumeAttribute),
+                                     QString::fromLatin1(kStreamMutedAttribute), volume, muted));
+        return;
+    }
+    // A web page: through its interface, once the scripts of its load have run (then again).
+    if (m_interfaceGeneration != m_navigationGeneration || m_interfaceGeneration == 0)
+        return;
+    runApplicationScript(
+        QStringLiteral("(function(){try{return _ZYN_app_injected_API.setAudio(%1,%2);}catch(e){return false;}})()")
+            .arg(volume, muted));
+}
+
+void DesktopWebView::setPageEditing(bool editing)
+{
+    if (editing == m_pageEditing)
+        return;
+    m_pageEditing = editing;
+    Q_EMIT editingMessage(editing);
+}
+
 void DesktopWebView::setBlockList(const QStringList &list)
 {
     if (list == m_blockList)
@@ -253,7 +315,11 @@ void DesktopWebView::_loadUrlInternal(const QString &address)
     if (isHlsUrl(normalized)) {
         m_streamPageShown = true;
         ++m_streamLoad;
-        Q_EMIT loadHtmlRequested(buildInAppStreamPlayerHtml(normalized, m_options.hlsLibrary, m_streamLoad), QUrl());
+        std::optional<StreamAudio> audio;
+        if (m_audioGiven)
+            audio = StreamAudio {m_volume, m_muted};
+        Q_EMIT loadHtmlRequested(
+            buildInAppStreamPlayerHtml(normalized, m_options.hlsLibrary, m_streamLoad, audio), QUrl());
         return;
     }
     const QUrl target(normalized);
@@ -350,6 +416,9 @@ void DesktopWebView::handlePopupClosed()
 
 void DesktopWebView::handleLoadingChanged(int status, bool isErrorPage, const QString &errorString, int errorCode)
 {
+    // A new document: nothing of it has the focus yet.
+    if (status == kLoadStarted)
+        setPageEditing(false);
     // The engine's own error page is not a completed navigation of ours.
     if (status == kLoadSucceeded && !isErrorPage)
         _onLoadingStateCompleted();
@@ -368,6 +437,9 @@ void DesktopWebView::_onLoadingStateCompleted()
     else
         setLoadFailed(false);
     const QString current = m_currentUrl;
+    // The stream page had its sound when it was built; it may have changed since.
+    if (m_streamPageShown && !current.startsWith(u"http"))
+        applyAudio();
     if (current.isEmpty() || current == u"about:blank" || !current.startsWith(u"http"))
         return;
     const QString normalized = normalizeHttpUrl(current);
@@ -399,8 +471,14 @@ void DesktopWebView::_injectScripts(int generation, int index)
                     + (answer.isEmpty() ? QStringLiteral("no result from ") + name : answer);
             return;
         }
+        if (name == u"common") {
+            // The page's interface is there: the video gets the sound, now and as it appears.
+            self->m_interfaceGeneration = generation;
+            self->applyAudio();
+        }
         Q_EMIT self->scriptInjected(name);
-        self->_injectScripts(generation, index + 1);
+        if (self)
+            self->_injectScripts(generation, index + 1);
     });
 }
 
@@ -501,6 +579,7 @@ void DesktopWebView::handleRenderProcessTerminated(int status, int exitCode)
     const QString where = m_currentUrl.startsWith(u"http") ? m_currentUrl : QStringLiteral("the stream page");
     qCWarning(lcWeb).noquote() << "DesktopWebView: the page's renderer ended (" + kind + ", exit code "
             + QString::number(exitCode) + ") at " + where;
+    setPageEditing(false);
     if (m_crashed)
         return;
     m_crashed = true;
@@ -590,6 +669,10 @@ void DesktopWebView::handleWebMessage(const QString &sender, const QVariant &mes
             Q_EMIT streamReport(report->state, report->detail);
     } else if (name == u"ended")
         Q_EMIT endedMessage();
+    else if (name == u"editing")
+        setPageEditing(web::messageFlag(*decoded));
+    else if (name == u"fullscreenToggle")
+        Q_EMIT fullscreenToggleMessage();
 }
 
 void DesktopWebView::runJavaScript(const QString &script, std::function<void(const QVariant &)> done)

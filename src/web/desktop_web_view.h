@@ -72,6 +72,11 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadFailedChanged)
     // Its code: the HTTP status of an error answer (400 and up), else the engine's negative code.
     Q_PROPERTY(int loadErrorCode READ loadErrorCode NOTIFY loadFailedChanged)
+    // The sound of the page's video, as the player keeps it: its level (0..1) and its mute. Once
+    // a screen has set either, the video of every page the host shows gets it (also a video that
+    // appears late, and after a reload); until then the page's own stays.
+    Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY audioChanged)
+    Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY audioChanged)
 
 public:
     using Options = WebHostOptions;
@@ -92,6 +97,12 @@ public:
     [[nodiscard]] bool injectFullscreenBridge() const { return m_options.injectFullscreenBridge; }
     void setInjectFullscreenBridge(bool on);
     [[nodiscard]] bool initialized() const { return m_initialized; }
+    [[nodiscard]] double volume() const { return m_volume; }
+    void setVolume(double volume);
+    [[nodiscard]] bool muted() const { return m_muted; }
+    void setMuted(bool muted);
+    // An editable element of the page shown has the focus, as the page last told.
+    [[nodiscard]] bool pageEditing() const { return m_pageEditing; }
     [[nodiscard]] QString bridgeScript();
     [[nodiscard]] QString shimScript();
     [[nodiscard]] QString relayScript();
@@ -178,6 +189,14 @@ Q_SIGNALS:
     void playbackMessage(bool playing);
     // The page's video played to its end.
     void endedMessage();
+    // An editable element of the page (an input, a text area, an editable region) took the focus
+    // (true) or lost it (false, also when a new document loads or the renderer ends): the
+    // player's keys are then the page's.
+    void editingMessage(bool editing);
+    // The user double-clicked the page's video (not one of the page's own controls): the player
+    // toggles its full screen.
+    void fullscreenToggleMessage();
+    void audioChanged();
     void crashedChanged();
     void loadFailedChanged();
     // The stream page now shown says how its stream fares: "playing", "stalled" or "failed" (a
@@ -204,6 +223,9 @@ private:
     [[nodiscard]] bool _mayPost(const QString &name, const QString &sender, bool fromApplication) const;
     void _runScript(const QString &script, std::function<void(const QVariant &)> done, bool applicationWorld);
     void _injectScripts(int generation, int index);
+    // The sound, on the video of the page shown now (none before a screen set it).
+    void applyAudio();
+    void setPageEditing(bool editing);
     void _restorePlayer();
     void _showErrorPage();
     void setLoadFailed(bool failed, const QString &error = {}, int code = 0);
@@ -241,6 +263,12 @@ private:
     QTimer m_offerWindow;
     int m_nextScriptId = 1;
     int m_navigationGeneration = 0;
+    // The navigation whose page has the injected interface (its scripts ran).
+    int m_interfaceGeneration = 0;
+    double m_volume = 1.0;
+    bool m_muted = false;
+    bool m_audioGiven = false;
+    bool m_pageEditing = false;
     QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
 };
 

@@ -3,7 +3,8 @@
 // open the application is the MPRIS player "org.mpris.MediaPlayer2.zyn" and goes with the player;
 // the desktop's Play/Pause/Stop reach the page, Next/Previous switch TV channels, the metadata and
 // the playback status follow (with PropertiesChanged); the film's position and length are told and
-// the desktop seeks the page's video (Seek, SetPosition, Seeked); a stand-in screensaver registered here
+// the desktop seeks the page's video (Seek, SetPosition, Seeked); Volume is the players' sound, read and
+// written; a stand-in screensaver registered here
 // records that the inhibit is taken while video plays and released on pause, on leaving and on a
 // crash of the page; and a page renderer killed under a playing page shows the crash page, whose
 // button loads the page again, and the next player works. The crash page's screenshot goes to
@@ -110,8 +111,8 @@ private:
     uint m_next = 40;
 };
 
-// PlaybackStatus values as the player's PropertiesChanged signals told them, and the positions
-// its Seeked signals told.
+// PlaybackStatus and Volume values as the player's PropertiesChanged signals told them, and the
+// positions its Seeked signals told.
 class PropertyLog : public QObject
 {
     Q_OBJECT
@@ -119,12 +120,15 @@ class PropertyLog : public QObject
 public:
     QStringList statuses;
     QList<qlonglong> seeked;
+    QList<double> volumes;
 
 public Q_SLOTS:
     void changed(const QString &interface, const QVariantMap &properties, const QStringList &)
     {
         if (interface == kPlayer && properties.contains(QStringLiteral("PlaybackStatus")))
             statuses.append(properties.value(QStringLiteral("PlaybackStatus")).toString());
+        if (interface == kPlayer && properties.contains(QStringLiteral("Volume")))
+            volumes.append(properties.value(QStringLiteral("Volume")).toDouble());
     }
     void seekedTo(qlonglong position) { seeked.append(position); }
 };
@@ -179,6 +183,15 @@ struct DesktopClient
         return reply.type() == QDBusMessage::ReplyMessage;
     }
     [[nodiscard]] qlonglong position() const { return property(kPlayer, QStringLiteral("Position")).toLongLong(); }
+    [[nodiscard]] double volume() const { return property(kPlayer, QStringLiteral("Volume")).toDouble(); }
+    // Sets a property of the player as a desktop does; false when the application refused it.
+    bool setProperty(const QString &name, const QVariant &value) const
+    {
+        QDBusMessage set = QDBusMessage::createMethodCall(
+            kService, kPath, QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"));
+        set << kPlayer << name << QVariant::fromValue(QDBusVariant(value));
+        return callAndWait(set).type() == QDBusMessage::ReplyMessage;
+    }
     [[nodiscard]] QDBusObjectPath trackId() const
     {
         return metadata().value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>();
@@ -218,6 +231,15 @@ struct App : AppFixture
         return view ? view->property("renderProcessPid").toLongLong() : 0;
     }
     QVariant eval(const QString &script) const { return evalInPage(host(), script); }
+    // The sound of the video with that id in the page shown: its volume to the hundredth, " muted"
+    // while muted.
+    QString sound(const QString &videoId) const
+    {
+        return eval(QStringLiteral("(function () { var v = document.getElementById('%1');"
+                                   " return v ? v.volume.toFixed(2) + (v.muted ? ' muted' : '') : 'none'; })()")
+                        .arg(videoId))
+            .toString();
+    }
     bool movieVideoPaused() const
     {
         return eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool();
@@ -452,6 +474,86 @@ private Q_SLOTS:
         const qlonglong paused = desktop.position();
         QTest::qWait(1200);
         QVERIFY2(std::abs(desktop.position() - paused) < 300'000, qPrintable(QString::number(desktop.position())));
+        QVERIFY(desktop.call(QStringLiteral("Stop")));
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.hasPlayer(), kTimeout);
+    }
+
+    // Volume on the bus is the player's sound, read and written: the player's keys and M move it
+    // (told with PropertiesChanged), and the desktop's Volume sets the page's video (a muted one is
+    // heard again; below 0 is 0); the same in the TV player, on the stream page's video, with the
+    // level the movie player left.
+    void volumeOnTheBus()
+    {
+        serveScreenSaverAt(QStringLiteral("/org/freedesktop/ScreenSaver"));
+        // Signed in with TV, for the TV player.
+        App h(QStringLiteral("premiumdemo2024key"));
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        DesktopClient desktop;
+        PropertyLog log;
+        QVERIFY(desktop.bus.connect(QString(), kPath, QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("PropertiesChanged"), &log, SLOT(changed(QString, QVariantMap, QStringList))));
+        const QString page = h.openFilm();
+        QVERIFY(!page.isEmpty());
+        h.app->router()->play(page);
+        QVERIFY(h.moviePageReady());
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.hasPlayer(), kTimeout);
+        const QString video = QStringLiteral("zyn-video");
+        QTRY_COMPARE_WITH_TIMEOUT(h.sound(video), QStringLiteral("1.00"), kTimeout);
+        QCOMPARE(desktop.volume(), 1.0);
+
+        h.press(Qt::Key_Down);
+        QTRY_COMPARE(desktop.volume(), 0.9);
+        QTRY_VERIFY(log.volumes.contains(0.9));
+        QTRY_COMPARE(h.sound(video), QStringLiteral("0.90"));
+
+        QVERIFY(desktop.setProperty(QStringLiteral("Volume"), 0.3));
+        QTRY_COMPARE(h.sound(video), QStringLiteral("0.30"));
+        QCOMPARE(desktop.volume(), 0.3);
+        QTRY_VERIFY(log.volumes.contains(0.3));
+        QCOMPARE(h.preferences()->playerVolume(), 30);
+        QTRY_VERIFY(h.visibleNamed(QStringLiteral("volumeIndicator")));
+
+        // Muted: 0 on the bus; the desktop's level makes it heard again.
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(video), QStringLiteral("0.30 muted"));
+        QTRY_COMPARE(desktop.volume(), 0.0);
+        QVERIFY(desktop.setProperty(QStringLiteral("Volume"), 0.55));
+        QTRY_COMPARE(h.sound(video), QStringLiteral("0.55"));
+        QTRY_COMPARE(desktop.volume(), 0.55);
+        QVERIFY(desktop.setProperty(QStringLiteral("Volume"), -2.0));
+        QTRY_COMPARE(h.sound(video), QStringLiteral("0.00"));
+        QVERIFY(desktop.setProperty(QStringLiteral("Volume"), 0.6));
+        QTRY_COMPARE(h.sound(video), QStringLiteral("0.60"));
+        QVERIFY(desktop.call(QStringLiteral("Stop")));
+        QTRY_VERIFY_WITH_TIMEOUT(!desktop.hasPlayer(), kTimeout);
+
+        // The TV player: the level the movie player left, on the stream page's video.
+        h.app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
+        TvChannelsViewModel *channels = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QQuickItem *s = h.named(QStringLiteral("tvChannelsScreen"));
+                channels = s ? s->property("vm").value<TvChannelsViewModel *>() : nullptr;
+                return channels && !channels->isLoading() && !channels->allChannels().isEmpty();
+            }(),
+            kTimeout);
+        QVERIFY(!channels->allChannels().isEmpty());
+        channels->openChannel(QVariant::fromValue(channels->allChannels().constFirst()));
+        QTRY_VERIFY_WITH_TIMEOUT(h.tvVm() && h.host(), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(desktop.hasPlayer(), kTimeout);
+        const QString stream = QStringLiteral("player");
+        QTRY_COMPARE_WITH_TIMEOUT(desktop.volume(), 0.6, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("(function(){var v=document.getElementById('player');"
+                                                       "return v ? v.currentTime : -1;})()"))
+                                     .toDouble()
+                > 0,
+            kPlayTimeout);
+        QTRY_COMPARE(h.sound(stream), QStringLiteral("0.60"));
+        QVERIFY(desktop.setProperty(QStringLiteral("Volume"), 0.25));
+        QTRY_COMPARE(h.sound(stream), QStringLiteral("0.25"));
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(stream), QStringLiteral("0.25 muted"));
+        QTRY_COMPARE(desktop.volume(), 0.0);
         QVERIFY(desktop.call(QStringLiteral("Stop")));
         QTRY_VERIFY_WITH_TIMEOUT(!desktop.hasPlayer(), kTimeout);
     }

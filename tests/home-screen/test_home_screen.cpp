@@ -1,6 +1,7 @@
 // The home screen in the real root view, against the stand-in service over HTTPS with a real
 // database file: tabs per account, paging on scroll, search and filter through their dialogs and
-// chips, going back out of a dialog, the offline banner, the update offer, and screenshots.
+// chips, going back out of a dialog, the offline banner, the update offer, the list of the
+// catalogue's keys, and screenshots.
 #include "app_fixture.h"
 
 #include "data/repository/main_repository.h"
@@ -8,6 +9,7 @@
 #include "state/app_view_model.h"
 #include "ui/screens/home/home_view_model.h"
 
+#include <QAccessible>
 #include <QQuickItem>
 #include <QSignalSpy>
 #include <QTest>
@@ -409,6 +411,71 @@ private Q_SLOTS:
         QTRY_COMPARE(w->activeFocusItem(), card(1));
         QCOMPARE(card(1)->property("title").toString(), title);
         h.screenshot(QStringLiteral("home_focus_back_on_card.png"));
+    }
+
+    // F1 and "?" list the catalogue's keys over it (the list has the keyboard; Escape, F1 or "?"
+    // close it and the keyboard goes back where it was). In the search box "?" is typed, F1 still
+    // lists the keys, and Escape then closes the list, not the search.
+    void theCatalogueKeysList()
+    {
+        HomeApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(waitForCatalogue(h));
+        QQuickItem *grid = h.named(QStringLiteral("catalogueGrid"));
+        QVERIFY(grid);
+        const auto card = [grid](int index) {
+            QVariant item;
+            QMetaObject::invokeMethod(grid, "cardItem", Q_RETURN_ARG(QVariant, item), Q_ARG(QVariant, index));
+            return item.value<QQuickItem *>();
+        };
+        QTRY_VERIFY(card(0) && card(1));
+        h.press(Qt::Key_Tab);
+        QTRY_COMPARE(w->activeFocusItem(), card(0));
+        QQuickItem *overlay = h.named(QStringLiteral("shortcutsOverlay"));
+        QVERIFY(overlay && !overlay->isVisible());
+
+        h.press(Qt::Key_F1);
+        QTRY_VERIFY(overlay->isVisible());
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(overlay);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Клавиши каталога"));
+        const QStringList actions = h.visibleTexts(QStringLiteral("shortcutAction"));
+        QVERIFY(actions.contains(QStringLiteral("Открыть карточку, нажать кнопку")));
+        QVERIFY(actions.contains(QStringLiteral("Закрыть поиск или фильтр")));
+        QTRY_COMPARE(overlay->opacity(), 1.0);
+        h.screenshot(QStringLiteral("home_shortcuts.png"));
+        // The cards take no key meanwhile.
+        h.press(Qt::Key_Right);
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!overlay->isVisible());
+        QTRY_COMPARE(w->activeFocusItem(), card(0));
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/x"));
+        h.press(Qt::Key_Question);
+        QTRY_VERIFY(overlay->isVisible());
+        h.press(Qt::Key_Question);
+        QTRY_VERIFY(!overlay->isVisible());
+        QTRY_COMPARE(w->activeFocusItem(), card(0));
+        h.press(Qt::Key_Right);
+        QTRY_COMPARE(w->activeFocusItem(), card(1));
+
+        // In the search box.
+        h.click(h.named(QStringLiteral("searchButton")));
+        QQuickItem *field = nullptr;
+        QTRY_VERIFY((field = h.named(QStringLiteral("searchField"))) && field->hasActiveFocus());
+        h.press(Qt::Key_Question);
+        QTRY_COMPARE(field->property("text").toString(), QStringLiteral("?"));
+        QVERIFY(!overlay->isVisible());
+        h.press(Qt::Key_F1);
+        QTRY_VERIFY(overlay->isVisible());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!overlay->isVisible());
+        QVERIFY(h.named(QStringLiteral("dialogLayer"))->isVisible());
+        QTRY_VERIFY(field->hasActiveFocus());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.named(QStringLiteral("dialogLayer"))->isVisible());
     }
 
     void offlineBannerOpensTheDownloads()

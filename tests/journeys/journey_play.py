@@ -1,6 +1,6 @@
-"""Playing a voice: the player page plays, keys reach it, full screen and back."""
+"""Playing a voice: the player page plays, keys reach it (mute, full screen), full screen and back."""
 
-from zynjourney import run
+from zynjourney import Mpris, run
 
 
 def body(j):
@@ -28,6 +28,21 @@ def body(j):
     j.screenshot("paused")
     j.key("space")
     assert j.moving(video), "the video does not play again after Space"
+
+    j.step("keys: M mutes and unmutes (the desktop's volume says so), F puts the window in full screen and back")
+    mpris = Mpris()
+    j.wait(lambda: mpris.present() and mpris.volume() > 0, 30, "the player heard on the bus")
+    heard = mpris.volume()
+    j.key("m")
+    j.wait(lambda: mpris.volume() == 0, 10, "the volume at 0 on M")
+    j.key("m")
+    j.wait(lambda: mpris.volume() == heard, 10, "the volume back on M")
+    j.key("f")
+    j.wait(lambda: "FULLSCREEN" in j.window_states(), 20, "the window in full screen on F")
+    assert j.moving(j.find("animation", root=j.find("document web", "re:плеер$"))), "no video in full screen"
+    j.key("f")
+    j.wait(lambda: "FULLSCREEN" not in j.window_states(), 20, "the window out of full screen on F")
+    j.find("push button", "Назад")
 
     j.step("the page's own full screen puts the window in full screen; Escape leaves it")
     # The page's controls have no press action in the engine's tree: a person clicks them.

@@ -299,6 +299,10 @@ class Mpris:
     def status(self):
         return str(self.get("PlaybackStatus"))
 
+    def volume(self):
+        """0..1; 0 while muted."""
+        return float(self.get("Volume"))
+
     def set_position(self, seconds):
         self._object().SetPosition(self.dbus.ObjectPath(self.track()), self.dbus.Int64(int(seconds * 1e6)),
                                    dbus_interface=self.PLAYER)

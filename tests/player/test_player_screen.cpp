@@ -7,7 +7,9 @@
 // advertisement mode and the failed page go to test-artifacts/. The playback positions: recorded
 // from the poll and on leaving, for the part the route names or the page tells; the offer to
 // continue (its buttons by pointer and keyboard, the page's video sought there), a start the route
-// gives, and nothing for trailers and the advertisement.
+// gives, and nothing for trailers and the advertisement. The sound (volume keys, M, the indicator,
+// kept across a late video, a reload, titles and starts), full screen by F, F11 and a double click,
+// the page's text boxes keeping the keys, and the keys' overlay.
 #include "app_fixture.h"
 #include "launch_recorder.h"
 
@@ -39,6 +41,8 @@
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
+
+#include <functional>
 
 #include <qcoro/qcorosignal.h>
 #include <qcoro/qcorotask.h>
@@ -184,6 +188,43 @@ struct PlayerApp : PlayerEdges, AppFixture
     }
 
     bool fullscreen() const { return app->window()->visibility() == QWindow::FullScreen; }
+    // The page's video's sound as the page has it: its volume to the hundredth, " muted" while
+    // muted ("none" without a video).
+    QString sound() const
+    {
+        return eval(QStringLiteral("(function () { var v = document.getElementById('zyn-video');"
+                                   " return v ? v.volume.toFixed(2) + (v.muted ? ' muted' : '') : 'none'; })()"))
+            .toString();
+    }
+    // A point of the page, given by a script that answers [x, y] in the top document's viewport,
+    // clicked once (or twice) as the user does. False when the script gives no point.
+    bool clickPage(const QString &pointScript, bool twice = false) const
+    {
+        const QVariantList centre = eval(pointScript).toList();
+        QQuickItem *view = hostView();
+        if (centre.size() != 2 || !view)
+            return false;
+        QQuickWindow *w = view->window();
+        w->requestActivate();
+        if (!QTest::qWaitFor([w] { return w->isActive(); }))
+            return false;
+        const QPoint at = view->mapToScene(QPointF(centre.at(0).toDouble(), centre.at(1).toDouble())).toPoint();
+        QTest::mouseMove(w, at);
+        if (twice)
+            QTest::mouseDClick(w, Qt::LeftButton, {}, at);
+        else
+            QTest::mouseClick(w, Qt::LeftButton, {}, at);
+        return true;
+    }
+    // The page loaded anew (its interface injected again) after `reload`.
+    bool reloaded(const std::function<void()> &reload) const
+    {
+        eval(QStringLiteral("window.__zynBeforeReload = true"));
+        reload();
+        return QTest::qWaitFor(
+                   [this] { return !eval(QStringLiteral("window.__zynBeforeReload === true")).toBool(); }, kTimeout)
+            && pageReady();
+    }
     bool onPlayer() const { return app->router()->location().startsWith(u"/u"); }
 
     qint64 watchedTimestamp(const QString &id) const
@@ -231,6 +272,27 @@ void seekVideo(const PlayerApp &h, double seconds, bool pause = false)
     h.eval(QStringLiteral("(function () { var v = document.getElementById('zyn-video');%1 v.currentTime = %2; })()")
                .arg(pause ? QStringLiteral(" v.pause();") : QString())
                .arg(seconds));
+}
+
+// A script that answers the centre of the element `element` (an expression of the page) in the
+// top document's viewport, through the frame it may sit in, once it is scrolled into view.
+QString pointOf(const QString &element)
+{
+    return QStringLiteral(
+        "(function () { var e = %1; if (!e) return null; var w = e.ownerDocument.defaultView;"
+        " if (w !== window) w.frameElement.scrollIntoView({block: 'nearest'});"
+        " e.scrollIntoView({block: 'nearest'}); var r = e.getBoundingClientRect();"
+        " var x = r.left + r.width / 2, y = r.top + r.height / 2;"
+        " if (w !== window) { var f = w.frameElement.getBoundingClientRect(); x += f.left; y += f.top; }"
+        " return [x, y]; })()")
+        .arg(element);
+}
+
+// The address of the film's player page, with `query` (may be empty).
+QString filmPage(const PlayerApp &h, const demo::Title &film, const QString &query = {})
+{
+    return QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost)) + QStringLiteral("/embed/movie/")
+        + QString::fromStdString(film.collapseId) + query;
 }
 
 // A title of the stand-in's with player links, voices and trailers: a series or a film.
@@ -590,13 +652,13 @@ private Q_SLOTS:
         QTRY_VERIFY(!h.player());
         QTRY_VERIFY(!h.fullscreen());
 
-        // The page's own full screen (its key F, a real gesture) takes the window with it; Escape
+        // The page's own full screen (its button, a real gesture) takes the window with it; Escape
         // leaves both and keeps the player; Escape outside full screen leaves the player.
         h.app->router()->play(page);
         QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
         QVERIFY(h.pageReady());
         QVERIFY(!h.fullscreen());
-        h.press(Qt::Key_F);
+        QVERIFY(clickInPage(h.host(), h.hostView(), QStringLiteral("zyn-fullscreen")));
         QTRY_VERIFY_WITH_TIMEOUT(h.fullscreen(), kTimeout);
         QVERIFY(h.eval(QStringLiteral("!!document.fullscreenElement")).toBool());
         h.press(Qt::Key_Escape);
@@ -1122,7 +1184,295 @@ private Q_SLOTS:
         QCOMPARE(h.positions()->positionOf({id, {}, {}, {}})->updatedAt, filmUpdated);
     }
 
-    // Without an address: the advertisement page, only Escape acts, no poll.
+    // The volume keys and M act on the page's video (its own muted start included) and nothing
+    // reaches the page; the indicator shows the level for a moment; the sound holds for a video the
+    // page puts in later, for the page loaded again, for another title and for the next start.
+    void soundIsKeptAcrossTitlesAndStarts()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *film = playableTitle(h, false);
+        QVERIFY(film);
+        QVERIFY(openDetails(h, *film));
+        const QString page = filmPage(h, *film);
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        // The page starts its video muted; the player's sound (full, heard) takes its place.
+        QTRY_COMPARE_WITH_TIMEOUT(h.sound(), QStringLiteral("1.00"), kTimeout);
+        h.instrumentPage();
+        QQuickItem *indicator = h.named(QStringLiteral("volumeIndicator"));
+        QVERIFY(indicator);
+        QVERIFY(!indicator->isVisible());
+
+        const struct
+        {
+            Qt::Key key;
+            QString sound;
+            QString shown;
+        } steps[] = {{Qt::Key_Down, QStringLiteral("0.90"), QStringLiteral("90 %")},
+            {Qt::Key_Down, QStringLiteral("0.80"), QStringLiteral("80 %")},
+            {Qt::Key_Down, QStringLiteral("0.70"), QStringLiteral("70 %")},
+            {Qt::Key_Down, QStringLiteral("0.60"), QStringLiteral("60 %")},
+            {Qt::Key_Up, QStringLiteral("0.70"), QStringLiteral("70 %")},
+            {Qt::Key_M, QStringLiteral("0.70 muted"), QStringLiteral("Без звука")},
+            {Qt::Key_M, QStringLiteral("0.70"), QStringLiteral("70 %")},
+            {Qt::Key_M, QStringLiteral("0.70 muted"), QStringLiteral("Без звука")}};
+        for (const auto &step : steps) {
+            h.press(step.key);
+            QTRY_COMPARE(h.sound(), step.sound);
+            QTRY_VERIFY(indicator->isVisible());
+            QCOMPARE(h.textOf(QStringLiteral("volumeText")), step.shown);
+            if (step.key == Qt::Key_Down && step.sound == u"0.60")
+                h.screenshot(QStringLiteral("player_volume.png"));
+        }
+        h.screenshot(QStringLiteral("player_muted.png"));
+        // It goes by itself.
+        QTRY_VERIFY_WITH_TIMEOUT(!indicator->isVisible(), 5000);
+        QCOMPARE(h.pageKeys(), QStringList());
+        QCOMPARE(h.preferences()->playerVolume(), 70);
+        QVERIFY(h.preferences()->playerMuted());
+
+        // A video the page puts in place of its own gets the sound too.
+        h.eval(QStringLiteral("(function () { var o = document.getElementById('zyn-video');"
+                              " var n = document.createElement('video'); n.id = 'zyn-video'; n.loop = true;"
+                              " n.src = o.src; o.replaceWith(n); n.play(); })()"));
+        QTRY_COMPARE(h.eval(QStringLiteral("document.getElementById('zyn-video').paused")).toBool(), false);
+        QTRY_COMPARE(h.sound(), QStringLiteral("0.70 muted"));
+        // Heard again, and the page loaded again.
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(), QStringLiteral("0.70"));
+        QVERIFY(h.reloaded([&h] { h.host()->reload(); }));
+        QVERIFY(h.videoReady());
+        QTRY_COMPARE_WITH_TIMEOUT(h.sound(), QStringLiteral("0.70"), kTimeout);
+        h.app->router()->pop();
+        QTRY_VERIFY(!h.player());
+
+        // Another title: the same sound; muted there.
+        const demo::Title *other = nullptr;
+        for (const demo::Title &t : h.demo.service->catalogue().titles)
+            if (!t.isSeries() && !t.collapseId.empty() && !t.playerLinksMissing && t.id != film->id)
+                other = &t;
+        QVERIFY(other);
+        h.app->router()->play(filmPage(h, *other));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        QTRY_COMPARE_WITH_TIMEOUT(h.sound(), QStringLiteral("0.70"), kTimeout);
+        h.press(Qt::Key_Up);
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(), QStringLiteral("0.80 muted"));
+
+        // The next start of the application.
+        h.restart();
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.run());
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        QTRY_COMPARE_WITH_TIMEOUT(h.sound(), QStringLiteral("0.80 muted"), kTimeout);
+        QCOMPARE(h.vm()->player()->volumePercent(), 80);
+        // The level stops at the top (and the indicator says so).
+        h.press(Qt::Key_M);
+        h.press(Qt::Key_Up);
+        h.press(Qt::Key_Up);
+        h.press(Qt::Key_Up);
+        QTRY_COMPARE(h.sound(), QStringLiteral("1.00"));
+        QCOMPARE(h.textOf(QStringLiteral("volumeText")), QStringLiteral("100 %"));
+    }
+
+    // F and F11 toggle the window's full screen, and so does a double click on the video; a
+    // double click on the page's controls does not; a page that answers a double click with its
+    // own full screen keeps it.
+    void fullScreenByKeysAndDoubleClick()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *film = playableTitle(h, false);
+        QVERIFY(film);
+        QVERIFY(openDetails(h, *film));
+        h.app->router()->play(filmPage(h, *film));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        h.instrumentPage();
+        const QString pageFullscreen = QStringLiteral("!!document.fullscreenElement");
+
+        for (Qt::Key key : {Qt::Key_F, Qt::Key_F11}) {
+            h.press(key);
+            QTRY_VERIFY(h.fullscreen());
+            QVERIFY(h.vm()->isOsFullscreen());
+            QTRY_VERIFY(!h.named(QStringLiteral("playerTopBar"))->isVisible());
+            // The window's own full screen, not the page's.
+            QVERIFY(!h.eval(pageFullscreen).toBool());
+            h.press(key);
+            QTRY_VERIFY(!h.fullscreen());
+            QTRY_VERIFY(h.named(QStringLiteral("playerTopBar"))->isVisible());
+        }
+        QCOMPARE(h.pageKeys(), QStringList());
+
+        // A double click on the video, twice.
+        const QString video = pointOf(QStringLiteral("document.getElementById('zyn-video')"));
+        QVERIFY(h.clickPage(video, true));
+        QTRY_VERIFY_WITH_TIMEOUT(h.fullscreen(), kTimeout);
+        QVERIFY(!h.eval(pageFullscreen).toBool());
+        QTest::qWait(600);
+        QVERIFY(h.clickPage(video, true));
+        QTRY_VERIFY_WITH_TIMEOUT(!h.fullscreen(), kTimeout);
+        QVERIFY(h.onPlayer());
+        // On the page's control bar: nothing.
+        QVERIFY(h.clickPage(pointOf(QStringLiteral("document.getElementById('zyn-now')")), true));
+        QTest::qWait(1200);
+        QVERIFY(!h.fullscreen());
+        h.app->router()->pop();
+        QTRY_VERIFY(!h.player());
+
+        // A page whose player box takes the double click for its own full screen.
+        h.app->router()->play(filmPage(h, *film, QStringLiteral("?dblclick=fullscreen")));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        QVERIFY(h.clickPage(video, true));
+        QTRY_VERIFY_WITH_TIMEOUT(h.fullscreen() && h.eval(pageFullscreen).toBool(), kTimeout);
+        QTest::qWait(1200);
+        QVERIFY(h.fullscreen());
+        QVERIFY(h.eval(pageFullscreen).toBool());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.fullscreen());
+        QTRY_VERIFY(!h.eval(pageFullscreen).toBool());
+        QVERIFY(h.onPlayer());
+    }
+
+    // While a text box of the page has the focus (the page's search box, a comment box or an
+    // editable region in a frame of the page), the keys are the page's: letters, Space, the
+    // arrows, M, F and "?" go into the box and do nothing to the player; Escape still leaves. Out
+    // of the box, the keys are the player's again.
+    void textBoxesOfThePageTakeTheKeys_data()
+    {
+        QTest::addColumn<QString>("query");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("the page's search box")
+            << QString() << QStringLiteral("document.getElementById('zyn-search')") << QStringLiteral("value");
+        const QString frame = QStringLiteral("document.getElementById('zyn-comments-frame').contentDocument");
+        QTest::newRow("a comment box in a frame")
+            << QStringLiteral("?comments=frame") << frame + QStringLiteral(".getElementById('zyn-comment')")
+            << QStringLiteral("value");
+        QTest::newRow("an editable region in a frame")
+            << QStringLiteral("?comments=frame") << frame + QStringLiteral(".getElementById('zyn-comment-rich')")
+            << QStringLiteral("textContent");
+    }
+    void textBoxesOfThePageTakeTheKeys()
+    {
+        QFETCH(QString, query);
+        QFETCH(QString, box);
+        QFETCH(QString, text);
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *film = playableTitle(h, false);
+        QVERIFY(film);
+        QVERIFY(openDetails(h, *film));
+        h.app->router()->play(filmPage(h, *film, query));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        QVERIFY(h.videoReady());
+        QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h), kTimeout);
+        QTRY_COMPARE_WITH_TIMEOUT(h.sound(), QStringLiteral("1.00"), kTimeout);
+        const auto typed = [&] {
+            return h.eval(QStringLiteral("String(%1.%2).replace(/\\u00a0/g, ' ')").arg(box, text)).toString();
+        };
+
+        QVERIFY(h.clickPage(pointOf(box)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.host()->pageEditing(), kTimeout);
+        for (Qt::Key key : {Qt::Key_A, Qt::Key_Space, Qt::Key_M, Qt::Key_F, Qt::Key_J, Qt::Key_L, Qt::Key_Question,
+                 Qt::Key_Up, Qt::Key_Down, Qt::Key_Left, Qt::Key_Right, Qt::Key_F1})
+            h.press(key);
+        QTRY_COMPARE(typed(), QStringLiteral("a mfjl?"));
+        // Nothing of it reached the player.
+        QVERIFY(!videoPaused(h));
+        QCOMPARE(h.sound(), QStringLiteral("1.00"));
+        QCOMPARE(h.vm()->player()->volumePercent(), 100);
+        QVERIFY(!h.vm()->player()->muted());
+        QVERIFY(!h.fullscreen());
+        QCOMPARE(h.vm()->seekIcon(), QString());
+        QVERIFY(!h.vm()->player()->shortcutsShown());
+        h.screenshot(QStringLiteral("player_page_text_box.png"));
+
+        // Out of the box, M is the player's again.
+        h.eval(box + QStringLiteral(".blur()"));
+        QTRY_VERIFY(!h.host()->pageEditing());
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(), QStringLiteral("1.00 muted"));
+        QCOMPARE(typed(), QStringLiteral("a mfjl?"));
+
+        // Back in the box, Escape leaves the player.
+        QVERIFY(h.clickPage(pointOf(box)));
+        QTRY_VERIFY_WITH_TIMEOUT(h.host()->pageEditing(), kTimeout);
+        h.press(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->router()->location(), QStringLiteral("/n"), kTimeout);
+    }
+
+    // F1 and "?" show the player's keys over it; Escape closes the list and only that (the player
+    // stays, in full screen too); "?" again closes it as well.
+    void theShortcutsOverlay()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *film = playableTitle(h, false);
+        QVERIFY(film);
+        QVERIFY(openDetails(h, *film));
+        h.app->router()->play(filmPage(h, *film));
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm(), kTimeout);
+        QVERIFY(h.pageReady());
+        h.instrumentPage();
+        QQuickItem *overlay = h.named(QStringLiteral("shortcutsOverlay"));
+        QVERIFY(overlay);
+        QVERIFY(!overlay->isVisible());
+
+        h.press(Qt::Key_F1);
+        QTRY_VERIFY(overlay->isVisible());
+        QTRY_COMPARE(overlay->opacity(), 1.0);
+        QAccessibleInterface *dialog = QAccessible::queryAccessibleInterface(overlay);
+        QVERIFY(dialog);
+        QCOMPARE(dialog->role(), QAccessible::Dialog);
+        QCOMPARE(dialog->text(QAccessible::Name), QStringLiteral("Клавиши плеера"));
+        QStringList actions = h.visibleTexts(QStringLiteral("shortcutAction"));
+        for (const char *action : {"Пауза и продолжение", "Назад на 20 секунд", "Вперёд на 20 секунд",
+                 "Громче и тише на 10 %", "Выключить и включить звук", "Во весь экран и обратно", "Эта подсказка"})
+            QVERIFY2(actions.contains(QString::fromUtf8(action)), action);
+        QQuickItem *row = h.named(QStringLiteral("shortcutRow3"));
+        QVERIFY(row);
+        QCOMPARE(QAccessible::queryAccessibleInterface(row)->text(QAccessible::Name),
+            QStringLiteral("↑, ↓ — Громче и тише на 10 %"));
+        h.screenshot(QStringLiteral("player_shortcuts.png"));
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!overlay->isVisible());
+        QTest::qWait(300);
+        QVERIFY(h.onPlayer());
+
+        // "?" opens and closes it; in full screen, Escape closes it and leaves full screen alone.
+        h.press(Qt::Key_Question);
+        QTRY_VERIFY(overlay->isVisible());
+        h.press(Qt::Key_Question);
+        QTRY_VERIFY(!overlay->isVisible());
+        h.press(Qt::Key_F);
+        QTRY_VERIFY(h.fullscreen());
+        h.press(Qt::Key_Question);
+        QTRY_VERIFY(overlay->isVisible());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!overlay->isVisible());
+        QVERIFY(h.fullscreen());
+        QVERIFY(h.onPlayer());
+        QCOMPARE(h.pageKeys(), QStringList());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.fullscreen());
+        h.press(Qt::Key_Escape);
+        QTRY_COMPARE_WITH_TIMEOUT(h.app->router()->location(), QStringLiteral("/n"), kTimeout);
+    }
+
+    // Without an address: the advertisement page, only Escape (and M, F1) acts, no poll.
     void advertisementMode()
     {
         PlayerApp h;
@@ -1155,6 +1505,18 @@ private Q_SLOTS:
         // It keeps no position and offers nothing.
         QVERIFY(!h.vm()->playbackKey());
         QCOMPARE(h.vm()->offerShown(), false);
+        // M mutes the advertisement too; its list of keys has no seeking, volume keys or full screen.
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(), QStringLiteral("1.00 muted"));
+        h.press(Qt::Key_F1);
+        QTRY_VERIFY(h.named(QStringLiteral("shortcutsOverlay"))->isVisible());
+        QCOMPARE(h.visibleTexts(QStringLiteral("shortcutAction")),
+            (QStringList {QStringLiteral("Выключить и включить звук"), QStringLiteral("Эта подсказка"),
+                QStringLiteral("Выйти из полноэкранного режима, иначе закрыть плеер")}));
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.named(QStringLiteral("shortcutsOverlay"))->isVisible());
+        QCOMPARE(h.app->router()->location(), QStringLiteral("/u"));
+        QCOMPARE(h.pageKeys().size(), keys.size());
 
         h.press(Qt::Key_Escape);
         QTRY_COMPARE(h.app->router()->location(), QStringLiteral("/x"));

@@ -4,7 +4,8 @@
 // a channel without time shift, channel switching (and the channels screen showing the channel
 // switched to on the way back), the guide refresh, full screen and the Escape order, an
 // address-only route and the page's "escape" messages; a stream that fails or stalls is noticed,
-// retried and plays again by itself once it is back. Screenshots of the player with its
+// retried and plays again by itself once it is back; M mutes the stream at the kept level and F1
+// lists the player's keys. Screenshots of the player with its
 // controls, with the guide open, in full screen with the exit hint and without signal go to
 // test-artifacts/.
 #include "app_fixture.h"
@@ -117,6 +118,14 @@ struct TvPlayerApp : AppFixture
         return item ? item->property("controller").value<DesktopWebView *>() : nullptr;
     }
     QVariant eval(const QString &script) const { return evalInPage(host(), script); }
+    // The stream's sound as the page's video has it: its volume to the hundredth, " muted" while
+    // muted ("none" without a video).
+    QString sound() const
+    {
+        return eval(QStringLiteral("(function () { var v = document.getElementById('player');"
+                                   " return v ? v.volume.toFixed(2) + (v.muted ? ' muted' : '') : 'none'; })()"))
+            .toString();
+    }
     double videoTime() const
     {
         return eval(QStringLiteral("(function(){var v=document.getElementById('player');"
@@ -371,6 +380,67 @@ private Q_SLOTS:
     }
 
     // The next channel by its button plays; a channel without time shift ignores rewinds and pause.
+    // The sound kept from before is the stream's; M mutes and unmutes the stream page's video,
+    // also across a switch of channel; the arrows stay the TV player's. F1 and "?" show the TV
+    // player's keys; Escape closes that list and nothing else (the guide stays open).
+    void soundAndTheKeysList()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        h.preferences()->setPlayerVolume(40);
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        QVERIFY(h.playing());
+        QTRY_COMPARE(h.sound(), QStringLiteral("0.40"));
+        QQuickItem *indicator = h.named(QStringLiteral("volumeIndicator"));
+        QVERIFY(indicator && !indicator->isVisible());
+
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(), QStringLiteral("0.40 muted"));
+        QTRY_VERIFY(indicator->isVisible());
+        QCOMPARE(h.textOf(QStringLiteral("volumeText")), QStringLiteral("Без звука"));
+        QVERIFY(h.preferences()->playerMuted());
+        h.screenshot(QStringLiteral("tvplayer_muted.png"));
+        // The next channel's page starts muted as well.
+        vm->_nextChannel();
+        QTRY_COMPARE(vm->hostIdentity(), QStringLiteral("tv_102"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/102/")), kTimeout);
+        QVERIFY(h.playing());
+        QCOMPARE(h.sound(), QStringLiteral("0.40 muted"));
+        h.press(Qt::Key_M);
+        QTRY_COMPARE(h.sound(), QStringLiteral("0.40"));
+        // Up is the TV player's (the controls), not the volume's.
+        h.press(Qt::Key_Up);
+        QCOMPARE(vm->player()->volumePercent(), 40);
+        QCOMPARE(h.sound(), QStringLiteral("0.40"));
+
+        // The keys' list, over the guide.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen(), kTimeout);
+        QQuickItem *overlay = h.named(QStringLiteral("shortcutsOverlay"));
+        QVERIFY(overlay && !overlay->isVisible());
+        h.press(Qt::Key_F1);
+        QTRY_VERIFY(overlay->isVisible());
+        const QStringList actions = h.visibleTexts(QStringLiteral("shortcutAction"));
+        for (const char *action : {"Пауза и продолжение", "В прямой эфир", "Предыдущий канал", "Следующий канал",
+                 "Вернуться к прошлому каналу", "Выключить и включить звук", "Во весь экран и обратно"})
+            QVERIFY2(actions.contains(QString::fromUtf8(action)), action);
+        QTRY_COMPARE(overlay->opacity(), 1.0);
+        h.screenshot(QStringLiteral("tvplayer_shortcuts.png"));
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!overlay->isVisible());
+        QVERIFY(vm->guideOpen());
+        QVERIFY(h.player());
+        h.press(Qt::Key_Question);
+        QTRY_VERIFY(overlay->isVisible());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!overlay->isVisible());
+        QVERIFY(vm->guideOpen());
+        // Escape is the player's again: it closes the guide.
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!vm->guideOpen());
+    }
+
     void switchingAndNoTimeShift()
     {
         LogCapture log;

@@ -140,6 +140,54 @@ private Q_SLOTS:
         QCOMPARE(p->lastTvChannelId(), std::optional<qint64>(111));
     }
 
+    // The players' sound as stored: a level out of range, or no number, reads as full; the level
+    // and the mute come back after a reopen, and setting the stored values again announces nothing.
+    void playerSound_data()
+    {
+        QTest::addColumn<QByteArray>("stored");
+        QTest::addColumn<int>("volume");
+        QTest::addColumn<bool>("muted");
+        QTest::newRow("nothing stored") << QByteArray() << 100 << false;
+        QTest::newRow("a level and the mute")
+            << QByteArray(R"("playerVolume":{"type":"int","value":40},"playerMuted":{"type":"bool","value":true})")
+            << 40 << true;
+        QTest::newRow("silent") << QByteArray(R"("playerVolume":{"type":"int","value":0})") << 0 << false;
+        QTest::newRow("above full") << QByteArray(R"("playerVolume":{"type":"int","value":140})") << 100 << false;
+        QTest::newRow("below silent") << QByteArray(R"("playerVolume":{"type":"int","value":-5})") << 100 << false;
+        QTest::newRow("text") << QByteArray(R"("playerVolume":{"type":"text","value":"50"})") << 100 << false;
+    }
+    void playerSound()
+    {
+        QFETCH(QByteArray, stored);
+        QFETCH(int, volume);
+        QFETCH(bool, muted);
+        TempHome home;
+        const auto o = options(home);
+        if (!stored.isEmpty())
+            writeFile(o.storeFile, R"({"version":1,"values":{)" + stored + "}}");
+        {
+            auto p = open(o);
+            QVERIFY(p);
+            QCOMPARE(p->playerVolume(), volume);
+            QCOMPARE(p->playerMuted(), muted);
+            p->setPlayerVolume(volume);
+            p->setPlayerMuted(muted);
+            int announced = 0;
+            connect(p.get(), &Preferences::changed, this, [&announced] { ++announced; });
+            p->setPlayerVolume(volume);
+            p->setPlayerMuted(muted);
+            QCOMPARE(announced, 0);
+            p->setPlayerVolume(70);
+            p->setPlayerMuted(!muted);
+            p->setPlayerVolume(250);
+            QCOMPARE(p->playerVolume(), 100);
+            p->setPlayerVolume(30);
+        }
+        auto again = open(o);
+        QCOMPARE(again->playerVolume(), 30);
+        QCOMPARE(again->playerMuted(), !muted);
+    }
+
     void cleanupRunsOnce()
     {
         TempHome home;

@@ -414,6 +414,59 @@ private Q_SLOTS:
         QCOMPARE(doubled.value(u"episode").toInt(), 5);
     }
 
+    // The page interface tells the screen when a text box of the page has the focus (a real click
+    // into it; out again on blur; cleared by a new document) and when the user double-clicks the
+    // page's video; the page's own script can say neither.
+    void editingAndDoubleClickComeFromTheInterface()
+    {
+        auto host = makeHost(true, moviePage());
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QSignalSpy editing(host->controller, &DesktopWebView::editingMessage);
+        QSignalSpy toggles(host->controller, &DesktopWebView::fullscreenToggleMessage);
+        QSignalSpy messages(host->controller, &DesktopWebView::webMessage);
+
+        host->eval(QStringLiteral("var p = window.chrome.webview.postMessage;"
+                                  "p(JSON.stringify({zyn: 'editing', value: true}));"
+                                  "p(JSON.stringify({zyn: 'fullscreenToggle'}));"));
+        QVERIFY(drainMessages(*host, messages));
+        QCOMPARE(editing.count(), 0);
+        QCOMPARE(toggles.count(), 0);
+        QVERIFY(!host->controller->pageEditing());
+
+        QVERIFY(host->click(QStringLiteral("zyn-search")));
+        QTRY_VERIFY_WITH_TIMEOUT(host->controller->pageEditing(), 10000);
+        QCOMPARE(editing.count(), 1);
+        host->eval(QStringLiteral("document.getElementById('zyn-search').blur()"));
+        QTRY_VERIFY(!host->controller->pageEditing());
+        // A button of the page is no text box.
+        QVERIFY(host->click(QStringLiteral("zyn-share")));
+        QVERIFY(drainMessages(*host, messages));
+        QVERIFY(!host->controller->pageEditing());
+        QVERIFY(host->click(QStringLiteral("zyn-search")));
+        QTRY_VERIFY_WITH_TIMEOUT(host->controller->pageEditing(), 10000);
+        injected.clear();
+        host->controller->reload();
+        QTRY_VERIFY(!host->controller->pageEditing());
+        QVERIFY(waitForInjection(*host, injected, 3));
+        QVERIFY(drainMessages(*host, messages));
+        QVERIFY(!host->controller->pageEditing());
+        QCOMPARE(toggles.count(), 0);
+
+        // A real double click on the video.
+        const QVariantList centre
+            = host->eval(QStringLiteral("(function () { var r = document.getElementById('zyn-video')"
+                                        ".getBoundingClientRect(); return [r.left + r.width / 2, r.top + r.height / 2];"
+                                        " })()"))
+                  .toList();
+        QCOMPARE(centre.size(), 2);
+        const QPoint at = host->view()->mapToScene(QPointF(centre.at(0).toDouble(), centre.at(1).toDouble())).toPoint();
+        QTest::mouseMove(host->window.get(), at);
+        QTest::mouseDClick(host->window.get(), Qt::LeftButton, {}, at);
+        QTRY_COMPARE_WITH_TIMEOUT(toggles.count(), 1, 10000);
+    }
+
     // The page's HTML full screen, entered and left with real key presses: the engine's full-screen
     // element reaches the screen's handler either way, the bridge's "htmlFullscreen" messages only
     // when the screen asked for the bridge.

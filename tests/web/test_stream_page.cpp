@@ -208,6 +208,80 @@ private Q_SLOTS:
         QCOMPARE(seen.join(QString()), reports);
     }
 
+    // The sound the player keeps goes with the page on the video's attributes: playback starts
+    // muted and is then heard at that level (or kept silent while muted); without it, at full
+    // level and heard, as before. A playback the browser refuses stays muted; the attributes the
+    // application changes later hold for the next start.
+    void soundOnTheVideo_data()
+    {
+        QTest::addColumn<bool>("given");
+        QTest::addColumn<double>("volume");
+        QTest::addColumn<bool>("muted");
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("attributes");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("none given") << false << 1.0 << false << false << ""
+                                    << "heard at 1";
+        QTest::newRow("a level") << true << 0.4 << false << false << R"(data-zyn-volume="0.40" data-zyn-muted="false")"
+                                 << "heard at 0.4";
+        QTest::newRow("muted") << true << 0.7 << true << false << R"(data-zyn-volume="0.70" data-zyn-muted="true")"
+                               << "muted at 0.7";
+        QTest::newRow("out of range") << true << 3.0 << false << false
+                                      << R"(data-zyn-volume="1.00" data-zyn-muted="false")"
+                                      << "heard at 1";
+        QTest::newRow("refused") << true << 0.4 << false << true << R"(data-zyn-volume="0.40" data-zyn-muted="false")"
+                                 << "muted at 1";
+    }
+    void soundOnTheVideo()
+    {
+        QFETCH(bool, given);
+        QFETCH(double, volume);
+        QFETCH(bool, muted);
+        QFETCH(bool, refused);
+        QFETCH(QString, attributes);
+        QFETCH(QString, after);
+        std::optional<StreamAudio> audio;
+        if (given)
+            audio = StreamAudio {volume, muted};
+        const QString html = buildInAppStreamPlayerHtml(kH + "/v.m3u8", kLibrary, 0, audio);
+        const auto tag = QRegularExpression(QStringLiteral("<video id=\"player\"([^>]*)>")).match(html);
+        QVERIFY(tag.hasMatch());
+        QCOMPARE(tag.captured(1).contains(attributes), true);
+        QCOMPARE(tag.captured(1).contains(u"data-zyn"), given);
+
+        QJSEngine js;
+        QVERIFY(!js.evaluate(QString::fromUtf8(kFakePage)).isError());
+        // The video's attributes as the tag gives them, and a playback that starts (or is refused)
+        // at once.
+        QJSValue attrs = js.newObject();
+        const auto attribute = QRegularExpression(QStringLiteral("(data-zyn-[a-z]+)=\"([^\"]*)\""));
+        for (auto it = attribute.globalMatch(tag.captured(1)); it.hasNext();) {
+            const auto m = it.next();
+            attrs.setProperty(m.captured(1), m.captured(2));
+        }
+        js.globalObject().setProperty(QStringLiteral("attrs"), attrs);
+        js.globalObject().setProperty(QStringLiteral("refuse"), refused);
+        QVERIFY(
+            !js.evaluate(QStringLiteral("video.volume = 1;"
+                                        "video.getAttribute = function (n) { return n in attrs ? attrs[n] : null; };"
+                                        "video.play = function () { this.plays++; return { then: function (ok, fail) {"
+                                        " if (refuse) { if (fail) fail(); } else ok(); } }; };"))
+                 .isError());
+        const QJSValue run = js.evaluate(inlineScript(html));
+        QVERIFY2(!run.isError(), qPrintable(run.toString()));
+        const auto state = [&js] {
+            return js.evaluate(QStringLiteral("(video.muted ? 'muted' : 'heard') + ' at ' + video.volume")).toString();
+        };
+        QCOMPARE(state(), after);
+        if (!given || refused)
+            return;
+        // The application changes the attributes (and the video) as the sound changes; the next
+        // start of playback (a new stream on the same page) keeps to them.
+        js.evaluate(QStringLiteral("attrs['data-zyn-volume'] = '0.25'; attrs['data-zyn-muted'] = 'true';"
+                                   "video.volume = 0.25; video.muted = true; listeners['video:loadeddata']();"));
+        QCOMPARE(state(), QStringLiteral("muted at 0.25"));
+    }
+
     // Escape is caught in the capturing phase and posted once, as the JSON text of {zyn:"escape"}.
     void escapePostedOnce()
     {

@@ -125,7 +125,13 @@ const char *kPlayerScript = R"(
     if (v.paused) v.play(); else v.pause();
   });
   document.getElementById('zyn-fullscreen').addEventListener('click', toggleFullscreen);
-  document.addEventListener('keydown', function (e) { if (e.key === 'f' || e.key === 'F') toggleFullscreen(); });
+  if (player.getAttribute('data-dblclick') === 'fullscreen')
+    player.addEventListener('dblclick', toggleFullscreen);
+  document.addEventListener('keydown', function (e) {
+    var t = e.target;
+    if (t && (t.tagName === 'INPUT' || t.tagName === 'TEXTAREA' || t.isContentEditable)) return;
+    if (e.key === 'f' || e.key === 'F') toggleFullscreen();
+  });
   var sel = document.getElementById('zyn-voice');
   if (sel) sel.addEventListener('change', function () { E.voice = sel.value; refresh(); });
   var share = document.getElementById('zyn-share');
@@ -294,6 +300,8 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
     const bool postingFrames = req.get_param_value("frames") == "post";
     const bool schemeLures = req.get_param_value("lures") == "schemes";
     const bool flood = req.get_param_value("flood") == "on";
+    const bool commentsInFrame = req.get_param_value("comments") == "frame";
+    const bool ownDoubleClick = req.get_param_value("dblclick") == "fullscreen";
     const Title *t = shown.title;
 
     std::string voice;
@@ -325,13 +333,15 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
     const std::string mediaQuery = "c=" + encodeQuery(t ? t->collapseId : "ad");
     // Films and episodes play the long video (playback positions need one), the rest the short one.
     const bool longVideo = shown.kind == "movie" || shown.kind == "episode";
+    const std::string playerBox
+        = std::string("<div id=\"zyn-player\"") + (ownDoubleClick ? " data-dblclick=\"fullscreen\"" : "") + ">";
     if (videoInFrame)
-        html += "<div id=\"zyn-player\"><iframe id=\"zyn-video-frame\" src=\"/embed/frame/video?" + mediaQuery
+        html += playerBox + "<iframe id=\"zyn-video-frame\" src=\"/embed/frame/video?" + mediaQuery
             + (longVideo ? "&long=1" : "")
             + "\" style=\"border:0;width:100%;height:100%\" allow=\"autoplay; fullscreen\"></iframe><div "
               "class=\"controls\">";
     else
-        html += "<div id=\"zyn-player\"><video id=\"zyn-video\" src=\"" + videoPath(longVideo) + "?" + mediaQuery
+        html += playerBox + "<video id=\"zyn-video\" src=\"" + videoPath(longVideo) + "?" + mediaQuery
             + "\" playsinline autoplay muted loop></video><div class=\"controls\">";
     html += "<button id=\"zyn-play\" type=\"button\" title=\"Пуск или пауза\">Пуск/пауза</button><span "
             "id=\"zyn-now\"></span>";
@@ -362,15 +372,19 @@ void page(const httplib::Request &req, httplib::Response &res, ServiceState &st,
                         + std::to_string(s.number) + "×" + std::to_string(e.number) + "</button>";
         html += "</nav>";
     }
-    html += "<footer>Сайт: " + escapeHtml(host.empty() ? std::string("не указан") : host)
-        + " · <a id=\"zyn-promo\" href=\"" + st.hosts.base(Role::VideoHost) + "/blocked/promo\">Партнёры</a>"
-        + " · <a id=\"zyn-popup\" href=\"" + st.hosts.base(Role::MainSite)
-        + "/partner/\" target=\"_blank\">Партнёр в новом окне</a></footer>";
+    html += "<footer><input id=\"zyn-search\" type=\"search\" placeholder=\"Поиск по сайту\" "
+            "aria-label=\"Поиск по сайту\"> Сайт: "
+        + escapeHtml(host.empty() ? std::string("не указан") : host) + " · <a id=\"zyn-promo\" href=\""
+        + st.hosts.base(Role::VideoHost) + "/blocked/promo\">Партнёры</a>" + " · <a id=\"zyn-popup\" href=\""
+        + st.hosts.base(Role::MainSite) + "/partner/\" target=\"_blank\">Партнёр в новом окне</a></footer>";
     if (postingFrames)
         html += "<div id=\"zyn-frames\"><iframe id=\"zyn-frame-same\" src=\"/embed/frame/post\" width=\"120\" "
                 "height=\"30\"></iframe><iframe id=\"zyn-frame-cross\" src=\""
             + st.hosts.base(Role::MainSite) + "/partner/frame\" width=\"120\" height=\"30\"></iframe></div>"
             + kPostAttempt;
+    if (commentsInFrame)
+        html += "<iframe id=\"zyn-comments-frame\" src=\"/embed/frame/comments\" width=\"320\" height=\"60\" "
+                "style=\"border:0\"></iframe>";
     if (schemeLures)
         html += kSchemeLures;
     const std::string global = noEmbed ? "__playerState" : "ZYN_EMBED";
@@ -444,6 +458,15 @@ void registerVideoHostRoutes(httplib::Server &srv, ServiceState &st)
                 + videoPath(req.get_param_value("long") == "1") + "?c=" + encodeQuery(req.get_param_value("c"))
                 + "\" style=\"width:100%;height:100%;object-fit:contain\" playsinline autoplay muted "
                   "loop></video></body></html>");
+    });
+    // The comments of the `comments=frame` variant: a text area and an editable region.
+    srv.Get("/embed/frame/comments", [](const httplib::Request &, httplib::Response &res) {
+        sendHtml(res,
+            "<!doctype html><html lang=\"ru\"><head><meta charset=\"utf-8\"><title>comments</title></head><body "
+            "style=\"margin:0;background:#19222d;color:#ccc;font:12px sans-serif;display:flex;gap:4px\">"
+            "<textarea id=\"zyn-comment\" rows=\"2\" placeholder=\"Комментарий\"></textarea>"
+            "<div id=\"zyn-comment-rich\" contenteditable=\"true\" style=\"flex:1;background:#223\"></div>"
+            "</body></html>");
     });
     srv.Get("/embed/frame/post",
         [](const httplib::Request &, httplib::Response &res) { sendHtml(res, postingFrame("same-origin")); });

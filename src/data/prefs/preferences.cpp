@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zyn {
@@ -27,6 +28,8 @@ const QString kPinnedTvChannelIds = QStringLiteral("pinnedTvChannelIds");
 const QString kLastTvCategoryId = QStringLiteral("lastTvCategoryId");
 const QString kLastTvChannelId = QStringLiteral("lastTvChannelId");
 const QString kPlaylistIdsInOrder = QStringLiteral("playlistIdsInOrder");
+const QString kPlayerVolume = QStringLiteral("playerVolume");
+const QString kPlayerMuted = QStringLiteral("playerMuted");
 const QString kCleanupDone = QStringLiteral("update_skip_session_only_v1");
 const QString kOldUpdateKey = QStringLiteral("last_checked_update_version");
 // The fingerprint of a stored user key that no credential key opens, once the user has been told.
@@ -322,6 +325,33 @@ void Preferences::setLastTvChannel(qint64 categoryId, qint64 channelId)
 void Preferences::setPlaylistIdsInOrder(const QString &value)
 {
     write(kPlaylistIdsInOrder, value);
+}
+
+int Preferences::playerVolume() const
+{
+    const std::optional<qint64> stored = findInt(kPlayerVolume);
+    return stored && *stored >= 0 && *stored <= 100 ? int(*stored) : 100;
+}
+
+void Preferences::setPlayerVolume(int percent)
+{
+    const qint64 value = std::clamp(percent, 0, 100);
+    // Each step of the volume keys comes here: the same level again costs no disk write.
+    if (findInt(kPlayerVolume) == value)
+        return;
+    write(kPlayerVolume, value);
+}
+
+bool Preferences::playerMuted() const
+{
+    return readBool(kPlayerMuted);
+}
+
+void Preferences::setPlayerMuted(bool value)
+{
+    if (m_store.find(kPlayerMuted) && readBool(kPlayerMuted) == value)
+        return;
+    write(kPlayerMuted, value);
 }
 
 } // namespace zyn

@@ -71,6 +71,13 @@ public:
     // Both at once, announced once; nothing is written when they are the stored ones already.
     void setLastTvChannel(qint64 categoryId, qint64 channelId);
     void setPlaylistIdsInOrder(const QString &value);
+    // The players' sound: the level of the page's video in percent (0..100; 100 when not set or
+    // out of range) and whether it is muted; the same for every title and channel, kept between
+    // starts.
+    [[nodiscard]] int playerVolume() const;
+    void setPlayerVolume(int percent);
+    [[nodiscard]] bool playerMuted() const;
+    void setPlayerMuted(bool value);
 
     // True once for a stored user key that no credential key opens (the keyring lost its key, or
     // the key file was removed): the user is to be told to sign in again. The value itself is kept;

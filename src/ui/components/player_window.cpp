@@ -1,7 +1,12 @@
 #include "ui/components/player_window.h"
 
+#include "data/prefs/preferences.h"
+
 #include <QCoreApplication>
 #include <QKeyEvent>
+
+#include <algorithm>
+#include <cmath>
 
 namespace zyn {
 
@@ -86,6 +91,7 @@ void PlayerWindow::holdMediaSession(MediaSession *session)
         return;
     m_session = session;
     m_session->claim(this);
+    publishVolume();
     // Only the player that holds the session acts on the desktop's requests.
     const auto forward = [this](void (MediaSession::*request)(), void (PlayerWindow::*signal)()) {
         m_sessionConnections.append(connect(m_session, request, this, [this, signal] {
@@ -107,6 +113,10 @@ void PlayerWindow::holdMediaSession(MediaSession *session)
     };
     forwardTime(&MediaSession::seekRequested, &PlayerWindow::mediaSeek);
     forwardTime(&MediaSession::setPositionRequested, &PlayerWindow::mediaSetPosition);
+    m_sessionConnections.append(connect(m_session, &MediaSession::volumeRequested, this, [this](double volume) {
+        if (m_session && m_session->player() == this && !m_disposed)
+            setVolume(volume);
+    }));
     m_sessionConnections.append(connect(m_session, &MediaSession::raiseRequested, this, [this] {
         if (!m_session || m_session->player() != this || m_disposed || !m_window)
             return;
@@ -115,6 +125,76 @@ void PlayerWindow::holdMediaSession(MediaSession *session)
         m_window->raise();
         m_window->requestActivate();
     }));
+}
+
+void PlayerWindow::useAudio(Preferences *preferences)
+{
+    if (m_disposed || !preferences)
+        return;
+    m_preferences = preferences;
+    const int percent = preferences->playerVolume();
+    const bool muted = preferences->playerMuted();
+    if (percent != m_volumePercent || muted != m_muted) {
+        m_volumePercent = percent;
+        m_muted = muted;
+        Q_EMIT audioChanged();
+    }
+    publishVolume();
+}
+
+void PlayerWindow::setAudio(int percent, bool muted)
+{
+    percent = std::clamp(percent, 0, 100);
+    if (m_disposed)
+        return;
+    if (percent != m_volumePercent || muted != m_muted) {
+        m_volumePercent = percent;
+        m_muted = muted;
+        if (m_preferences) {
+            m_preferences->setPlayerVolume(percent);
+            m_preferences->setPlayerMuted(muted);
+        }
+        Q_EMIT audioChanged();
+        publishVolume();
+    }
+    // Also at a bound, where the level stays: the indicator shows it is there.
+    Q_EMIT audioTold();
+}
+
+void PlayerWindow::stepVolume(int percent)
+{
+    setAudio(m_volumePercent + percent, false);
+}
+
+void PlayerWindow::setVolume(double volume)
+{
+    if (!std::isfinite(volume))
+        return;
+    setAudio(int(std::lround(std::clamp(volume, 0.0, 1.0) * 100)), false);
+}
+
+void PlayerWindow::toggleMuted()
+{
+    setAudio(m_volumePercent, !m_muted);
+}
+
+void PlayerWindow::publishVolume()
+{
+    if (m_session && !m_disposed)
+        m_session->updateVolume(this, m_muted ? 0.0 : volume());
+}
+
+void PlayerWindow::setShortcutsShown(bool shown)
+{
+    if (shown == m_shortcutsShown || (shown && m_disposed))
+        return;
+    m_shortcutsShown = shown;
+    Q_EMIT shortcutsShownChanged();
+}
+
+void PlayerWindow::setPageEditing(bool editing)
+{
+    m_pageEditing = editing;
 }
 
 void PlayerWindow::publish(
@@ -144,7 +224,30 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->isAutoRepeat())
         return false;
-    return m_handler(key->key());
+    return onKey(key->key());
+}
+
+bool PlayerWindow::onKey(int key)
+{
+    // Escape over the overlay closes it, and does nothing else.
+    if (key == Qt::Key_Escape && m_shortcutsShown) {
+        setShortcutsShown(false);
+        return true;
+    }
+    // A text box of the page (a search, a comment) takes every key but Escape.
+    if (m_pageEditing && key != Qt::Key_Escape)
+        return false;
+    switch (key) {
+    case Qt::Key_F1:
+    case Qt::Key_Question:
+        setShortcutsShown(!m_shortcutsShown);
+        return true;
+    case Qt::Key_M:
+        toggleMuted();
+        return true;
+    default:
+        return m_handler(key);
+    }
 }
 
 } // namespace zyn

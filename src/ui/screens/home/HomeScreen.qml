@@ -192,6 +192,48 @@ AppScaffold {
         }
     }
 
+    // F1 (or "?" where no text box takes it) shows the catalogue's keys; what had the keyboard
+    // gets it back when the list closes.
+    property Item focusBeforeShortcuts: null
+    function showShortcuts() {
+        focusBeforeShortcuts = Window.activeFocusItem
+        shortcutsOverlay.shown = true
+    }
+    function closeShortcuts() {
+        shortcutsOverlay.shown = false
+        const back = focusBeforeShortcuts
+        focusBeforeShortcuts = null
+        if (back && back.visible)
+            back.forceActiveFocus()
+        else
+            screen.forceActiveFocus()
+    }
+    Keys.onPressed: (event) => {
+        if ((event.key === Qt.Key_F1 || event.key === Qt.Key_Question) && !shortcutsOverlay.shown && !splashUp) {
+            screen.showShortcuts()
+            event.accepted = true
+        }
+    }
+
+    ShortcutsOverlay {
+        id: shortcutsOverlay
+        objectName: "shortcutsOverlay"
+        parent: screen
+        anchors.fill: parent
+        z: 150
+        takeFocus: true
+        title: "Клавиши каталога"
+        rows: [
+            { keys: ["Tab", "Shift+Tab"], action: "Между каталогом и верхней панелью; первый Tab — к первой карточке" },
+            { keys: ["←", "→", "↑", "↓"], action: "Выбрать карточку; вверх из первого ряда — к ряду над каталогом" },
+            { keys: ["Enter", "Пробел"], action: "Открыть карточку, нажать кнопку" },
+            { keys: ["Enter"], action: "В поиске: искать" },
+            { keys: ["Esc"], action: "Закрыть поиск или фильтр" },
+            { keys: ["F1", "?"], action: "Эта подсказка (в поле ввода — только F1)" }
+        ]
+        onCloseRequested: screen.closeShortcuts()
+    }
+
     // The start-up splash, until the view model says it has been shown long enough.
     Rectangle {
         objectName: "splash"

@@ -147,6 +147,9 @@ FocusScope {
         url: screen.vm ? screen.vm.hostUrl : ""
         blockList: screen.vm ? screen.vm.blockList : []
         injectFullscreenBridge: true
+        // The sound the player keeps, on the page's video.
+        volume: screen.vm ? screen.vm.player.volume : 1
+        muted: screen.vm ? screen.vm.player.muted : false
         onControllerReady: function (controller) {
             if (screen.vm)
                 screen.vm._onControllerReady(controller)
@@ -330,6 +333,28 @@ FocusScope {
                 }
             }
         }
+    }
+
+    // The sound for a moment after it changed.
+    VolumeIndicator {
+        objectName: "volumeIndicator"
+        anchors.horizontalCenter: host.horizontalCenter
+        anchors.top: host.top
+        anchors.topMargin: 24
+        player: screen.vm ? screen.vm.player : null
+    }
+
+    // The player's keys, over everything; the keyboard stays with the page (the player's key
+    // filter closes it on Escape).
+    ShortcutsOverlay {
+        objectName: "shortcutsOverlay"
+        anchors.fill: parent
+        z: 900
+        shown: screen.vm !== null && screen.vm.player.shortcutsShown
+        title: "Клавиши плеера"
+        rows: screen.vm ? screen.vm.shortcuts : []
+        note: "Пока курсор стоит в поле ввода на странице (поиск, комментарий), клавиши, кроме Esc, достаются странице."
+        onCloseRequested: if (screen.vm) screen.vm.player.shortcutsShown = false
     }
 
     Item {

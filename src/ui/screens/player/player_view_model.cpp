@@ -170,6 +170,7 @@ bool PlayerViewModel::attach(ZynApp &app)
     }
     m_positions = app.positions();
     m_playerWindow.start([this](int key) { return onKey(key); });
+    m_playerWindow.useAudio(app.preferences());
     m_playerWindow.holdMediaSession(app.mediaSession());
     publishMedia();
     // The screen sets the address and the part once it is made, after this.
@@ -231,8 +232,11 @@ void PlayerViewModel::setUrl(const QString &url)
 {
     if (url == m_url)
         return;
+    const bool wasAd = isAd();
     m_url = url;
     Q_EMIT changed();
+    if (isAd() != wasAd)
+        Q_EMIT shortcutsChanged();
 }
 
 void PlayerViewModel::setPart(const QVariantMap &part)
@@ -319,6 +323,7 @@ void PlayerViewModel::onVisibilityChanged(QWindow::Visibility visibility)
 
 bool PlayerViewModel::onKey(int key)
 {
+    // M, F1 and "?" are taken before (PlayerWindow), for every mode.
     switch (key) {
     case Qt::Key_Escape:
         _handleEscape();
@@ -326,9 +331,26 @@ bool PlayerViewModel::onKey(int key)
     default:
         break;
     }
-    // In advertisement mode every other key is the rest of the application's; while the offer
-    // shows, its buttons' (the focused one takes Enter and Space, the arrows move between them).
-    if (isAd() || m_offerShown)
+    // In advertisement mode every other key is the rest of the application's.
+    if (isAd())
+        return false;
+    switch (key) {
+    case Qt::Key_Up:
+        m_playerWindow.stepVolume(kVolumeStep);
+        return true;
+    case Qt::Key_Down:
+        m_playerWindow.stepVolume(-kVolumeStep);
+        return true;
+    case Qt::Key_F:
+    case Qt::Key_F11:
+        _toggleOsFullscreen();
+        return true;
+    default:
+        break;
+    }
+    // While the offer shows, the rest is its buttons' (the focused one takes Enter and Space, the
+    // arrows move between them).
+    if (m_offerShown)
         return false;
     switch (key) {
     case Qt::Key_Left:
@@ -685,8 +707,59 @@ void PlayerViewModel::_enterOsFullscreen()
     setOsFullscreen(true);
 }
 
+void PlayerViewModel::_toggleOsFullscreen()
+{
+    if (m_disposed)
+        return;
+    if (windowFullscreen() || m_isOsFullscreen)
+        _exitOsFullscreen();
+    else
+        _enterOsFullscreen();
+}
+
+void PlayerViewModel::_onFullscreenToggleMessage()
+{
+    if (m_disposed || isAd())
+        return;
+    // The page answered the same double click with its own full screen: that one stands.
+    if (m_pageFullscreenClock.isValid() && m_pageFullscreenClock.elapsed() < kOwnFullscreenMs) {
+        qCInfo(lcPlayer).noquote() << "PlayerScreen: double click left to the page's own full screen";
+        return;
+    }
+    _toggleOsFullscreen();
+}
+
+void PlayerViewModel::_onEditingMessage(bool editing)
+{
+    if (m_disposed)
+        return;
+    m_playerWindow.setPageEditing(editing);
+}
+
+QVariantList PlayerViewModel::shortcuts() const
+{
+    const auto row = [](QStringList keys, const char *action) {
+        return QVariantMap {{QStringLiteral("keys"), keys}, {QStringLiteral("action"), QString::fromUtf8(action)}};
+    };
+    QVariantList rows;
+    if (!isAd()) {
+        rows << row({QStringLiteral("Пробел"), QStringLiteral("Enter")}, "Пауза и продолжение")
+             << row({QStringLiteral("←"), QStringLiteral("J")}, "Назад на 20 секунд")
+             << row({QStringLiteral("→"), QStringLiteral("L")}, "Вперёд на 20 секунд")
+             << row({QStringLiteral("↑"), QStringLiteral("↓")}, "Громче и тише на 10 %");
+    }
+    rows << row({QStringLiteral("M")}, "Выключить и включить звук");
+    if (!isAd())
+        rows << row(
+            {QStringLiteral("F"), QStringLiteral("F11"), QStringLiteral("Двойной щелчок")}, "Во весь экран и обратно");
+    rows << row({QStringLiteral("F1"), QStringLiteral("?")}, "Эта подсказка")
+         << row({QStringLiteral("Esc")}, "Выйти из полноэкранного режима, иначе закрыть плеер");
+    return rows;
+}
+
 void PlayerViewModel::_onHtmlFullscreenChanged(bool value)
 {
+    m_pageFullscreenClock.start();
     qCInfo(lcPlayer).noquote() << QStringLiteral("PlayerScreen: WebView2 containsFullscreen → ")
             + (value ? QStringLiteral("true") : QStringLiteral("false"));
     if (value)
@@ -723,6 +796,8 @@ void PlayerViewModel::_onControllerReady(QObject *controller)
     follow("endedMessage()", "_onEndedMessage()");
     follow("crashedChanged()", "_onPageCrashedChanged()");
     follow("scriptInjected(QString)", "_onScriptInjected(QString)");
+    follow("editingMessage(bool)", "_onEditingMessage(bool)");
+    follow("fullscreenToggleMessage()", "_onFullscreenToggleMessage()");
 
     m_pollTimer.stop();
     if (!isAd()) {
@@ -825,6 +900,7 @@ void PlayerViewModel::_onWatchedMessage(const QJsonObject &message)
 
 void PlayerViewModel::_onHtmlFullscreenMessage(bool value)
 {
+    m_pageFullscreenClock.start();
     qCInfo(lcPlayer).noquote() << QStringLiteral("PlayerScreen: embed fullscreen message → ")
             + (value ? QStringLiteral("true") : QStringLiteral("false"));
     if (value)

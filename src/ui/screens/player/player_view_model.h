@@ -74,6 +74,10 @@ class PlayerViewModel : public ScreenViewModel
     Q_PROPERTY(QString offerTitle READ offerTitle NOTIFY changed)
     Q_PROPERTY(QString offerDetail READ offerDetail NOTIFY changed)
     Q_PROPERTY(double offerProgress READ offerProgress NOTIFY changed)
+    // The window, the sound of the page's video and the overlay with the keys (PlayerWindow).
+    Q_PROPERTY(zyn::PlayerWindow *player READ player CONSTANT)
+    // The keys the overlay lists: {keys, action} in the order shown.
+    Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
 
 public:
     static constexpr auto kAdTitle = "Реклама";
@@ -87,6 +91,9 @@ public:
     static constexpr int kSeekShowMs = 400;
     static constexpr int kSeekTimerMs = 450;
     static constexpr int kSeekSeconds = 20;
+    static constexpr int kVolumeStep = 10; // percent
+    // An "htmlFullscreen" change this recent came from the page's own answer to a double click.
+    static constexpr qint64 kOwnFullscreenMs = 1000;
     static constexpr auto kResumeFrom = "Продолжить с ";
     static constexpr auto kRestart = "С начала";
     // A position that differs this much from where the video should be has jumped (a seek).
@@ -115,6 +122,8 @@ public:
     [[nodiscard]] QString offerTitle() const;
     [[nodiscard]] QString offerDetail() const;
     [[nodiscard]] double offerProgress() const;
+    [[nodiscard]] PlayerWindow *player() { return &m_playerWindow; }
+    [[nodiscard]] QVariantList shortcuts() const;
     // The part the positions are recorded for; none before it is known, and for what keeps no
     // position (advertisement mode, a trailer).
     [[nodiscard]] std::optional<PlaybackKey> playbackKey() const { return m_key; }
@@ -145,6 +154,8 @@ public:
     void _seekTo(qint64 positionMs);
     Q_INVOKABLE void _enterOsFullscreen();
     Q_INVOKABLE void _exitOsFullscreen();
+    // F, F11 and a double click on the video.
+    Q_INVOKABLE void _toggleOsFullscreen();
     // The screen is going: the key filter and the window listener go, timers stop, the window
     // leaves full screen. Also run by the destructor; runs once.
     Q_INVOKABLE void dispose();
@@ -156,6 +167,8 @@ public:
     Q_INVOKABLE void _onPlaybackMessage(bool playing);
     Q_INVOKABLE void _onEndedMessage();
     Q_INVOKABLE void _onPageCrashedChanged();
+    Q_INVOKABLE void _onEditingMessage(bool editing);
+    Q_INVOKABLE void _onFullscreenToggleMessage();
     // One of the host's scripts ran in a newly loaded page: the page's interface is there now.
     Q_INVOKABLE void _onScriptInjected(const QString &name);
 
@@ -173,6 +186,8 @@ public:
 
 Q_SIGNALS:
     void changed();
+    // The keys differ in advertisement mode.
+    void shortcutsChanged();
     // Asks the screen to run `script` in the application's script world of the page and hand the
     // result back with `id`.
     void scriptRequested(int id, const QString &script);
@@ -250,6 +265,8 @@ private:
     QList<QMetaObject::Connection> m_messageConnections;
     bool m_disposed = false;
     bool m_isOsFullscreen = false;
+    // Since the page last asked for its own full screen (or left it); not started before.
+    QElapsedTimer m_pageFullscreenClock;
     // The page's video as its last playback message told; none before the first.
     std::optional<bool> m_pagePlaying;
     bool m_pageCrashed = false;

@@ -102,6 +102,9 @@ FocusScope {
             anchors.fill: parent
             blockList: []
             injectFullscreenBridge: false
+            // The sound the player keeps, on the stream's video.
+            volume: screen.vm ? screen.vm.player.volume : 1
+            muted: screen.vm ? screen.vm.player.muted : false
             // The host follows the address of the channel it carries.
             Binding {
                 target: hostItem
@@ -473,6 +476,27 @@ FocusScope {
             screen.vm._chooseChannel(index)
             Qt.callLater(screen.reclaimFocus)
         }
+    }
+
+    // The sound for a moment after it changed, under the title.
+    VolumeIndicator {
+        objectName: "volumeIndicator"
+        z: 12
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.top: parent.top
+        anchors.topMargin: 80
+        player: screen.vm ? screen.vm.player : null
+    }
+
+    // The player's keys, over everything (the player's key filter closes it on Escape).
+    ShortcutsOverlay {
+        objectName: "shortcutsOverlay"
+        anchors.fill: parent
+        z: 900
+        shown: screen.vm !== null && screen.vm.player.shortcutsShown
+        title: "Клавиши ТВ-плеера"
+        rows: screen.vm ? screen.vm.shortcuts : []
+        onCloseRequested: if (screen.vm) screen.vm.player.shortcutsShown = false
     }
 
     // 8. Back and full screen.

@@ -126,6 +126,7 @@ bool NativePlayerViewModel::attach(ZynApp &app)
             m_appViewModel->requestPlayerInfo();
     }
     m_playerWindow.start([this](int key) { return _onHardwareKey(key); });
+    m_playerWindow.useAudio(app.preferences());
     m_playerWindow.holdMediaSession(app.mediaSession());
     return m_repository && m_preferences && m_router;
 }
@@ -984,6 +985,29 @@ bool NativePlayerViewModel::_onHardwareKey(int key)
     default:
         return false;
     }
+}
+
+QVariantList NativePlayerViewModel::shortcuts()
+{
+    // What _onHardwareKey does, with the keys PlayerWindow takes for both players (M, F1, "?").
+    const auto row = [](QStringList keys, const char *action) {
+        return QVariantMap {{QStringLiteral("keys"), keys}, {QStringLiteral("action"), QString::fromUtf8(action)}};
+    };
+    return {row({QStringLiteral("Пробел")}, "Пауза и продолжение"),
+        row({QStringLiteral("←"), QStringLiteral("J")}, "Назад на 20 секунд (каналы с архивом)"),
+        row({QStringLiteral("→"), QStringLiteral("L")}, "Вперёд на 20 секунд"),
+        row({QStringLiteral("↓"), QStringLiteral("K")}, "В прямой эфир"),
+        row({QStringLiteral("↑"), QStringLiteral("I")}, "Показать управление"),
+        row({QStringLiteral("PageUp")}, "Предыдущий канал"), row({QStringLiteral("PageDown")}, "Следующий канал"),
+        row({QStringLiteral("Backspace")}, "Вернуться к прошлому каналу"),
+        row({QStringLiteral("↑"), QStringLiteral("↓"), QStringLiteral("←"), QStringLiteral("→"),
+                QStringLiteral("Enter")},
+            "В открытой программе или ленте каналов: выбрать и включить"),
+        row({QStringLiteral("M")}, "Выключить и включить звук"),
+        row({QStringLiteral("F11")}, "Во весь экран и обратно"),
+        row({QStringLiteral("F1"), QStringLiteral("?")}, "Эта подсказка"),
+        row({QStringLiteral("Esc")},
+            "Выйти из полноэкранного режима, закрыть программу, ленту каналов, управление; затем выйти")};
 }
 
 void NativePlayerViewModel::_onWebViewReady(QObject *controller)

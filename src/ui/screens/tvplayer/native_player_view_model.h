@@ -89,6 +89,10 @@ class NativePlayerViewModel : public ScreenViewModel
     Q_PROPERTY(int controlsHold READ controlsHold NOTIFY changed)
     Q_PROPERTY(bool osFullscreen READ osFullscreen NOTIFY changed)
     Q_PROPERTY(bool exitHintVisible READ exitHintVisible NOTIFY changed)
+    // The window, the sound of the stream and the overlay with the keys (PlayerWindow).
+    Q_PROPERTY(zyn::PlayerWindow *player READ player CONSTANT)
+    // The keys the overlay lists: {keys, action} in the order shown.
+    Q_PROPERTY(QVariantList shortcuts READ shortcuts CONSTANT)
 
 public:
     static constexpr auto kStandaloneName = "ТВ";
@@ -150,6 +154,8 @@ public:
     [[nodiscard]] int controlsHold() const { return m_controlsHold; }
     [[nodiscard]] bool osFullscreen() const { return m_osFullscreen; }
     [[nodiscard]] bool exitHintVisible() const { return m_exitHintVisible; }
+    [[nodiscard]] PlayerWindow *player() { return &m_playerWindow; }
+    [[nodiscard]] static QVariantList shortcuts();
 
     // Derived values.
     [[nodiscard]] QList<TvProgram> _programs() const;
