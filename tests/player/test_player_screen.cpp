@@ -1218,7 +1218,8 @@ private Q_SLOTS:
             {Qt::Key_Up, QStringLiteral("0.70"), QStringLiteral("70 %")},
             {Qt::Key_M, QStringLiteral("0.70 muted"), QStringLiteral("Без звука")},
             {Qt::Key_M, QStringLiteral("0.70"), QStringLiteral("70 %")},
-            {Qt::Key_M, QStringLiteral("0.70 muted"), QStringLiteral("Без звука")}};
+            // M's key with the Russian layout on types "Ь".
+            {Qt::Key(0x042C), QStringLiteral("0.70 muted"), QStringLiteral("Без звука")}};
         for (const auto &step : steps) {
             h.press(step.key);
             QTRY_COMPARE(h.sound(), step.sound);
@@ -1300,7 +1301,8 @@ private Q_SLOTS:
         h.instrumentPage();
         const QString pageFullscreen = QStringLiteral("!!document.fullscreenElement");
 
-        for (Qt::Key key : {Qt::Key_F, Qt::Key_F11}) {
+        // F, F11, and F's key with the Russian layout on (it types "А").
+        for (Qt::Key key : {Qt::Key_F, Qt::Key_F11, Qt::Key(0x0410)}) {
             h.press(key);
             QTRY_VERIFY(h.fullscreen());
             QVERIFY(h.vm()->isOsFullscreen());

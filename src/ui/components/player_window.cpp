@@ -216,6 +216,28 @@ void PlayerWindow::publishSeeked(qint64 positionMs)
         m_session->seeked(this, positionMs);
 }
 
+int PlayerWindow::latinKeyOf(int key)
+{
+    // The letter keys act by where they sit: with the Russian layout on, the key marked F types
+    // "А" and must still toggle full screen.
+    switch (key) {
+    case 0x0410: // А
+        return Qt::Key_F;
+    case 0x042C: // Ь
+        return Qt::Key_M;
+    case 0x041E: // О
+        return Qt::Key_J;
+    case 0x0414: // Д
+        return Qt::Key_L;
+    case 0x041B: // Л
+        return Qt::Key_K;
+    case 0x0428: // Ш
+        return Qt::Key_I;
+    default:
+        return key;
+    }
+}
+
 bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
 {
     // A key reaches the window first, then its focused item: act on it once, at the window.
@@ -224,7 +246,7 @@ bool PlayerWindow::eventFilter(QObject *watched, QEvent *event)
     auto *key = static_cast<QKeyEvent *>(event);
     if (key->isAutoRepeat())
         return false;
-    return onKey(key->key());
+    return onKey(latinKeyOf(key->key()));
 }
 
 bool PlayerWindow::onKey(int key)

@@ -106,6 +106,10 @@ Q_SIGNALS:
     void audioTold();
     void shortcutsShownChanged();
 
+    // A letter of the Russian layout as the Latin key on the same place (Ь is M); other keys as
+    // they are.
+    [[nodiscard]] static int latinKeyOf(int key);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
