@@ -22,8 +22,8 @@ void registerAppScheme()
     QWebEngineUrlScheme scheme(kAppScheme);
     scheme.setSyntax(QWebEngineUrlScheme::Syntax::Host);
     scheme.setDefaultPort(QWebEngineUrlScheme::PortUnspecified);
-    // Secure, so a page of any origin may load it without a mixed-content refusal; CORS-enabled, so
-    // the engine answers the page's anonymous request with the CORS header the integrity check needs.
+    // Secure (trusted as https is), so loading it is no mixed content; CORS-enabled, so the engine
+    // answers the page's anonymous request with the CORS header the integrity check needs.
     scheme.setFlags(QWebEngineUrlScheme::SecureScheme | QWebEngineUrlScheme::CorsEnabled);
     QWebEngineUrlScheme::registerScheme(scheme);
 }
