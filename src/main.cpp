@@ -7,6 +7,7 @@
 #include "platform/single_instance.h"
 #include "platform/toolkit_translations.h"
 #include "update/run_lock.h"
+#include "web/app_scheme.h"
 #include "web/web_environment.h"
 #include "web/web_preview.h"
 
@@ -100,9 +101,10 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(QStringLiteral("zyn"));
     QApplication::setApplicationDisplayName(QStringLiteral("ZYN"));
     QGuiApplication::setDesktopFileName(QStringLiteral(ZYN_DESKTOP_FILE_NAME));
-    // The engine must be set up before the application object; its processes start only with the
-    // first page a host shows.
+    // The engine must be set up before the application object, its schemes included; its processes
+    // start only with the first page a host shows.
     prepareEngineFlags();
+    web::registerAppScheme();
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
     // Before any window: the file dialog and the standard buttons speak Russian like the rest.

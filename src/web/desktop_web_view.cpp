@@ -6,10 +6,12 @@
 #include "player/hls_utils.h"
 #include "player/stream_player_html.h"
 #include "player/web_rules.h"
+#include "web/app_scheme.h"
 #include "web/web_environment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJSValue>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -194,6 +196,9 @@ QObject *DesktopWebView::profile()
     connect(store, &QWebEngineCookieStore::cookieAdded, &env, &WebEnvironment::cookieAdded);
     connect(store, &QWebEngineCookieStore::cookieRemoved, &env, &WebEnvironment::cookieRemoved);
     store->loadAllCookies();
+    // The application's scheme, when the process registered it before the engine started.
+    if (web::appSchemeRegistered())
+        profile->installUrlSchemeHandler(web::kAppScheme, new web::AppSchemeHandler(&env, profile));
     env.setProfile(profile);
     return profile;
 }
@@ -302,6 +307,22 @@ void DesktopWebView::_init()
     Q_EMIT controllerReady();
 }
 
+HlsLibrary DesktopWebView::streamLibrary()
+{
+    WebEnvironment &env = environment();
+    const QString copy = env.hlsCopy();
+    if (web::appSchemeRegistered() && !copy.isEmpty() && QFileInfo::exists(copy))
+        return {web::hlsCopyUrl().toString(), m_options.hlsLibrary.sri};
+    if (!m_cdnLogged) {
+        m_cdnLogged = true;
+        qCWarning(lcWeb).noquote() << "DesktopWebView: no copy of hls.js in the application"
+                + (web::appSchemeRegistered() ? QStringLiteral(" (") + copy + u')'
+                                              : QStringLiteral(" (its scheme is not registered)"))
+                + "; the stream page loads it from " + m_options.hlsLibrary.url;
+    }
+    return m_options.hlsLibrary;
+}
+
 void DesktopWebView::_loadOrHandOff(const QString &address)
 {
     if (!m_initialized)
@@ -318,8 +339,7 @@ void DesktopWebView::_loadUrlInternal(const QString &address)
         std::optional<StreamAudio> audio;
         if (m_audioGiven)
             audio = StreamAudio {m_volume, m_muted};
-        Q_EMIT loadHtmlRequested(
-            buildInAppStreamPlayerHtml(normalized, m_options.hlsLibrary, m_streamLoad, audio), QUrl());
+        Q_EMIT loadHtmlRequested(buildInAppStreamPlayerHtml(normalized, streamLibrary(), m_streamLoad, audio), QUrl());
         return;
     }
     const QUrl target(normalized);

@@ -230,6 +230,9 @@ private:
     void _showErrorPage();
     void setLoadFailed(bool failed, const QString &error = {}, int code = 0);
     QString loadAsset(const QString &name, bool logFailure);
+    // The hls.js the stream page loads: the application's copy when it has one (served by its
+    // scheme), else the configured CDN address; the configured integrity hash either way.
+    HlsLibrary streamLibrary();
     // The script assets, read once, when the item first asks for them or at initialisation.
     void loadScripts();
     void useEnvironment(WebEnvironment *environment);
@@ -251,6 +254,7 @@ private:
     bool m_playerReached = false;
     bool m_downloadOfferActive = false;
     bool m_streamPageShown = false;
+    bool m_cdnLogged = false;
     bool m_crashed = false;
     bool m_loadFailed = false;
     bool m_errorPageLoading = false;

@@ -14,6 +14,10 @@ class QQmlEngine;
 
 namespace zyn {
 
+// Where the build puts the application's own copy of hls.js (a resource of the browser host); a
+// build without it has nothing there, and the stream page then loads the library from its CDN.
+inline constexpr char kBundledHlsCopy[] = ":/assets/js/vendor/hls.min.js";
+
 // The engine's command line (QTWEBENGINE_CHROMIUM_FLAGS) with what the application needs added to
 // the user's flags, which stay as they are: the engine's media-key handling off, and with it its own
 // MPRIS player, so that the desktop sees one player for the application (its own), not also the
@@ -49,6 +53,12 @@ public:
     void setOffTheRecord(bool on) { m_offTheRecord = on; }
     [[nodiscard]] bool offTheRecord() const { return m_offTheRecord; }
 
+    // The application's own copy of hls.js, which the stream page loads through the application's
+    // scheme (web::AppSchemeHandler) with the same integrity check; the CDN address of the host
+    // options serves only while no file is there. The build's copy unless set.
+    void setHlsCopy(const QString &path) { m_hlsCopy = path; }
+    [[nodiscard]] QString hlsCopy() const { return m_hlsCopy; }
+
     // What hosts made from QML start from: the build's configuration until the run's is set.
     void setHostDefaults(const WebHostOptions &options) { m_hostDefaults = options; }
     [[nodiscard]] const WebHostOptions &hostDefaults() const { return m_hostDefaults; }
@@ -79,6 +89,7 @@ private:
     QString m_userDataFolder;
     bool m_offTheRecord = false;
     QList<QSslCertificate> m_trustedCas;
+    QString m_hlsCopy = QString::fromLatin1(kBundledHlsCopy);
     WebHostOptions m_hostDefaults;
     QList<QPointer<const QObject>> m_hosts; // oldest first
     QPointer<QObject> m_profile;

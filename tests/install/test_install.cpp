@@ -95,6 +95,9 @@ private Q_SLOTS:
         QTest::newRow("font licence") << QStringLiteral("share/doc/zyn/OFL.txt") << false;
         QTest::newRow("Cyrillic font licence") << QStringLiteral("share/doc/zyn/Manrope-OFL.txt") << false;
         QTest::newRow("icon font licence") << QStringLiteral("share/doc/zyn/MaterialIcons-LICENSE.txt") << false;
+#ifdef ZYN_BUNDLE_HLSJS
+        QTest::newRow("hls.js licence") << QStringLiteral("share/doc/zyn/hls.js.LICENSE") << false;
+#endif
     }
     void piecesInPlace()
     {

@@ -19,6 +19,7 @@
 #include "theme/theme.h"
 #include "ui/screens/tv/tv_channels_view_model.h"
 #include "ui/screens/tvplayer/native_player_view_model.h"
+#include "web/app_scheme.h"
 #include "web/desktop_web_view.h"
 
 #include <QApplication>
@@ -742,6 +743,8 @@ private Q_SLOTS:
 
 int main(int argc, char **argv)
 {
+    // As the application does, before the engine: the stream page gets the application's hls.js.
+    zyn::web::registerAppScheme();
     QtWebEngineQuick::initialize();
     // As the application itself: QTest reaches the application object as a QApplication.
     QApplication app(argc, argv);

@@ -1,12 +1,14 @@
 // The browser host in the real engine against the stand-in service's pages and streams, made the way
 // a screen makes it (DesktopWebViewItem from the Zyn.Web module): injection order, the page
 // interface, page messages reaching the screen, HTML full screen, blocked navigation, download
-// offers, the error page, the stream page with hls.js, and a library that fails its integrity check.
+// offers, the error page, the stream page with hls.js (the application's copy, the CDN's without
+// it), a library that fails its integrity check, and the application's scheme kept to its one use.
 // Screenshots of the player, error and stream pages go to test-artifacts/.
 #include "demo_service.h"
 #include "launch_recorder.h"
 #include "page_script.h"
 #include "test_artefacts.h"
+#include "web/app_scheme.h"
 #include "web/desktop_web_view.h"
 #include "web/web_environment.h"
 
@@ -236,10 +238,17 @@ private:
     std::unique_ptr<Host> makeHost(
         bool bridge, const QString &url, const QStringList &blockList = {}, const QByteArray &screen = {})
     {
+        return makeHostIn(m_engine, bridge, url, blockList, screen);
+    }
+
+    // The same in `engine`, whose environment may be another application's.
+    static std::unique_ptr<Host> makeHostIn(QQmlEngine &engine, bool bridge, const QString &url,
+        const QStringList &blockList = {}, const QByteArray &screen = {})
+    {
         auto host = std::make_unique<Host>();
         host->window = std::make_unique<QQuickWindow>();
         host->window->resize(640, 360);
-        QQmlComponent component(&m_engine);
+        QQmlComponent component(&engine);
         component.setData("import QtQuick\nimport Zyn.Web\nDesktopWebViewItem {\n" + screen + "\n}\n",
             QUrl(QStringLiteral("qrc:/test/Screen.qml")));
         if (!component.isReady()) {
@@ -1195,7 +1204,7 @@ private Q_SLOTS:
 
     void tamperedLibraryIsRefused()
     {
-        // The file at the CDN is not the one whose hash the build carries: the browser refuses it.
+        // The hash the build carries is not that of the file the page gets: the browser refuses it.
         const DesktopWebView::Options saved = m_web.hostDefaults();
         DesktopWebView::Options tampered = saved;
         tampered.hlsLibrary.sri = QStringLiteral("sha384-") + QString(64, u'A');
@@ -1212,12 +1221,204 @@ private Q_SLOTS:
         QCOMPARE(host->eval(QStringLiteral("document.getElementById('player').getAttribute('src')")).toString(),
             streamAddress());
     }
+
+    // The stream page takes hls.js from the application's own copy, checked against the configured
+    // hash, and plays whether the CDN answers or not; the CDN's address serves only an application
+    // without a copy. A copy that fails the check leaves the browser's own playback, as a CDN file
+    // that fails it does. Each case is an application of its own (its own profile and scheme handler).
+    void streamPageTakesTheApplicationsHlsJs_data()
+    {
+        QTest::addColumn<QString>("copy"); // "own", "none" or "tampered"
+        QTest::addColumn<QString>("cdn"); // "serves", "refuses" or "unreachable"
+        QTest::addColumn<QString>("mode"); // what the page plays with
+        QTest::addColumn<bool>("fromCopy"); // the library's address is the application's
+        QTest::addColumn<bool>("cdnAsked");
+        QTest::newRow("own copy, the CDN refuses")
+            << QStringLiteral("own") << QStringLiteral("refuses") << QStringLiteral("hls") << true << false;
+        QTest::newRow("own copy, the CDN unreachable")
+            << QStringLiteral("own") << QStringLiteral("unreachable") << QStringLiteral("hls") << true << false;
+        QTest::newRow("own copy, the CDN serves: not asked")
+            << QStringLiteral("own") << QStringLiteral("serves") << QStringLiteral("hls") << true << false;
+        QTest::newRow("no copy: the CDN's")
+            << QStringLiteral("none") << QStringLiteral("serves") << QStringLiteral("hls") << false << true;
+        QTest::newRow("no copy, the CDN unreachable: the browser's playback")
+            << QStringLiteral("none") << QStringLiteral("unreachable") << QStringLiteral("native") << false << false;
+        QTest::newRow("tampered copy: the browser's playback, not the CDN")
+            << QStringLiteral("tampered") << QStringLiteral("serves") << QStringLiteral("native") << true << false;
+    }
+
+    void streamPageTakesTheApplicationsHlsJs()
+    {
+        QFETCH(QString, copy);
+        QFETCH(QString, cdn);
+        QFETCH(QString, mode);
+        QFETCH(bool, fromCopy);
+        QFETCH(bool, cdnAsked);
+
+        // The library as the build has it; a tampered one differs by a statement that would show.
+        QFile bundled(QString::fromLatin1(kBundledHlsCopy));
+        QVERIFY2(bundled.open(QIODevice::ReadOnly), "the build has no copy of hls.js");
+        const QByteArray library = bundled.readAll();
+        const QString tamperedPath = m_dir.filePath(QStringLiteral("tampered-hls.min.js"));
+        QFile tampered(tamperedPath);
+        QVERIFY(tampered.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        tampered.write(library + "\n;window.__zynTampered = true;\n");
+        tampered.close();
+
+        WebEnvironment web;
+        web.setOffTheRecord(true);
+        QString error;
+        QVERIFY2(web.configure(QString(), qs(m_service->caCertPath()), &error), qPrintable(error));
+        if (copy == u"none")
+            web.setHlsCopy(m_dir.filePath(QStringLiteral("no-such-hls.min.js")));
+        else if (copy == u"tampered")
+            web.setHlsCopy(tamperedPath);
+        DesktopWebView::Options options = m_web.hostDefaults();
+        const QString sri = options.hlsLibrary.sri;
+        QVERIFY(sri.startsWith(u"sha384-"));
+        if (cdn == u"unreachable")
+            options.hlsLibrary.url
+                = QStringLiteral("https:/") + QStringLiteral("/127.0.0.1:1/npm/hls.js@1.5.18/dist/hls.min.js");
+        web.setHostDefaults(options);
+        QQmlEngine engine;
+        web.attachTo(&engine);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+
+        m_service->clearFaults();
+        if (cdn == u"refuses")
+            m_service->addFault({.pathPrefix = "/", .host = "cdn", .status = 503});
+        m_service->clearRequests();
+        const auto cdnRequests = [&] {
+            int n = 0;
+            for (const auto &r : m_service->requests())
+                n += r.host == "cdn" ? 1 : 0;
+            return n;
+        };
+
+        auto host = makeHostIn(engine, false, streamAddress());
+        QVERIFY(host);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            host->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")).toString() == mode,
+            kLoadTimeoutMs);
+        const QString tag = QStringLiteral("document.querySelector('head script[src]').getAttribute('%1')");
+        QCOMPARE(
+            host->eval(tag.arg(u"src")).toString(), fromCopy ? web::hlsCopyUrl().toString() : options.hlsLibrary.url);
+        QCOMPARE(host->eval(tag.arg(u"integrity")).toString(), sri);
+        QCOMPARE(host->eval(QStringLiteral("typeof window.__zynTampered")).toString(), QStringLiteral("undefined"));
+        if (mode == u"hls") {
+            QCOMPARE(host->eval(QStringLiteral("typeof Hls")).toString(), QStringLiteral("function"));
+            // The channel plays: the video's time moves on.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble() > 0.0, 60000);
+            const double t0 = host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble();
+            QTRY_VERIFY_WITH_TIMEOUT(
+                host->eval(QStringLiteral("document.getElementById('player').currentTime")).toDouble() > t0 + 1.0,
+                20000);
+            QCOMPARE(host->eval(QStringLiteral("window.__zynStream.fallbacks")).toInt(), 0);
+        } else {
+            QCOMPARE(host->eval(QStringLiteral("typeof Hls")).toString(), QStringLiteral("undefined"));
+            QVERIFY(!host->eval(QStringLiteral("window.__zynStream.hlsRan")).toBool());
+            QCOMPARE(host->eval(QStringLiteral("document.getElementById('player').getAttribute('src')")).toString(),
+                streamAddress());
+        }
+        QCOMPARE(cdnRequests() > 0, cdnAsked);
+        m_service->clearFaults();
+        host.reset();
+    }
+
+    // The application's scheme is no page address: the user's click on a web page's lure to the
+    // copy of hls.js takes neither the view nor a pop-up there, and the page stays.
+    void applicationSchemeIsNoPageAddress_data()
+    {
+        QTest::addColumn<QString>("lure"); // what the page's element does on the user's click
+        QTest::newRow("link") << QStringLiteral("a.href = U;");
+        QTest::newRow("link to a new window") << QStringLiteral("a.href = U; a.target = '_blank';");
+        QTest::newRow("pop-up on the click")
+            << QStringLiteral("a.href = '#'; a.onclick = function (e) { e.preventDefault(); window.open(U); };");
+        QTest::newRow("script on the click")
+            << QStringLiteral("a.href = '#'; a.onclick = function (e) { e.preventDefault(); location.href = U; };");
+    }
+
+    void applicationSchemeIsNoPageAddress()
+    {
+        QFETCH(QString, lure);
+        const QString address = web::hlsCopyUrl().toString();
+        const QString page = moviePage();
+        auto host = makeHost(false, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 2));
+        QSignalSpy blocked(host->controller, &DesktopWebView::navigationBlocked);
+        host->eval(QStringLiteral("var U = %1; var a = document.createElement('a'); a.id = 'zyn-app-lure';"
+                                  " a.textContent = 'lure'; a.style.cssText = 'position:fixed;left:20px;top:20px;"
+                                  "width:120px;height:40px;display:block;background:#fff;z-index:2147483647';")
+                       .arg(jsString(address))
+            + lure
+            + QStringLiteral(" a.addEventListener('click', function () { window.__zynClicked = true; });"
+                             " document.body.appendChild(a);"));
+        QVERIFY(host->click(QStringLiteral("zyn-app-lure")));
+        QTRY_VERIFY_WITH_TIMEOUT(host->eval(QStringLiteral("window.__zynClicked === true")).toBool(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(blocked.contains(QVariantList {address}), 10000);
+        QCOMPARE(host->controller->popupCount(), 0);
+        QCOMPARE(popupWindows(*host).size(), 0);
+        QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+        QCOMPARE(host->controller->currentUrl(), page);
+    }
+
+    // The scheme serves the copy of hls.js to the application's own stream page and nothing else:
+    // a web page's script or frame does not get it, the stream page gets no other file through it
+    // and does not leave for it.
+    void applicationSchemeServesTheStreamPageOnly()
+    {
+        const QString address = web::hlsCopyUrl().toString();
+        // A script element's outcome, in the page's own world.
+        const auto loadScript = [](Host &h, const QString &src) {
+            h.eval(QStringLiteral("window.__zynLoad = 'pending'; var s = document.createElement('script'); s.src = %1;"
+                                  " s.onload = function () { window.__zynLoad = 'loaded'; };"
+                                  " s.onerror = function () { window.__zynLoad = 'refused'; };"
+                                  " document.head.appendChild(s);")
+                       .arg(jsString(src)));
+            return QTest::qWaitFor(
+                       [&] { return h.eval(QStringLiteral("window.__zynLoad")).toString() != u"pending"; }, 10000)
+                ? h.eval(QStringLiteral("window.__zynLoad")).toString()
+                : QStringLiteral("no outcome");
+        };
+
+        const QString page = moviePage();
+        auto host = makeHost(false, page);
+        QVERIFY(host);
+        QSignalSpy injected(host->controller, &DesktopWebView::scriptInjected);
+        QVERIFY(waitForInjection(*host, injected, 2));
+        QCOMPARE(loadScript(*host, address), QStringLiteral("refused"));
+        QCOMPARE(host->eval(QStringLiteral("typeof Hls")).toString(), QStringLiteral("undefined"));
+        QSignalSpy blocked(host->controller, &DesktopWebView::navigationBlocked);
+        host->eval(QStringLiteral("var f = document.createElement('iframe'); f.src = %1; document.body.appendChild(f);")
+                       .arg(jsString(address)));
+        QTRY_VERIFY_WITH_TIMEOUT(blocked.contains(QVariantList {address}), 10000);
+        QCOMPARE(host->eval(QStringLiteral("location.href")).toString(), page);
+
+        auto stream = makeHost(false, streamAddress());
+        QVERIFY(stream);
+        QTRY_COMPARE_WITH_TIMEOUT(stream->eval(QStringLiteral("window.__zynStream ? window.__zynStream.mode : ''")),
+            QVariant(QStringLiteral("hls")), kLoadTimeoutMs);
+        const QString scheme = QString::fromLatin1(web::kAppScheme);
+        QCOMPARE(loadScript(*stream, scheme + QStringLiteral("://app/assets/js/injection_common.js")),
+            QStringLiteral("refused"));
+        QCOMPARE(loadScript(*stream, scheme + QStringLiteral("://app/hls.js@1.5.18/hls.min.js?x")),
+            QStringLiteral("refused"));
+        QSignalSpy streamBlocked(stream->controller, &DesktopWebView::navigationBlocked);
+        stream->eval(QStringLiteral("location.href = %1;").arg(jsString(address)));
+        QTRY_VERIFY_WITH_TIMEOUT(streamBlocked.contains(QVariantList {address}), 10000);
+        QCOMPARE(stream->eval(QStringLiteral("window.__zynStream.mode")).toString(), QStringLiteral("hls"));
+    }
 };
 
 int main(int argc, char **argv)
 {
     LaunchRecorder recorder;
     launches = &recorder;
+    // As the application does, before the engine.
+    web::registerAppScheme();
     QtWebEngineQuick::initialize();
     // As the application itself: QTest reaches the application object as a QApplication.
     QApplication app(argc, argv);

@@ -86,6 +86,8 @@ private Q_SLOTS:
         QTest::newRow("mailto") << QStringLiteral("mailto:a@example.org") << false;
         QTest::newRow("qrc (the application's own files)") << QStringLiteral("qrc:/qt/qml/Zyn/Main.qml") << false;
         QTest::newRow("a scheme of its own") << QStringLiteral("zyn-lure://open") << false;
+        QTest::newRow("the application's (its copy of hls.js)")
+            << QStringLiteral("zyn-app://app/hls.js@1.5.18/hls.min.js") << false;
     }
     void pageAddresses()
     {
