@@ -280,6 +280,13 @@ void AppFixture::press(Qt::Key key) const
     QQuickWindow *w = window();
     w->requestActivate();
     QVERIFY(QTest::qWaitFor([w] { return w->isActive(); }));
+    // A Cyrillic letter has no key of QTest's own: it comes with its text, as the layout gives it.
+    if (key >= 0x0400 && key <= 0x04ff) {
+        const QString text = QString(QChar(int(key))).toLower();
+        QTest::sendKeyEvent(QTest::Press, w, key, text, Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Release, w, key, text, Qt::NoModifier);
+        return;
+    }
     QTest::keyClick(w, key);
 }
 

@@ -89,6 +89,9 @@ public:
     // focus, as the page tells it.
     void setPageEditing(bool editing);
     [[nodiscard]] bool pageEditing() const { return m_pageEditing; }
+    // A letter of the Russian layout as the Latin key on the same place (Ь is M); other keys as
+    // they are.
+    [[nodiscard]] static int latinKeyOf(int key);
 
 Q_SIGNALS:
     void visibilityChanged(QWindow::Visibility visibility);
@@ -105,10 +108,6 @@ Q_SIGNALS:
     // The user or the desktop changed the sound: the indicator shows it for a moment.
     void audioTold();
     void shortcutsShownChanged();
-
-    // A letter of the Russian layout as the Latin key on the same place (Ь is M); other keys as
-    // they are.
-    [[nodiscard]] static int latinKeyOf(int key);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
