@@ -1,6 +1,7 @@
 // The TV player in the real root view with the real browser engine, against the stand-in's
 // channels, guides and live HLS over HTTPS: a channel opened from the TV channels screen plays
-// live, time shift by keys and from the guide loads the right "utc" addresses, pause and resume,
+// live, time shift by keys and from the guide loads the right "utc" addresses, pause (the page's
+// video stands still, the desktop is told Paused) and resume from the paused moment,
 // a channel without time shift, channel switching (and the channels screen showing the channel
 // switched to on the way back), the guide refresh, full screen and the Escape order, an
 // address-only route and the page's "escape" messages; a stream that fails or stalls is noticed,
@@ -14,6 +15,7 @@
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
 #include "page_script.h"
+#include "platform/media_session.h"
 #include "state/app_view_model.h"
 #include "theme/theme.h"
 #include "ui/screens/tv/tv_channels_view_model.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QTest>
@@ -123,6 +126,14 @@ struct TvPlayerApp : AppFixture
                                    "return v ? v.currentTime : -1;})()"))
             .toDouble();
     }
+    // The page's video is paused.
+    bool videoPaused() const
+    {
+        return eval(QStringLiteral("(function(){var v=document.getElementById('player');"
+                                   "return v ? v.paused : false;})()"))
+            .toBool();
+    }
+    MediaSession::Status mprisStatus() const { return composition->mediaSession()->status(); }
     // The page in the host is the stream page of an address holding `part`.
     bool pageShows(const QString &part) const
     {
@@ -286,18 +297,34 @@ private Q_SLOTS:
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
 
-        // Pause for a while, then resume: the stream goes on that far back.
+        // Pause for a while, then resume: the page's video stands still meanwhile (the desktop is
+        // told so once it does), and the stream goes on from the paused moment.
+        QVERIFY2(h.playing(), "the live channel does not play again");
+        QTRY_COMPARE(h.mprisStatus(), MediaSession::Status::Playing);
         h.press(Qt::Key_Space);
+        const qint64 pausedAt = nowSeconds();
         QVERIFY(vm->paused());
         QVERIFY(vm->_statusText().startsWith(u"Пауза: "));
         QCOMPARE(vm->currentUrl(), live);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused(), kTimeout);
+        QVERIFY(h.videoPaused());
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        const double stoppedAt = h.videoTime();
         QTest::qWait(3200);
+        QCOMPARE(h.videoTime(), stoppedAt);
+        QVERIFY(h.videoPaused());
+        QCOMPARE(vm->signalState(), QStringLiteral("ok"));
         const qint64 resumedAt = nowSeconds();
         h.press(Qt::Key_Space);
         QVERIFY(!vm->paused());
         QVERIFY2(vm->offset() <= -3 && vm->offset() >= -5, qPrintable(QString::number(vm->offset())));
         QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - (resumedAt + vm->offset())) <= 2);
+        QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - pausedAt) <= 2);
         QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(h.utcOf(vm->currentUrl())), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("utc=%1").arg(h.utcOf(vm->currentUrl()))), kTimeout);
+        QVERIFY2(h.playing(), "the stream does not play on from the paused moment");
+        QVERIFY(!h.videoPaused());
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Playing);
         h.press(Qt::Key_Down);
         QCOMPARE(vm->currentUrl(), live);
 
@@ -401,12 +428,32 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("NativePlayer: rewind ignored (canRewind=false)")), 1);
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
-        h.press(Qt::Key_Space);
-        QTest::qWait(1100);
-        h.press(Qt::Key_Space);
+        // Paused from the desktop's player controls: the page's video stands still; played again,
+        // it plays on from where it stood, at the same address.
+        MediaSession *session = h.composition->mediaSession();
+        session->requestPause();
+        QVERIFY(vm->paused());
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused(), kTimeout);
+        QVERIFY(h.videoPaused());
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        const double stoppedAt = h.videoTime();
+        const int load = h.host()->streamLoad();
+        QTest::qWait(2000);
+        QCOMPARE(h.videoTime(), stoppedAt);
+        QCOMPARE(vm->signalState(), QStringLiteral("ok"));
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        QElapsedTimer sinceResume;
+        sinceResume.start();
+        session->requestPlay();
         QVERIFY(!vm->paused());
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
+        QTRY_VERIFY_WITH_TIMEOUT(h.videoTime() > stoppedAt + 0.5, kTimeout);
+        // From where it stood: no further on than the time it has played since.
+        QVERIFY2(h.videoTime() <= stoppedAt + double(sinceResume.elapsed()) / 1000.0 + 0.5,
+            qPrintable(QStringLiteral("%1 after %2").arg(h.videoTime()).arg(stoppedAt)));
+        QCOMPARE(h.host()->streamLoad(), load);
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Playing);
         vm->_showControls();
         QVERIFY(!h.named(QStringLiteral("statusLine"))->isVisible());
 

@@ -1,4 +1,5 @@
 import QtQuick
+import QtWebEngine
 import Zyn
 import Zyn.Web
 
@@ -59,6 +60,17 @@ FocusScope {
     Connections {
         target: screen.vm
         function onFocusRequested() { Qt.callLater(screen.reclaimFocus) }
+        // In the application's script world of the stream page: it shares the page's video.
+        function onScriptRequested(id, script) {
+            if (screen.closed || !screen.host || !screen.host.view) {
+                screen.vm._onScriptResult(id, undefined)
+                return
+            }
+            screen.host.view.runJavaScript(script, WebEngineScript.ApplicationWorld, function (result) {
+                if (!screen.closed && screen.vm)
+                    screen.vm._onScriptResult(id, result)
+            })
+        }
     }
 
     // A tap that may still become a double tap: acted on once the double-tap time has passed.

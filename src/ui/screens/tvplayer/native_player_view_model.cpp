@@ -48,6 +48,14 @@ QString twoDigits(qint64 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// The stream page's video paused, or played on; each answers whether the video is paused now (null
+// without a video). Run in the application's script world of the page: it shares the page's DOM.
+constexpr auto kPausePageScript = "(function(){var v=document.getElementById('player');if(!v)return null;"
+                                  "try{v.pause();}catch(e){}return v.paused;})()";
+constexpr auto kPlayPageScript = "(function(){var v=document.getElementById('player');if(!v)return null;"
+                                 "try{var p=v.play();if(p&&p.catch)p.catch(function(){});}catch(e){}"
+                                 "return v.paused;})()";
+
 } // namespace
 
 NativePlayerViewModel::NativePlayerViewModel(QObject *parent)
@@ -248,10 +256,10 @@ void NativePlayerViewModel::publishMedia()
     track.programme = onAirProgramme().value_or(QString());
     if (m_channel && m_channel->logo.startsWith(u"http"))
         track.artUrl = m_channel->logo;
-    // The stream page plays on under the player's pause; the player's state is what the user sees.
+    // Paused once the page's video has stopped, not when the player was merely asked to pause.
     MediaSession::Status status = MediaSession::Status::Stopped;
     if (!m_currentUrl.isEmpty() && !m_pageCrashed && m_signal == Signal::Ok)
-        status = paused() ? MediaSession::Status::Paused : MediaSession::Status::Playing;
+        status = paused() && m_pagePaused ? MediaSession::Status::Paused : MediaSession::Status::Playing;
     const bool switching = m_channels.size() >= 2;
     m_playerWindow.publish(track, status, {.canGoNext = switching, .canGoPrevious = switching, .canPlayPause = true});
 }
@@ -532,6 +540,8 @@ void NativePlayerViewModel::_refreshPlaybackUrl()
     qCDebug(lcTv).noquote() << "NativePlayer: load offset=" + QString::number(m_offset)
             + " jumpto=" + (m_jumpto ? *m_jumpto : QStringLiteral("null")) + " → " + logAddress(address);
     m_currentUrl = address;
+    // A new page plays by itself.
+    m_pagePaused = false;
     beginAttempt();
     Q_EMIT changed();
 }
@@ -604,6 +614,7 @@ void NativePlayerViewModel::reloadStream()
         return;
     // The same address: the host loads its page once more (a fresh stream page, a new renderer
     // after a crash).
+    m_pagePaused = false;
     beginAttempt();
     if (m_controller)
         QMetaObject::invokeMethod(m_controller, "reload", Qt::DirectConnection);
@@ -613,9 +624,12 @@ void NativePlayerViewModel::_onStreamReport(const QString &state, const QString 
 {
     if (!alive())
         return;
-    if (state == u"playing")
+    if (state == u"playing") {
         onStreamBack();
-    else if (state == u"stalled" || state == u"failed")
+        // A page loaded under a pause (a rewind or a programme chosen meanwhile) stays paused.
+        if (m_pausedAt && !m_pagePaused)
+            pausePage();
+    } else if (state == u"stalled" || state == u"failed")
         onStreamLost(QStringLiteral("the page: ") + state + (detail.isEmpty() ? QString() : u' ' + detail));
 }
 
@@ -738,23 +752,71 @@ void NativePlayerViewModel::_goLive()
 void NativePlayerViewModel::_togglePause()
 {
     if (!m_pausedAt) {
-        // The page plays on; the screen shows the moment it was paused at.
+        // The page's video stops; the screen shows the moment it was paused at.
         m_pausedAt = clock();
+        pausePage();
     } else if (timeshift()) {
         const qint64 elapsed = m_pausedAt->secsTo(clock());
         m_jumpto.reset();
         m_offset = int(std::min<qint64>(0, m_offset - elapsed));
         m_pausedAt.reset();
         Q_EMIT changed();
-        // Playback goes on from where it was paused.
+        // Playback goes on from where it was paused: the address of that moment, or, when it is the
+        // same address (resumed within the second), the paused page plays on.
+        const QString before = m_currentUrl;
         _refreshPlaybackUrl();
+        if (m_currentUrl == before)
+            playPage();
     } else {
         m_pausedAt.reset();
+        playPage();
         // The attempts wait while paused; they go on now.
         scheduleRetry();
     }
     Q_EMIT changed();
     _showControls();
+}
+
+void NativePlayerViewModel::runScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    if (!alive())
+        return;
+    const int id = m_nextScriptId++;
+    if (done)
+        m_pendingScripts.insert(id, std::move(done));
+    Q_EMIT scriptRequested(id, script);
+}
+
+void NativePlayerViewModel::_onScriptResult(int id, const QVariant &result)
+{
+    auto done = m_pendingScripts.take(id);
+    if (done && alive())
+        done(result);
+}
+
+void NativePlayerViewModel::pausePage()
+{
+    const int request = ++m_pageRequest;
+    runScript(QString::fromLatin1(kPausePageScript), [this, request](const QVariant &result) {
+        // Only the last request counts, and only while the player is still paused.
+        if (request != m_pageRequest || !m_pausedAt)
+            return;
+        const bool stopped = result.typeId() == QMetaType::Bool && result.toBool();
+        if (stopped != m_pagePaused) {
+            m_pagePaused = stopped;
+            Q_EMIT changed();
+        }
+    });
+}
+
+void NativePlayerViewModel::playPage()
+{
+    ++m_pageRequest;
+    if (m_pagePaused) {
+        m_pagePaused = false;
+        Q_EMIT changed();
+    }
+    runScript(QString::fromLatin1(kPlayPageScript), {});
 }
 
 void NativePlayerViewModel::_setOffsetToProgramAt(int index)

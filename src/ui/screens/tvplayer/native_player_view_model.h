@@ -5,6 +5,7 @@
 #include "ui/components/screen_view_model.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -33,8 +34,10 @@ class Preferences;
 // screen, and the keys (an application-wide filter that sees key presses before the focused item,
 // the page's view included).
 //
-// The video runs in the stream page; nothing is ever sent into the page. Pausing, rewinding and
-// going live build a new stream address that the screen hands to the browser host.
+// The video runs in the stream page. Rewinding and going live build a new stream address that the
+// screen hands to the browser host. A pause also pauses the page's video (a script the screen runs
+// in the page for scriptRequested); resuming loads the address of the paused moment on a time-shift
+// channel and lets the page's video play on otherwise.
 //
 // The signal: the page reports when its stream plays, stalls or fails; the host reports a page that
 // did not load or whose renderer ended. Any of those loses the signal ("Нет сигнала"); while the user
@@ -134,6 +137,8 @@ public:
     [[nodiscard]] int offset() const { return m_offset; }
     [[nodiscard]] QString jumpto() const { return m_jumpto.value_or(QString()); }
     [[nodiscard]] bool paused() const { return m_pausedAt.has_value(); }
+    // The page said its video is paused (after a pause of the player's; cleared by every new load).
+    [[nodiscard]] bool pagePaused() const { return m_pagePaused; }
     [[nodiscard]] bool statusAway() const { return m_offset < 0 || m_jumpto || m_pausedAt || m_signal != Signal::Ok; }
     [[nodiscard]] Signal streamSignal() const { return m_signal; }
     [[nodiscard]] QString signalState() const;
@@ -202,6 +207,8 @@ public:
     Q_INVOKABLE void _onPageLoadFailedChanged();
     // The stream page's "stream" report, as the host passes it on.
     Q_INVOKABLE void _onStreamReport(const QString &state, const QString &detail);
+    // The result of a script the screen ran in the page for scriptRequested.
+    Q_INVOKABLE void _onScriptResult(int id, const QVariant &result);
     // After the first frame: the first address and the real full-screen state.
     Q_INVOKABLE void _afterFirstFrame();
     // The screen is going: the key filter, the window listener, the message subscription and the
@@ -218,6 +225,8 @@ Q_SIGNALS:
     void guideChanged();
     // The screen's focus node should take the keyboard focus after the next frame.
     void focusRequested();
+    // The screen runs `script` in the stream page and hands its result to _onScriptResult.
+    void scriptRequested(int id, const QString &script);
 
 protected:
     bool attach(ZynApp &app) override;
@@ -253,6 +262,10 @@ private:
     void reloadStream();
     // A new address or a reload is under way while the signal is lost: it is an attempt.
     void beginAttempt();
+    // The page's video paused, or played on from where it stands.
+    void pausePage();
+    void playPage();
+    void runScript(const QString &script, std::function<void(const QVariant &)> done);
 
     QPointer<AppViewModel> m_appViewModel;
     QPointer<MainRepository> m_repository;
@@ -300,6 +313,11 @@ private:
     QTimer m_retryTimer;
     QTimer m_attemptTimer;
     bool m_pageCrashed = false;
+    bool m_pagePaused = false;
+    // Counts the page's pauses and plays asked for: an answer to an earlier one is stale.
+    int m_pageRequest = 0;
+    int m_nextScriptId = 1;
+    QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
     bool m_started = false;
     bool m_disposed = false;
 };
