@@ -352,17 +352,38 @@ private Q_SLOTS:
         QVERIFY(vm->title().endsWith(past.title));
         h.screenshot(QStringLiteral("tvplayer_guide.png"));
 
-        // The 20-second refresh keeps what is watched and opens the guide again.
-        vm->_toggleGuide();
+        // The 20-second refresh keeps what is watched, and the guide as the user left it: closed
+        // by its header, it stays closed.
+        h.click(h.named(QStringLiteral("epgHeader")));
         QVERIFY(!vm->guideOpen());
         const QString shifted = vm->currentUrl();
-        const int epgLines = log.count(QStringLiteral("NativePlayer: EPG past="));
-        vm->refreshNow();
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("NativePlayer: EPG past=")) > epgLines, kTimeout);
-        QTRY_VERIFY(vm->guideOpen());
+        const auto refreshed = [&] {
+            const int epgLines = log.count(QStringLiteral("NativePlayer: EPG past="));
+            vm->refreshNow();
+            return QTest::qWaitFor(
+                [&] { return log.count(QStringLiteral("NativePlayer: EPG past=")) > epgLines; }, kTimeout);
+        };
+        QVERIFY(refreshed());
+        QVERIFY(!vm->guideOpen());
         QCOMPARE(vm->_selectedProgramIndex(), selected - 1);
         QCOMPARE(vm->jumpto(), past.jumpto.trimmed());
         QCOMPARE(vm->currentUrl(), shifted);
+        // Opened by its tab, it stays open; the controls and their veil go after their while all
+        // the same, and the refresh brings neither back.
+        h.click(h.named(QStringLiteral("epgTab")));
+        QVERIFY(vm->guideOpen());
+        QVERIFY(h.named(QStringLiteral("controlLayer"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->controlsVisible(), NativePlayerViewModel::kHideMs + kTimeout);
+        QVERIFY(!h.named(QStringLiteral("controlLayer"))->isVisible());
+        QVERIFY(vm->guideOpen());
+        QVERIFY(h.named(QStringLiteral("epgList"))->isVisible());
+        QVERIFY(refreshed());
+        QVERIFY(vm->guideOpen());
+        QVERIFY(!vm->controlsVisible());
+        h.screenshot(QStringLiteral("tvplayer_guide_without_veil.png"));
+        // A tap on the picture brings the controls back.
+        QTest::mouseClick(h.window(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+        QTRY_VERIFY(vm->controlsVisible());
 
         // Full screen by F11, with the exit hint; Escape leaves full screen, not the screen.
         h.press(Qt::Key_F11);

@@ -185,12 +185,12 @@ FocusScope {
         }
     }
 
-    // 2. Outside full screen with nothing open: taps over the video.
+    // 2. Outside full screen while the controls are away (the strips, above it, take their own taps):
+    // taps over the video.
     TapArea {
         objectName: "videoTapLayer"
         anchors.fill: parent
-        visible: screen.vm !== null && !screen.fullscreen && !screen.vm.controlsVisible && !screen.vm.guideOpen
-                 && !screen.vm.channelStripExpanded
+        visible: screen.vm !== null && !screen.fullscreen && !screen.vm.controlsVisible
         onSingle: function () { screen.vm._showControls() }
         onDouble: function (x) { screen.vm._onDoubleTapAt(x, width) }
         onLong: function () { screen.vm._goLive() }

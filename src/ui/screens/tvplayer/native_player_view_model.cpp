@@ -472,7 +472,7 @@ QCoro::Task<> NativePlayerViewModel::_refreshFullChannel()
             + " timeshift=" + flag(merged.timeshift) + " tvg=" + orNull(merged.rawTvProgramString);
     setChannel(merged);
     if (n > 0)
-        openGuideHeld();
+        openGuideByItself();
     if (addressChanged)
         _refreshPlaybackUrl();
 }
@@ -498,15 +498,15 @@ QCoro::Task<> NativePlayerViewModel::_applyEpg(TvChannel channel)
         setChannel(m_channel->copyWith(
             merged.past, merged.future, merged.current, !merged.current.has_value(), merged.rawTvProgramString));
     if (n > 0)
-        openGuideHeld();
+        openGuideByItself();
 }
 
-void NativePlayerViewModel::openGuideHeld()
+void NativePlayerViewModel::openGuideByItself()
 {
+    // Once the user has opened or closed it, the guide stays as they left it.
+    if (m_guideChosen || m_guideOpen)
+        return;
     m_guideOpen = true;
-    m_controlsVisible = true;
-    m_controlsHold = std::max(m_controlsHold, 1);
-    m_hideTimer.stop();
     Q_EMIT changed();
 }
 
@@ -682,13 +682,11 @@ void NativePlayerViewModel::_unlockControls()
 
 void NativePlayerViewModel::_toggleGuide()
 {
+    m_guideChosen = true;
     m_guideOpen = !m_guideOpen;
-    if (m_guideOpen) {
-        openGuideHeld();
-    } else {
-        Q_EMIT changed();
-        _unlockControls();
-    }
+    Q_EMIT changed();
+    // The controls show for their while and go, the guide open or not.
+    _showControls();
 }
 
 void NativePlayerViewModel::_toggleChannelStrip()

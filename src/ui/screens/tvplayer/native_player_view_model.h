@@ -234,8 +234,8 @@ protected:
 private:
     [[nodiscard]] bool alive() const { return !m_disposed; }
     void setChannel(std::optional<TvChannel> channel);
-    // Opens the guide strip and keeps the controls up (a refresh that brings a guide).
-    void openGuideHeld();
+    // A guide came: the strip opens, unless the user has opened or closed it already.
+    void openGuideByItself();
     void _reclaimFocus();
     void _syncFullscreenFlag();
     void onWindowEnterFullScreen();
@@ -288,6 +288,8 @@ private:
     bool m_controlsVisible = true;
     bool m_channelStripExpanded = false;
     bool m_guideOpen = false;
+    // The user has opened or closed the guide.
+    bool m_guideChosen = false;
     int m_controlsHold = 0;
     bool m_osFullscreen = false;
     QString m_currentUrl;
