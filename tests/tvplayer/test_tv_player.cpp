@@ -325,7 +325,21 @@ private Q_SLOTS:
         QVERIFY2(h.playing(), "the stream does not play on from the paused moment");
         QVERIFY(!h.videoPaused());
         QCOMPARE(h.mprisStatus(), MediaSession::Status::Playing);
+        // With the guide open the vertical arrows move in it (a frame on the programme reached);
+        // K goes live.
+        QVERIFY(vm->guideOpen());
+        const int watched = vm->_selectedProgramIndex();
+        QCOMPARE(vm->guideKeyIndex(), -1);
         h.press(Qt::Key_Down);
+        QCOMPARE(vm->guideKeyIndex(), watched + 1);
+        QTRY_VERIFY([&] {
+            for (QQuickItem *r : findAllNamed(h.named(QStringLiteral("epgList")), QStringLiteral("epgRow")))
+                if (findNamed(r, QStringLiteral("epgKeyFrame"))->isVisible())
+                    return r->property("index").toInt() == watched + 1;
+            return false;
+        }());
+        QVERIFY(vm->currentUrl() != live);
+        h.press(Qt::Key_K);
         QCOMPARE(vm->currentUrl(), live);
 
         // A past programme chosen in the guide plays from its start.
@@ -497,6 +511,71 @@ private Q_SLOTS:
         QVERIFY2(h.playing(), "the chosen channel does not play");
     }
 
+    // Channel keys: PageUp and PageDown switch to the next and the previous channel (as the media
+    // keys do), Backspace goes back to the channel watched before (and, again, forth); in the open
+    // channel strip the horizontal arrows move a frame over the cards and Enter switches to the one
+    // reached; in the open guide the vertical arrows do the same over the programmes.
+    void channelKeys()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        const QList<TvChannel> channels = vm->channelList();
+        const auto identity = [&](int i) { return QStringLiteral("tv_%1").arg(channels.at(i).id); };
+        QCOMPARE(vm->hostIdentity(), identity(0));
+        QVERIFY2(h.playing(), "the live channel does not play");
+        // No channel watched before this one: Backspace changes nothing.
+        h.press(Qt::Key_Backspace);
+        QCOMPARE(vm->previousChannelId(), std::nullopt);
+        QCOMPARE(vm->cursor(), 0);
+
+        h.press(Qt::Key_PageDown);
+        QTRY_COMPARE(vm->hostIdentity(), identity(4));
+        QCOMPARE(vm->cursor(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/%1/").arg(channels.at(4).id)), kTimeout);
+        QVERIFY2(h.playing(), "the channel PageDown switched to does not play");
+        h.press(Qt::Key_PageUp);
+        QTRY_COMPARE(vm->hostIdentity(), identity(0));
+        h.press(Qt::Key_PageUp);
+        QTRY_COMPARE(vm->hostIdentity(), identity(1));
+        h.press(Qt::Key_PageUp);
+        QTRY_COMPARE(vm->hostIdentity(), identity(2));
+        // Back to the one watched before (not the list's neighbour on the other side), and forth.
+        h.press(Qt::Key_Backspace);
+        QTRY_COMPARE(vm->hostIdentity(), identity(1));
+        QCOMPARE(vm->cursor(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/%1/").arg(channels.at(1).id)), kTimeout);
+        QVERIFY2(h.playing(), "the channel Backspace went back to does not play");
+        h.press(Qt::Key_Backspace);
+        QTRY_COMPARE(vm->hostIdentity(), identity(2));
+
+        // The open strip: Right, Right, Left reach the card after the one playing; Enter plays it.
+        h.click(h.named(QStringLiteral("channelBand")));
+        QTRY_VERIFY(vm->channelStripExpanded());
+        QCOMPARE(vm->stripKeyIndex(), -1);
+        const int offset = vm->offset();
+        h.press(Qt::Key_Right);
+        h.press(Qt::Key_Right);
+        h.press(Qt::Key_Left);
+        QCOMPARE(vm->stripKeyIndex(), 3);
+        QCOMPARE(vm->offset(), offset);
+        QCOMPARE(vm->hostIdentity(), identity(2));
+        QQuickItem *framed = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *c : findAllNamed(h.named(QStringLiteral("channelCards")), QStringLiteral("tvChannelCard")))
+                if (findNamed(c, QStringLiteral("channelKeyFrame"))->isVisible())
+                    framed = c;
+            return framed && framed->property("name").toString() == channels.at(3).name;
+        }());
+        h.screenshot(QStringLiteral("tvplayer_strip_keys.png"));
+        h.press(Qt::Key_Return);
+        QTRY_COMPARE(vm->hostIdentity(), identity(3));
+        QVERIFY(!vm->channelStripExpanded());
+        QCOMPARE(vm->previousChannelId(), std::optional<qint64>(channels.at(2).id));
+    }
+
     // The stand-in's stream of the channel playing goes wrong (every request of it answered with an
     // error, or held unanswered): the player says so and tries again, backing off; once the stream
     // is back it plays again by itself and the status is live again. "Go live" loads it again.
@@ -549,7 +628,10 @@ private Q_SLOTS:
         if (!held)
             h.screenshot(QStringLiteral("tvplayer_no_signal.png"));
 
-        // "Go live" at the live address loads the stream once more, at once.
+        // "Go live" at the live address loads the stream once more, at once (Arrow Down, with the
+        // guide closed: open, the arrows move in it).
+        if (vm->guideOpen())
+            vm->_toggleGuide();
         const int beforeGoLive = h.host()->streamLoad();
         h.press(Qt::Key_Down);
         QCOMPARE(h.host()->streamLoad(), beforeGoLive + 1);

@@ -5,7 +5,8 @@ import Zyn
 // label. Open: the programmes (past, current, future), the one being watched marked, the future
 // ones dimmed; on time-shift channels a past programme can be started from its row.
 //
-// In: isOpen, programs, futureStartIndex, selectedProgramIndex, canRewind, formatSpan.
+// In: isOpen, programs, futureStartIndex, selectedProgramIndex, canRewind, formatSpan, keyIndex (the
+// programme the arrow keys reached, -1 for none).
 // Out: toggled(), programSelected(index), scrollStarted(), scrollEnded().
 Item {
     id: strip
@@ -15,6 +16,12 @@ Item {
     property int futureStartIndex: 0
     property int selectedProgramIndex: -1
     property bool canRewind: false
+    property int keyIndex: -1
+    // The row the arrow keys reach comes into view.
+    onKeyIndexChanged: {
+        if (isOpen && keyIndex >= 0 && keyIndex < list.count)
+            list.positionViewAtIndex(keyIndex, ListView.Contain)
+    }
     // A programme's time span from its start and stop texts (the player's format).
     property var formatSpan: function (start, stop) { return start + " – " + stop }
 
@@ -197,6 +204,16 @@ Item {
                     anchors.fill: parent
                     color: row.selected ? "#40FFFFFF" : (rowArea.containsMouse && strip.canRewind
                                                          ? Qt.rgba(1, 1, 1, 0.08) : "transparent")
+                }
+                // Where the arrow keys are.
+                Rectangle {
+                    objectName: "epgKeyFrame"
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    visible: row.index === strip.keyIndex
+                    color: "transparent"
+                    border.width: 2
+                    border.color: "white"
                 }
                 Column {
                     anchors.left: parent.left

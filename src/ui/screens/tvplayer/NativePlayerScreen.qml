@@ -422,6 +422,7 @@ FocusScope {
         visible: screen.vm !== null && !screen.fullscreen
         animated: !screen.settling
         canRewind: screen.vm !== null && screen.vm.timeshift
+        keyIndex: screen.vm ? screen.vm.guideKeyIndex : -1
         formatSpan: function (start, stop) { return screen.vm ? screen.vm.programSpan(start, stop) : "" }
         onToggled: {
             screen.releaseLayout()
@@ -471,6 +472,7 @@ FocusScope {
         channels: screen.vm ? screen.vm.channels : []
         cursor: screen.vm ? screen.vm.cursor : 0
         expanded: screen.vm !== null && screen.vm.channelStripExpanded
+        keyIndex: screen.vm ? screen.vm.stripKeyIndex : -1
         animated: !screen.settling
         onToggled: {
             screen.releaseLayout()

@@ -348,8 +348,14 @@ void NativePlayerViewModel::onClock()
 
 void NativePlayerViewModel::setChannel(std::optional<TvChannel> channel)
 {
+    const QList<TvProgram> before = _programs();
+    const int futureBefore = _futureStartIndex();
     m_channel = std::move(channel);
-    Q_EMIT guideChanged();
+    // The same programmes again (most refreshes): the guide's rows stay, and so does its scroll.
+    if (_programs() != before || _futureStartIndex() != futureBefore) {
+        m_guideKeyIndex = -1;
+        Q_EMIT guideChanged();
+    }
     Q_EMIT changed();
 }
 
@@ -417,7 +423,12 @@ QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
         co_return;
     m_cursor = std::clamp(m_cursor, 0, int(m_channels.size()) - 1);
     const TvChannel channel = m_channels.at(m_cursor);
+    if (m_channel && m_channel->id != channel.id)
+        m_previousChannelId = m_channel->id;
     m_channel = channel;
+    m_stripKeyIndex = -1;
+    m_guideKeyIndex = -1;
+    m_keyList = KeyList::None;
     // The channel watched last is the one the channels screen opens on next time.
     if (m_preferences)
         m_preferences->setLastTvChannel(*m_categoryId, channel.id);
@@ -507,6 +518,7 @@ void NativePlayerViewModel::openGuideByItself()
     if (m_guideChosen || m_guideOpen)
         return;
     m_guideOpen = true;
+    m_guideKeyIndex = -1;
     Q_EMIT changed();
 }
 
@@ -684,6 +696,7 @@ void NativePlayerViewModel::_toggleGuide()
 {
     m_guideChosen = true;
     m_guideOpen = !m_guideOpen;
+    m_guideKeyIndex = -1;
     Q_EMIT changed();
     // The controls show for their while and go, the guide open or not.
     _showControls();
@@ -698,6 +711,7 @@ void NativePlayerViewModel::_setChannelStripExpanded(bool expanded)
 {
     if (m_channelStripExpanded != expanded) {
         m_channelStripExpanded = expanded;
+        m_stripKeyIndex = -1;
         Q_EMIT changed();
     }
     _showControls();
@@ -871,6 +885,20 @@ void NativePlayerViewModel::_prevChannel()
     _showControls();
 }
 
+bool NativePlayerViewModel::_previousWatchedChannel()
+{
+    if (!m_previousChannelId)
+        return false;
+    for (int i = 0; i < m_channels.size(); ++i)
+        if (m_channels.at(i).id == *m_previousChannelId && i != m_cursor) {
+            m_cursor = i;
+            static_cast<void>(_loadChannelAtCursor(true));
+            _showControls();
+            return true;
+        }
+    return false;
+}
+
 void NativePlayerViewModel::_chooseChannel(int index)
 {
     if (index < 0 || index >= m_channels.size())
@@ -1012,9 +1040,85 @@ void NativePlayerViewModel::_handleEscape()
         _leave();
 }
 
+bool NativePlayerViewModel::stripNavigable() const
+{
+    return m_channelStripExpanded && !m_osFullscreen && !m_channels.isEmpty();
+}
+
+bool NativePlayerViewModel::guideNavigable() const
+{
+    return m_guideOpen && !m_osFullscreen && !_programs().isEmpty();
+}
+
+void NativePlayerViewModel::moveStripKey(int step)
+{
+    const int from = m_stripKeyIndex >= 0 ? m_stripKeyIndex : m_cursor;
+    m_stripKeyIndex = std::clamp(from + step, 0, int(m_channels.size()) - 1);
+    m_keyList = KeyList::Strip;
+    Q_EMIT changed();
+    // The strip stays open while the user moves in it.
+    _showControls();
+}
+
+void NativePlayerViewModel::moveGuideKey(int step)
+{
+    const int from = m_guideKeyIndex >= 0 ? m_guideKeyIndex : std::max(0, _selectedProgramIndex());
+    m_guideKeyIndex = std::clamp(from + step, 0, int(_programs().size()) - 1);
+    m_keyList = KeyList::Guide;
+    Q_EMIT changed();
+    _showControls();
+}
+
+bool NativePlayerViewModel::chooseKeyed()
+{
+    if (m_keyList == KeyList::Strip && stripKeyIndex() >= 0) {
+        _chooseChannel(m_stripKeyIndex);
+        return true;
+    }
+    if (m_keyList == KeyList::Guide && guideKeyIndex() >= 0) {
+        _setOffsetToProgramAt(m_guideKeyIndex);
+        return true;
+    }
+    return false;
+}
+
 bool NativePlayerViewModel::_onHardwareKey(int key)
 {
     // Matched by the key the current layout produces: the letters act only in a Latin layout.
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (stripNavigable()) {
+            moveStripKey(key == Qt::Key_Left ? -1 : 1);
+            return true;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (guideNavigable()) {
+            moveGuideKey(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return chooseKeyed();
+    // Channel up and down, as a remote's keys.
+    case Qt::Key_PageUp:
+        if (m_channels.size() < 2)
+            return false;
+        _nextChannel();
+        return true;
+    case Qt::Key_PageDown:
+        if (m_channels.size() < 2)
+            return false;
+        _prevChannel();
+        return true;
+    case Qt::Key_Backspace:
+        return _previousWatchedChannel();
+    default:
+        break;
+    }
     switch (key) {
     case Qt::Key_F11:
         _toggleOsFullscreen();

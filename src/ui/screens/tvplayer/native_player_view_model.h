@@ -92,6 +92,10 @@ class NativePlayerViewModel : public ScreenViewModel
     Q_PROPERTY(int controlsHold READ controlsHold NOTIFY changed)
     Q_PROPERTY(bool osFullscreen READ osFullscreen NOTIFY changed)
     Q_PROPERTY(bool exitHintVisible READ exitHintVisible NOTIFY changed)
+    // The card of the open channel strip and the programme of the open guide that the arrow keys
+    // have reached (Enter chooses it); -1 before the arrows moved there, and while it is closed.
+    Q_PROPERTY(int stripKeyIndex READ stripKeyIndex NOTIFY changed)
+    Q_PROPERTY(int guideKeyIndex READ guideKeyIndex NOTIFY changed)
 
 public:
     static constexpr auto kStandaloneName = "ТВ";
@@ -155,6 +159,10 @@ public:
     [[nodiscard]] int controlsHold() const { return m_controlsHold; }
     [[nodiscard]] bool osFullscreen() const { return m_osFullscreen; }
     [[nodiscard]] bool exitHintVisible() const { return m_exitHintVisible; }
+    [[nodiscard]] int stripKeyIndex() const { return stripNavigable() ? m_stripKeyIndex : -1; }
+    [[nodiscard]] int guideKeyIndex() const { return guideNavigable() ? m_guideKeyIndex : -1; }
+    // The id of the channel watched before the one shown; none before a switch.
+    [[nodiscard]] std::optional<qint64> previousChannelId() const { return m_previousChannelId; }
 
     // Derived values.
     [[nodiscard]] QList<TvProgram> _programs() const;
@@ -193,6 +201,9 @@ public:
     Q_INVOKABLE void _nextChannel();
     Q_INVOKABLE void _prevChannel();
     Q_INVOKABLE void _chooseChannel(int index);
+    // Back to the channel watched before this one (and, pressed again, forth); false when there is
+    // none in the category.
+    Q_INVOKABLE bool _previousWatchedChannel();
     Q_INVOKABLE void _leave();
     Q_INVOKABLE void _toggleOsFullscreen();
     Q_INVOKABLE void _exitOsFullscreen();
@@ -244,6 +255,13 @@ private:
     [[nodiscard]] bool windowFullscreen() const;
     void setWindowFullscreen(bool on);
     [[nodiscard]] bool _onHardwareKey(int key);
+    // The arrows move in an open strip (Left, Right) and in the open guide (Up, Down) while they
+    // show; Enter chooses what they reached in the one moved in last.
+    [[nodiscard]] bool stripNavigable() const;
+    [[nodiscard]] bool guideNavigable() const;
+    void moveStripKey(int step);
+    void moveGuideKey(int step);
+    [[nodiscard]] bool chooseKeyed();
     [[nodiscard]] QString logAddress(const QString &address) const;
     void onClock();
     // The programme on air at the player's moment; none when none is.
@@ -297,6 +315,16 @@ private:
     qint64 m_backFlashUntil = 0;
     qint64 m_forwardFlashUntil = 0;
     bool m_exitHintVisible = false;
+    std::optional<qint64> m_previousChannelId;
+    int m_stripKeyIndex = -1;
+    int m_guideKeyIndex = -1;
+    enum class KeyList
+    {
+        None,
+        Strip,
+        Guide
+    };
+    KeyList m_keyList = KeyList::None;
 
     QTimer m_refreshTimer;
     QTimer m_hideTimer;
