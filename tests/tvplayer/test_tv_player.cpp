@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -574,6 +575,72 @@ private Q_SLOTS:
         QTRY_COMPARE(vm->hostIdentity(), identity(3));
         QVERIFY(!vm->channelStripExpanded());
         QCOMPARE(vm->previousChannelId(), std::optional<qint64>(channels.at(2).id));
+    }
+
+    // One drag over a strip toggles it once, whichever way and wherever it starts (on the guide's
+    // rows, on the channel cards), and the release that ends it is no click: the strips grow under
+    // the pointer, which must not read as the pointer moving back.
+    void oneDragTogglesOnce()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QVERIFY(h.playing());
+        const QString live = vm->currentUrl();
+        // Every change of either strip's state, as it happens.
+        int guideFlips = 0;
+        int stripFlips = 0;
+        bool guideOpen = vm->guideOpen();
+        bool stripOpen = vm->channelStripExpanded();
+        QObject::connect(vm, &NativePlayerViewModel::changed, vm, [&] {
+            if (vm->guideOpen() != guideOpen) {
+                guideOpen = vm->guideOpen();
+                ++guideFlips;
+            }
+            if (vm->channelStripExpanded() != stripOpen) {
+                stripOpen = vm->channelStripExpanded();
+                ++stripFlips;
+            }
+        });
+        const int w = h.window()->width();
+        const int bottom = h.window()->height();
+        // Whatever a click or a double click after the release would do has had its time.
+        const auto settled = [] { QTest::qWait(2 * qApp->styleHints()->mouseDoubleClickInterval()); };
+
+        // Rightwards from the open guide's rows: closed, once; no programme chosen.
+        const int middle = (bottom - 48) / 2;
+        h.drag({w - 200, middle}, {w - 80, middle});
+        settled();
+        QCOMPARE(guideFlips, 1);
+        QVERIFY(!vm->guideOpen());
+        // Leftwards from the closed tab: open, once.
+        h.drag({w - 20, middle}, {w - 140, middle});
+        settled();
+        QCOMPARE(guideFlips, 2);
+        QVERIFY(vm->guideOpen());
+        QCOMPARE(vm->currentUrl(), live);
+        QCOMPARE(vm->jumpto(), QString());
+
+        // Upwards from the closed channel band: open, once.
+        h.drag({300, bottom - 24}, {300, bottom - 144});
+        settled();
+        QCOMPARE(stripFlips, 1);
+        QVERIFY(vm->channelStripExpanded());
+        QTRY_COMPARE(h.named(QStringLiteral("channelStrip"))->height(), 140.0);
+        // Downwards from a card of the open strip: closed, once; no channel chosen.
+        h.drag({100, bottom - 100}, {100, bottom - 4});
+        settled();
+        QCOMPARE(stripFlips, 2);
+        QVERIFY(!vm->channelStripExpanded());
+        QCOMPARE(vm->cursor(), 0);
+        QCOMPARE(vm->currentUrl(), live);
+        // A tap on the band still toggles it.
+        h.click(h.named(QStringLiteral("channelBand")));
+        QTRY_VERIFY(vm->channelStripExpanded());
+        QCOMPARE(stripFlips, 3);
     }
 
     // The stand-in's stream of the channel playing goes wrong (every request of it answered with an

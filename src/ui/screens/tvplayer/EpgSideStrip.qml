@@ -78,19 +78,29 @@ Item {
         color: "#80000000"
     }
 
-    // Horizontal drags: leftwards opens, rightwards closes.
+    // Horizontal drags: leftwards opens, rightwards closes, once per drag. Measured in the window's
+    // coordinates: the strip's own move as it opens or closes under the pointer is no drag. Once
+    // it has taken the pointer, the press under it is no click either.
     DragHandler {
+        id: drag
+        objectName: "epgDrag"
         target: null
         yAxis.enabled: false
         property real lastX: 0
-        onActiveChanged: lastX = centroid.position.x
+        property bool done: false
+        onActiveChanged: {
+            lastX = centroid.scenePosition.x
+            done = false
+        }
         onCentroidChanged: {
-            if (!active)
+            if (!active || done)
                 return
-            const step = centroid.position.x - lastX
-            lastX = centroid.position.x
-            if ((step < -4 && !strip.isOpen) || (step > 4 && strip.isOpen))
+            const step = centroid.scenePosition.x - lastX
+            lastX = centroid.scenePosition.x
+            if ((step < -4 && !strip.isOpen) || (step > 4 && strip.isOpen)) {
+                done = true
                 strip.toggled()
+            }
         }
     }
 

@@ -33,21 +33,39 @@ Item {
         color: Qt.rgba(0, 0, 0, 0.6)
     }
 
-    // The band: a tap toggles, a quick vertical drag opens (up) or closes (down).
+    // A quick vertical drag anywhere on the strip (its cards too) opens it (up) or closes it (down),
+    // once per drag. Measured in the window's coordinates: the strip's own growth under the pointer
+    // is no drag. Once it has taken the pointer, the press under it is no click either.
+    DragHandler {
+        objectName: "channelStripDrag"
+        target: null
+        xAxis.enabled: false
+        property real lastY: 0
+        property bool done: false
+        onActiveChanged: {
+            lastY = centroid.scenePosition.y
+            done = false
+        }
+        onCentroidChanged: {
+            if (!active || done)
+                return
+            const step = centroid.scenePosition.y - lastY
+            lastY = centroid.scenePosition.y
+            if (step < -4 && !strip.expanded) {
+                done = true
+                strip.opened()
+            } else if (step > 4 && strip.expanded) {
+                done = true
+                strip.closed()
+            }
+        }
+    }
+
+    // The band: a tap toggles.
     MouseArea {
         id: band
         objectName: "channelBand"
         anchors.fill: parent
-        property real lastY: 0
-        onPressed: (mouse) => lastY = mouse.y
-        onPositionChanged: (mouse) => {
-            const step = mouse.y - lastY
-            lastY = mouse.y
-            if (step < -4 && !strip.expanded)
-                strip.opened()
-            else if (step > 4 && strip.expanded)
-                strip.closed()
-        }
         onClicked: strip.toggled()
         Accessible.role: Accessible.Button
         Accessible.name: strip.expanded ? "Скрыть каналы" : "Каналы"
