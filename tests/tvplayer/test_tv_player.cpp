@@ -643,6 +643,73 @@ private Q_SLOTS:
         QCOMPARE(stripFlips, 3);
     }
 
+    // The guide's list stays where the user scrolled it when a refresh (or the end of a page's load)
+    // brings the same programmes; back from full screen it shows the programme watched again.
+    void guideKeepsItsScroll()
+    {
+        LogCapture log;
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QVERIFY(h.playing());
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = h.named(QStringLiteral("epgList"))) && list->isVisible());
+        const auto y = [&] { return list->property("contentY").toReal(); };
+        const auto most = [&] { return std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()); };
+        const auto target = [&] { return std::clamp<qreal>(vm->_selectedProgramIndex() * 72.0 - 72.0, 0, most()); };
+        QVERIFY(vm->_selectedProgramIndex() >= 2);
+        QTRY_COMPARE(y(), target());
+        // Scrolled away by the user: a row further on, or back when the list ends there.
+        const qreal away = target() + 72 <= most() ? target() + 72 : target() - 72;
+        QVERIFY(away > 0);
+        list->setProperty("contentY", away);
+        QCOMPARE(y(), away);
+        // The rows on show now: the same items stay (a list given anew would be built anew, and a
+        // scroll under way would stop).
+        const auto rows = [&] {
+            QList<QQuickItem *> out;
+            for (QQuickItem *r : findAllNamed(list, QStringLiteral("epgRow")))
+                if (r->isVisible())
+                    out.append(r);
+            return out;
+        };
+        QList<QPointer<QQuickItem>> before;
+        for (QQuickItem *r : rows())
+            before.append(r);
+        QVERIFY(!before.isEmpty());
+        const int epgLines = log.count(QStringLiteral("NativePlayer: EPG past="));
+        vm->refreshNow();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("NativePlayer: EPG past=")) > epgLines, kTimeout);
+        QTest::qWait(200);
+        QCOMPARE(y(), away);
+        for (const QPointer<QQuickItem> &r : std::as_const(before))
+            QVERIFY(r && rows().contains(r.data()));
+        // Rewinding loads another page: the guide holds still while it loads, then is given anew.
+        const int selected = vm->_selectedProgramIndex();
+        h.press(Qt::Key_Left);
+        QVERIFY(vm->offset() < 0);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("utc=")), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.player()->property("settling").toBool(), kTimeout);
+        QTest::qWait(200);
+        if (vm->_selectedProgramIndex() == selected) {
+            QCOMPARE(y(), away);
+            for (const QPointer<QQuickItem> &r : std::as_const(before))
+                QVERIFY(r && rows().contains(r.data()));
+        }
+
+        // Full screen and back: the programme watched is the second row again.
+        h.press(Qt::Key_F11);
+        QTRY_VERIFY(h.window()->visibility() == QWindow::FullScreen);
+        QTRY_VERIFY(!list->isVisible());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(h.window()->visibility() != QWindow::FullScreen);
+        QTRY_VERIFY(list->isVisible());
+        QTRY_COMPARE(y(), target());
+        QVERIFY(y() > 0);
+    }
+
     // The stand-in's stream of the channel playing goes wrong (every request of it answered with an
     // error, or held unanswered): the player says so and tries again, backing off; once the stream
     // is back it plays again by itself and the status is live again. "Go live" loads it again.

@@ -68,6 +68,8 @@ Item {
     onIsOpenChanged: followChange()
     onProgramsChanged: followChange()
     onSelectedProgramIndexChanged: followChange()
+    // Back from full screen (where the strip is hidden): the selected programme in view again.
+    onVisibleChanged: if (visible && isOpen) Qt.callLater(jumpToSelected)
     Component.onCompleted: {
         followChange()
         Qt.callLater(jumpToSelected)
