@@ -155,9 +155,9 @@ struct TvPlayerApp : AppFixture
     }
 
     // The root view, the TV channels, then the channel named `name` opened as the user does.
-    bool openChannel(const QString &name)
+    bool openChannel(const QString &name, QSize size = {1280, 800})
     {
-        if (!run())
+        if (!run(size))
             return false;
         app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
         TvChannelsViewModel *channels = nullptr;
@@ -195,6 +195,11 @@ struct TvPlayerApp : AppFixture
 qint64 nowSeconds()
 {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace
@@ -277,10 +282,17 @@ private Q_SLOTS:
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
 
-        // Three rewinds: 60 s back.
+        // Three rewinds: 60 s back. The sign says the step, clear of the buttons and the status.
         h.press(Qt::Key_Left);
         QCOMPARE(vm->jumpSign(), QStringLiteral("back"));
         QVERIFY(h.named(QStringLiteral("jumpSign"))->isVisible());
+        QCOMPARE(h.textOf(QStringLiteral("jumpStep")), QStringLiteral("20"));
+        h.screenshot(QStringLiteral("tvplayer_jump_sign.png"));
+        QVERIFY(h.named(QStringLiteral("statusLine"))->isVisible());
+        QVERIFY(!sceneRect(h.named(QStringLiteral("jumpSign")))
+                     .intersects(sceneRect(h.named(QStringLiteral("statusLine")))));
+        QVERIFY(!sceneRect(h.named(QStringLiteral("jumpSign")))
+                     .intersects(sceneRect(h.named(QStringLiteral("centreRow")))));
         h.press(Qt::Key_J);
         h.press(Qt::Key_Left);
         const qint64 expected = nowSeconds() - 60;
@@ -291,8 +303,21 @@ private Q_SLOTS:
         QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - expected) <= 2);
         QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(h.utcOf(vm->currentUrl())), kTimeout);
         QTRY_COMPARE(vm->jumpSign(), QString());
+        // A double tap on the left of the picture: 10 s back, and the sign says 10.
+        QVERIFY(vm->controlsVisible());
+        QTest::mouseDClick(h.window(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+        QCOMPARE(vm->offset(), -70);
+        QCOMPARE(vm->jumpSign(), QStringLiteral("back"));
+        QCOMPARE(h.textOf(QStringLiteral("jumpStep")), QStringLiteral("10"));
+        QTRY_COMPARE(vm->jumpSign(), QString());
         QVERIFY2(h.playing(), "the time-shifted stream does not play");
         h.screenshot(QStringLiteral("tvplayer_controls.png"));
+        // Forward by 20: the same sign, turning the other way.
+        h.press(Qt::Key_Right);
+        QCOMPARE(vm->offset(), -50);
+        QCOMPARE(vm->jumpSign(), QStringLiteral("forward"));
+        QCOMPARE(h.textOf(QStringLiteral("jumpStep")), QStringLiteral("20"));
+        h.screenshot(QStringLiteral("tvplayer_jump_sign_forward.png"));
         // Live again by its key.
         h.press(Qt::Key_K);
         QCOMPARE(vm->offset(), 0);
@@ -399,6 +424,26 @@ private Q_SLOTS:
         // A tap on the picture brings the controls back.
         QTest::mouseClick(h.window(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
         QTRY_VERIFY(vm->controlsVisible());
+
+        // The programme on air, chosen in the guide, is watched live.
+        QVERIFY(vm->shownChannel()->current.has_value());
+        const int onAir = vm->_futureStartIndex() - 1;
+        QCOMPARE(vm->programsValue().at(onAir).value<TvProgram>(), *vm->shownChannel()->current);
+        QQuickItem *onAirRow = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *r : findAllNamed(h.named(QStringLiteral("epgList")), QStringLiteral("epgRow")))
+                if (r->property("index").toInt() == onAir && r->isVisible())
+                    onAirRow = r;
+            return onAirRow != nullptr;
+        }());
+        h.click(onAirRow);
+        QTRY_COMPARE(vm->currentUrl(), live);
+        QCOMPARE(vm->offset(), 0);
+        QCOMPARE(vm->jumpto(), QString());
+        QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
+        QTRY_COMPARE(h.textOf(QStringLiteral("statusText")), QStringLiteral("Онлайн"));
+        QVERIFY(!vm->statusAway());
+        QVERIFY2(h.playing(), "the programme on air does not play live");
 
         // Full screen by F11, with the exit hint; Escape leaves full screen, not the screen.
         h.press(Qt::Key_F11);
@@ -510,6 +555,44 @@ private Q_SLOTS:
         QCOMPARE(vm->cursor(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/101/")), kTimeout);
         QVERIFY2(h.playing(), "the chosen channel does not play");
+    }
+
+    // The controls beside the open guide: in a window 640 wide the centre row moves left of the
+    // guide, so the next-channel button stays uncovered; in a wide one it stays in the middle.
+    void layoutBesideTheGuide()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо"), {1280, 800}));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QQuickItem *guide = h.named(QStringLiteral("epgSideStrip"));
+        QQuickItem *row = h.named(QStringLiteral("centreRow"));
+        const auto uncovered = [&] {
+            for (const char *name : {"prevChannelButton", "playPauseButton", "nextChannelButton", "statusLine"}) {
+                QQuickItem *item = h.named(QString::fromLatin1(name));
+                if (!item->isVisible() || sceneRect(item).intersects(sceneRect(guide)))
+                    return false;
+            }
+            return true;
+        };
+        for (const QSize size : {QSize(1280, 800), QSize(640, 480)}) {
+            h.window()->resize(size);
+            QTRY_COMPARE(h.player()->width(), qreal(size.width()));
+            vm->_showControls();
+            QTRY_COMPARE(guide->width(), 320.0);
+            QTRY_VERIFY2(uncovered(), qPrintable(QStringLiteral("covered at %1 wide").arg(size.width())));
+            if (size.width() == 1280)
+                QCOMPARE(sceneRect(row).center().x(), 640.0);
+            QVERIFY(sceneRect(row).left() >= 0);
+            QTest::qWait(300);
+            h.screenshot(QStringLiteral("tvplayer_guide_%1.png").arg(size.width()));
+        }
+        // With the guide closed the row is in the middle again.
+        vm->_toggleGuide();
+        QTRY_COMPARE(guide->width(), 40.0);
+        QTRY_COMPARE(sceneRect(row).center().x(), 320.0);
     }
 
     // Channel keys: PageUp and PageDown switch to the next and the previous channel (as the media

@@ -34,7 +34,7 @@ FocusScope {
     // Icon font code points of the player's symbols.
     readonly property var glyph: ({
         back: 0xe5c4, fullscreen: 0xe5d0, fullscreenExit: 0xe5d1, play: 0xe037, pause: 0xe034,
-        previous: 0xe045, next: 0xe044, replay10: 0xe059, forward10: 0xe056, tvOff: 0xe647, sync: 0xe627
+        previous: 0xe045, next: 0xe044, replay: 0xe042, tvOff: 0xe647, sync: 0xe627
     })
 
     focus: true
@@ -228,19 +228,6 @@ FocusScope {
         }
     }
 
-    // 4. The jump sign, letting the pointer through.
-    AppIcon {
-        objectName: "jumpSign"
-        anchors.centerIn: parent
-        visible: screen.vm !== null && screen.vm.jumpSign !== ""
-        text: screen.vm && screen.vm.jumpSign === "back" ? String.fromCodePoint(screen.glyph.replay10)
-                                                           : String.fromCodePoint(screen.glyph.forward10)
-        size: 96
-        color: "white"
-        style: Text.Outline
-        styleColor: Qt.rgba(0, 0, 0, 0.35)
-    }
-
     // 5. The control layer.
     Item {
         id: controls
@@ -284,7 +271,13 @@ FocusScope {
         }
 
         Column {
-            anchors.centerIn: parent
+            id: centreColumn
+            objectName: "centreColumn"
+            anchors.verticalCenter: parent.verticalCenter
+            // Centred, unless the guide would cover its end: then in the middle of what it leaves.
+            readonly property real free: parent.width - (guide.visible ? guide.width : 0)
+            readonly property real centred: (parent.width - width) / 2
+            x: centred + width + 16 <= free ? centred : Math.max(0, (free - width) / 2)
             spacing: 18
 
             Item {
@@ -371,6 +364,44 @@ FocusScope {
                     onClicked: screen.vm._goLive()
                 }
             }
+        }
+    }
+
+    // 4. The jump sign: the seconds jumped inside a circling arrow, letting the pointer through. Over
+    // the controls it stands above their centre row, clear of the buttons and the status.
+    Item {
+        id: jumpSign
+        objectName: "jumpSign"
+        readonly property bool back: screen.vm !== null && screen.vm.jumpSign === "back"
+        visible: screen.vm !== null && screen.vm.jumpSign !== ""
+        width: 96
+        height: 96
+        x: controls.visible ? centreColumn.x + (centreColumn.width - width) / 2 : (screen.width - width) / 2
+        y: controls.visible ? Math.max(0, centreColumn.y - height - 12) : (screen.height - height) / 2
+        AppIcon {
+            id: jumpArrow
+            anchors.centerIn: parent
+            text: String.fromCodePoint(screen.glyph.replay)
+            size: 96
+            color: "white"
+            style: Text.Outline
+            styleColor: Qt.rgba(0, 0, 0, 0.35)
+            // Forward: the same arrow, turning the other way.
+            transform: Scale {
+                origin.x: jumpArrow.width / 2
+                xScale: jumpSign.back ? 1 : -1
+            }
+        }
+        AppText {
+            objectName: "jumpStep"
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: 4
+            text: screen.vm ? String(screen.vm.jumpStep) : ""
+            font.pixelSize: 20
+            font.weight: Font.Bold
+            color: "white"
+            style: Text.Outline
+            styleColor: Qt.rgba(0, 0, 0, 0.35)
         }
     }
 

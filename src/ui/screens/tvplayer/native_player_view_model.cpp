@@ -728,6 +728,7 @@ void NativePlayerViewModel::_rewind(int seconds)
     }
     m_jumpto.reset();
     m_offset = std::min(0, m_offset + seconds);
+    m_jumpStep = std::abs(seconds);
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + kFlashMs;
     if (seconds < 0)
         m_backFlashUntil = until;
@@ -838,10 +839,30 @@ void NativePlayerViewModel::_setOffsetToProgramAt(int index)
         _setOffsetToProgram(programs.at(index));
 }
 
+bool NativePlayerViewModel::airsNow(const TvProgram &program) const
+{
+    // By its times; without them, the guide's own word for what is on.
+    const QDateTime start = program.start();
+    const QDateTime stop = program.stop();
+    if (start.isValid() && stop.isValid()) {
+        const QDateTime now = clock();
+        return start <= now && now < stop;
+    }
+    return m_channel && m_channel->current && program == *m_channel->current;
+}
+
 void NativePlayerViewModel::_setOffsetToProgram(const TvProgram &program)
 {
     if (!timeshift())
         return;
+    // The programme on air is watched live: from its start would be a time shift of its own.
+    if (airsNow(program)) {
+        if (m_offset != 0 || m_jumpto || m_pausedAt)
+            _goLive();
+        else
+            _showControls();
+        return;
+    }
     const QDateTime t = clock();
     const QDateTime start = program.start();
     const QString j = program.jumpto.trimmed();

@@ -73,6 +73,8 @@ class NativePlayerViewModel : public ScreenViewModel
     Q_PROPERTY(bool statusAway READ statusAway NOTIFY changed)
     // "back", "forward" or empty: the jump sign shown now.
     Q_PROPERTY(QString jumpSign READ jumpSign NOTIFY changed)
+    // The seconds of the last jump, as the sign says them (20 by the keys, 10 by a double tap).
+    Q_PROPERTY(int jumpStep READ jumpStep NOTIFY changed)
     // "ok", "lost" (waiting for the next attempt) or "reconnecting" (an attempt under way).
     Q_PROPERTY(QString signalState READ signalState NOTIFY changed)
 
@@ -149,6 +151,7 @@ public:
     // How long the next attempt waits after a loss.
     [[nodiscard]] int retryDelayMs() const { return m_retryDelayMs; }
     [[nodiscard]] QString jumpSign() const;
+    [[nodiscard]] int jumpStep() const { return m_jumpStep; }
     [[nodiscard]] QVariantList channelsValue() const;
     [[nodiscard]] int channelCount() const { return int(m_channels.size()); }
     [[nodiscard]] int cursor() const { return m_cursor; }
@@ -266,6 +269,8 @@ private:
     void onClock();
     // The programme on air at the player's moment; none when none is.
     [[nodiscard]] std::optional<QString> onAirProgramme() const;
+    // Whether `program` is the one on air now, at the live edge.
+    [[nodiscard]] bool airsNow(const TvProgram &program) const;
     // What plays, for the desktop's media session.
     void publishMedia();
     // Connects signal `from` of the host to method `to` of this view model, by name.
@@ -314,6 +319,7 @@ private:
     QDateTime m_now;
     qint64 m_backFlashUntil = 0;
     qint64 m_forwardFlashUntil = 0;
+    int m_jumpStep = kRewindSeconds;
     bool m_exitHintVisible = false;
     std::optional<qint64> m_previousChannelId;
     int m_stripKeyIndex = -1;
