@@ -190,13 +190,22 @@ QString NativePlayerViewModel::hostIdentity() const
 
 QList<TvProgram> NativePlayerViewModel::_programs() const
 {
+    return m_programs;
+}
+
+void NativePlayerViewModel::takeGuide()
+{
+    m_programs.clear();
+    m_programStarts.clear();
     if (!m_channel)
-        return {};
-    QList<TvProgram> out = m_channel->past;
+        return;
+    m_programs = m_channel->past;
     if (m_channel->current)
-        out.append(*m_channel->current);
-    out.append(m_channel->future);
-    return out;
+        m_programs.append(*m_channel->current);
+    m_programs.append(m_channel->future);
+    m_programStarts.reserve(m_programs.size());
+    for (const TvProgram &program : std::as_const(m_programs))
+        m_programStarts.append(program.start());
 }
 
 int NativePlayerViewModel::_futureStartIndex() const
@@ -213,13 +222,12 @@ QDateTime NativePlayerViewModel::_playerMoment() const
 
 int NativePlayerViewModel::_selectedProgramIndex() const
 {
-    const QList<TvProgram> programs = _programs();
-    if (programs.isEmpty())
+    if (m_programStarts.isEmpty())
         return -1;
     const QDateTime moment = _playerMoment();
     int selected = 0;
-    for (int i = 0; i < programs.size(); ++i) {
-        const QDateTime start = programs.at(i).start();
+    for (int i = 0; i < m_programStarts.size(); ++i) {
+        const QDateTime &start = m_programStarts.at(i);
         if (start.isValid() && start <= moment)
             selected = i;
     }
@@ -348,11 +356,12 @@ void NativePlayerViewModel::onClock()
 
 void NativePlayerViewModel::setChannel(std::optional<TvChannel> channel)
 {
-    const QList<TvProgram> before = _programs();
+    const QList<TvProgram> before = m_programs;
     const int futureBefore = _futureStartIndex();
     m_channel = std::move(channel);
+    takeGuide();
     // The same programmes again (most refreshes): the guide's rows stay, and so does its scroll.
-    if (_programs() != before || _futureStartIndex() != futureBefore) {
+    if (m_programs != before || _futureStartIndex() != futureBefore) {
         m_guideKeyIndex = -1;
         Q_EMIT guideChanged();
     }
@@ -426,6 +435,7 @@ QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
     if (m_channel && m_channel->id != channel.id)
         m_previousChannelId = m_channel->id;
     m_channel = channel;
+    takeGuide();
     m_stripKeyIndex = -1;
     m_guideKeyIndex = -1;
     m_keyList = KeyList::None;

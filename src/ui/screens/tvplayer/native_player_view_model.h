@@ -248,6 +248,9 @@ protected:
 private:
     [[nodiscard]] bool alive() const { return !m_disposed; }
     void setChannel(std::optional<TvChannel> channel);
+    // The shown channel's guide as one list, with the programmes' starts read once: the clock asks
+    // for the programme watched every second, and every change of the screen does.
+    void takeGuide();
     // A guide came: the strip opens, unless the user has opened or closed it already.
     void openGuideByItself();
     void _reclaimFocus();
@@ -303,6 +306,8 @@ private:
     std::optional<qint64> m_channelId;
 
     std::optional<TvChannel> m_channel;
+    QList<TvProgram> m_programs;
+    QList<QDateTime> m_programStarts;
     QList<TvChannel> m_channels;
     int m_cursor = 0;
     int m_offset = 0;
