@@ -1,13 +1,16 @@
 // The TV player in the real root view with the real browser engine, against the stand-in's
 // channels, guides and live HLS over HTTPS: a channel opened from the TV channels screen plays
-// live, time shift by keys and from the guide loads the right "utc" addresses, pause (the page's
-// video stands still, the desktop is told Paused) and resume from the paused moment,
-// a channel without time shift, channel switching (and the channels screen showing the channel
-// switched to on the way back), the guide refresh, full screen and the Escape order, an
-// address-only route and the page's "escape" messages; a stream that fails or stalls is noticed,
-// retried and plays again by itself once it is back. Screenshots of the player with its
-// controls, with the guide open, in full screen with the exit hint and without signal go to
-// test-artifacts/.
+// live, time shift by keys and from the guide loads the right "utc" addresses (the programme on air
+// plays live), pause (the page's video stands still, the desktop is told Paused) and resume from
+// the paused moment, a channel without time shift, channel switching by buttons and keys (PageUp,
+// PageDown, Backspace, the arrows and Enter in the open strip and guide), the channels screen
+// showing the channel switched to on the way back, the guide refresh that keeps the guide as the
+// user left it and its scroll, the controls' veil going with the guide open, one toggle per drag on
+// either strip, the centre row beside the guide in a narrow window, full screen and the Escape
+// order, an address-only route and the page's "escape" messages; a stream that fails or stalls is
+// noticed, retried and plays again by itself once it is back. Screenshots of the player with its
+// controls, the jump signs, the guide open (with and without the veil, 1280 and 640 wide), the
+// strip's key frame, full screen with the exit hint and without signal go to test-artifacts/.
 #include "app_fixture.h"
 
 #include "data/dto/tv_records.h"
@@ -610,6 +613,29 @@ private Q_SLOTS:
         const auto identity = [&](int i) { return QStringLiteral("tv_%1").arg(channels.at(i).id); };
         QCOMPARE(vm->hostIdentity(), identity(0));
         QVERIFY2(h.playing(), "the live channel does not play");
+
+        // The open guide: Up reaches the programme before the one on air, Enter plays it from its
+        // start; Down and Enter on the one on air, live again.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QVERIFY(vm->timeshift());
+        const QString live = vm->currentUrl();
+        const int onAir = vm->_selectedProgramIndex();
+        QVERIFY(onAir >= 1);
+        h.press(Qt::Key_Up);
+        QCOMPARE(vm->guideKeyIndex(), onAir - 1);
+        QCOMPARE(vm->currentUrl(), live);
+        h.press(Qt::Key_Return);
+        const TvProgram before = vm->programsValue().at(onAir - 1).value<TvProgram>();
+        QCOMPARE(vm->jumpto(), before.jumpto.trimmed());
+        QCOMPARE(h.utcOf(vm->currentUrl()), before.start().toSecsSinceEpoch());
+        QCOMPARE(vm->_selectedProgramIndex(), onAir - 1);
+        h.press(Qt::Key_Down);
+        QCOMPARE(vm->guideKeyIndex(), onAir);
+        h.press(Qt::Key_Enter);
+        QCOMPARE(vm->currentUrl(), live);
+        QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
+        QVERIFY2(h.playing(), "live again, the channel does not play");
+
         // No channel watched before this one: Backspace changes nothing.
         h.press(Qt::Key_Backspace);
         QCOMPARE(vm->previousChannelId(), std::nullopt);
