@@ -328,6 +328,7 @@ private Q_SLOTS:
 
         // Pause for a while, then resume: the page's video stands still meanwhile (the desktop is
         // told so once it does), and the stream goes on from the paused moment.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.pageShows(QStringLiteral("utc=")), kTimeout);
         QVERIFY2(h.playing(), "the live channel does not play again");
         QTRY_COMPARE(h.mprisStatus(), MediaSession::Status::Playing);
         h.press(Qt::Key_Space);
@@ -635,6 +636,19 @@ private Q_SLOTS:
         QCOMPARE(vm->currentUrl(), live);
         QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
         QVERIFY2(h.playing(), "live again, the channel does not play");
+
+        // Rewound while paused: the page of the new moment stays paused too; resumed, it plays.
+        h.press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused() && h.videoPaused(), kTimeout);
+        h.press(Qt::Key_Left);
+        QVERIFY(vm->paused());
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("utc=%1").arg(h.utcOf(vm->currentUrl()))), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused() && h.videoTime() > 0 && h.videoPaused(), kTimeout);
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        h.press(Qt::Key_Space);
+        QVERIFY2(h.playing(), "resumed, the rewound channel does not play");
+        h.press(Qt::Key_K);
+        QCOMPARE(vm->currentUrl(), live);
 
         // No channel watched before this one: Backspace changes nothing.
         h.press(Qt::Key_Backspace);

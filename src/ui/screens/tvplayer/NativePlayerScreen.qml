@@ -367,8 +367,9 @@ FocusScope {
         }
     }
 
-    // 4. The jump sign: the seconds jumped inside a circling arrow, letting the pointer through. Over
-    // the controls it stands above their centre row, clear of the buttons and the status.
+    // 4. The jump sign, over the control layer's veil: the seconds jumped inside a circling arrow,
+    // letting the pointer through. With the controls it stands above their centre row, clear of the
+    // buttons and the status.
     Item {
         id: jumpSign
         objectName: "jumpSign"

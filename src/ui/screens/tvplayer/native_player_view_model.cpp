@@ -648,9 +648,15 @@ void NativePlayerViewModel::_onStreamReport(const QString &state, const QString 
         return;
     if (state == u"playing") {
         onStreamBack();
-        // A page loaded under a pause (a rewind or a programme chosen meanwhile) stays paused.
-        if (m_pausedAt && !m_pagePaused)
+        // Under a pause the page's video moved: a page that came after the pause was asked for (a
+        // rewind, a programme chosen, a page still loading when the pause came) is paused too.
+        if (m_pausedAt) {
+            if (m_pagePaused) {
+                m_pagePaused = false;
+                Q_EMIT changed();
+            }
             pausePage();
+        }
     } else if (state == u"stalled" || state == u"failed")
         onStreamLost(QStringLiteral("the page: ") + state + (detail.isEmpty() ? QString() : u' ' + detail));
 }
