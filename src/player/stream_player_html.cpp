@@ -16,7 +16,8 @@ QString htmlAttribute(const QString &text)
 // The watchdog tells the application how the stream fares, as {zyn: "stream", state, load, detail}
 // messages, each sent once per change of state: "playing" when the video's time moves on, "stalled"
 // when neither the time moved nor a segment arrived for a while (longer before the first picture,
-// which a busy machine may take time to show), "failed" when the browser's own playback gave up.
+// which a busy machine may take time to show; never while the player has the video paused),
+// "failed" when the browser's own playback gave up.
 // The page never retries itself: the player decides when to load it again.
 constexpr char16_t kScript[] = uR"JS(
 (function () {
@@ -49,6 +50,13 @@ constexpr char16_t kScript[] = uR"JS(
   function watch() {
     var t = Number(video.currentTime);
     if (isNaN(t)) t = 0;
+    // A video that has played and is paused was paused by the player: no stall while it is, and
+    // the watch starts afresh when it plays on.
+    if (video.paused && everPlayed && !video.ended) {
+      lastTime = t;
+      lastProgressAt = Date.now();
+      return;
+    }
     if (lastTime !== null && t > lastTime) {
       everPlayed = true;
       lastProgressAt = Date.now();

@@ -1,5 +1,6 @@
 """Live TV: a channel plays, rewinding shifts it, a past programme plays from the guide, the next
-channel, and back to the channel list; opened again, the list opens on the tab watched last."""
+channel, a pause that stops the picture, PageDown and Backspace between channels, and back to the
+channel list; opened again, the list opens on the tab watched last."""
 
 import re
 
@@ -59,6 +60,27 @@ def body(j):
            "another channel's title")
     assert j.moving(shown_video(j), within=30), "the next channel does not play"
     j.screenshot("next-channel")
+
+    j.step("Space pauses the picture; Space again plays it on")
+    j.key("space")
+    j.find("push button", "Продолжить", timeout=10)
+    # The page's video has stopped once the desktop's player says so; the picture stands still.
+    j.wait(lambda: j.still(shown_video(j)), 10, "the paused picture to stand still")
+    j.screenshot("paused")
+    j.key("space")
+    j.find("push button", "Пауза", timeout=10)
+    assert j.moving(shown_video(j), within=30), "the channel does not play on after the pause"
+
+    j.step("PageDown back to the channel before; Backspace to the one watched before that")
+    first = before.split(" — ")[0]
+    second = j.find("label", "re: — ").name.split(" — ")[0]
+    j.key("Next")
+    j.wait(lambda: j.find("label", "re: — ").name.split(" — ")[0] == first, 30, "the channel before")
+    assert j.moving(shown_video(j), within=30), "the channel PageDown switched to does not play"
+    j.key("BackSpace")
+    j.wait(lambda: j.find("label", "re: — ").name.split(" — ")[0] == second, 30, "the channel watched before")
+    assert j.moving(shown_video(j), within=30), "the channel Backspace went back to does not play"
+    j.screenshot("back-to-the-channel-before")
 
     j.step("back to the channels")
     j.press("Назад")

@@ -275,6 +275,18 @@ void AppFixture::click(QQuickItem *item) const
     QTest::mouseClick(item->window(), Qt::LeftButton, Qt::NoModifier, centerOf(item));
 }
 
+void AppFixture::drag(QPoint from, QPoint to, int steps) const
+{
+    QQuickWindow *w = window();
+    QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, from);
+    for (int i = 1; i <= steps; ++i) {
+        QTest::mouseMove(w, from + (to - from) * i / steps);
+        // The pointer's pace: what moves under it meanwhile (an animation, a layout) has its frame.
+        QTest::qWait(16);
+    }
+    QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, to);
+}
+
 void AppFixture::press(Qt::Key key) const
 {
     QQuickWindow *w = window();

@@ -130,6 +130,9 @@ public:
 
     // A left click in the middle of `item`, once it shows.
     void click(QQuickItem *item) const;
+    // A drag with the left button from `from` to `to` (window coordinates) in `steps` moves, a move
+    // a frame as a hand makes them, then the release at `to`.
+    void drag(QPoint from, QPoint to, int steps = 10) const;
     // A key typed into the window, made active first as the user's window is.
     void press(Qt::Key key) const;
     // `text` typed character by character into what has the focus (QTest::keyClicks is for widgets

@@ -1,12 +1,16 @@
 // The TV player in the real root view with the real browser engine, against the stand-in's
 // channels, guides and live HLS over HTTPS: a channel opened from the TV channels screen plays
-// live, time shift by keys and from the guide loads the right "utc" addresses, pause and resume,
-// a channel without time shift, channel switching (and the channels screen showing the channel
-// switched to on the way back), the guide refresh, full screen and the Escape order, an
-// address-only route and the page's "escape" messages; a stream that fails or stalls is noticed,
-// retried and plays again by itself once it is back; M mutes the stream at the kept level and F1
-// lists the player's keys. Screenshots of the player with its
-// controls, with the guide open, in full screen with the exit hint and without signal go to
+// live, time shift by keys and from the guide loads the right "utc" addresses (the programme on air
+// plays live), pause (the page's video stands still, the desktop is told Paused) and resume from
+// the paused moment, a channel without time shift, channel switching by buttons and keys (PageUp,
+// PageDown, Backspace, the arrows and Enter in the open strip and guide), the channels screen
+// showing the channel switched to on the way back, the guide refresh that keeps the guide as the
+// user left it and its scroll, the controls' veil going with the guide open, one toggle per drag on
+// either strip, the centre row beside the guide in a narrow window, full screen and the Escape
+// order, an address-only route and the page's "escape" messages; a stream that fails or stalls is
+// noticed, retried and plays again by itself once it is back; M mutes the stream at the kept level
+// and F1 lists the player's keys. Screenshots of the player with its controls, the jump signs, the guide open (with and
+// without the veil, 1280 and 640 wide), the strip's key frame, full screen with the exit hint and without signal go to
 // test-artifacts/.
 #include "app_fixture.h"
 
@@ -15,6 +19,7 @@
 #include "navigation/app_router.h"
 #include "navigation/destination.h"
 #include "page_script.h"
+#include "platform/media_session.h"
 #include "state/app_view_model.h"
 #include "theme/theme.h"
 #include "ui/screens/tv/tv_channels_view_model.h"
@@ -25,8 +30,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QQuickItem>
 #include <QRegularExpression>
+#include <QStyleHints>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -133,6 +140,14 @@ struct TvPlayerApp : AppFixture
                                    "return v ? v.currentTime : -1;})()"))
             .toDouble();
     }
+    // The page's video is paused.
+    bool videoPaused() const
+    {
+        return eval(QStringLiteral("(function(){var v=document.getElementById('player');"
+                                   "return v ? v.paused : false;})()"))
+            .toBool();
+    }
+    MediaSession::Status mprisStatus() const { return composition->mediaSession()->status(); }
     // The page in the host is the stream page of an address holding `part`.
     bool pageShows(const QString &part) const
     {
@@ -153,9 +168,9 @@ struct TvPlayerApp : AppFixture
     }
 
     // The root view, the TV channels, then the channel named `name` opened as the user does.
-    bool openChannel(const QString &name)
+    bool openChannel(const QString &name, QSize size = {1280, 800})
     {
-        if (!run())
+        if (!run(size))
             return false;
         app->router()->navigateAppDrawerDestination(int(Destination::TvChannels));
         TvChannelsViewModel *channels = nullptr;
@@ -193,6 +208,11 @@ struct TvPlayerApp : AppFixture
 qint64 nowSeconds()
 {
     return QDateTime::currentSecsSinceEpoch();
+}
+
+QRectF sceneRect(const QQuickItem *item)
+{
+    return item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
 }
 
 } // namespace
@@ -275,10 +295,17 @@ private Q_SLOTS:
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
 
-        // Three rewinds: 60 s back.
+        // Three rewinds: 60 s back. The sign says the step, clear of the buttons and the status.
         h.press(Qt::Key_Left);
         QCOMPARE(vm->jumpSign(), QStringLiteral("back"));
         QVERIFY(h.named(QStringLiteral("jumpSign"))->isVisible());
+        QCOMPARE(h.textOf(QStringLiteral("jumpStep")), QStringLiteral("20"));
+        h.screenshot(QStringLiteral("tvplayer_jump_sign.png"));
+        QVERIFY(h.named(QStringLiteral("statusLine"))->isVisible());
+        QVERIFY(!sceneRect(h.named(QStringLiteral("jumpSign")))
+                     .intersects(sceneRect(h.named(QStringLiteral("statusLine")))));
+        QVERIFY(!sceneRect(h.named(QStringLiteral("jumpSign")))
+                     .intersects(sceneRect(h.named(QStringLiteral("centreRow")))));
         h.press(Qt::Key_J);
         h.press(Qt::Key_Left);
         const qint64 expected = nowSeconds() - 60;
@@ -289,26 +316,70 @@ private Q_SLOTS:
         QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - expected) <= 2);
         QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(h.utcOf(vm->currentUrl())), kTimeout);
         QTRY_COMPARE(vm->jumpSign(), QString());
+        // A double tap on the left of the picture: 10 s back, and the sign says 10.
+        QVERIFY(vm->controlsVisible());
+        QTest::mouseDClick(h.window(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+        QCOMPARE(vm->offset(), -70);
+        QCOMPARE(vm->jumpSign(), QStringLiteral("back"));
+        QCOMPARE(h.textOf(QStringLiteral("jumpStep")), QStringLiteral("10"));
+        QTRY_COMPARE(vm->jumpSign(), QString());
         QVERIFY2(h.playing(), "the time-shifted stream does not play");
         h.screenshot(QStringLiteral("tvplayer_controls.png"));
+        // Forward by 20: the same sign, turning the other way.
+        h.press(Qt::Key_Right);
+        QCOMPARE(vm->offset(), -50);
+        QCOMPARE(vm->jumpSign(), QStringLiteral("forward"));
+        QCOMPARE(h.textOf(QStringLiteral("jumpStep")), QStringLiteral("20"));
+        h.screenshot(QStringLiteral("tvplayer_jump_sign_forward.png"));
         // Live again by its key.
         h.press(Qt::Key_K);
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
 
-        // Pause for a while, then resume: the stream goes on that far back.
+        // Pause for a while, then resume: the page's video stands still meanwhile (the desktop is
+        // told so once it does), and the stream goes on from the paused moment.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.pageShows(QStringLiteral("utc=")), kTimeout);
+        QVERIFY2(h.playing(), "the live channel does not play again");
+        QTRY_COMPARE(h.mprisStatus(), MediaSession::Status::Playing);
         h.press(Qt::Key_Space);
+        const qint64 pausedAt = nowSeconds();
         QVERIFY(vm->paused());
         QVERIFY(vm->_statusText().startsWith(u"Пауза: "));
         QCOMPARE(vm->currentUrl(), live);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused(), kTimeout);
+        QVERIFY(h.videoPaused());
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        const double stoppedAt = h.videoTime();
         QTest::qWait(3200);
+        QCOMPARE(h.videoTime(), stoppedAt);
+        QVERIFY(h.videoPaused());
+        QCOMPARE(vm->signalState(), QStringLiteral("ok"));
         const qint64 resumedAt = nowSeconds();
         h.press(Qt::Key_Space);
         QVERIFY(!vm->paused());
         QVERIFY2(vm->offset() <= -3 && vm->offset() >= -5, qPrintable(QString::number(vm->offset())));
         QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - (resumedAt + vm->offset())) <= 2);
+        QVERIFY(qAbs(h.utcOf(vm->currentUrl()) - pausedAt) <= 2);
         QTRY_VERIFY_WITH_TIMEOUT(h.streamRequested(h.utcOf(vm->currentUrl())), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("utc=%1").arg(h.utcOf(vm->currentUrl()))), kTimeout);
+        QVERIFY2(h.playing(), "the stream does not play on from the paused moment");
+        QVERIFY(!h.videoPaused());
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Playing);
+        // With the guide open the vertical arrows move in it (a frame on the programme reached);
+        // K goes live.
+        QVERIFY(vm->guideOpen());
+        const int watched = vm->_selectedProgramIndex();
+        QCOMPARE(vm->guideKeyIndex(), -1);
         h.press(Qt::Key_Down);
+        QCOMPARE(vm->guideKeyIndex(), watched + 1);
+        QTRY_VERIFY([&] {
+            for (QQuickItem *r : findAllNamed(h.named(QStringLiteral("epgList")), QStringLiteral("epgRow")))
+                if (findNamed(r, QStringLiteral("epgKeyFrame"))->isVisible())
+                    return r->property("index").toInt() == watched + 1;
+            return false;
+        }());
+        QVERIFY(vm->currentUrl() != live);
+        h.press(Qt::Key_K);
         QCOMPARE(vm->currentUrl(), live);
 
         // A past programme chosen in the guide plays from its start.
@@ -335,17 +406,58 @@ private Q_SLOTS:
         QVERIFY(vm->title().endsWith(past.title));
         h.screenshot(QStringLiteral("tvplayer_guide.png"));
 
-        // The 20-second refresh keeps what is watched and opens the guide again.
-        vm->_toggleGuide();
+        // The 20-second refresh keeps what is watched, and the guide as the user left it: closed
+        // by its header, it stays closed.
+        h.click(h.named(QStringLiteral("epgHeader")));
         QVERIFY(!vm->guideOpen());
         const QString shifted = vm->currentUrl();
-        const int epgLines = log.count(QStringLiteral("NativePlayer: EPG past="));
-        vm->refreshNow();
-        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("NativePlayer: EPG past=")) > epgLines, kTimeout);
-        QTRY_VERIFY(vm->guideOpen());
+        const auto refreshed = [&] {
+            const int epgLines = log.count(QStringLiteral("NativePlayer: EPG past="));
+            vm->refreshNow();
+            return QTest::qWaitFor(
+                [&] { return log.count(QStringLiteral("NativePlayer: EPG past=")) > epgLines; }, kTimeout);
+        };
+        QVERIFY(refreshed());
+        QVERIFY(!vm->guideOpen());
         QCOMPARE(vm->_selectedProgramIndex(), selected - 1);
         QCOMPARE(vm->jumpto(), past.jumpto.trimmed());
         QCOMPARE(vm->currentUrl(), shifted);
+        // Opened by its tab, it stays open; the controls and their veil go after their while all
+        // the same, and the refresh brings neither back.
+        h.click(h.named(QStringLiteral("epgTab")));
+        QVERIFY(vm->guideOpen());
+        QVERIFY(h.named(QStringLiteral("controlLayer"))->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!vm->controlsVisible(), NativePlayerViewModel::kHideMs + kTimeout);
+        QVERIFY(!h.named(QStringLiteral("controlLayer"))->isVisible());
+        QVERIFY(vm->guideOpen());
+        QVERIFY(h.named(QStringLiteral("epgList"))->isVisible());
+        QVERIFY(refreshed());
+        QVERIFY(vm->guideOpen());
+        QVERIFY(!vm->controlsVisible());
+        h.screenshot(QStringLiteral("tvplayer_guide_without_veil.png"));
+        // A tap on the picture brings the controls back.
+        QTest::mouseClick(h.window(), Qt::LeftButton, Qt::NoModifier, QPoint(200, 300));
+        QTRY_VERIFY(vm->controlsVisible());
+
+        // The programme on air, chosen in the guide, is watched live.
+        QVERIFY(vm->shownChannel()->current.has_value());
+        const int onAir = vm->_futureStartIndex() - 1;
+        QCOMPARE(vm->programsValue().at(onAir).value<TvProgram>(), *vm->shownChannel()->current);
+        QQuickItem *onAirRow = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *r : findAllNamed(h.named(QStringLiteral("epgList")), QStringLiteral("epgRow")))
+                if (r->property("index").toInt() == onAir && r->isVisible())
+                    onAirRow = r;
+            return onAirRow != nullptr;
+        }());
+        h.click(onAirRow);
+        QTRY_COMPARE(vm->currentUrl(), live);
+        QCOMPARE(vm->offset(), 0);
+        QCOMPARE(vm->jumpto(), QString());
+        QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
+        QTRY_COMPARE(h.textOf(QStringLiteral("statusText")), QStringLiteral("Онлайн"));
+        QVERIFY(!vm->statusAway());
+        QVERIFY2(h.playing(), "the programme on air does not play live");
 
         // Full screen by F11, with the exit hint; Escape leaves full screen, not the screen.
         h.press(Qt::Key_F11);
@@ -472,12 +584,32 @@ private Q_SLOTS:
         QCOMPARE(log.count(QStringLiteral("NativePlayer: rewind ignored (canRewind=false)")), 1);
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
-        h.press(Qt::Key_Space);
-        QTest::qWait(1100);
-        h.press(Qt::Key_Space);
+        // Paused from the desktop's player controls: the page's video stands still; played again,
+        // it plays on from where it stood, at the same address.
+        MediaSession *session = h.composition->mediaSession();
+        session->requestPause();
+        QVERIFY(vm->paused());
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused(), kTimeout);
+        QVERIFY(h.videoPaused());
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        const double stoppedAt = h.videoTime();
+        const int load = h.host()->streamLoad();
+        QTest::qWait(2000);
+        QCOMPARE(h.videoTime(), stoppedAt);
+        QCOMPARE(vm->signalState(), QStringLiteral("ok"));
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        QElapsedTimer sinceResume;
+        sinceResume.start();
+        session->requestPlay();
         QVERIFY(!vm->paused());
         QCOMPARE(vm->offset(), 0);
         QCOMPARE(vm->currentUrl(), live);
+        QTRY_VERIFY_WITH_TIMEOUT(h.videoTime() > stoppedAt + 0.5, kTimeout);
+        // From where it stood: no further on than the time it has played since.
+        QVERIFY2(h.videoTime() <= stoppedAt + double(sinceResume.elapsed()) / 1000.0 + 0.5,
+            qPrintable(QStringLiteral("%1 after %2").arg(h.videoTime()).arg(stoppedAt)));
+        QCOMPARE(h.host()->streamLoad(), load);
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Playing);
         vm->_showControls();
         QVERIFY(!h.named(QStringLiteral("statusLine"))->isVisible());
 
@@ -498,6 +630,278 @@ private Q_SLOTS:
         QCOMPARE(vm->cursor(), 0);
         QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/101/")), kTimeout);
         QVERIFY2(h.playing(), "the chosen channel does not play");
+    }
+
+    // The controls beside the open guide: in a window 640 wide the centre row moves left of the
+    // guide, so the next-channel button stays uncovered; in a wide one it stays in the middle.
+    void layoutBesideTheGuide()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо"), {1280, 800}));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QQuickItem *guide = h.named(QStringLiteral("epgSideStrip"));
+        QQuickItem *row = h.named(QStringLiteral("centreRow"));
+        const auto uncovered = [&] {
+            for (const char *name : {"prevChannelButton", "playPauseButton", "nextChannelButton", "statusLine"}) {
+                QQuickItem *item = h.named(QString::fromLatin1(name));
+                if (!item->isVisible() || sceneRect(item).intersects(sceneRect(guide)))
+                    return false;
+            }
+            return true;
+        };
+        for (const QSize size : {QSize(1280, 800), QSize(640, 480)}) {
+            h.window()->resize(size);
+            QTRY_COMPARE(h.player()->width(), qreal(size.width()));
+            vm->_showControls();
+            QTRY_COMPARE(guide->width(), 320.0);
+            QTRY_VERIFY2(uncovered(), qPrintable(QStringLiteral("covered at %1 wide").arg(size.width())));
+            if (size.width() == 1280)
+                QCOMPARE(sceneRect(row).center().x(), 640.0);
+            QVERIFY(sceneRect(row).left() >= 0);
+            QTest::qWait(300);
+            h.screenshot(QStringLiteral("tvplayer_guide_%1.png").arg(size.width()));
+        }
+        // With the guide closed the row is in the middle again.
+        vm->_toggleGuide();
+        QTRY_COMPARE(guide->width(), 40.0);
+        QTRY_COMPARE(sceneRect(row).center().x(), 320.0);
+    }
+
+    // Channel keys: PageUp and PageDown switch to the next and the previous channel (as the media
+    // keys do), Backspace goes back to the channel watched before (and, again, forth); in the open
+    // channel strip the horizontal arrows move a frame over the cards and Enter switches to the one
+    // reached; in the open guide the vertical arrows do the same over the programmes.
+    void channelKeys()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        const QList<TvChannel> channels = vm->channelList();
+        const auto identity = [&](int i) { return QStringLiteral("tv_%1").arg(channels.at(i).id); };
+        QCOMPARE(vm->hostIdentity(), identity(0));
+        QVERIFY2(h.playing(), "the live channel does not play");
+
+        // The open guide: Up reaches the programme before the one on air, Enter plays it from its
+        // start; Down and Enter on the one on air, live again.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QVERIFY(vm->timeshift());
+        const QString live = vm->currentUrl();
+        const int onAir = vm->_selectedProgramIndex();
+        QVERIFY(onAir >= 1);
+        h.press(Qt::Key_Up);
+        QCOMPARE(vm->guideKeyIndex(), onAir - 1);
+        QCOMPARE(vm->currentUrl(), live);
+        h.press(Qt::Key_Return);
+        const TvProgram before = vm->programsValue().at(onAir - 1).value<TvProgram>();
+        QCOMPARE(vm->jumpto(), before.jumpto.trimmed());
+        QCOMPARE(h.utcOf(vm->currentUrl()), before.start().toSecsSinceEpoch());
+        QCOMPARE(vm->_selectedProgramIndex(), onAir - 1);
+        h.press(Qt::Key_Down);
+        QCOMPARE(vm->guideKeyIndex(), onAir);
+        h.press(Qt::Key_Enter);
+        QCOMPARE(vm->currentUrl(), live);
+        QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
+        QVERIFY2(h.playing(), "live again, the channel does not play");
+
+        // Rewound while paused: the page of the new moment stays paused too; resumed, it plays.
+        h.press(Qt::Key_Space);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused() && h.videoPaused(), kTimeout);
+        h.press(Qt::Key_Left);
+        QVERIFY(vm->paused());
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("utc=%1").arg(h.utcOf(vm->currentUrl()))), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused() && h.videoTime() > 0 && h.videoPaused(), kTimeout);
+        QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
+        h.press(Qt::Key_Space);
+        QVERIFY2(h.playing(), "resumed, the rewound channel does not play");
+        h.press(Qt::Key_K);
+        QCOMPARE(vm->currentUrl(), live);
+
+        // No channel watched before this one: Backspace changes nothing.
+        h.press(Qt::Key_Backspace);
+        QCOMPARE(vm->previousChannelId(), std::nullopt);
+        QCOMPARE(vm->cursor(), 0);
+
+        h.press(Qt::Key_PageDown);
+        QTRY_COMPARE(vm->hostIdentity(), identity(4));
+        QCOMPARE(vm->cursor(), 4);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/%1/").arg(channels.at(4).id)), kTimeout);
+        QVERIFY2(h.playing(), "the channel PageDown switched to does not play");
+        h.press(Qt::Key_PageUp);
+        QTRY_COMPARE(vm->hostIdentity(), identity(0));
+        h.press(Qt::Key_PageUp);
+        QTRY_COMPARE(vm->hostIdentity(), identity(1));
+        h.press(Qt::Key_PageUp);
+        QTRY_COMPARE(vm->hostIdentity(), identity(2));
+        // Back to the one watched before (not the list's neighbour on the other side), and forth.
+        h.press(Qt::Key_Backspace);
+        QTRY_COMPARE(vm->hostIdentity(), identity(1));
+        QCOMPARE(vm->cursor(), 1);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("/play/%1/").arg(channels.at(1).id)), kTimeout);
+        QVERIFY2(h.playing(), "the channel Backspace went back to does not play");
+        h.press(Qt::Key_Backspace);
+        QTRY_COMPARE(vm->hostIdentity(), identity(2));
+
+        // The open strip: Right, Right, Left reach the card after the one playing; Enter plays it.
+        h.click(h.named(QStringLiteral("channelBand")));
+        QTRY_VERIFY(vm->channelStripExpanded());
+        QCOMPARE(vm->stripKeyIndex(), -1);
+        const int offset = vm->offset();
+        h.press(Qt::Key_Right);
+        h.press(Qt::Key_Right);
+        h.press(Qt::Key_Left);
+        QCOMPARE(vm->stripKeyIndex(), 3);
+        QCOMPARE(vm->offset(), offset);
+        QCOMPARE(vm->hostIdentity(), identity(2));
+        QQuickItem *framed = nullptr;
+        QTRY_VERIFY([&] {
+            for (QQuickItem *c : findAllNamed(h.named(QStringLiteral("channelCards")), QStringLiteral("tvChannelCard")))
+                if (findNamed(c, QStringLiteral("channelKeyFrame"))->isVisible())
+                    framed = c;
+            return framed && framed->property("name").toString() == channels.at(3).name;
+        }());
+        h.screenshot(QStringLiteral("tvplayer_strip_keys.png"));
+        h.press(Qt::Key_Return);
+        QTRY_COMPARE(vm->hostIdentity(), identity(3));
+        QVERIFY(!vm->channelStripExpanded());
+        QCOMPARE(vm->previousChannelId(), std::optional<qint64>(channels.at(2).id));
+    }
+
+    // One drag over a strip toggles it once, whichever way and wherever it starts (on the guide's
+    // rows, on the channel cards), and the release that ends it is no click: the strips grow under
+    // the pointer, which must not read as the pointer moving back.
+    void oneDragTogglesOnce()
+    {
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_COMPARE_WITH_TIMEOUT(vm->channelCount(), 5, kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QVERIFY(h.playing());
+        const QString live = vm->currentUrl();
+        // Every change of either strip's state, as it happens.
+        int guideFlips = 0;
+        int stripFlips = 0;
+        bool guideOpen = vm->guideOpen();
+        bool stripOpen = vm->channelStripExpanded();
+        QObject::connect(vm, &NativePlayerViewModel::changed, vm, [&] {
+            if (vm->guideOpen() != guideOpen) {
+                guideOpen = vm->guideOpen();
+                ++guideFlips;
+            }
+            if (vm->channelStripExpanded() != stripOpen) {
+                stripOpen = vm->channelStripExpanded();
+                ++stripFlips;
+            }
+        });
+        const int w = h.window()->width();
+        const int bottom = h.window()->height();
+        // Whatever a click or a double click after the release would do has had its time.
+        const auto settled = [] { QTest::qWait(2 * qApp->styleHints()->mouseDoubleClickInterval()); };
+
+        // Rightwards from the open guide's rows: closed, once; no programme chosen.
+        const int middle = (bottom - 48) / 2;
+        h.drag({w - 200, middle}, {w - 80, middle});
+        settled();
+        QCOMPARE(guideFlips, 1);
+        QVERIFY(!vm->guideOpen());
+        // Leftwards from the closed tab: open, once.
+        h.drag({w - 20, middle}, {w - 140, middle});
+        settled();
+        QCOMPARE(guideFlips, 2);
+        QVERIFY(vm->guideOpen());
+        QCOMPARE(vm->currentUrl(), live);
+        QCOMPARE(vm->jumpto(), QString());
+
+        // Upwards from the closed channel band: open, once.
+        h.drag({300, bottom - 24}, {300, bottom - 144});
+        settled();
+        QCOMPARE(stripFlips, 1);
+        QVERIFY(vm->channelStripExpanded());
+        QTRY_COMPARE(h.named(QStringLiteral("channelStrip"))->height(), 140.0);
+        // Downwards from a card of the open strip: closed, once; no channel chosen.
+        h.drag({100, bottom - 100}, {100, bottom - 4});
+        settled();
+        QCOMPARE(stripFlips, 2);
+        QVERIFY(!vm->channelStripExpanded());
+        QCOMPARE(vm->cursor(), 0);
+        QCOMPARE(vm->currentUrl(), live);
+        // A tap on the band still toggles it.
+        h.click(h.named(QStringLiteral("channelBand")));
+        QTRY_VERIFY(vm->channelStripExpanded());
+        QCOMPARE(stripFlips, 3);
+    }
+
+    // The guide's list stays where the user scrolled it when a refresh (or the end of a page's load)
+    // brings the same programmes; back from full screen it shows the programme watched again.
+    void guideKeepsItsScroll()
+    {
+        LogCapture log;
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
+        NativePlayerViewModel *vm = h.vm();
+        QTRY_VERIFY_WITH_TIMEOUT(vm->guideOpen() && !vm->programsValue().isEmpty(), kTimeout);
+        QVERIFY(h.playing());
+        QQuickItem *list = nullptr;
+        QTRY_VERIFY((list = h.named(QStringLiteral("epgList"))) && list->isVisible());
+        const auto y = [&] { return list->property("contentY").toReal(); };
+        const auto most = [&] { return std::max<qreal>(0, list->property("contentHeight").toReal() - list->height()); };
+        const auto target = [&] { return std::clamp<qreal>(vm->_selectedProgramIndex() * 72.0 - 72.0, 0, most()); };
+        QVERIFY(vm->_selectedProgramIndex() >= 2);
+        QTRY_COMPARE(y(), target());
+        // Scrolled away by the user: a row further on, or back when the list ends there.
+        const qreal away = target() + 72 <= most() ? target() + 72 : target() - 72;
+        QVERIFY(away > 0);
+        list->setProperty("contentY", away);
+        QCOMPARE(y(), away);
+        // The rows on show now: the same items stay (a list given anew would be built anew, and a
+        // scroll under way would stop).
+        const auto rows = [&] {
+            QList<QQuickItem *> out;
+            for (QQuickItem *r : findAllNamed(list, QStringLiteral("epgRow")))
+                if (r->isVisible())
+                    out.append(r);
+            return out;
+        };
+        QList<QPointer<QQuickItem>> before;
+        for (QQuickItem *r : rows())
+            before.append(r);
+        QVERIFY(!before.isEmpty());
+        const int epgLines = log.count(QStringLiteral("NativePlayer: EPG past="));
+        vm->refreshNow();
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(QStringLiteral("NativePlayer: EPG past=")) > epgLines, kTimeout);
+        QTest::qWait(200);
+        QCOMPARE(y(), away);
+        for (const QPointer<QQuickItem> &r : std::as_const(before))
+            QVERIFY(r && rows().contains(r.data()));
+        // Rewinding loads another page: the guide holds still while it loads, then is given anew.
+        const int selected = vm->_selectedProgramIndex();
+        h.press(Qt::Key_Left);
+        QVERIFY(vm->offset() < 0);
+        QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("utc=")), kTimeout);
+        QTRY_VERIFY_WITH_TIMEOUT(!h.player()->property("settling").toBool(), kTimeout);
+        QTest::qWait(200);
+        if (vm->_selectedProgramIndex() == selected) {
+            QCOMPARE(y(), away);
+            for (const QPointer<QQuickItem> &r : std::as_const(before))
+                QVERIFY(r && rows().contains(r.data()));
+        }
+
+        // Full screen and back: the programme watched is the second row again.
+        h.press(Qt::Key_F11);
+        QTRY_VERIFY(h.window()->visibility() == QWindow::FullScreen);
+        QTRY_VERIFY(!list->isVisible());
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(h.window()->visibility() != QWindow::FullScreen);
+        QTRY_VERIFY(list->isVisible());
+        QTRY_COMPARE(y(), target());
+        QVERIFY(y() > 0);
     }
 
     // The stand-in's stream of the channel playing goes wrong (every request of it answered with an
@@ -552,7 +956,10 @@ private Q_SLOTS:
         if (!held)
             h.screenshot(QStringLiteral("tvplayer_no_signal.png"));
 
-        // "Go live" at the live address loads the stream once more, at once.
+        // "Go live" at the live address loads the stream once more, at once (Arrow Down, with the
+        // guide closed: open, the arrows move in it).
+        if (vm->guideOpen())
+            vm->_toggleGuide();
         const int beforeGoLive = h.host()->streamLoad();
         h.press(Qt::Key_Down);
         QCOMPARE(h.host()->streamLoad(), beforeGoLive + 1);

@@ -153,7 +153,8 @@ private Q_SLOTS:
 
     // The watchdog: each change of the stream's state posted once, as {zyn: "stream", state, load,
     // detail}; a stall is a while without the video's time moving or a segment arriving (longer
-    // before the first picture); a failed native playback is final.
+    // before the first picture), never while the player has the video paused; a failed native
+    // playback is final.
     void streamReports_data()
     {
         QTest::addColumn<QString>("steps");
@@ -167,6 +168,13 @@ private Q_SLOTS:
             << "advance(1000); video.currentTime = 1.5; advance(500); advance(5500); mark(); advance(1000);"
                " mark(); video.currentTime = 2; advance(500);"
             << "playing:|stalled:no new frames|playing:";
+        QTest::newRow("paused by the player: no stall however long; played on, a picture that stays is one")
+            << "advance(1000); video.currentTime = 1.5; advance(500); video.paused = true; advance(60000); mark();"
+               " video.paused = false; advance(5500); mark(); advance(1000);"
+            << "playing:||stalled:no new frames";
+        QTest::newRow("paused before any picture: still no picture")
+            << "video.paused = true; advance(14500); mark(); advance(1000);"
+            << "|stalled:no picture";
         QTest::newRow("a steady picture is reported once")
             << "for (var i = 1; i < 40; ++i) { video.currentTime = i / 2; advance(500); }"
             << "playing:";

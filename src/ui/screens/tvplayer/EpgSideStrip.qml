@@ -5,7 +5,8 @@ import Zyn
 // label. Open: the programmes (past, current, future), the one being watched marked, the future
 // ones dimmed; on time-shift channels a past programme can be started from its row.
 //
-// In: isOpen, programs, futureStartIndex, selectedProgramIndex, canRewind, formatSpan.
+// In: isOpen, programs, futureStartIndex, selectedProgramIndex, canRewind, formatSpan, keyIndex (the
+// programme the arrow keys reached, -1 for none).
 // Out: toggled(), programSelected(index), scrollStarted(), scrollEnded().
 Item {
     id: strip
@@ -15,6 +16,12 @@ Item {
     property int futureStartIndex: 0
     property int selectedProgramIndex: -1
     property bool canRewind: false
+    property int keyIndex: -1
+    // The row the arrow keys reach comes into view.
+    onKeyIndexChanged: {
+        if (isOpen && keyIndex >= 0 && keyIndex < list.count)
+            list.positionViewAtIndex(keyIndex, ListView.Contain)
+    }
     // A programme's time span from its start and stop texts (the player's format).
     property var formatSpan: function (start, stop) { return start + " – " + stop }
 
@@ -61,6 +68,8 @@ Item {
     onIsOpenChanged: followChange()
     onProgramsChanged: followChange()
     onSelectedProgramIndexChanged: followChange()
+    // Back from full screen (where the strip is hidden): the selected programme in view again.
+    onVisibleChanged: if (visible && isOpen) Qt.callLater(jumpToSelected)
     Component.onCompleted: {
         followChange()
         Qt.callLater(jumpToSelected)
@@ -71,19 +80,29 @@ Item {
         color: "#80000000"
     }
 
-    // Horizontal drags: leftwards opens, rightwards closes.
+    // Horizontal drags: leftwards opens, rightwards closes, once per drag. Measured in the window's
+    // coordinates: the strip's own move as it opens or closes under the pointer is no drag. Once
+    // it has taken the pointer, the press under it is no click either.
     DragHandler {
+        id: drag
+        objectName: "epgDrag"
         target: null
         yAxis.enabled: false
         property real lastX: 0
-        onActiveChanged: lastX = centroid.position.x
+        property bool done: false
+        onActiveChanged: {
+            lastX = centroid.scenePosition.x
+            done = false
+        }
         onCentroidChanged: {
-            if (!active)
+            if (!active || done)
                 return
-            const step = centroid.position.x - lastX
-            lastX = centroid.position.x
-            if ((step < -4 && !strip.isOpen) || (step > 4 && strip.isOpen))
+            const step = centroid.scenePosition.x - lastX
+            lastX = centroid.scenePosition.x
+            if ((step < -4 && !strip.isOpen) || (step > 4 && strip.isOpen)) {
+                done = true
                 strip.toggled()
+            }
         }
     }
 
@@ -197,6 +216,16 @@ Item {
                     anchors.fill: parent
                     color: row.selected ? "#40FFFFFF" : (rowArea.containsMouse && strip.canRewind
                                                          ? Qt.rgba(1, 1, 1, 0.08) : "transparent")
+                }
+                // Where the arrow keys are.
+                Rectangle {
+                    objectName: "epgKeyFrame"
+                    anchors.fill: parent
+                    anchors.margins: 2
+                    visible: row.index === strip.keyIndex
+                    color: "transparent"
+                    border.width: 2
+                    border.color: "white"
                 }
                 Column {
                     anchors.left: parent.left

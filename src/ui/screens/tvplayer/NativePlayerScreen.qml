@@ -1,4 +1,5 @@
 import QtQuick
+import QtWebEngine
 import Zyn
 import Zyn.Web
 
@@ -33,7 +34,7 @@ FocusScope {
     // Icon font code points of the player's symbols.
     readonly property var glyph: ({
         back: 0xe5c4, fullscreen: 0xe5d0, fullscreenExit: 0xe5d1, play: 0xe037, pause: 0xe034,
-        previous: 0xe045, next: 0xe044, replay10: 0xe059, forward10: 0xe056, tvOff: 0xe647, sync: 0xe627
+        previous: 0xe045, next: 0xe044, replay: 0xe042, tvOff: 0xe647, sync: 0xe627
     })
 
     focus: true
@@ -59,6 +60,17 @@ FocusScope {
     Connections {
         target: screen.vm
         function onFocusRequested() { Qt.callLater(screen.reclaimFocus) }
+        // In the application's script world of the stream page: it shares the page's video.
+        function onScriptRequested(id, script) {
+            if (screen.closed || !screen.host || !screen.host.view) {
+                screen.vm._onScriptResult(id, undefined)
+                return
+            }
+            screen.host.view.runJavaScript(script, WebEngineScript.ApplicationWorld, function (result) {
+                if (!screen.closed && screen.vm)
+                    screen.vm._onScriptResult(id, result)
+            })
+        }
     }
 
     // A tap that may still become a double tap: acted on once the double-tap time has passed.
@@ -176,12 +188,12 @@ FocusScope {
         }
     }
 
-    // 2. Outside full screen with nothing open: taps over the video.
+    // 2. Outside full screen while the controls are away (the strips, above it, take their own taps):
+    // taps over the video.
     TapArea {
         objectName: "videoTapLayer"
         anchors.fill: parent
-        visible: screen.vm !== null && !screen.fullscreen && !screen.vm.controlsVisible && !screen.vm.guideOpen
-                 && !screen.vm.channelStripExpanded
+        visible: screen.vm !== null && !screen.fullscreen && !screen.vm.controlsVisible
         onSingle: function () { screen.vm._showControls() }
         onDouble: function (x) { screen.vm._onDoubleTapAt(x, width) }
         onLong: function () { screen.vm._goLive() }
@@ -217,19 +229,6 @@ FocusScope {
             tooltip: "Выйти из полноэкранного режима (Esc)"
             onClicked: screen.vm._exitOsFullscreen()
         }
-    }
-
-    // 4. The jump sign, letting the pointer through.
-    AppIcon {
-        objectName: "jumpSign"
-        anchors.centerIn: parent
-        visible: screen.vm !== null && screen.vm.jumpSign !== ""
-        text: screen.vm && screen.vm.jumpSign === "back" ? String.fromCodePoint(screen.glyph.replay10)
-                                                           : String.fromCodePoint(screen.glyph.forward10)
-        size: 96
-        color: "white"
-        style: Text.Outline
-        styleColor: Qt.rgba(0, 0, 0, 0.35)
     }
 
     // 5. The control layer.
@@ -275,7 +274,13 @@ FocusScope {
         }
 
         Column {
-            anchors.centerIn: parent
+            id: centreColumn
+            objectName: "centreColumn"
+            anchors.verticalCenter: parent.verticalCenter
+            // Centred, unless the guide would cover its end: then in the middle of what it leaves.
+            readonly property real free: parent.width - (guide.visible ? guide.width : 0)
+            readonly property real centred: (parent.width - width) / 2
+            x: centred + width + 16 <= free ? centred : Math.max(0, (free - width) / 2)
             spacing: 18
 
             Item {
@@ -365,6 +370,45 @@ FocusScope {
         }
     }
 
+    // 4. The jump sign, over the control layer's veil: the seconds jumped inside a circling arrow,
+    // letting the pointer through. With the controls it stands above their centre row, clear of the
+    // buttons and the status.
+    Item {
+        id: jumpSign
+        objectName: "jumpSign"
+        readonly property bool back: screen.vm !== null && screen.vm.jumpSign === "back"
+        visible: screen.vm !== null && screen.vm.jumpSign !== ""
+        width: 96
+        height: 96
+        x: controls.visible ? centreColumn.x + (centreColumn.width - width) / 2 : (screen.width - width) / 2
+        y: controls.visible ? Math.max(0, centreColumn.y - height - 12) : (screen.height - height) / 2
+        AppIcon {
+            id: jumpArrow
+            anchors.centerIn: parent
+            text: String.fromCodePoint(screen.glyph.replay)
+            size: 96
+            color: "white"
+            style: Text.Outline
+            styleColor: Qt.rgba(0, 0, 0, 0.35)
+            // Forward: the same arrow, turning the other way.
+            transform: Scale {
+                origin.x: jumpArrow.width / 2
+                xScale: jumpSign.back ? 1 : -1
+            }
+        }
+        AppText {
+            objectName: "jumpStep"
+            anchors.centerIn: parent
+            anchors.verticalCenterOffset: 4
+            text: screen.vm ? String(screen.vm.jumpStep) : ""
+            font.pixelSize: 20
+            font.weight: Font.Bold
+            color: "white"
+            style: Text.Outline
+            styleColor: Qt.rgba(0, 0, 0, 0.35)
+        }
+    }
+
     // The signal notice over the video while the controls are away (or in full screen); the
     // pointer passes through to the tap layers.
     Rectangle {
@@ -413,6 +457,7 @@ FocusScope {
         visible: screen.vm !== null && !screen.fullscreen
         animated: !screen.settling
         canRewind: screen.vm !== null && screen.vm.timeshift
+        keyIndex: screen.vm ? screen.vm.guideKeyIndex : -1
         formatSpan: function (start, stop) { return screen.vm ? screen.vm.programSpan(start, stop) : "" }
         onToggled: {
             screen.releaseLayout()
@@ -462,6 +507,7 @@ FocusScope {
         channels: screen.vm ? screen.vm.channels : []
         cursor: screen.vm ? screen.vm.cursor : 0
         expanded: screen.vm !== null && screen.vm.channelStripExpanded
+        keyIndex: screen.vm ? screen.vm.stripKeyIndex : -1
         animated: !screen.settling
         onToggled: {
             screen.releaseLayout()

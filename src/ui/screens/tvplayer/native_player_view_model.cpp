@@ -48,6 +48,14 @@ QString twoDigits(qint64 n)
     return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0'));
 }
 
+// The stream page's video paused, or played on; each answers whether the video is paused now (null
+// without a video). Run in the application's script world of the page: it shares the page's DOM.
+constexpr auto kPausePageScript = "(function(){var v=document.getElementById('player');if(!v)return null;"
+                                  "try{v.pause();}catch(e){}return v.paused;})()";
+constexpr auto kPlayPageScript = "(function(){var v=document.getElementById('player');if(!v)return null;"
+                                 "try{var p=v.play();if(p&&p.catch)p.catch(function(){});}catch(e){}"
+                                 "return v.paused;})()";
+
 } // namespace
 
 NativePlayerViewModel::NativePlayerViewModel(QObject *parent)
@@ -183,13 +191,22 @@ QString NativePlayerViewModel::hostIdentity() const
 
 QList<TvProgram> NativePlayerViewModel::_programs() const
 {
+    return m_programs;
+}
+
+void NativePlayerViewModel::takeGuide()
+{
+    m_programs.clear();
+    m_programStarts.clear();
     if (!m_channel)
-        return {};
-    QList<TvProgram> out = m_channel->past;
+        return;
+    m_programs = m_channel->past;
     if (m_channel->current)
-        out.append(*m_channel->current);
-    out.append(m_channel->future);
-    return out;
+        m_programs.append(*m_channel->current);
+    m_programs.append(m_channel->future);
+    m_programStarts.reserve(m_programs.size());
+    for (const TvProgram &program : std::as_const(m_programs))
+        m_programStarts.append(program.start());
 }
 
 int NativePlayerViewModel::_futureStartIndex() const
@@ -206,13 +223,12 @@ QDateTime NativePlayerViewModel::_playerMoment() const
 
 int NativePlayerViewModel::_selectedProgramIndex() const
 {
-    const QList<TvProgram> programs = _programs();
-    if (programs.isEmpty())
+    if (m_programStarts.isEmpty())
         return -1;
     const QDateTime moment = _playerMoment();
     int selected = 0;
-    for (int i = 0; i < programs.size(); ++i) {
-        const QDateTime start = programs.at(i).start();
+    for (int i = 0; i < m_programStarts.size(); ++i) {
+        const QDateTime &start = m_programStarts.at(i);
         if (start.isValid() && start <= moment)
             selected = i;
     }
@@ -249,10 +265,10 @@ void NativePlayerViewModel::publishMedia()
     track.programme = onAirProgramme().value_or(QString());
     if (m_channel && m_channel->logo.startsWith(u"http"))
         track.artUrl = m_channel->logo;
-    // The stream page plays on under the player's pause; the player's state is what the user sees.
+    // Paused once the page's video has stopped, not when the player was merely asked to pause.
     MediaSession::Status status = MediaSession::Status::Stopped;
     if (!m_currentUrl.isEmpty() && !m_pageCrashed && m_signal == Signal::Ok)
-        status = paused() ? MediaSession::Status::Paused : MediaSession::Status::Playing;
+        status = paused() && m_pagePaused ? MediaSession::Status::Paused : MediaSession::Status::Playing;
     const bool switching = m_channels.size() >= 2;
     m_playerWindow.publish(track, status, {.canGoNext = switching, .canGoPrevious = switching, .canPlayPause = true});
 }
@@ -341,8 +357,15 @@ void NativePlayerViewModel::onClock()
 
 void NativePlayerViewModel::setChannel(std::optional<TvChannel> channel)
 {
+    const QList<TvProgram> before = m_programs;
+    const int futureBefore = _futureStartIndex();
     m_channel = std::move(channel);
-    Q_EMIT guideChanged();
+    takeGuide();
+    // The same programmes again (most refreshes): the guide's rows stay, and so does its scroll.
+    if (m_programs != before || _futureStartIndex() != futureBefore) {
+        m_guideKeyIndex = -1;
+        Q_EMIT guideChanged();
+    }
     Q_EMIT changed();
 }
 
@@ -410,7 +433,13 @@ QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
         co_return;
     m_cursor = std::clamp(m_cursor, 0, int(m_channels.size()) - 1);
     const TvChannel channel = m_channels.at(m_cursor);
+    if (m_channel && m_channel->id != channel.id)
+        m_previousChannelId = m_channel->id;
     m_channel = channel;
+    takeGuide();
+    m_stripKeyIndex = -1;
+    m_guideKeyIndex = -1;
+    m_keyList = KeyList::None;
     // The channel watched last is the one the channels screen opens on next time.
     if (m_preferences)
         m_preferences->setLastTvChannel(*m_categoryId, channel.id);
@@ -465,7 +494,7 @@ QCoro::Task<> NativePlayerViewModel::_refreshFullChannel()
             + " timeshift=" + flag(merged.timeshift) + " tvg=" + orNull(merged.rawTvProgramString);
     setChannel(merged);
     if (n > 0)
-        openGuideHeld();
+        openGuideByItself();
     if (addressChanged)
         _refreshPlaybackUrl();
 }
@@ -491,15 +520,16 @@ QCoro::Task<> NativePlayerViewModel::_applyEpg(TvChannel channel)
         setChannel(m_channel->copyWith(
             merged.past, merged.future, merged.current, !merged.current.has_value(), merged.rawTvProgramString));
     if (n > 0)
-        openGuideHeld();
+        openGuideByItself();
 }
 
-void NativePlayerViewModel::openGuideHeld()
+void NativePlayerViewModel::openGuideByItself()
 {
+    // Once the user has opened or closed it, the guide stays as they left it.
+    if (m_guideChosen || m_guideOpen)
+        return;
     m_guideOpen = true;
-    m_controlsVisible = true;
-    m_controlsHold = std::max(m_controlsHold, 1);
-    m_hideTimer.stop();
+    m_guideKeyIndex = -1;
     Q_EMIT changed();
 }
 
@@ -533,6 +563,8 @@ void NativePlayerViewModel::_refreshPlaybackUrl()
     qCDebug(lcTv).noquote() << "NativePlayer: load offset=" + QString::number(m_offset)
             + " jumpto=" + (m_jumpto ? *m_jumpto : QStringLiteral("null")) + " → " + logAddress(address);
     m_currentUrl = address;
+    // A new page plays by itself.
+    m_pagePaused = false;
     beginAttempt();
     Q_EMIT changed();
 }
@@ -605,6 +637,7 @@ void NativePlayerViewModel::reloadStream()
         return;
     // The same address: the host loads its page once more (a fresh stream page, a new renderer
     // after a crash).
+    m_pagePaused = false;
     beginAttempt();
     if (m_controller)
         QMetaObject::invokeMethod(m_controller, "reload", Qt::DirectConnection);
@@ -614,9 +647,18 @@ void NativePlayerViewModel::_onStreamReport(const QString &state, const QString 
 {
     if (!alive())
         return;
-    if (state == u"playing")
+    if (state == u"playing") {
         onStreamBack();
-    else if (state == u"stalled" || state == u"failed")
+        // Under a pause the page's video moved: a page that came after the pause was asked for (a
+        // rewind, a programme chosen, a page still loading when the pause came) is paused too.
+        if (m_pausedAt) {
+            if (m_pagePaused) {
+                m_pagePaused = false;
+                Q_EMIT changed();
+            }
+            pausePage();
+        }
+    } else if (state == u"stalled" || state == u"failed")
         onStreamLost(QStringLiteral("the page: ") + state + (detail.isEmpty() ? QString() : u' ' + detail));
 }
 
@@ -669,13 +711,12 @@ void NativePlayerViewModel::_unlockControls()
 
 void NativePlayerViewModel::_toggleGuide()
 {
+    m_guideChosen = true;
     m_guideOpen = !m_guideOpen;
-    if (m_guideOpen) {
-        openGuideHeld();
-    } else {
-        Q_EMIT changed();
-        _unlockControls();
-    }
+    m_guideKeyIndex = -1;
+    Q_EMIT changed();
+    // The controls show for their while and go, the guide open or not.
+    _showControls();
 }
 
 void NativePlayerViewModel::_toggleChannelStrip()
@@ -687,6 +728,7 @@ void NativePlayerViewModel::_setChannelStripExpanded(bool expanded)
 {
     if (m_channelStripExpanded != expanded) {
         m_channelStripExpanded = expanded;
+        m_stripKeyIndex = -1;
         Q_EMIT changed();
     }
     _showControls();
@@ -703,6 +745,7 @@ void NativePlayerViewModel::_rewind(int seconds)
     }
     m_jumpto.reset();
     m_offset = std::min(0, m_offset + seconds);
+    m_jumpStep = std::abs(seconds);
     const qint64 until = QDateTime::currentMSecsSinceEpoch() + kFlashMs;
     if (seconds < 0)
         m_backFlashUntil = until;
@@ -739,23 +782,71 @@ void NativePlayerViewModel::_goLive()
 void NativePlayerViewModel::_togglePause()
 {
     if (!m_pausedAt) {
-        // The page plays on; the screen shows the moment it was paused at.
+        // The page's video stops; the screen shows the moment it was paused at.
         m_pausedAt = clock();
+        pausePage();
     } else if (timeshift()) {
         const qint64 elapsed = m_pausedAt->secsTo(clock());
         m_jumpto.reset();
         m_offset = int(std::min<qint64>(0, m_offset - elapsed));
         m_pausedAt.reset();
         Q_EMIT changed();
-        // Playback goes on from where it was paused.
+        // Playback goes on from where it was paused: the address of that moment, or, when it is the
+        // same address (resumed within the second), the paused page plays on.
+        const QString before = m_currentUrl;
         _refreshPlaybackUrl();
+        if (m_currentUrl == before)
+            playPage();
     } else {
         m_pausedAt.reset();
+        playPage();
         // The attempts wait while paused; they go on now.
         scheduleRetry();
     }
     Q_EMIT changed();
     _showControls();
+}
+
+void NativePlayerViewModel::runScript(const QString &script, std::function<void(const QVariant &)> done)
+{
+    if (!alive())
+        return;
+    const int id = m_nextScriptId++;
+    if (done)
+        m_pendingScripts.insert(id, std::move(done));
+    Q_EMIT scriptRequested(id, script);
+}
+
+void NativePlayerViewModel::_onScriptResult(int id, const QVariant &result)
+{
+    auto done = m_pendingScripts.take(id);
+    if (done && alive())
+        done(result);
+}
+
+void NativePlayerViewModel::pausePage()
+{
+    const int request = ++m_pageRequest;
+    runScript(QString::fromLatin1(kPausePageScript), [this, request](const QVariant &result) {
+        // Only the last request counts, and only while the player is still paused.
+        if (request != m_pageRequest || !m_pausedAt)
+            return;
+        const bool stopped = result.typeId() == QMetaType::Bool && result.toBool();
+        if (stopped != m_pagePaused) {
+            m_pagePaused = stopped;
+            Q_EMIT changed();
+        }
+    });
+}
+
+void NativePlayerViewModel::playPage()
+{
+    ++m_pageRequest;
+    if (m_pagePaused) {
+        m_pagePaused = false;
+        Q_EMIT changed();
+    }
+    runScript(QString::fromLatin1(kPlayPageScript), {});
 }
 
 void NativePlayerViewModel::_setOffsetToProgramAt(int index)
@@ -765,10 +856,30 @@ void NativePlayerViewModel::_setOffsetToProgramAt(int index)
         _setOffsetToProgram(programs.at(index));
 }
 
+bool NativePlayerViewModel::airsNow(const TvProgram &program) const
+{
+    // By its times; without them, the guide's own word for what is on.
+    const QDateTime start = program.start();
+    const QDateTime stop = program.stop();
+    if (start.isValid() && stop.isValid()) {
+        const QDateTime now = clock();
+        return start <= now && now < stop;
+    }
+    return m_channel && m_channel->current && program == *m_channel->current;
+}
+
 void NativePlayerViewModel::_setOffsetToProgram(const TvProgram &program)
 {
     if (!timeshift())
         return;
+    // The programme on air is watched live: from its start would be a time shift of its own.
+    if (airsNow(program)) {
+        if (m_offset != 0 || m_jumpto || m_pausedAt)
+            _goLive();
+        else
+            _showControls();
+        return;
+    }
     const QDateTime t = clock();
     const QDateTime start = program.start();
     const QString j = program.jumpto.trimmed();
@@ -810,6 +921,20 @@ void NativePlayerViewModel::_prevChannel()
     m_cursor = (m_cursor + n - 1) % n;
     static_cast<void>(_loadChannelAtCursor(true));
     _showControls();
+}
+
+bool NativePlayerViewModel::_previousWatchedChannel()
+{
+    if (!m_previousChannelId)
+        return false;
+    for (int i = 0; i < m_channels.size(); ++i)
+        if (m_channels.at(i).id == *m_previousChannelId && i != m_cursor) {
+            m_cursor = i;
+            static_cast<void>(_loadChannelAtCursor(true));
+            _showControls();
+            return true;
+        }
+    return false;
 }
 
 void NativePlayerViewModel::_chooseChannel(int index)
@@ -953,9 +1078,85 @@ void NativePlayerViewModel::_handleEscape()
         _leave();
 }
 
+bool NativePlayerViewModel::stripNavigable() const
+{
+    return m_channelStripExpanded && !m_osFullscreen && !m_channels.isEmpty();
+}
+
+bool NativePlayerViewModel::guideNavigable() const
+{
+    return m_guideOpen && !m_osFullscreen && !_programs().isEmpty();
+}
+
+void NativePlayerViewModel::moveStripKey(int step)
+{
+    const int from = m_stripKeyIndex >= 0 ? m_stripKeyIndex : m_cursor;
+    m_stripKeyIndex = std::clamp(from + step, 0, int(m_channels.size()) - 1);
+    m_keyList = KeyList::Strip;
+    Q_EMIT changed();
+    // The strip stays open while the user moves in it.
+    _showControls();
+}
+
+void NativePlayerViewModel::moveGuideKey(int step)
+{
+    const int from = m_guideKeyIndex >= 0 ? m_guideKeyIndex : std::max(0, _selectedProgramIndex());
+    m_guideKeyIndex = std::clamp(from + step, 0, int(_programs().size()) - 1);
+    m_keyList = KeyList::Guide;
+    Q_EMIT changed();
+    _showControls();
+}
+
+bool NativePlayerViewModel::chooseKeyed()
+{
+    if (m_keyList == KeyList::Strip && stripKeyIndex() >= 0) {
+        _chooseChannel(m_stripKeyIndex);
+        return true;
+    }
+    if (m_keyList == KeyList::Guide && guideKeyIndex() >= 0) {
+        _setOffsetToProgramAt(m_guideKeyIndex);
+        return true;
+    }
+    return false;
+}
+
 bool NativePlayerViewModel::_onHardwareKey(int key)
 {
     // Matched by the key the current layout produces: the letters act only in a Latin layout.
+    switch (key) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        if (stripNavigable()) {
+            moveStripKey(key == Qt::Key_Left ? -1 : 1);
+            return true;
+        }
+        break;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (guideNavigable()) {
+            moveGuideKey(key == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return chooseKeyed();
+    // Channel up and down, as a remote's keys.
+    case Qt::Key_PageUp:
+        if (m_channels.size() < 2)
+            return false;
+        _nextChannel();
+        return true;
+    case Qt::Key_PageDown:
+        if (m_channels.size() < 2)
+            return false;
+        _prevChannel();
+        return true;
+    case Qt::Key_Backspace:
+        return _previousWatchedChannel();
+    default:
+        break;
+    }
     switch (key) {
     case Qt::Key_F11:
         _toggleOsFullscreen();

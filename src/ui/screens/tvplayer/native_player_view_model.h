@@ -5,6 +5,7 @@
 #include "ui/components/screen_view_model.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QMetaObject>
 #include <QObject>
@@ -33,8 +34,10 @@ class Preferences;
 // screen, and the keys (an application-wide filter that sees key presses before the focused item,
 // the page's view included).
 //
-// The video runs in the stream page; nothing is ever sent into the page. Pausing, rewinding and
-// going live build a new stream address that the screen hands to the browser host.
+// The video runs in the stream page. Rewinding and going live build a new stream address that the
+// screen hands to the browser host. A pause also pauses the page's video (a script the screen runs
+// in the page for scriptRequested); resuming loads the address of the paused moment on a time-shift
+// channel and lets the page's video play on otherwise.
 //
 // The signal: the page reports when its stream plays, stalls or fails; the host reports a page that
 // did not load or whose renderer ended. Any of those loses the signal ("Нет сигнала"); while the user
@@ -70,6 +73,8 @@ class NativePlayerViewModel : public ScreenViewModel
     Q_PROPERTY(bool statusAway READ statusAway NOTIFY changed)
     // "back", "forward" or empty: the jump sign shown now.
     Q_PROPERTY(QString jumpSign READ jumpSign NOTIFY changed)
+    // The seconds of the last jump, as the sign says them (20 by the keys, 10 by a double tap).
+    Q_PROPERTY(int jumpStep READ jumpStep NOTIFY changed)
     // "ok", "lost" (waiting for the next attempt) or "reconnecting" (an attempt under way).
     Q_PROPERTY(QString signalState READ signalState NOTIFY changed)
 
@@ -93,6 +98,10 @@ class NativePlayerViewModel : public ScreenViewModel
     Q_PROPERTY(zyn::PlayerWindow *player READ player CONSTANT)
     // The keys the overlay lists: {keys, action} in the order shown.
     Q_PROPERTY(QVariantList shortcuts READ shortcuts CONSTANT)
+    // The card of the open channel strip and the programme of the open guide that the arrow keys
+    // have reached (Enter chooses it); -1 before the arrows moved there, and while it is closed.
+    Q_PROPERTY(int stripKeyIndex READ stripKeyIndex NOTIFY changed)
+    Q_PROPERTY(int guideKeyIndex READ guideKeyIndex NOTIFY changed)
 
 public:
     static constexpr auto kStandaloneName = "ТВ";
@@ -138,12 +147,15 @@ public:
     [[nodiscard]] int offset() const { return m_offset; }
     [[nodiscard]] QString jumpto() const { return m_jumpto.value_or(QString()); }
     [[nodiscard]] bool paused() const { return m_pausedAt.has_value(); }
+    // The page said its video is paused (after a pause of the player's; cleared by every new load).
+    [[nodiscard]] bool pagePaused() const { return m_pagePaused; }
     [[nodiscard]] bool statusAway() const { return m_offset < 0 || m_jumpto || m_pausedAt || m_signal != Signal::Ok; }
     [[nodiscard]] Signal streamSignal() const { return m_signal; }
     [[nodiscard]] QString signalState() const;
     // How long the next attempt waits after a loss.
     [[nodiscard]] int retryDelayMs() const { return m_retryDelayMs; }
     [[nodiscard]] QString jumpSign() const;
+    [[nodiscard]] int jumpStep() const { return m_jumpStep; }
     [[nodiscard]] QVariantList channelsValue() const;
     [[nodiscard]] int channelCount() const { return int(m_channels.size()); }
     [[nodiscard]] int cursor() const { return m_cursor; }
@@ -156,6 +168,10 @@ public:
     [[nodiscard]] bool exitHintVisible() const { return m_exitHintVisible; }
     [[nodiscard]] PlayerWindow *player() { return &m_playerWindow; }
     [[nodiscard]] static QVariantList shortcuts();
+    [[nodiscard]] int stripKeyIndex() const { return stripNavigable() ? m_stripKeyIndex : -1; }
+    [[nodiscard]] int guideKeyIndex() const { return guideNavigable() ? m_guideKeyIndex : -1; }
+    // The id of the channel watched before the one shown; none before a switch.
+    [[nodiscard]] std::optional<qint64> previousChannelId() const { return m_previousChannelId; }
 
     // Derived values.
     [[nodiscard]] QList<TvProgram> _programs() const;
@@ -194,6 +210,9 @@ public:
     Q_INVOKABLE void _nextChannel();
     Q_INVOKABLE void _prevChannel();
     Q_INVOKABLE void _chooseChannel(int index);
+    // Back to the channel watched before this one (and, pressed again, forth); false when there is
+    // none in the category.
+    Q_INVOKABLE bool _previousWatchedChannel();
     Q_INVOKABLE void _leave();
     Q_INVOKABLE void _toggleOsFullscreen();
     Q_INVOKABLE void _exitOsFullscreen();
@@ -208,6 +227,8 @@ public:
     Q_INVOKABLE void _onPageLoadFailedChanged();
     // The stream page's "stream" report, as the host passes it on.
     Q_INVOKABLE void _onStreamReport(const QString &state, const QString &detail);
+    // The result of a script the screen ran in the page for scriptRequested.
+    Q_INVOKABLE void _onScriptResult(int id, const QVariant &result);
     // After the first frame: the first address and the real full-screen state.
     Q_INVOKABLE void _afterFirstFrame();
     // The screen is going: the key filter, the window listener, the message subscription and the
@@ -224,6 +245,8 @@ Q_SIGNALS:
     void guideChanged();
     // The screen's focus node should take the keyboard focus after the next frame.
     void focusRequested();
+    // The screen runs `script` in the stream page and hands its result to _onScriptResult.
+    void scriptRequested(int id, const QString &script);
 
 protected:
     bool attach(ZynApp &app) override;
@@ -231,8 +254,11 @@ protected:
 private:
     [[nodiscard]] bool alive() const { return !m_disposed; }
     void setChannel(std::optional<TvChannel> channel);
-    // Opens the guide strip and keeps the controls up (a refresh that brings a guide).
-    void openGuideHeld();
+    // The shown channel's guide as one list, with the programmes' starts read once: the clock asks
+    // for the programme watched every second, and every change of the screen does.
+    void takeGuide();
+    // A guide came: the strip opens, unless the user has opened or closed it already.
+    void openGuideByItself();
     void _reclaimFocus();
     void _syncFullscreenFlag();
     void onWindowEnterFullScreen();
@@ -241,10 +267,19 @@ private:
     [[nodiscard]] bool windowFullscreen() const;
     void setWindowFullscreen(bool on);
     [[nodiscard]] bool _onHardwareKey(int key);
+    // The arrows move in an open strip (Left, Right) and in the open guide (Up, Down) while they
+    // show; Enter chooses what they reached in the one moved in last.
+    [[nodiscard]] bool stripNavigable() const;
+    [[nodiscard]] bool guideNavigable() const;
+    void moveStripKey(int step);
+    void moveGuideKey(int step);
+    [[nodiscard]] bool chooseKeyed();
     [[nodiscard]] QString logAddress(const QString &address) const;
     void onClock();
     // The programme on air at the player's moment; none when none is.
     [[nodiscard]] std::optional<QString> onAirProgramme() const;
+    // Whether `program` is the one on air now, at the live edge.
+    [[nodiscard]] bool airsNow(const TvProgram &program) const;
     // What plays, for the desktop's media session.
     void publishMedia();
     // Connects signal `from` of the host to method `to` of this view model, by name.
@@ -259,6 +294,10 @@ private:
     void reloadStream();
     // A new address or a reload is under way while the signal is lost: it is an attempt.
     void beginAttempt();
+    // The page's video paused, or played on from where it stands.
+    void pausePage();
+    void playPage();
+    void runScript(const QString &script, std::function<void(const QVariant &)> done);
 
     QPointer<AppViewModel> m_appViewModel;
     QPointer<MainRepository> m_repository;
@@ -273,6 +312,8 @@ private:
     std::optional<qint64> m_channelId;
 
     std::optional<TvChannel> m_channel;
+    QList<TvProgram> m_programs;
+    QList<QDateTime> m_programStarts;
     QList<TvChannel> m_channels;
     int m_cursor = 0;
     int m_offset = 0;
@@ -281,13 +322,26 @@ private:
     bool m_controlsVisible = true;
     bool m_channelStripExpanded = false;
     bool m_guideOpen = false;
+    // The user has opened or closed the guide.
+    bool m_guideChosen = false;
     int m_controlsHold = 0;
     bool m_osFullscreen = false;
     QString m_currentUrl;
     QDateTime m_now;
     qint64 m_backFlashUntil = 0;
     qint64 m_forwardFlashUntil = 0;
+    int m_jumpStep = kRewindSeconds;
     bool m_exitHintVisible = false;
+    std::optional<qint64> m_previousChannelId;
+    int m_stripKeyIndex = -1;
+    int m_guideKeyIndex = -1;
+    enum class KeyList
+    {
+        None,
+        Strip,
+        Guide
+    };
+    KeyList m_keyList = KeyList::None;
 
     QTimer m_refreshTimer;
     QTimer m_hideTimer;
@@ -306,6 +360,11 @@ private:
     QTimer m_retryTimer;
     QTimer m_attemptTimer;
     bool m_pageCrashed = false;
+    bool m_pagePaused = false;
+    // Counts the page's pauses and plays asked for: an answer to an earlier one is stale.
+    int m_pageRequest = 0;
+    int m_nextScriptId = 1;
+    QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
     bool m_started = false;
     bool m_disposed = false;
 };
