@@ -1199,7 +1199,7 @@ QVariantList NativePlayerViewModel::shortcuts()
         row({QStringLiteral("→"), QStringLiteral("L")}, "Вперёд на 20 секунд"),
         row({QStringLiteral("↓"), QStringLiteral("K")}, "В прямой эфир"),
         row({QStringLiteral("↑"), QStringLiteral("I")}, "Показать управление"),
-        row({QStringLiteral("PageUp")}, "Предыдущий канал"), row({QStringLiteral("PageDown")}, "Следующий канал"),
+        row({QStringLiteral("PageUp")}, "Следующий канал"), row({QStringLiteral("PageDown")}, "Предыдущий канал"),
         row({QStringLiteral("Backspace")}, "Вернуться к прошлому каналу"),
         row({QStringLiteral("↑"), QStringLiteral("↓"), QStringLiteral("←"), QStringLiteral("→"),
                 QStringLiteral("Enter")},
