@@ -2,6 +2,7 @@
 
 #include "config/app_config.h"
 #include "core/logging.h"
+#include "core/user_errors.h"
 #include "data/url_utils.h"
 #include "player/hls_utils.h"
 #include "player/web_rules.h"
@@ -363,10 +364,12 @@ void DesktopWebView::_onLoadingStateCompleted()
 {
     m_errorShown = false;
     // The host's own error page loading is no page of the screen's: the failure stands.
-    if (m_errorPageLoading)
+    if (m_errorPageLoading) {
         m_errorPageLoading = false;
-    else
+    } else {
         setLoadFailed(false);
+        Q_EMIT pageLoaded();
+    }
     const QString current = m_currentUrl;
     if (current.isEmpty() || current == u"about:blank" || !current.startsWith(u"http"))
         return;
@@ -515,6 +518,11 @@ void DesktopWebView::setLoadFailed(bool failed, const QString &error, int code)
     m_loadError = failed ? error : QString();
     m_loadErrorCode = failed ? code : 0;
     Q_EMIT loadFailedChanged();
+}
+
+QString DesktopWebView::loadFailureText() const
+{
+    return m_loadFailed ? userErrors::forWebPage(m_loadErrorCode) : QString();
 }
 
 void DesktopWebView::reload()

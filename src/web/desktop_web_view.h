@@ -72,6 +72,8 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString loadError READ loadError NOTIFY loadFailedChanged)
     // Its code: the HTTP status of an error answer (400 and up), else the engine's negative code.
     Q_PROPERTY(int loadErrorCode READ loadErrorCode NOTIFY loadFailedChanged)
+    // What happened, for the user: a Russian sentence chosen by the code.
+    Q_PROPERTY(QString loadFailureText READ loadFailureText NOTIFY loadFailedChanged)
 
 public:
     using Options = WebHostOptions;
@@ -105,6 +107,7 @@ public:
     [[nodiscard]] bool loadFailed() const { return m_loadFailed; }
     [[nodiscard]] QString loadError() const { return m_loadError; }
     [[nodiscard]] int loadErrorCode() const { return m_loadErrorCode; }
+    [[nodiscard]] QString loadFailureText() const;
     // The number of the stream page shown now (each load of one counts one up).
     [[nodiscard]] int streamLoad() const { return m_streamLoad; }
 
@@ -180,6 +183,8 @@ Q_SIGNALS:
     void endedMessage();
     void crashedChanged();
     void loadFailedChanged();
+    // A page of the main frame finished loading (not the host's own error page).
+    void pageLoaded();
     // The stream page now shown says how its stream fares: "playing", "stalled" or "failed" (a
     // report of an earlier load is dropped), with a short reason for the log.
     void streamReport(const QString &state, const QString &detail);
