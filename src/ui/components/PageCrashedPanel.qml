@@ -16,6 +16,11 @@ Rectangle {
 
     signal reloadClicked()
 
+    // The button takes the keyboard (Enter presses it).
+    function focusButton() {
+        reloadButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+
     color: ZYNTheme.surface
 
     // The page under it takes no pointer while this shows.
@@ -81,6 +86,7 @@ Rectangle {
             height: 8
         }
         AppButtonPrimary {
+            id: reloadButton
             objectName: "pageReloadButton"
             anchors.horizontalCenter: parent.horizontalCenter
             label: panel.buttonLabel
