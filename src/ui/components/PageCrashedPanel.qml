@@ -20,6 +20,10 @@ Rectangle {
     function focusButton() {
         reloadButton.forceActiveFocus(Qt.TabFocusReason)
     }
+    // Once hidden: the scope's focus goes back to what the screen gives it.
+    function releaseFocus() {
+        reloadButton.focus = false
+    }
 
     color: ZYNTheme.surface
 
