@@ -617,7 +617,9 @@ private Q_SLOTS:
         QQuickItem *panel = h.named(QStringLiteral("streamFailedPanel"));
         QVERIFY(panel);
         QTRY_VERIFY_WITH_TIMEOUT(vm->streamFailed() && panel->isVisible(), kPlayTimeout);
-        QVERIFY(log.count(QStringLiteral("NativePlayer: the stream failed 3 times in a row")) == 1);
+        QCOMPARE(log.count(QStringLiteral("NativePlayer: the stream failed %1 times in a row")
+                               .arg(NativePlayerViewModel::kLossesBeforeFailure)),
+            1);
         QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedTitle"))->property("text").toString(),
             QStringLiteral("Не удалось показать канал"));
         QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedText"))->property("text").toString(),

@@ -40,7 +40,7 @@ class Preferences;
 // did not load or whose renderer ended. Any of those loses the signal ("Нет сигнала"); while the user
 // stays (and has not paused), the stream is loaded again after 1 s, 2 s, 4 s … up to kRetryMaxMs
 // ("Переподключение…" while an attempt runs), until the page says it plays again. When the loss
-// outlasts kLossesBeforeFailure attempts in a row, the screen also says what happened, with
+// outlasts kLossesBeforeFailure losses in a row, the screen also says what happened, with
 // "Повторить" (an attempt at once); the attempts go on meanwhile. Like the movie
 // player's, this view model does not link the browser engine: the host's controller is reached
 // through its signals by name.
@@ -116,8 +116,9 @@ public:
     // An attempt whose page says nothing at all in this time has failed too (the page itself
     // reports a missing picture well before).
     static constexpr int kAttemptMs = 40000;
-    // The losses in a row (the first and the attempts after it) after which the failure is shown.
-    static constexpr int kLossesBeforeFailure = 3;
+    // The losses in a row after which the failure is shown: the first and the attempts after 1, 2
+    // and 4 s. A short drop of the network passes with the status alone.
+    static constexpr int kLossesBeforeFailure = 4;
     static constexpr auto kFailedTitle = "Не удалось показать канал";
     static constexpr auto kNeverStarted = "Сервер трансляции не отдаёт поток этого канала";
     static constexpr auto kNeverArrived = "Трансляция не началась: сервер не присылает видео";
