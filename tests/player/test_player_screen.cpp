@@ -852,7 +852,7 @@ private Q_SLOTS:
         QQuickItem *spinner = h.named(QStringLiteral("playerSpinner"));
         QVERIFY(spinner);
         QTRY_VERIFY_WITH_TIMEOUT(h.demo.service->heldAt("playerPage") >= 1, kTimeout);
-        QVERIFY(spinner->isVisible());
+        QTRY_VERIFY(spinner->isVisible());
         QVERIFY(h.vm()->waiting());
         const QPointF centre = spinner->mapToItem(h.hostView(), QPointF(spinner->width() / 2, spinner->height() / 2));
         QVERIFY(qAbs(centre.x() - h.hostView()->width() / 2) <= 1);
@@ -899,7 +899,7 @@ private Q_SLOTS:
                 == u"/faq",
             kTimeout);
         // Loaded, and still waited for a video a while.
-        QVERIFY(spinner->isVisible());
+        QTRY_VERIFY(spinner->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(!spinner->isVisible(), kTimeout);
         QVERIFY(!h.vm()->waiting());
         QVERIFY(!h.vm()->pageFailed());

@@ -537,7 +537,7 @@ private Q_SLOTS:
         QQuickItem *spinner = h.named(QStringLiteral("tvSpinner"));
         QVERIFY(spinner);
         QTRY_VERIFY_WITH_TIMEOUT(h.demo.service->heldAt("streamHeld") >= 1, kPlayTimeout);
-        QVERIFY(spinner->isVisible());
+        QTRY_VERIFY(spinner->isVisible());
         QVERIFY(vm->waiting());
         QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(spinner);
         QVERIFY(accessible);

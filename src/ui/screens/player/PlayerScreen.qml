@@ -204,7 +204,9 @@ FocusScope {
         objectName: "playerSpinner"
         anchors.centerIn: host
         size: 48
-        visible: screen.vm !== null && screen.vm.waiting
+        waiting: screen.vm !== null && screen.vm.waiting
+        // A page that starts at once shows none.
+        delay: 500
     }
 
     // The seek overlay: over the page, letting the pointer through.

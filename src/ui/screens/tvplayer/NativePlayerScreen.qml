@@ -443,7 +443,9 @@ FocusScope {
         z: 1
         anchors.horizontalCenter: parent.horizontalCenter
         size: 48
-        visible: screen.vm !== null && screen.vm.waiting
+        waiting: screen.vm !== null && screen.vm.waiting
+        // A stream that starts at once (a switch, a shift) shows none.
+        delay: 500
         y: controls.visible ? controls.centreTop - 24 - height
                             : (parent.height - height - (signalNotice.visible ? signalNotice.height + 16 : 0)) / 2
     }
