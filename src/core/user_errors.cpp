@@ -175,6 +175,77 @@ QString forCurl(int curlCode)
     return QStringLiteral("Ошибка загрузки (код %1)").arg(curlCode);
 }
 
+QString forWebPage(int code)
+{
+    if (code >= 400) {
+        switch (code) {
+        case 401:
+        case 403:
+            return withCode("Сервер не даёт доступа к странице", code);
+        case 404:
+        case 410:
+            return withCode("Страница не найдена на сервере", code);
+        case 408:
+        case 504:
+            return withCode("Сервер не ответил вовремя", code);
+        case 429:
+            return withCode("Слишком много запросов к серверу, попробуйте позже", code);
+        case 502:
+        case 503:
+            return withCode("Сервер временно недоступен", code);
+        default:
+            break;
+        }
+        return withCode(code >= 500 ? "Ошибка на сервере" : "Сервер отклонил запрос", code);
+    }
+    // The engine's network error codes (Chromium's net errors).
+    switch (code) {
+    case -102: // CONNECTION_REFUSED
+        return QStringLiteral("Сервер отклонил соединение");
+    case -103: // CONNECTION_ABORTED
+    case -104: // CONNECTION_FAILED
+    case -109: // ADDRESS_UNREACHABLE
+        return QString::fromUtf8(kNoConnection);
+    case -100: // CONNECTION_CLOSED
+    case -101: // CONNECTION_RESET
+    case -324: // EMPTY_RESPONSE
+    case -354: // CONTENT_LENGTH_MISMATCH
+    case -355: // INCOMPLETE_CHUNKED_ENCODING
+        return QString::fromUtf8(kConnectionLost);
+    case -105: // NAME_NOT_RESOLVED
+    case -137: // NAME_RESOLUTION_FAILED
+        return QString::fromUtf8(kHostNotFound);
+    case -106: // INTERNET_DISCONNECTED
+    case -21: // NETWORK_CHANGED
+        return QStringLiteral("Нет подключения к сети");
+    case -7: // TIMED_OUT
+    case -118: // CONNECTION_TIMED_OUT
+        return QString::fromUtf8(kNoAnswer);
+    case -107: // SSL_PROTOCOL_ERROR
+    case -113: // SSL_VERSION_OR_CIPHER_MISMATCH
+        return QString::fromUtf8(kInsecure);
+    case -310: // TOO_MANY_REDIRECTS
+        return QString::fromUtf8(kTooManyRedirects);
+    case -300: // INVALID_URL
+    case -301: // DISALLOWED_URL_SCHEME
+    case -302: // UNKNOWN_URL_SCHEME
+        return QStringLiteral("Неверный адрес страницы");
+    case -320: // INVALID_RESPONSE
+        return QStringLiteral("Сервер прислал неверный ответ");
+    case -111: // TUNNEL_CONNECTION_FAILED
+    case -130: // PROXY_CONNECTION_FAILED
+        return QString::fromUtf8(kProxy);
+    default:
+        break;
+    }
+    // The certificate errors.
+    if (code <= -200 && code > -300)
+        return QString::fromUtf8(kUntrusted);
+    if (code == 0)
+        return QStringLiteral("Страница не загрузилась");
+    return QStringLiteral("Страница не загрузилась (код %1)").arg(code);
+}
+
 QString forSystemError(int systemError)
 {
     switch (systemError) {

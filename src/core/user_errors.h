@@ -15,6 +15,9 @@ namespace zyn::userErrors {
 [[nodiscard]] QString forNetworkError(QNetworkReply::NetworkError error, int httpStatus = 0);
 // A libcurl result (CURLcode).
 [[nodiscard]] QString forCurl(int curlCode);
+// A web page the browser engine did not load: the HTTP status of an error answer (400 and up), else
+// the engine's own (negative) network error code; 0 when it gave none.
+[[nodiscard]] QString forWebPage(int code);
 // A file failure. `systemError` (errno, taken right after the failed call; 0: unknown) tells apart
 // what the file error lumps together, such as a full disk and a refused write.
 [[nodiscard]] QString forFile(QFileDevice::FileError error, int systemError = 0);

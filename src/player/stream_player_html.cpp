@@ -67,6 +67,14 @@ constexpr char16_t kScript[] = uR"JS(
       report('stalled', lastProblem || (everPlayed ? 'no new frames' : 'no picture'));
   }
   if (typeof setInterval === 'function') setInterval(watch, 500);
+  // Playing is told as soon as the video starts or its time moves (the player's spinner waits for
+  // it), not at the next look.
+  video.addEventListener('timeupdate', watch);
+  video.addEventListener('playing', function () {
+    everPlayed = true;
+    lastProgressAt = Date.now();
+    report('playing', '');
+  });
 
   video.addEventListener('error', function () {
     if (window.__zynStream.mode !== 'native') return;

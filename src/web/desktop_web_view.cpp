@@ -2,6 +2,7 @@
 
 #include "config/app_config.h"
 #include "core/logging.h"
+#include "core/user_errors.h"
 #include "data/url_utils.h"
 #include "player/hls_utils.h"
 #include "player/stream_player_html.h"
@@ -452,10 +453,12 @@ void DesktopWebView::_onLoadingStateCompleted()
 {
     m_errorShown = false;
     // The host's own error page loading is no page of the screen's: the failure stands.
-    if (m_errorPageLoading)
+    if (m_errorPageLoading) {
         m_errorPageLoading = false;
-    else
+    } else {
         setLoadFailed(false);
+        Q_EMIT pageLoaded();
+    }
     const QString current = m_currentUrl;
     // The stream page had its sound when it was built; it may have changed since.
     if (m_streamPageShown && !current.startsWith(u"http"))
@@ -614,6 +617,11 @@ void DesktopWebView::setLoadFailed(bool failed, const QString &error, int code)
     m_loadError = failed ? error : QString();
     m_loadErrorCode = failed ? code : 0;
     Q_EMIT loadFailedChanged();
+}
+
+QString DesktopWebView::loadFailureText() const
+{
+    return m_loadFailed ? userErrors::forWebPage(m_loadErrorCode) : QString();
 }
 
 void DesktopWebView::reload()

@@ -77,6 +77,8 @@ class DesktopWebView : public QObject, public QQmlParserStatus
     // appears late, and after a reload); until then the page's own stays.
     Q_PROPERTY(double volume READ volume WRITE setVolume NOTIFY audioChanged)
     Q_PROPERTY(bool muted READ muted WRITE setMuted NOTIFY audioChanged)
+    // What happened, for the user: a Russian sentence chosen by the code.
+    Q_PROPERTY(QString loadFailureText READ loadFailureText NOTIFY loadFailedChanged)
 
 public:
     using Options = WebHostOptions;
@@ -116,6 +118,7 @@ public:
     [[nodiscard]] bool loadFailed() const { return m_loadFailed; }
     [[nodiscard]] QString loadError() const { return m_loadError; }
     [[nodiscard]] int loadErrorCode() const { return m_loadErrorCode; }
+    [[nodiscard]] QString loadFailureText() const;
     // The number of the stream page shown now (each load of one counts one up).
     [[nodiscard]] int streamLoad() const { return m_streamLoad; }
 
@@ -199,6 +202,8 @@ Q_SIGNALS:
     void audioChanged();
     void crashedChanged();
     void loadFailedChanged();
+    // A page of the main frame finished loading (not the host's own error page).
+    void pageLoaded();
     // The stream page now shown says how its stream fares: "playing", "stalled" or "failed" (a
     // report of an earlier load is dropped), with a short reason for the log.
     void streamReport(const QString &state, const QString &detail);

@@ -1,4 +1,5 @@
-"""Playing a voice: the player page plays, keys reach it (mute, full screen), full screen and back."""
+"""Playing a voice: the player page plays, keys reach it (mute, full screen), full screen and back; a
+player page that fails once comes back with "Повторить"."""
 
 from zynjourney import Mpris, run
 
@@ -59,6 +60,20 @@ def body(j):
     j.wait(lambda: j.find("push button", "Дубляж", timeout=30).focused, 20, "the voice row focused again")
     j.gone("document web", "re:плеер$")
     j.screenshot("back")
+
+    j.step("the player page fails once: the player says what happened, and Повторить brings it back")
+    j.service.admin("POST", "/_admin/faults", {"path": "/embed/", "host": "video-host", "status": 503, "times": 1})
+    j.key("Return")
+    j.find("label", "Сервер временно недоступен (ошибка 503)", timeout=60)
+    j.require_names("the failed player")
+    j.screenshot("player-failed")
+    j.press("Повторить")
+    page = j.find("document web", "re:плеер$", timeout=60)
+    assert j.moving(j.find("animation", root=page, timeout=30), within=20), "the video does not play after Повторить"
+    j.gone("push button", "Повторить")
+    j.screenshot("player-retried")
+    j.key("Escape")
+    j.wait(lambda: j.find("push button", "Дубляж", timeout=30).focused, 20, "the voice row focused again")
     print(f"played {title!r}")
 
 

@@ -37,6 +37,7 @@
 #include <QJsonObject>
 #include <QQuickItem>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QtQml/qqmlextensionplugin.h>
@@ -765,21 +766,32 @@ private Q_SLOTS:
         QTRY_COMPARE(h.saveDialog.answered, h.saveDialog.held);
     }
 
-    // The player page does not load: the screen says so over the page's area with "Повторить"; once
-    // the host answers again, the button loads the page.
+    // The player page does not load: the screen says what happened over the page's area with
+    // "Повторить", which the keyboard reaches (Enter presses it); once the host answers again, the
+    // button loads the page and its video plays. Escape still leaves a failed player.
     void failedPageOffersRetry_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<long long>("dropAfterBytes");
-        QTest::addColumn<QString>("details");
-        QTest::newRow("error answer") << 503 << -1LL << QStringLiteral("Сервер ответил кодом 503");
-        QTest::newRow("connection dropped") << 0 << 0LL << QString();
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("error answer 503")
+            << 503 << -1LL << false << QStringLiteral("Сервер временно недоступен (ошибка 503)") << QSize(1440, 810);
+        QTest::newRow("error answer 500")
+            << 500 << -1LL << false << QStringLiteral("Ошибка на сервере (ошибка 500)") << QSize(420, 720);
+        QTest::newRow("connection dropped")
+            << 0 << 0LL << false << QStringLiteral("Соединение с сервером прервано") << QSize(1280, 800);
+        QTest::newRow("connection refused")
+            << 0 << -1LL << true << QStringLiteral("Сервер отклонил соединение") << QSize(420, 720);
     }
     void failedPageOffersRetry()
     {
         QFETCH(int, status);
         QFETCH(long long, dropAfterBytes);
-        QFETCH(QString, details);
+        QFETCH(bool, refused);
+        QFETCH(QString, shown);
+        QFETCH(QSize, window);
         PlayerApp h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         const demo::Title *title = nullptr;
@@ -796,8 +808,15 @@ private Q_SLOTS:
         rule.host = "video-host";
         rule.status = status;
         rule.dropAfterBytes = dropAfterBytes;
+        if (refused) {
+            // Sent on to a port where nothing listens.
+            QTcpServer closed;
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            rule.redirectTo = "https://127.0.0.1:" + std::to_string(closed.serverPort()) + path;
+        }
         h.demo.service->addFault(rule);
-        QVERIFY(h.run());
+        QQuickWindow *w = h.run(window);
+        QVERIFY(w);
         QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
         h.app->router()->play(page);
         QTRY_VERIFY_WITH_TIMEOUT(h.vm() && h.host(), kTimeout);
@@ -806,14 +825,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(
             (panel = h.named(QStringLiteral("pageLoadFailedPanel"))) && panel->isVisible(), kTimeout);
         QVERIFY(h.host()->loadFailed());
+        QVERIFY(h.vm()->pageFailed());
         QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedTitle"))->property("text").toString(),
-            QStringLiteral("Не удалось открыть плеер"));
-        QVERIFY(findNamed(panel, QStringLiteral("pageCrashedText"))->property("text").toString().contains(u"ещё раз"));
-        QQuickItem *detailLine = findNamed(panel, QStringLiteral("pageCrashedDetails"));
-        if (details.isEmpty())
-            QVERIFY(detailLine->property("text").toString().startsWith(u"Код ошибки: "));
-        else
-            QCOMPARE(detailLine->property("text").toString(), details);
+            QStringLiteral("Не удалось загрузить страницу с видео"));
+        QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedText"))->property("text").toString(), shown);
+        QVERIFY(
+            findNamed(panel, QStringLiteral("pageCrashedDetails"))->property("text").toString().contains(u"ещё раз"));
         QQuickItem *retry = findNamed(panel, QStringLiteral("pageReloadButton"));
         QVERIFY(retry && retry->isVisible());
         QCOMPARE(retry->property("label").toString(), QStringLiteral("Повторить"));
@@ -821,11 +838,19 @@ private Q_SLOTS:
         QVERIFY(accessible);
         QCOMPARE(accessible->role(), QAccessible::Button);
         QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Повторить"));
+        // Centred over the player's area, with no spinner over it.
+        const QPointF centre = retry->mapToItem(h.hostView(), QPointF(retry->width() / 2, 0));
+        QVERIFY(qAbs(centre.x() - h.hostView()->width() / 2) <= 1);
+        QQuickItem *spinner = h.named(QStringLiteral("playerSpinner"));
+        QVERIFY(spinner);
+        QVERIFY(!spinner->isVisible());
+        // The keyboard is on "Повторить".
+        QTRY_COMPARE(w->activeFocusItem(), retry);
         QTest::qWait(300);
-        h.screenshot(status ? QStringLiteral("player_page_failed.png") : QStringLiteral("player_page_dropped.png"));
+        h.screenshot(QStringLiteral("player_page_failed_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
         QVERIFY(h.onPlayer());
 
-        // Still failing: the same message again after a retry.
+        // Still failing: Enter asks again, and the same message comes back.
         const auto pageRequests = [&h, &path] {
             int n = 0;
             for (const auto &r : h.demo.service->requests())
@@ -833,17 +858,114 @@ private Q_SLOTS:
             return n;
         };
         const int asked = pageRequests();
-        h.click(retry);
+        h.press(Qt::Key_Return);
         QTRY_VERIFY_WITH_TIMEOUT(pageRequests() > asked, kTimeout);
         QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible() && h.host()->loadFailed(), kTimeout);
+        QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedText"))->property("text").toString(), shown);
 
-        // The host answers again: "Повторить" loads the player page.
+        // The host answers again: "Повторить" loads the player page, and its video plays.
         h.demo.service->clearFaults();
         h.click(retry);
         QVERIFY(h.pageReady());
         QTRY_VERIFY(!panel->isVisible());
         QVERIFY(!h.host()->loadFailed());
-        QVERIFY(h.eval(QStringLiteral("!!document.getElementById('zyn-video')")).toBool());
+        QVERIFY(!h.vm()->pageFailed());
+        QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h) && videoTime(h) > 0.5, kTimeout);
+        QTRY_VERIFY(!spinner->isVisible());
+        // The keys are the page's again.
+        QTRY_VERIFY(h.hostView()->hasActiveFocus());
+
+        // Failing again: Escape leaves the player.
+        h.demo.service->addFault(rule);
+        h.vm()->_retry();
+        QTRY_VERIFY_WITH_TIMEOUT(panel->isVisible(), kTimeout);
+        h.press(Qt::Key_Escape);
+        QTRY_VERIFY(!h.onPlayer());
+    }
+
+    // Until the page's video plays, a spinner over the page's area, which lets the pointer through:
+    // while the player page is held back, and while it loads; gone once its video plays, and not
+    // back while it plays.
+    void spinnerUntilTheVideoPlays_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(1440, 810);
+        QTest::newRow("narrow") << QSize(420, 720);
+    }
+    void spinnerUntilTheVideoPlays()
+    {
+        QFETCH(QSize, window);
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        const demo::Title *title = playableTitle(h, false);
+        QVERIFY(title);
+        const std::string path = "/embed/movie/" + title->collapseId;
+        const QString page = QString::fromStdString(h.demo.service->hosts().base(demo::Role::VideoHost) + path);
+        demo::FaultRule rule;
+        rule.pathPrefix = path;
+        rule.host = "video-host";
+        rule.gate = "playerPage";
+        h.demo.service->addFault(rule);
+        QVERIFY(h.run(window));
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm() && h.host(), kTimeout);
+
+        QQuickItem *spinner = h.named(QStringLiteral("playerSpinner"));
+        QVERIFY(spinner);
+        QTRY_VERIFY_WITH_TIMEOUT(h.demo.service->heldAt("playerPage") >= 1, kTimeout);
+        QTRY_VERIFY(spinner->isVisible());
+        QVERIFY(h.vm()->waiting());
+        const QPointF centre = spinner->mapToItem(h.hostView(), QPointF(spinner->width() / 2, spinner->height() / 2));
+        QVERIFY(qAbs(centre.x() - h.hostView()->width() / 2) <= 1);
+        QVERIFY(qAbs(centre.y() - h.hostView()->height() / 2) <= 1);
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(spinner);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Загрузка"));
+        QTest::qWait(300);
+        h.screenshot(QStringLiteral("player_spinner_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        h.demo.service->openGate("playerPage");
+        QVERIFY(h.pageReady());
+        QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h) && videoTime(h) > 0.5, kTimeout);
+        QTRY_VERIFY(!spinner->isVisible());
+        QVERIFY(!h.vm()->waiting());
+        // Not over the playing video: two seconds of it played without a spinner.
+        bool shown = false;
+        const double from = videoTime(h);
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                shown = shown || spinner->isVisible();
+                return videoTime(h) > from + 2;
+            },
+            kTimeout));
+        QVERIFY(!shown);
+    }
+
+    // A page with no video at all (an address that is no player page) is not spun over for ever:
+    // once it has loaded and no video played for a while, it shows itself.
+    void aPageWithoutVideoShowsItself()
+    {
+        PlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QVERIFY(h.run());
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
+        const QString page = QString::fromStdString(h.demo.service->hosts().base(demo::Role::Service) + "/faq");
+        h.app->router()->play(page);
+        QTRY_VERIFY_WITH_TIMEOUT(h.vm() && h.host(), kTimeout);
+        QQuickItem *spinner = h.named(QStringLiteral("playerSpinner"));
+        QVERIFY(spinner);
+        QTRY_VERIFY_WITH_TIMEOUT(h.eval(QStringLiteral("document.readyState === 'complete' && "
+                                                       "!document.querySelector('video') && location.pathname"))
+                                     .toString()
+                == u"/faq",
+            kTimeout);
+        // Loaded, and still waited for a video a while.
+        QTRY_VERIFY(spinner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!spinner->isVisible(), kTimeout);
+        QVERIFY(!h.vm()->waiting());
+        QVERIFY(!h.vm()->pageFailed());
+        QVERIFY(h.onPlayer());
     }
 
     // Two voices added to the playlist from the details screen, reached through the drawer and
@@ -1491,8 +1613,14 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(h.app->appViewModel()->playerInfo(), kTimeout);
         QTRY_COMPARE_WITH_TIMEOUT(h.host()->url(), h.app->appViewModel()->playerInfo()->adverDomain, kTimeout);
         QVERIFY(h.pageReady());
+        // The advertisement's page shows itself once loaded: no spinner over its playing video.
+        QQuickItem *spinner = h.named(QStringLiteral("playerSpinner"));
+        QVERIFY(spinner);
+        QTRY_VERIFY_WITH_TIMEOUT(!videoPaused(h) && videoTime(h) > 0.3, kTimeout);
+        QTRY_VERIFY(!spinner->isVisible());
         h.instrumentPage();
         QTest::qWait(800);
+        QVERIFY(!spinner->isVisible());
         h.screenshot(QStringLiteral("player_advertisement.png"));
 
         const QList<Qt::Key> keys {Qt::Key_Left, Qt::Key_J, Qt::Key_L, Qt::Key_Right, Qt::Key_Space, Qt::Key_Return};

@@ -27,6 +27,7 @@
 #include "web/app_scheme.h"
 #include "web/desktop_web_view.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QColor>
 #include <QDateTime>
@@ -34,6 +35,7 @@
 #include <QQuickItem>
 #include <QRegularExpression>
 #include <QStyleHints>
+#include <QTcpServer>
 #include <QTest>
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
@@ -939,6 +941,10 @@ private Q_SLOTS:
         const QStringList troubled {QStringLiteral("Нет сигнала"), QStringLiteral("Переподключение…")};
         QTRY_VERIFY_WITH_TIMEOUT(troubled.contains(vm->_statusText()), kPlayTimeout);
         QVERIFY(vm->statusAway());
+        // The spinner while it reconnects.
+        QQuickItem *spinner = h.named(QStringLiteral("tvSpinner"));
+        QVERIFY(spinner);
+        QTRY_VERIFY(spinner->isVisible());
         QTRY_VERIFY_WITH_TIMEOUT(h.host()->streamLoad() >= firstLoad + 2, kPlayTimeout);
         QVERIFY(vm->retryDelayMs() >= 2 * NativePlayerViewModel::kRetryFirstMs);
         QVERIFY(log.count(QStringLiteral("NativePlayer: no signal (")) >= 2);
@@ -956,6 +962,12 @@ private Q_SLOTS:
         if (!held)
             h.screenshot(QStringLiteral("tvplayer_no_signal.png"));
 
+        // The attempts do not bring it back: the player says so, and goes on trying.
+        QTRY_VERIFY_WITH_TIMEOUT(vm->streamFailed(), kPlayTimeout);
+        QCOMPARE(vm->failureText(), QString::fromUtf8(NativePlayerViewModel::kLostForGood));
+        QTRY_VERIFY(h.named(QStringLiteral("streamFailedPanel"))->isVisible());
+        QVERIFY(!spinner->isVisible());
+
         // "Go live" at the live address loads the stream once more, at once (Arrow Down, with the
         // guide closed: open, the arrows move in it).
         if (vm->guideOpen())
@@ -964,6 +976,7 @@ private Q_SLOTS:
         h.press(Qt::Key_Down);
         QCOMPARE(h.host()->streamLoad(), beforeGoLive + 1);
         QCOMPARE(vm->_statusText(), QStringLiteral("Переподключение…"));
+        QVERIFY(!vm->streamFailed());
 
         // The stream comes back: the player plays again without being asked, live.
         if (held)
@@ -976,6 +989,159 @@ private Q_SLOTS:
         QVERIFY(!h.named(QStringLiteral("signalNotice"))->isVisible());
         QCOMPARE(vm->retryDelayMs(), NativePlayerViewModel::kRetryFirstMs);
         QCOMPARE(vm->currentUrl(), live);
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(!h.named(QStringLiteral("streamFailedPanel"))->isVisible());
+    }
+
+    // Until the stream plays, a spinner over the player (its stream held back at the stand-in);
+    // gone once the stream plays, and not back while it plays.
+    void spinnerUntilTheStreamPlays_data()
+    {
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("wide") << QSize(1440, 810);
+        QTest::newRow("narrow") << QSize(420, 720);
+    }
+    void spinnerUntilTheStreamPlays()
+    {
+        QFETCH(QSize, window);
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        demo::FaultRule rule;
+        rule.pathPrefix = "/play/101/";
+        rule.gate = "streamHeld";
+        h.demo.service->addFault(rule);
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо"), window));
+        NativePlayerViewModel *vm = h.vm();
+        QQuickItem *spinner = h.named(QStringLiteral("tvSpinner"));
+        QVERIFY(spinner);
+        QTRY_VERIFY_WITH_TIMEOUT(h.demo.service->heldAt("streamHeld") >= 1, kPlayTimeout);
+        QTRY_VERIFY(spinner->isVisible());
+        QVERIFY(vm->waiting());
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(spinner);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Загрузка"));
+        // With the controls, above the centre buttons; without them, in the middle.
+        QQuickItem *playPause = h.named(QStringLiteral("playPauseButton"));
+        vm->_showControls();
+        QTRY_VERIFY(playPause->isVisible());
+        const QRectF button = playPause->mapRectToScene(QRectF(0, 0, playPause->width(), playPause->height()));
+        QTRY_VERIFY(spinner->mapRectToScene(QRectF(0, 0, spinner->width(), spinner->height())).bottom() < button.top());
+        QTest::qWait(300);
+        h.screenshot(
+            QStringLiteral("tvplayer_spinner_controls_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+        vm->_hideControls();
+        const auto middle = [&] {
+            const QPointF c = spinner->mapToScene(QPointF(spinner->width() / 2, spinner->height() / 2));
+            return qAbs(c.x() - h.player()->width() / 2) <= 1
+                && (h.named(QStringLiteral("signalNotice"))->isVisible()
+                    || qAbs(c.y() - h.player()->height() / 2) <= 1);
+        };
+        QTRY_VERIFY(!h.named(QStringLiteral("controlLayer"))->isVisible() && middle());
+        QTest::qWait(300);
+        h.screenshot(QStringLiteral("tvplayer_spinner_%1.png").arg(QString::fromLatin1(QTest::currentDataTag())));
+
+        h.demo.service->openGate("streamHeld");
+        h.demo.service->clearFaults();
+        QVERIFY2(h.playing(), "the channel does not play once its stream comes");
+        QTRY_VERIFY(!spinner->isVisible());
+        QVERIFY(!vm->waiting());
+        // Not over the playing stream: two seconds of it played without a spinner.
+        bool shown = false;
+        const double from = h.videoTime();
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                shown = shown || spinner->isVisible();
+                return h.videoTime() > from + 2;
+            },
+            kTimeout));
+        QVERIFY(!shown);
+    }
+
+    // A channel whose stream fails from the start (its address answered with an error, or refused):
+    // after its attempts the player says what happened over the video with "Повторить" (Enter
+    // presses it), and goes on trying meanwhile; "Повторить" once the stream is back plays it.
+    void aFailedStreamOffersRetry_data()
+    {
+        QTest::addColumn<bool>("refused");
+        QTest::addColumn<QSize>("window");
+        QTest::newRow("stream answers 503") << false << QSize(1440, 810);
+        QTest::newRow("stream refused") << true << QSize(420, 720);
+    }
+    void aFailedStreamOffersRetry()
+    {
+        QFETCH(bool, refused);
+        QFETCH(QSize, window);
+        LogCapture log;
+        TvPlayerApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        demo::FaultRule rule;
+        rule.pathPrefix = "/play/101/";
+        QTcpServer closed;
+        if (refused) {
+            // Sent on to a port where nothing listens.
+            QVERIFY(closed.listen(QHostAddress::LocalHost));
+            rule.redirectTo = "https://127.0.0.1:" + std::to_string(closed.serverPort()) + "/play/101/video.m3u8";
+            closed.close();
+        } else {
+            rule.status = 503;
+        }
+        h.demo.service->addFault(rule);
+        QVERIFY(h.openChannel(QStringLiteral("Первый демо"), window));
+        QQuickWindow *w = h.app->window();
+        NativePlayerViewModel *vm = h.vm();
+        QQuickItem *spinner = h.named(QStringLiteral("tvSpinner"));
+        QVERIFY(spinner);
+
+        QQuickItem *panel = h.named(QStringLiteral("streamFailedPanel"));
+        QVERIFY(panel);
+        QTRY_VERIFY_WITH_TIMEOUT(vm->streamFailed() && panel->isVisible(), kPlayTimeout);
+        QCOMPARE(log.count(QStringLiteral("NativePlayer: the stream failed %1 times in a row")
+                               .arg(NativePlayerViewModel::kLossesBeforeFailure)),
+            1);
+        QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedTitle"))->property("text").toString(),
+            QStringLiteral("Не удалось показать канал"));
+        QCOMPARE(findNamed(panel, QStringLiteral("pageCrashedText"))->property("text").toString(),
+            QString::fromUtf8(NativePlayerViewModel::kNeverStarted));
+        QQuickItem *retry = findNamed(panel, QStringLiteral("pageReloadButton"));
+        QVERIFY(retry && retry->isVisible());
+        QCOMPARE(retry->property("label").toString(), QStringLiteral("Повторить"));
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(retry);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::Button);
+        QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("Повторить"));
+        const QPointF centre = retry->mapToScene(QPointF(retry->width() / 2, 0));
+        QVERIFY(qAbs(centre.x() - h.player()->width() / 2) <= 1);
+        QTRY_COMPARE(w->activeFocusItem(), retry);
+        // No spinner over what it says; back stays in reach.
+        QVERIFY(!spinner->isVisible());
+        QVERIFY(h.named(QStringLiteral("tvBackButton"))->isVisible());
+        QTest::qWait(300);
+        h.screenshot(QStringLiteral("tvplayer_stream_failed_%1.png").arg(refused ? u"refused" : u"503"));
+
+        // The attempts go on by themselves meanwhile.
+        const int shown = h.host()->streamLoad();
+        QTRY_VERIFY_WITH_TIMEOUT(h.host()->streamLoad() > shown, kPlayTimeout);
+        QVERIFY(vm->streamFailed());
+
+        // Still failing: Enter loads it again at once, with the spinner, then says so again.
+        const int beforeRetry = h.host()->streamLoad();
+        h.press(Qt::Key_Return);
+        QCOMPARE(h.host()->streamLoad(), beforeRetry + 1);
+        QVERIFY(!vm->streamFailed());
+        QCOMPARE(vm->retryDelayMs(), NativePlayerViewModel::kRetryFirstMs);
+        QTRY_VERIFY(!panel->isVisible() && spinner->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(vm->streamFailed() && panel->isVisible(), kPlayTimeout);
+
+        // The stream is back: "Повторить" plays it.
+        h.demo.service->clearFaults();
+        h.click(retry);
+        QVERIFY2(h.playing(), "the channel does not play after Повторить");
+        QTRY_VERIFY(!panel->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(vm->_statusText(), QStringLiteral("Онлайн"), kPlayTimeout);
+        QVERIFY(!spinner->isVisible());
+        QCOMPARE(vm->signalState(), QStringLiteral("ok"));
+        // The keys are the player's again.
+        QTRY_COMPARE(w->activeFocusItem(), h.player());
     }
 
     // The keyboard on the TV channels screen: the first Tab lands on the first card (Shift+Tab from

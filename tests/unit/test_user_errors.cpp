@@ -92,6 +92,36 @@ private Q_SLOTS:
         QCOMPARE(userErrors::forNetworkError(QNetworkReply::NetworkError(error), status), shown);
     }
 
+    // A player page the browser engine did not load: its HTTP status, or the engine's network code.
+    void webPages_data()
+    {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("503") << 503 << QStringLiteral("Сервер временно недоступен (ошибка 503)");
+        QTest::newRow("500") << 500 << QStringLiteral("Ошибка на сервере (ошибка 500)");
+        QTest::newRow("404") << 404 << QStringLiteral("Страница не найдена на сервере (ошибка 404)");
+        QTest::newRow("403") << 403 << QStringLiteral("Сервер не даёт доступа к странице (ошибка 403)");
+        QTest::newRow("418") << 418 << QStringLiteral("Сервер отклонил запрос (ошибка 418)");
+        QTest::newRow("refused") << -102 << QStringLiteral("Сервер отклонил соединение");
+        QTest::newRow("closed") << -100 << QStringLiteral("Соединение с сервером прервано");
+        QTest::newRow("empty answer") << -324 << QStringLiteral("Соединение с сервером прервано");
+        QTest::newRow("no such host") << -105 << QStringLiteral("Сервер не найден. Проверьте подключение к интернету");
+        QTest::newRow("offline") << -106 << QStringLiteral("Нет подключения к сети");
+        QTest::newRow("time-out") << -118 << QStringLiteral("Сервер не отвечает");
+        QTest::newRow("certificate") << -202
+                                     << QStringLiteral(
+                                            "Сервер не прошёл проверку подлинности: его сертификат не принят");
+        QTest::newRow("redirects") << -310 << QStringLiteral("Сервер перенаправляет запрос слишком много раз");
+        QTest::newRow("none given") << 0 << QStringLiteral("Страница не загрузилась");
+        QTest::newRow("unknown") << -501 << QStringLiteral("Страница не загрузилась (код -501)");
+    }
+    void webPages()
+    {
+        QFETCH(int, code);
+        QFETCH(QString, shown);
+        QCOMPARE(userErrors::forWebPage(code), shown);
+    }
+
     void curlResults_data()
     {
         QTest::addColumn<int>("code");
@@ -166,6 +196,8 @@ private Q_SLOTS:
         for (int e = 0; e <= int(QNetworkReply::UnknownServerError); ++e)
             QVERIFY2(
                 isRussian(userErrors::forNetworkError(QNetworkReply::NetworkError(e))), qPrintable(QString::number(e)));
+        for (int code = -1000; code < 600; ++code)
+            QVERIFY2(isRussian(userErrors::forWebPage(code)), qPrintable(QString::number(code)));
         for (int code = 1; code < int(CURL_LAST); ++code)
             QVERIFY2(isRussian(userErrors::forCurl(code)), qPrintable(QString::number(code)));
         for (int e = 1; e <= int(QFileDevice::CopyError); ++e)

@@ -154,7 +154,7 @@ private Q_SLOTS:
     // The watchdog: each change of the stream's state posted once, as {zyn: "stream", state, load,
     // detail}; a stall is a while without the video's time moving or a segment arriving (longer
     // before the first picture), never while the player has the video paused; a failed native
-    // playback is final.
+    // playback is final; playing is told as soon as the video starts or its time moves.
     void streamReports_data()
     {
         QTest::addColumn<QString>("steps");
@@ -183,6 +183,13 @@ private Q_SLOTS:
                " video.error = {code: 4}; listeners['video:error']();"
                " video.currentTime = 3; advance(1000); advance(20000);"
             << "failed:hls levelLoadError; video error 4";
+        // The player's spinner waits for the first report: it comes with the video's own events.
+        QTest::newRow("the video starts: told at once")
+            << "listeners['video:playing'](); video.currentTime = 0.5; advance(500); advance(5500); mark();"
+            << "playing:|";
+        QTest::newRow("its time moves: told at the time update")
+            << "advance(500); video.currentTime = 0.3; listeners['video:timeupdate'](); mark(); advance(500);"
+            << "playing:|";
         QTest::newRow("a media error under the library is its own to handle")
             << "advance(500); video.error = {code: 3}; listeners['video:error'](); video.currentTime = 1;"
                " advance(500);"

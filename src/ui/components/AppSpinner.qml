@@ -7,6 +7,19 @@ Item {
 
     property bool running: true
     property real size: 40
+    // Shown while `waiting`, once it has held for `delay` ms: a wait shorter than that shows no
+    // spinner at all (no flash, and no frames drawn while a quick load runs). A screen that sets
+    // `visible` itself leaves both alone.
+    property bool waiting: true
+    property int delay: 0
+
+    visible: waitedFor.held
+
+    HeldFlag {
+        id: waitedFor
+        value: spinner.waiting
+        delay: spinner.delay
+    }
 
     implicitWidth: size
     implicitHeight: size

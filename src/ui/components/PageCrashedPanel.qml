@@ -16,6 +16,15 @@ Rectangle {
 
     signal reloadClicked()
 
+    // The button takes the keyboard (Enter presses it).
+    function focusButton() {
+        reloadButton.forceActiveFocus(Qt.TabFocusReason)
+    }
+    // Once hidden: the scope's focus goes back to what the screen gives it.
+    function releaseFocus() {
+        reloadButton.focus = false
+    }
+
     color: ZYNTheme.surface
 
     // The page under it takes no pointer while this shows.
@@ -81,6 +90,7 @@ Rectangle {
             height: 8
         }
         AppButtonPrimary {
+            id: reloadButton
             objectName: "pageReloadButton"
             anchors.horizontalCenter: parent.horizontalCenter
             label: panel.buttonLabel

@@ -42,8 +42,18 @@ FocusScope {
             return
         if (screen.offerShown)
             resumeButton.forceActiveFocus(Qt.TabFocusReason)
+        else if (crashedPanel.visible)
+            crashedPanel.focusButton()
+        else if (failedPanel.visible)
+            failedPanel.focusButton()
         else if (host.view)
             host.view.forceActiveFocus()
+    }
+    // The page is loaded again; the keys go back to it.
+    function retry() {
+        if (screen.vm)
+            screen.vm._retry()
+        focusPage()
     }
 
     onActiveFocusChanged: if (activeFocus) Qt.callLater(focusPage)
@@ -66,12 +76,13 @@ FocusScope {
         }
         function onSnackbarRequested(text, ms) { screen.notify(text, ms) }
     }
-    // The page's view takes the keyboard as its page loads: while the offer shows, it goes back.
+    // The page's view takes the keyboard as its page loads: while the offer or a failure shows, it
+    // goes back.
     Connections {
         target: host.view
         ignoreUnknownSignals: true
         function onActiveFocusChanged() {
-            if (host.view.activeFocus && screen.offerShown)
+            if (host.view.activeFocus && (screen.offerShown || crashedPanel.visible || failedPanel.visible))
                 Qt.callLater(screen.focusPage)
         }
     }
@@ -167,34 +178,38 @@ FocusScope {
     }
 
     PageCrashedPanel {
+        id: crashedPanel
         objectName: "pageCrashedPanel"
         anchors.fill: host
         visible: host.controller.crashed
-        onReloadClicked: {
-            host.controller.reload()
-            screen.focusPage()
-        }
+        onVisibleChanged: if (visible) Qt.callLater(screen.focusPage)
+        onReloadClicked: screen.retry()
     }
 
-    // The page did not load (no connection, an error answer): why, and a way to load it again.
+    // The page did not load (no connection, an error answer): what happened, and a way to load it
+    // again.
     PageCrashedPanel {
+        id: failedPanel
         objectName: "pageLoadFailedPanel"
         anchors.fill: host
         visible: host.controller.loadFailed && !host.controller.crashed
+        onVisibleChanged: if (visible) Qt.callLater(screen.focusPage)
         glyph: 0xe2c1
-        title: "Не удалось открыть плеер"
-        text: "Страница с видео не загрузилась. Проверьте подключение к интернету и попробуйте ещё раз."
-        details: {
-            const code = host.controller.loadErrorCode
-            if (code >= 400)
-                return "Сервер ответил кодом " + code
-            return code !== 0 ? "Код ошибки: " + code : ""
-        }
+        title: "Не удалось загрузить страницу с видео"
+        text: host.controller.loadFailureText
+        details: "Проверьте подключение к интернету и попробуйте ещё раз."
         buttonLabel: "Повторить"
-        onReloadClicked: {
-            host.controller.reload()
-            screen.focusPage()
-        }
+        onReloadClicked: screen.retry()
+    }
+
+    // Until the page's video plays: over the page, letting the pointer through.
+    AppSpinner {
+        objectName: "playerSpinner"
+        anchors.centerIn: host
+        size: 48
+        waiting: screen.vm !== null && screen.vm.waiting
+        // A page that starts at once shows none.
+        delay: 500
     }
 
     // The seek overlay: over the page, letting the pointer through.

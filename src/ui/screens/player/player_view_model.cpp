@@ -132,6 +132,15 @@ PlayerViewModel::PlayerViewModel(QObject *parent)
     connect(&m_overlayTimer, &QTimer::timeout, this, &PlayerViewModel::updateSeekIcon);
     m_pollTimer.setInterval(kPollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &PlayerViewModel::_pollWatchedFromEmbed);
+    m_noVideoTimer.setSingleShot(true);
+    m_noVideoTimer.setInterval(kNoVideoWaitMs);
+    connect(&m_noVideoTimer, &QTimer::timeout, this, [this] {
+        if (m_disposed || m_videoStarted)
+            return;
+        qCInfo(lcPlayer).noquote() << "PlayerScreen: no video plays on the loaded page; the spinner leaves it be";
+        m_noVideo = true;
+        Q_EMIT changed();
+    });
     connect(&m_playerWindow, &PlayerWindow::visibilityChanged, this, &PlayerViewModel::onVisibilityChanged);
     // The desktop's player controls act as the player's keys do.
     connect(&m_playerWindow, &PlayerWindow::mediaPlayPause, this, &PlayerViewModel::_playPause);
@@ -223,6 +232,7 @@ void PlayerViewModel::dispose()
     m_messageConnections.clear();
     m_overlayTimer.stop();
     m_pollTimer.stop();
+    m_noVideoTimer.stop();
     // The window never stays in full screen after the player has gone.
     m_playerWindow.dispose();
     m_pendingScripts.clear();
@@ -331,6 +341,16 @@ bool PlayerViewModel::onKey(int key)
     default:
         break;
     }
+    // A failed page: Enter presses "Повторить"; there is no page to give the other keys to.
+    if (pageFailed())
+        switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            _retry();
+            return true;
+        default:
+            return false;
+        }
     // In advertisement mode every other key is the rest of the application's.
     if (isAd())
         return false;
@@ -795,6 +815,8 @@ void PlayerViewModel::_onControllerReady(QObject *controller)
     follow("playbackMessage(bool)", "_onPlaybackMessage(bool)");
     follow("endedMessage()", "_onEndedMessage()");
     follow("crashedChanged()", "_onPageCrashedChanged()");
+    follow("loadFailedChanged()", "_onPageLoadFailedChanged()");
+    follow("pageLoaded()", "_onPageLoaded()");
     follow("scriptInjected(QString)", "_onScriptInjected(QString)");
     follow("editingMessage(bool)", "_onEditingMessage(bool)");
     follow("fullscreenToggleMessage()", "_onFullscreenToggleMessage()");
@@ -914,7 +936,63 @@ void PlayerViewModel::_onPlaybackMessage(bool playing)
     if (m_disposed || m_pagePlaying == playing)
         return;
     m_pagePlaying = playing;
+    if (playing && !m_videoStarted) {
+        m_videoStarted = true;
+        m_noVideoTimer.stop();
+        Q_EMIT changed();
+    }
     publishMedia();
+}
+
+bool PlayerViewModel::waiting() const
+{
+    if (m_disposed || pageFailed() || m_offerShown || m_videoStarted)
+        return false;
+    // The advertisement's page is its own: it shows itself once loaded.
+    if (isAd())
+        return !m_pageLoaded;
+    return !m_noVideo;
+}
+
+void PlayerViewModel::_onPageLoaded()
+{
+    if (m_disposed)
+        return;
+    const bool before = waiting();
+    m_pageLoaded = true;
+    if (!m_videoStarted && !m_noVideo && !m_noVideoTimer.isActive())
+        m_noVideoTimer.start();
+    if (waiting() != before)
+        Q_EMIT changed();
+}
+
+void PlayerViewModel::_onPageLoadFailedChanged()
+{
+    if (m_disposed || !m_controller)
+        return;
+    const bool failed = m_controller->property("loadFailed").toBool();
+    if (failed == m_pageLoadFailed)
+        return;
+    m_pageLoadFailed = failed;
+    if (failed)
+        qCInfo(lcPlayer).noquote() << "PlayerScreen: the page did not load: "
+                + m_controller->property("loadError").toString();
+    Q_EMIT changed();
+}
+
+void PlayerViewModel::_retry()
+{
+    if (m_disposed || !m_controller)
+        return;
+    qCInfo(lcPlayer).noquote() << "PlayerScreen: the page is loaded again";
+    // A page loaded again is waited for anew, and tells its state anew.
+    m_videoStarted = false;
+    m_pageLoaded = false;
+    m_noVideo = false;
+    m_noVideoTimer.stop();
+    m_pagePlaying.reset();
+    QMetaObject::invokeMethod(m_controller.data(), "reload", Qt::DirectConnection);
+    Q_EMIT changed();
 }
 
 void PlayerViewModel::_onEndedMessage()
@@ -932,7 +1010,7 @@ void PlayerViewModel::_onPageCrashedChanged()
     m_pageCrashed = m_controller->property("crashed").toBool();
     // A page loaded again tells its state anew.
     m_pagePlaying.reset();
-    publishMedia();
+    Q_EMIT changed();
 }
 
 void PlayerViewModel::publishMedia()

@@ -78,6 +78,13 @@ class PlayerViewModel : public ScreenViewModel
     Q_PROPERTY(zyn::PlayerWindow *player READ player CONSTANT)
     // The keys the overlay lists: {keys, action} in the order shown.
     Q_PROPERTY(QVariantList shortcuts READ shortcuts NOTIFY shortcutsChanged)
+    // The spinner over the page: from opening (and from "Повторить") until the page's video plays
+    // for the first time. Not while the page has failed or the offer shows; not once a page without
+    // a playing video has been loaded for kNoVideoWaitMs (it shows itself then); in advertisement
+    // mode only until its page has loaded.
+    Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
+    // The page did not load or its renderer ended: the screen shows why, with "Повторить".
+    Q_PROPERTY(bool pageFailed READ pageFailed NOTIFY changed)
 
 public:
     static constexpr auto kAdTitle = "Реклама";
@@ -98,6 +105,8 @@ public:
     static constexpr auto kRestart = "С начала";
     // A position that differs this much from where the video should be has jumped (a seek).
     static constexpr qint64 kJumpMs = 3000;
+    // How long a loaded page may go without a playing video before the spinner leaves it be.
+    static constexpr int kNoVideoWaitMs = 10000;
 
     explicit PlayerViewModel(QObject *parent = nullptr);
     ~PlayerViewModel() override;
@@ -124,6 +133,8 @@ public:
     [[nodiscard]] double offerProgress() const;
     [[nodiscard]] PlayerWindow *player() { return &m_playerWindow; }
     [[nodiscard]] QVariantList shortcuts() const;
+    [[nodiscard]] bool waiting() const;
+    [[nodiscard]] bool pageFailed() const { return m_pageCrashed || m_pageLoadFailed; }
     // The part the positions are recorded for; none before it is known, and for what keeps no
     // position (advertisement mode, a trailer).
     [[nodiscard]] std::optional<PlaybackKey> playbackKey() const { return m_key; }
@@ -149,6 +160,8 @@ public:
     // The offer's answers: on from where the part was left, or from its start.
     Q_INVOKABLE void _resume();
     Q_INVOKABLE void _restart();
+    // "Повторить" (or "Перезагрузить" after a crash): the host loads the same address again.
+    Q_INVOKABLE void _retry();
     // The desktop's seeks: by an offset, or to a position (milliseconds).
     void _seekBy(qint64 offsetMs);
     void _seekTo(qint64 positionMs);
@@ -169,6 +182,9 @@ public:
     Q_INVOKABLE void _onPageCrashedChanged();
     Q_INVOKABLE void _onEditingMessage(bool editing);
     Q_INVOKABLE void _onFullscreenToggleMessage();
+    Q_INVOKABLE void _onPageLoadFailedChanged();
+    // The host's main frame finished loading a page.
+    Q_INVOKABLE void _onPageLoaded();
     // One of the host's scripts ran in a newly loaded page: the page's interface is there now.
     Q_INVOKABLE void _onScriptInjected(const QString &name);
 
@@ -270,6 +286,13 @@ private:
     // The page's video as its last playback message told; none before the first.
     std::optional<bool> m_pagePlaying;
     bool m_pageCrashed = false;
+    bool m_pageLoadFailed = false;
+    // Since the page was (re)loaded: its video played; its page finished loading; it has been
+    // loaded for kNoVideoWaitMs without a video that plays.
+    bool m_videoStarted = false;
+    bool m_pageLoaded = false;
+    bool m_noVideo = false;
+    QTimer m_noVideoTimer;
     // A download offer is being taken (its save dialog is up): later ones are dropped meanwhile.
     bool m_offerInProgress = false;
     int m_offersDropped = 0; // meanwhile; only the first is logged by name

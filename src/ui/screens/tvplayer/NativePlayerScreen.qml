@@ -39,10 +39,17 @@ FocusScope {
 
     focus: true
 
-    // Not once the screen is being left: the screen under it has the keyboard back by then.
+    // Not once the screen is being left: the screen under it has the keyboard back by then. A
+    // failed stream's "Повторить" keeps it while it shows.
     function reclaimFocus() {
-        if (!closed && screen.visible)
+        if (closed || !screen.visible)
+            return
+        if (failedPanel.visible) {
+            failedPanel.focusButton()
+        } else {
+            failedPanel.releaseFocus()
             screen.forceActiveFocus()
+        }
     }
 
     Component.onDestruction: {
@@ -181,9 +188,31 @@ FocusScope {
         objectName: "pageCrashedPanel"
         anchors.fill: parent
         z: 10
-        visible: screen.host !== null && screen.host.controller.crashed
+        visible: screen.host !== null && screen.host.controller.crashed && !failedPanel.visible
         onReloadClicked: {
             screen.host.controller.reload()
+            screen.reclaimFocus()
+        }
+    }
+
+    // The stream failed and the attempts did not bring it back: what happened, and "Повторить".
+    // Over the video, the controls and the guide; the channel strip and back stay usable.
+    PageCrashedPanel {
+        id: failedPanel
+        objectName: "streamFailedPanel"
+        anchors.fill: parent
+        anchors.bottomMargin: screen.vm !== null && !screen.fullscreen && screen.vm.channelCount > 0
+                              ? screen.bottomFree : 0
+        z: 10
+        visible: screen.vm !== null && screen.vm.streamFailed
+        onVisibleChanged: Qt.callLater(screen.reclaimFocus)
+        glyph: screen.glyph.tvOff
+        title: "Не удалось показать канал"
+        text: screen.vm ? screen.vm.failureText : ""
+        details: "Приложение продолжает переподключаться само."
+        buttonLabel: "Повторить"
+        onReloadClicked: {
+            screen.vm._retry()
             screen.reclaimFocus()
         }
     }
@@ -241,6 +270,8 @@ FocusScope {
         anchors.bottom: parent.bottom
         anchors.bottomMargin: screen.bottomFree
         visible: screen.vm !== null && !screen.fullscreen && screen.vm.controlsVisible
+        // Where the centre buttons begin (the spinner sits above them).
+        readonly property real centreTop: centreColumn.y
 
         Rectangle {
             anchors.fill: parent
@@ -412,9 +443,11 @@ FocusScope {
     // The signal notice over the video while the controls are away (or in full screen); the
     // pointer passes through to the tap layers.
     Rectangle {
+        id: signalNotice
         objectName: "signalNotice"
         visible: screen.signalTrouble && !controls.visible
-        anchors.centerIn: parent
+        anchors.horizontalCenter: parent.horizontalCenter
+        y: spinner.visible ? spinner.y + spinner.height + 16 : (parent.height - height) / 2
         width: noticeRow.width + 40
         height: 52
         radius: 26
@@ -445,6 +478,22 @@ FocusScope {
                 color: "white"
             }
         }
+    }
+
+    // Until the stream plays (and while it reconnects): above the centre buttons with the controls,
+    // else in the middle (over the signal notice); over the guide where a narrow window has the guide
+    // in the middle. It lets the pointer through.
+    AppSpinner {
+        id: spinner
+        objectName: "tvSpinner"
+        z: 1
+        anchors.horizontalCenter: parent.horizontalCenter
+        size: 48
+        waiting: screen.vm !== null && screen.vm.waiting
+        // A stream that starts at once (a switch, a shift) shows none.
+        delay: 500
+        y: controls.visible ? controls.centreTop - 24 - height
+                            : (parent.height - height - (signalNotice.visible ? signalNotice.height + 16 : 0)) / 2
     }
 
     // 6. The guide strip.

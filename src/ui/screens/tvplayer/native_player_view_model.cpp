@@ -435,6 +435,11 @@ QCoro::Task<> NativePlayerViewModel::_loadChannelAtCursor(bool reset)
     const TvChannel channel = m_channels.at(m_cursor);
     if (m_channel && m_channel->id != channel.id)
         m_previousChannelId = m_channel->id;
+    // Another channel: the last one's losses are not its own.
+    if (!m_channel || m_channel->id != channel.id) {
+        m_channelPlayed = false;
+        forgetLosses();
+    }
     m_channel = channel;
     takeGuide();
     m_stripKeyIndex = -1;
@@ -565,6 +570,8 @@ void NativePlayerViewModel::_refreshPlaybackUrl()
     m_currentUrl = address;
     // A new page plays by itself.
     m_pagePaused = false;
+    // A new stream: waited for until its page says it plays.
+    m_streamPlaying = false;
     beginAttempt();
     Q_EMIT changed();
 }
@@ -580,14 +587,19 @@ void NativePlayerViewModel::beginAttempt()
     m_attemptTimer.start();
 }
 
-void NativePlayerViewModel::onStreamLost(const QString &reason)
+void NativePlayerViewModel::onStreamLost(const QString &reason, bool failed, const QString &shown)
 {
     if (!alive())
         return;
     m_attemptTimer.stop();
+    const bool wasPlaying = m_streamPlaying;
+    m_streamPlaying = false;
     // Reports while waiting for the next attempt change nothing: the wait is already set.
-    if (m_signal == Signal::Lost)
+    if (m_signal == Signal::Lost) {
+        if (wasPlaying)
+            Q_EMIT changed();
         return;
+    }
     if (m_signal == Signal::Reconnecting)
         m_retryDelayMs = std::min(m_retryDelayMs * 2, int(kRetryMaxMs));
     else
@@ -595,8 +607,28 @@ void NativePlayerViewModel::onStreamLost(const QString &reason)
     m_signal = Signal::Lost;
     qCInfo(lcTv).noquote() << "NativePlayer: no signal (" + reason + "); next attempt in "
             + QString::number(m_retryDelayMs) + " ms";
+    ++m_lossesInRow;
+    if (m_lossesInRow >= kLossesBeforeFailure) {
+        // What the user is told: the host's own word on a page that did not load, else what the
+        // stream did.
+        QString text = shown;
+        if (text.isEmpty())
+            text = QString::fromUtf8(m_channelPlayed ? kLostForGood : failed ? kNeverStarted : kNeverArrived);
+        if (!m_failed)
+            qCInfo(lcTv).noquote()
+                << QStringLiteral("NativePlayer: the stream failed %1 times in a row: ").arg(m_lossesInRow) + text;
+        m_failed = true;
+        m_failureText = text;
+    }
     scheduleRetry();
     Q_EMIT changed();
+}
+
+void NativePlayerViewModel::forgetLosses()
+{
+    m_lossesInRow = 0;
+    m_failed = false;
+    m_failureText.clear();
 }
 
 void NativePlayerViewModel::onStreamBack()
@@ -604,11 +636,38 @@ void NativePlayerViewModel::onStreamBack()
     m_retryTimer.stop();
     m_attemptTimer.stop();
     m_retryDelayMs = kRetryFirstMs;
-    if (m_signal == Signal::Ok || !alive())
+    if (!alive())
         return;
+    const bool news = !m_streamPlaying || m_failed || !m_channelPlayed;
+    m_streamPlaying = true;
+    m_channelPlayed = true;
+    forgetLosses();
+    if (m_signal == Signal::Ok) {
+        if (news)
+            Q_EMIT changed();
+        return;
+    }
     m_signal = Signal::Ok;
     qCInfo(lcTv).noquote() << "NativePlayer: the stream plays again";
     Q_EMIT changed();
+}
+
+bool NativePlayerViewModel::waiting() const
+{
+    return alive() && !m_currentUrl.isEmpty() && !m_streamPlaying && !m_failed && !m_pausedAt && !m_pageCrashed;
+}
+
+void NativePlayerViewModel::_retry()
+{
+    if (!alive())
+        return;
+    qCInfo(lcTv).noquote() << "NativePlayer: the stream is loaded again at the user's word";
+    forgetLosses();
+    m_retryDelayMs = kRetryFirstMs;
+    if (m_signal == Signal::Lost)
+        m_signal = Signal::Reconnecting;
+    Q_EMIT changed();
+    reloadStream();
 }
 
 void NativePlayerViewModel::scheduleRetry()
@@ -638,9 +697,13 @@ void NativePlayerViewModel::reloadStream()
     // The same address: the host loads its page once more (a fresh stream page, a new renderer
     // after a crash).
     m_pagePaused = false;
+    const bool wasPlaying = m_streamPlaying;
+    m_streamPlaying = false;
     beginAttempt();
     if (m_controller)
         QMetaObject::invokeMethod(m_controller, "reload", Qt::DirectConnection);
+    if (wasPlaying)
+        Q_EMIT changed();
 }
 
 void NativePlayerViewModel::_onStreamReport(const QString &state, const QString &detail)
@@ -659,7 +722,8 @@ void NativePlayerViewModel::_onStreamReport(const QString &state, const QString 
             pausePage();
         }
     } else if (state == u"stalled" || state == u"failed")
-        onStreamLost(QStringLiteral("the page: ") + state + (detail.isEmpty() ? QString() : u' ' + detail));
+        onStreamLost(
+            QStringLiteral("the page: ") + state + (detail.isEmpty() ? QString() : u' ' + detail), state == u"failed");
 }
 
 void NativePlayerViewModel::_onPageLoadFailedChanged()
@@ -667,7 +731,8 @@ void NativePlayerViewModel::_onPageLoadFailedChanged()
     if (!alive() || !m_controller)
         return;
     if (m_controller->property("loadFailed").toBool())
-        onStreamLost(QStringLiteral("the page did not load: ") + m_controller->property("loadError").toString());
+        onStreamLost(QStringLiteral("the page did not load: ") + m_controller->property("loadError").toString(), true,
+            m_controller->property("loadFailureText").toString());
 }
 
 // --- Controls ---
@@ -772,6 +837,7 @@ void NativePlayerViewModel::_goLive()
     // Live is loaded afresh even at the live address: a stalled page picks up the stream again,
     // and a page that fell behind comes back to the live edge.
     m_retryDelayMs = kRetryFirstMs;
+    forgetLosses();
     if (m_signal == Signal::Lost)
         m_signal = Signal::Reconnecting;
     Q_EMIT changed();
@@ -1122,6 +1188,11 @@ bool NativePlayerViewModel::chooseKeyed()
 
 bool NativePlayerViewModel::_onHardwareKey(int key)
 {
+    // A failed stream: Enter presses "Повторить".
+    if (m_failed && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        _retry();
+        return true;
+    }
     // Matched by the key the current layout produces: the letters act only in a Latin layout.
     switch (key) {
     case Qt::Key_Left:

@@ -42,7 +42,9 @@ class Preferences;
 // The signal: the page reports when its stream plays, stalls or fails; the host reports a page that
 // did not load or whose renderer ended. Any of those loses the signal ("Нет сигнала"); while the user
 // stays (and has not paused), the stream is loaded again after 1 s, 2 s, 4 s … up to kRetryMaxMs
-// ("Переподключение…" while an attempt runs), until the page says it plays again. Like the movie
+// ("Переподключение…" while an attempt runs), until the page says it plays again. When the loss
+// outlasts kLossesBeforeFailure losses in a row, the screen also says what happened, with
+// "Повторить" (an attempt at once); the attempts go on meanwhile. Like the movie
 // player's, this view model does not link the browser engine: the host's controller is reached
 // through its signals by name.
 class NativePlayerViewModel : public ScreenViewModel
@@ -77,6 +79,12 @@ class NativePlayerViewModel : public ScreenViewModel
     Q_PROPERTY(int jumpStep READ jumpStep NOTIFY changed)
     // "ok", "lost" (waiting for the next attempt) or "reconnecting" (an attempt under way).
     Q_PROPERTY(QString signalState READ signalState NOTIFY changed)
+    // The spinner: the stream now loaded has not played yet (a channel opened, switched to, shifted,
+    // or loaded again after a loss), unless paused or failed.
+    Q_PROPERTY(bool waiting READ waiting NOTIFY changed)
+    // The stream failed and the attempts have not brought it back: what happened, in Russian.
+    Q_PROPERTY(bool streamFailed READ streamFailed NOTIFY changed)
+    Q_PROPERTY(QString failureText READ failureText NOTIFY changed)
 
     Q_PROPERTY(QVariantList channels READ channelsValue NOTIFY channelsChanged)
     Q_PROPERTY(int channelCount READ channelCount NOTIFY channelsChanged)
@@ -121,6 +129,13 @@ public:
     // An attempt whose page says nothing at all in this time has failed too (the page itself
     // reports a missing picture well before).
     static constexpr int kAttemptMs = 40000;
+    // The losses in a row after which the failure is shown: the first and the attempts after 1, 2
+    // and 4 s. A short drop of the network passes with the status alone.
+    static constexpr int kLossesBeforeFailure = 4;
+    static constexpr auto kFailedTitle = "Не удалось показать канал";
+    static constexpr auto kNeverStarted = "Сервер трансляции не отдаёт поток этого канала";
+    static constexpr auto kNeverArrived = "Трансляция не началась: сервер не присылает видео";
+    static constexpr auto kLostForGood = "Трансляция прервалась, и переподключиться не удалось";
 
     enum class Signal
     {
@@ -154,6 +169,9 @@ public:
     [[nodiscard]] QString signalState() const;
     // How long the next attempt waits after a loss.
     [[nodiscard]] int retryDelayMs() const { return m_retryDelayMs; }
+    [[nodiscard]] bool waiting() const;
+    [[nodiscard]] bool streamFailed() const { return m_failed; }
+    [[nodiscard]] QString failureText() const { return m_failureText; }
     [[nodiscard]] QString jumpSign() const;
     [[nodiscard]] int jumpStep() const { return m_jumpStep; }
     [[nodiscard]] QVariantList channelsValue() const;
@@ -218,6 +236,8 @@ public:
     Q_INVOKABLE void _exitOsFullscreen();
     Q_INVOKABLE void _showFsExitHint();
     Q_INVOKABLE void _handleEscape();
+    // "Повторить" on a failed stream: the channel is loaded again at once, from the first wait.
+    Q_INVOKABLE void _retry();
     // The periodic refresh, done now: the next one comes a full period later.
     Q_INVOKABLE void refreshNow();
     // The host is ready: its page messages are followed from now on.
@@ -284,7 +304,12 @@ private:
     void publishMedia();
     // Connects signal `from` of the host to method `to` of this view model, by name.
     QMetaObject::Connection connectHost(const char *from, const char *to);
-    void onStreamLost(const QString &reason);
+    // `failed`: the page or the engine gave up on it (an error answer, a broken stream), rather than
+    // waiting in vain for it; `shown`: what the user is told should it come to that (empty: what the
+    // stream did).
+    void onStreamLost(const QString &reason, bool failed = false, const QString &shown = {});
+    // A new stream for the channel: nothing of the last one's losses counts.
+    void forgetLosses();
     void onStreamBack();
     // The next attempt, if the user is watching; none while paused.
     void scheduleRetry();
@@ -365,6 +390,13 @@ private:
     int m_pageRequest = 0;
     int m_nextScriptId = 1;
     QHash<int, std::function<void(const QVariant &)>> m_pendingScripts;
+    // The stream now loaded has played (its page said so since it was loaded).
+    bool m_streamPlaying = false;
+    // The channel's stream has played since the channel was opened.
+    bool m_channelPlayed = false;
+    int m_lossesInRow = 0;
+    bool m_failed = false;
+    QString m_failureText;
     bool m_started = false;
     bool m_disposed = false;
 };
