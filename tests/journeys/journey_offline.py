@@ -29,10 +29,18 @@ def body(j):
     video = j.find("animation", root=j.find("document web", timeout=60), timeout=30)
     assert j.moving(video, within=30), "the channel does not play"
     j.service.stop()
-    j.wait(lambda: j.find_all("push button", "re:^(Нет сигнала|Переподключение…)$"), 60, "the lost signal said")
+    # Said on the status line while the controls show, over the picture once they have gone.
+    j.wait(lambda: j.find_all(None, "re:^(Нет сигнала|Переподключение…)$"), 60, "the lost signal said")
     j.screenshot("tv-no-signal")
     j.service.start()
-    j.wait(lambda: j.find_all("push button", "Онлайн"), 90, "the channel back on air by itself")
+
+    # The controls go by themselves after a while: called up (I, which loads nothing), they say
+    # when it is live again.
+    def live_said():
+        j.key("i")
+        return j.find_all("push button", "Онлайн")
+
+    j.wait(live_said, 90, "the channel back on air by itself")
     video = j.find("animation", root=j.find("document web", timeout=60), timeout=30)
     assert j.moving(video, within=30), "the channel does not play again"
     j.screenshot("tv-recovered")
