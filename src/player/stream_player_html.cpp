@@ -47,12 +47,22 @@ constexpr char16_t kScript[] = uR"JS(
   }
   function dataArrived() { lastProgressAt = Date.now(); }
 
+  // The player's pause holds (the application marks the video): no play of the page's own (a
+  // late autoplay, a start cut short by the pause and tried again) may undo it.
+  function held() {
+    try { return video.getAttribute('data-zyn-hold') === 'true'; } catch (e) { return false; }
+  }
+  function keepHeld() {
+    if (held() && !video.paused) { try { video.pause(); } catch (e) {} }
+  }
+
   function watch() {
+    keepHeld();
     var t = Number(video.currentTime);
     if (isNaN(t)) t = 0;
-    // A video that has played and is paused was paused by the player: no stall while it is, and
-    // the watch starts afresh when it plays on.
-    if (video.paused && everPlayed && !video.ended) {
+    // A video that has played and is paused, or is held, was paused by the player: no stall while
+    // it is, and the watch starts afresh when it plays on.
+    if (video.paused && (everPlayed || held()) && !video.ended) {
       lastTime = t;
       lastProgressAt = Date.now();
       return;
@@ -71,6 +81,7 @@ constexpr char16_t kScript[] = uR"JS(
   // it), not at the next look.
   video.addEventListener('timeupdate', watch);
   video.addEventListener('playing', function () {
+    keepHeld();
     everPlayed = true;
     lastProgressAt = Date.now();
     report('playing', '');
@@ -98,12 +109,16 @@ constexpr char16_t kScript[] = uR"JS(
   }
 
   function kick() {
+    if (held()) return;
     try {
       video.muted = true;
       var p = video.play();
       if (p && typeof p.then === 'function') {
-        p.then(applyAudio,
-               function () { video.muted = true; try { var q = video.play(); if (q && q.catch) q.catch(function () {}); } catch (e) {} });
+        p.then(applyAudio, function () {
+          if (held()) return;
+          video.muted = true;
+          try { var q = video.play(); if (q && q.catch) q.catch(function () {}); } catch (e) {}
+        });
       }
     } catch (e) {}
   }

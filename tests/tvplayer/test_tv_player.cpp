@@ -197,6 +197,32 @@ struct TvPlayerApp : AppFixture
         const auto m = QRegularExpression(QStringLiteral("[?&]utc=(\\d+)")).match(address);
         return m.hasMatch() ? m.captured(1).toLongLong() : -1;
     }
+    // The guide's row `index`, brought into the list's view and found once the list stands still:
+    // a row built ahead of the scroll (or still sliding) counts as visible without being on show,
+    // and a click at it would land elsewhere.
+    QQuickItem *guideRow(int index) const
+    {
+        QQuickItem *row = nullptr;
+        const bool found = QTest::qWaitFor(
+            [&] {
+                QQuickItem *list = named(QStringLiteral("epgList"));
+                if (!list || list->property("moving").toBool())
+                    return false;
+                for (QQuickItem *r : findAllNamed(list, QStringLiteral("epgRow")))
+                    if (r->property("index").toInt() == index && r->isVisible()) {
+                        const QRectF shown = list->mapRectToScene(QRectF(0, 0, list->width(), list->height()));
+                        if (shown.contains(r->mapRectToScene(QRectF(0, 0, r->width(), r->height())))) {
+                            row = r;
+                            return true;
+                        }
+                    }
+                QMetaObject::invokeMethod(
+                    list, "positionViewAtIndex", Q_ARG(int, index), Q_ARG(int, 4 /* ListView.Contain */));
+                return false;
+            },
+            kTimeout);
+        return found ? row : nullptr;
+    }
     bool streamRequested(qint64 utc) const
     {
         const std::string needle = "utc=" + std::to_string(utc);
@@ -388,13 +414,8 @@ private Q_SLOTS:
         QTRY_VERIFY(h.named(QStringLiteral("epgList")));
         const int selected = vm->_selectedProgramIndex();
         QVERIFY(selected >= 1);
-        QQuickItem *rowItem = nullptr;
-        QTRY_VERIFY([&] {
-            for (QQuickItem *r : findAllNamed(h.named(QStringLiteral("epgList")), QStringLiteral("epgRow")))
-                if (r->property("index").toInt() == selected - 1 && r->isVisible())
-                    rowItem = r;
-            return rowItem != nullptr;
-        }());
+        QQuickItem *rowItem = h.guideRow(selected - 1);
+        QVERIFY(rowItem);
         const TvProgram past = vm->programsValue().at(selected - 1).value<TvProgram>();
         QVERIFY(!past.jumpto.isEmpty());
         h.click(rowItem);
@@ -445,13 +466,8 @@ private Q_SLOTS:
         QVERIFY(vm->shownChannel()->current.has_value());
         const int onAir = vm->_futureStartIndex() - 1;
         QCOMPARE(vm->programsValue().at(onAir).value<TvProgram>(), *vm->shownChannel()->current);
-        QQuickItem *onAirRow = nullptr;
-        QTRY_VERIFY([&] {
-            for (QQuickItem *r : findAllNamed(h.named(QStringLiteral("epgList")), QStringLiteral("epgRow")))
-                if (r->property("index").toInt() == onAir && r->isVisible())
-                    onAirRow = r;
-            return onAirRow != nullptr;
-        }());
+        QQuickItem *onAirRow = h.guideRow(onAir);
+        QVERIFY(onAirRow);
         h.click(onAirRow);
         QTRY_COMPARE(vm->currentUrl(), live);
         QCOMPARE(vm->offset(), 0);
@@ -708,6 +724,8 @@ private Q_SLOTS:
         h.press(Qt::Key_Enter);
         QCOMPARE(vm->currentUrl(), live);
         QCOMPARE(vm->_statusText(), QStringLiteral("Онлайн"));
+        // The live page, not the one it replaces, is the one that plays.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.pageShows(QStringLiteral("utc=")), kTimeout);
         QVERIFY2(h.playing(), "live again, the channel does not play");
 
         // Rewound while paused: the page of the new moment stays paused too; resumed, it plays.

@@ -223,6 +223,37 @@ private Q_SLOTS:
         QCOMPARE(seen.join(QString()), reports);
     }
 
+    // The player's pause marks the video held: a start of the page's own cut short by it is not
+    // tried again, a later one waits, a video that starts all the same is paused at once, and the
+    // hold is no stall however long; the mark gone, the page starts the video again. Unheld, a
+    // start cut short is tried again, as the browser may refuse a start with sound.
+    void theHoldKeepsThePause()
+    {
+        QJSEngine js;
+        QVERIFY(!js.evaluate(QString::fromUtf8(kFakePage)).isError());
+        QVERIFY(
+            !js.evaluate(QStringLiteral("var Hls = FakeHls; var attrs = {}; var cutShort = null; video.paused = true;"
+                                        "window.chrome = {webview: {postMessage: function (m) { posted.push(m); }}};"
+                                        "video.getAttribute = function (n) { return n in attrs ? attrs[n] : null; };"
+                                        "video.pause = function () { this.paused = true; };"
+                                        "video.play = function () { this.plays++; this.paused = false;"
+                                        " return { then: function (ok, fail) { cutShort = fail; } }; };"))
+                 .isError());
+        const QJSValue run = js.evaluate(inlineScript(buildInAppStreamPlayerHtml(kH + "/v.m3u8", kLibrary, 1)));
+        QVERIFY2(!run.isError(), qPrintable(run.toString()));
+        const auto eval = [&js](const char *script) { return js.evaluate(QString::fromLatin1(script)).toString(); };
+        QCOMPARE(eval("listeners['hls:parsed'](); video.plays"), QStringLiteral("1"));
+        QCOMPARE(eval("cutShort(); video.plays"), QStringLiteral("2"));
+        QCOMPARE(eval("attrs['data-zyn-hold'] = 'true'; video.pause(); cutShort(); video.plays + ' ' + video.paused"),
+            QStringLiteral("2 true"));
+        QCOMPARE(eval("listeners['hls:parsed'](); video.plays"), QStringLiteral("2"));
+        QCOMPARE(eval("video.paused = false; listeners['video:playing'](); video.paused"), QStringLiteral("true"));
+        QCOMPARE(eval("video.paused = false; advance(500); video.paused"), QStringLiteral("true"));
+        QCOMPARE(eval("posted.length = 0; advance(60000); posted.length"), QStringLiteral("0"));
+        QCOMPARE(eval("delete attrs['data-zyn-hold']; listeners['hls:parsed'](); video.plays + ' ' + video.paused"),
+            QStringLiteral("3 false"));
+    }
+
     // The sound the player keeps goes with the page on the video's attributes: playback starts
     // muted and is then heard at that level (or kept silent while muted); without it, at full
     // level and heard, as before. A playback the browser refuses stays muted; the attributes the

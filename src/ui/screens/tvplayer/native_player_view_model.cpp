@@ -50,9 +50,13 @@ QString twoDigits(qint64 n)
 
 // The stream page's video paused, or played on; each answers whether the video is paused now (null
 // without a video). Run in the application's script world of the page: it shares the page's DOM.
+// The pause marks the video held, which the stream page keeps to (its own starts wait); the play
+// takes the mark away first.
 constexpr auto kPausePageScript = "(function(){var v=document.getElementById('player');if(!v)return null;"
+                                  "v.setAttribute('data-zyn-hold','true');"
                                   "try{v.pause();}catch(e){}return v.paused;})()";
 constexpr auto kPlayPageScript = "(function(){var v=document.getElementById('player');if(!v)return null;"
+                                 "v.removeAttribute('data-zyn-hold');"
                                  "try{var p=v.play();if(p&&p.catch)p.catch(function(){});}catch(e){}"
                                  "return v.paused;})()";
 
