@@ -130,9 +130,9 @@ void DesktopNotifier::askCapabilities()
         m_serverName = reply.service();
         m_actions = capabilities.contains(QStringLiteral("actions"));
         m_markup = capabilities.contains(QStringLiteral("body-markup"));
-        if (m_loggedAbsent || m_server != Server::Present)
-            qCInfo(lcPlatform).noquote() << "DesktopNotifier: the notification server answers; actions "
-                    + (m_actions ? QStringLiteral("shown") : QStringLiteral("not shown"));
+        // Asked once per server: one line each time one is found.
+        qCInfo(lcPlatform).noquote() << "DesktopNotifier: the notification server answers; actions "
+                + (m_actions ? QStringLiteral("shown") : QStringLiteral("not shown"));
         m_loggedAbsent = false;
         setServer(Server::Present);
         for (Posting &posting : waiting)

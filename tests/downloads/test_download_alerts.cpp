@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 using namespace zyn;
 
 namespace {
@@ -59,12 +61,13 @@ struct AlertsEdges
     AnsweringDialog dialog;
     RecordingRevealer revealer;
     NotificationServerStandIn server;
+    DesktopNotifier desktopNotifier; // the real one, to the server on the test's bus
 };
 
 struct AlertsApp : AlertsEdges, AppFixture
 {
     AlertsApp()
-        : AppFixture({.edges = {.saveDialog = &dialog, .revealer = &revealer}})
+        : AppFixture({.edges = {.saveDialog = &dialog, .revealer = &revealer, .notifier = &desktopNotifier}})
     { }
 
     [[nodiscard]] QString file(const QString &name) const { return home().filePath(name); }
@@ -95,20 +98,27 @@ struct AlertsApp : AlertsEdges, AppFixture
     // server has it, it has everything the application posted before.
     [[nodiscard]] bool settled()
     {
-        const int before = int(server.calls.size());
-        composition->notifier()->post({.summary = QStringLiteral("Отметка")});
-        return QTest::qWaitFor([&] { return server.calls.size() > before; }, 10000)
-            && server.calls.last().summary == u"Отметка";
+        const QString mark = QStringLiteral("Отметка %1").arg(++m_marks);
+        composition->notifier()->post({.summary = mark});
+        return QTest::qWaitFor(
+            [&] {
+                return std::any_of(server.calls.cbegin(), server.calls.cend(),
+                    [&](const NotificationServerStandIn::Call &call) { return call.summary == mark; });
+            },
+            10000);
     }
     // The summaries the server got, the test's own marks left out.
     [[nodiscard]] QStringList summaries() const
     {
         QStringList out;
         for (const auto &call : std::as_const(server.calls))
-            if (call.summary != u"Отметка")
+            if (!call.summary.startsWith(u"Отметка "))
                 out << call.summary;
         return out;
     }
+
+private:
+    int m_marks = 0;
 };
 
 } // namespace
