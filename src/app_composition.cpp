@@ -5,12 +5,15 @@
 #include "core/logging.h"
 #include "data/app_paths.h"
 #include "data/db/app_database.h"
+#include "data/downloads/download_alerts.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/repository/main_repository.h"
 #include "platform/connectivity.h"
+#include "platform/desktop_notifier.h"
 #include "platform/file_reveal.h"
 #include "platform/media_session.h"
 #include "platform/save_dialog.h"
+#include "platform/single_instance.h"
 #include "platform/url_launcher.h"
 #include "update/install_kind.h"
 #include "web/web_environment.h"
@@ -48,6 +51,7 @@ void AppComposition::tearDown()
             break;
     }
     // Reverse start-up order: each part goes while what it uses is still there.
+    m_downloadAlerts.reset();
     m_app.reset();
     m_downloads.reset();
     m_appViewModel.reset();
@@ -57,6 +61,7 @@ void AppComposition::tearDown()
     m_preferences.reset();
     m_web.reset();
     m_mediaSession.reset();
+    m_notifier.reset();
     m_connectivity.reset();
     m_urlLauncher.reset();
     m_revealer.reset();
@@ -180,6 +185,22 @@ bool AppComposition::build(QString *error)
         .exitApplication = edges.exitApplication,
         // Browser hosts built in the application's engine find its environment there.
         .engineMade = [web = m_web.get()](QQmlEngine *engine) { web->attachTo(engine); }});
+
+    // Reaches the session bus only when a first notification is posted.
+    if (!edges.notifier)
+        edges.notifier = (m_notifier = std::make_unique<DesktopNotifier>()).get();
+    m_edges = edges;
+    if (m_downloads) {
+        m_downloadAlerts = std::make_unique<DownloadAlerts>(m_downloads.get(), edges.notifier, edges.revealer);
+        // "Смотреть": the downloads screen, where the entry plays.
+        QObject::connect(m_downloadAlerts.get(), &DownloadAlerts::watchRequested, m_app.get(),
+            [app = m_app.get()](const QString &, const QString &, const QString &activationToken) {
+                if (app->window())
+                    bringToFront(app->window(), activationToken);
+                if (app->router()->currentPage().screen != u"DownloadsScreen")
+                    app->router()->navigateAppDrawerDestination(Destination::Downloads);
+            });
+    }
     return true;
 }
 

@@ -17,6 +17,8 @@ namespace zyn {
 
 class AppDatabase;
 class Connectivity;
+class DesktopNotifier;
+class DownloadAlerts;
 class FileRevealer;
 class MainRepository;
 class MediaSession;
@@ -32,7 +34,7 @@ class ZynApp;
 //
 // Order: the SQLite library, the browser environment (profile folder "webview" in the root folder,
 // the trusted CA, the hosts' settings), preferences, database, network access, repository,
-// application state, download manager with its list loaded, ZynApp.
+// application state, download manager with its list loaded, ZynApp, the downloads' notifications.
 class AppComposition
 {
 public:
@@ -43,6 +45,7 @@ public:
         UrlLauncher *urlLauncher = nullptr;
         Connectivity *connectivity = nullptr;
         FileRevealer *revealer = nullptr;
+        DesktopNotifier *notifier = nullptr;
         std::function<void()> exitApplication; // after an update's hand-over; none: the process exits
     };
 
@@ -97,6 +100,9 @@ public:
     [[nodiscard]] MovieDownloadManager *downloads() const { return m_downloads.get(); }
     [[nodiscard]] ZynApp *app() const { return m_app.get(); }
     [[nodiscard]] MediaSession *mediaSession() const { return m_mediaSession.get(); }
+    // The desktop notifications, and the downloads' (none without the downloads).
+    [[nodiscard]] DesktopNotifier *notifier() const { return m_edges.notifier; }
+    [[nodiscard]] DownloadAlerts *downloadAlerts() const { return m_downloadAlerts.get(); }
 
 private:
     void tearDown();
@@ -110,6 +116,9 @@ private:
     std::unique_ptr<UrlLauncher> m_urlLauncher;
     std::unique_ptr<Connectivity> m_connectivity;
     std::unique_ptr<MediaSession> m_mediaSession;
+    std::unique_ptr<DesktopNotifier> m_notifier;
+    // The edges in use: the options' own, else this platform's above.
+    Edges m_edges;
     // In start-up order.
     std::unique_ptr<WebEnvironment> m_web;
     std::unique_ptr<Preferences> m_preferences;
@@ -119,6 +128,7 @@ private:
     std::unique_ptr<AppViewModel> m_appViewModel;
     std::unique_ptr<MovieDownloadManager> m_downloads;
     std::unique_ptr<ZynApp> m_app;
+    std::unique_ptr<DownloadAlerts> m_downloadAlerts;
 };
 
 } // namespace zyn

@@ -7,7 +7,8 @@ by role and accessible name, pressed through their accessible action or clicked 
 texts are read from the tree, and keys are typed on the X keyboard. Nothing of the platform is
 replaced inside the application: the Qt file dialog is the real one, the URL launcher runs the
 `xdg-open` found first on PATH (here a recorder), the file revealer talks to whatever owns
-org.freedesktop.FileManager1 on the session bus (here a recorder too).
+org.freedesktop.FileManager1 on the session bus (here a recorder too), and so do the desktop
+notifications with org.freedesktop.Notifications (a recorder that draws actions).
 """
 
 import json
@@ -337,6 +338,7 @@ class Journey:
         self.shots = 0
         self.launcher_log = os.path.join(self.workdir, "xdg-open.log")
         self.revealer_log = os.path.join(self.workdir, "file-manager.log")
+        self.notifications_log = os.path.join(self.workdir, "notifications.log")
 
     # --- the world -------------------------------------------------------------------------
 
@@ -389,6 +391,10 @@ class Journey:
             ["/usr/bin/python3", os.path.join(HERE, "file_manager_recorder.py"), self.revealer_log],
             stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.workdir, "file-manager.err"), "w")))
         _wait(lambda: os.path.exists(self.revealer_log), 20, "the file manager stand-in on the session bus")
+        self.desktop.processes.append(subprocess.Popen(
+            ["/usr/bin/python3", os.path.join(HERE, "notification_recorder.py"), self.notifications_log],
+            stdout=subprocess.DEVNULL, stderr=open(os.path.join(self.workdir, "notifications.err"), "w")))
+        _wait(lambda: os.path.exists(self.notifications_log), 20, "the notification server stand-in on the session bus")
 
     def app_environment(self):
         env = dict(os.environ)
@@ -723,6 +729,17 @@ class Journey:
     def revealer_calls(self):
         with open(self.revealer_log) as f:
             return [json.loads(line) for line in f if line.strip()]
+
+    def notifications(self):
+        """What the application asked the desktop's notification server to show, in order."""
+        with open(self.notifications_log) as f:
+            return [json.loads(line) for line in f if line.strip()]
+
+    def press_notification(self, notification_id, key):
+        """The user presses the action `key` of a notification on show."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.Notifications",
+                        "/org/freedesktop/Notifications", "io.github.zyn.tests.NotificationRecorder.Press",
+                        f"uint32:{notification_id}", f"string:{key}"], check=True, capture_output=True)
 
     def elapsed(self):
         return time.monotonic() - self.started

@@ -160,6 +160,8 @@ void AppFixture::build()
         edges.urlLauncher = &launcher;
     if (!edges.connectivity)
         edges.connectivity = &connectivity;
+    if (!edges.notifier)
+        edges.notifier = &notifier;
     composition = zyn::AppComposition::create({.config = config,
                                                   .rootDir = rootDir(),
                                                   .preferences = storeOptions(),

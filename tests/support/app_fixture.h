@@ -2,15 +2,16 @@
 
 // The application as the UI tests drive it: the stand-in service started in-process (or none), the
 // application's composition over a private home with fresh preferences, a recording URL launcher
-// and a fixed answer to "offline?", the root view in a window, and what a user does there: open a
-// route, find what a screen shows, click, type, and keep screenshots as test artefacts. A suite
-// derives from AppFixture for the few helpers only it needs.
+// and notifier and a fixed answer to "offline?", the root view in a window, and what a user does
+// there: open a route, find what a screen shows, click, type, and keep screenshots as test
+// artefacts. A suite derives from AppFixture for the few helpers only it needs.
 
 #include "../api/demo_env.h"
 
 #include "app.h"
 #include "app_composition.h"
 #include "platform/connectivity.h"
+#include "platform/desktop_notifier.h"
 #include "platform/url_launcher.h"
 #include "ui/components/screen_view_model.h"
 
@@ -53,6 +54,35 @@ public:
     }
 };
 
+// Shows nothing on the desktop: records every notification posted, with who posted it and what
+// it runs when an action is picked (press() picks one, as the user would).
+class RecordingNotifier : public zyn::DesktopNotifier
+{
+public:
+    struct Posted
+    {
+        Notification notification;
+        QPointer<QObject> context;
+        bool hasContext = false;
+        ActionHandler onAction;
+    };
+    QList<Posted> posted;
+    void post(const Notification &notification, QObject *context, ActionHandler onAction) override
+    {
+        posted.append({notification, context, context != nullptr, std::move(onAction)});
+    }
+    // Picks the action `key` of the posted notification `index`; false when it has no handler or
+    // its poster is gone.
+    bool press(int index, const QString &key, const QString &activationToken = {}) const
+    {
+        const Posted &p = posted.at(index);
+        if (!p.onAction || (p.hasContext && !p.context))
+            return false;
+        p.onAction(key, activationToken);
+        return true;
+    }
+};
+
 // An item by object name, through the visual tree (delegates and loaded items have no QObject
 // parent there) and the object tree (popups). The browser engine's own views are not searched.
 [[nodiscard]] QQuickItem *findNamed(QObject *root, const QString &name);
@@ -85,7 +115,8 @@ public:
         std::chrono::milliseconds firstRetryDelay = zyn::ScreenViewModel::kFirstRetryDelay;
         std::chrono::milliseconds lastRetryDelay = zyn::ScreenViewModel::kLastRetryDelay;
         // Edges a suite answers itself (save dialog, file revealer, the application's exit). The
-        // URL launcher and the connectivity are the fixture's own unless given here.
+        // URL launcher, the connectivity and the notifications are the fixture's own unless given
+        // here.
         zyn::AppComposition::Edges edges;
         // Runs once the private home (and the stand-in) exist, before the composition is built:
         // files a returning user has, or a configuration of the suite's own (`config`).
@@ -155,6 +186,7 @@ public:
     zyn::AppConfig config; // what the composition is built with
     RecordingLauncher launcher;
     FixedConnectivity connectivity;
+    RecordingNotifier notifier;
     std::unique_ptr<zyn::AppComposition> composition;
     zyn::ZynApp *app = nullptr;
 
