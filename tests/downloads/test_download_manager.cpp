@@ -582,6 +582,33 @@ private Q_SLOTS:
         QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(small)));
     }
 
+    // Two downloads to two new files run side by side: neither final file exists yet, and they are
+    // not the same file for that.
+    void twoDownloadsToNewFilesRunSideBySide()
+    {
+        TempHome home;
+        AnsweringDialog dialog;
+        auto m = manager(home, &dialog);
+        fault({.gate = "sideBySide", .times = 2});
+        const std::string small = makeBlob(300 * 1024);
+        auto first = request();
+        first.url = QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads))
+            + QStringLiteral("/files/blob?size=%1").arg(small.size());
+        dialog.answer = home.filePath(QStringLiteral("one.mp4"));
+        const auto a = zyn::waitFor(m->startWithSaveDialog(first));
+        auto second = first;
+        second.movieId = QStringLiteral("202");
+        dialog.answer = home.filePath(QStringLiteral("two.mp4"));
+        const auto b = zyn::waitFor(m->startWithSaveDialog(second));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->heldAt("sideBySide"), 2, 20000);
+        m_service->openGate("sideBySide");
+        for (const auto &e : {a, b}) {
+            const auto done = waitEnd(*m, e->id);
+            QCOMPARE(done.status, DownloadStatus::completed);
+            QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(small)));
+        }
+    }
+
     // Started again right after a cancel, while the old transfer may still be winding down: the new
     // one waits for it without blocking, and continues exactly where it stopped.
     void restartRightAfterCancelResumes()

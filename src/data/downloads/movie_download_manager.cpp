@@ -46,6 +46,17 @@ QString originOf(const QString &referer)
     return origin;
 }
 
+// Whether two paths name one file. QFileInfo's own comparison holds any two files that do not
+// exist (yet) for the same: a download's final file does not exist until it is done.
+bool samePath(const QString &a, const QString &b)
+{
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa == fb; // through links
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
 } // namespace
 
 // What the UI thread knows of one transfer; the bytes themselves move on the transfer's worker.
@@ -342,7 +353,7 @@ QCoro::Task<> MovieDownloadManager::runDownload(QString id, std::optional<qint64
 
     // One writer per file: a second entry choosing a file that another is downloading is refused.
     for (const auto &other : std::as_const(m_running)) {
-        if (other->id != id && QFileInfo(other->savePath) == QFileInfo(start.savePath)) {
+        if (other->id != id && samePath(other->savePath, start.savePath)) {
             qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + start.savePath + " is being written by "
                     + other->id + "; the download " + id + " is not started";
             if (m_transfers.value(id) == t)
@@ -558,7 +569,7 @@ QCoro::Task<> MovieDownloadManager::remove(QString id)
         co_return;
     // A file another entry now writes or owns (the same choice made again) is not this entry's to delete.
     for (const DownloadEntry &e : std::as_const(m_entries))
-        if (QFileInfo(e.savePath) == QFileInfo(current->savePath))
+        if (samePath(e.savePath, current->savePath))
             co_return;
     // A finished file goes to the desktop's trash, so a mistaken click loses nothing; a partial one
     // is of no use to anyone and is simply removed.
