@@ -144,7 +144,8 @@ bool AppComposition::build(QString *error)
             = std::make_unique<MovieDownloadManager>(MovieDownloadManager::Services {.saveDialog = edges.saveDialog,
                 .revealer = edges.revealer,
                 .listFile = root.filePath(QStringLiteral("downloads.json")),
-                .trustedCaFile = config.trustedCaFile});
+                .trustedCaFile = config.trustedCaFile,
+                .preferences = m_preferences.get()});
         zyn::waitFor(m_downloads->ensureLoaded());
         done("downloads");
     }

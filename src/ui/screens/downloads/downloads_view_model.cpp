@@ -1,6 +1,7 @@
 #include "downloads_view_model.h"
 
 #include "app.h"
+#include "core/byte_sizes.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/dto/movie_dto.h"
 
@@ -199,6 +200,10 @@ QString DownloadsViewModel::statusLabel(const DownloadEntry &e)
         return QStringLiteral("Ошибка");
     case DownloadStatus::canceled:
         return QStringLiteral("Отменено");
+    case DownloadStatus::paused:
+        return QStringLiteral("Приостановлено");
+    case DownloadStatus::queued:
+        return QStringLiteral("В очереди");
     }
     return {};
 }
@@ -219,16 +224,7 @@ QString DownloadsViewModel::statusLine(const DownloadEntry &e)
 
 QString DownloadsViewModel::fmtBytes(qint64 n)
 {
-    constexpr qint64 kb = 1024;
-    constexpr qint64 mb = kb * 1024;
-    constexpr qint64 gb = mb * 1024;
-    if (n < kb)
-        return QString::number(n) + QStringLiteral(" B");
-    if (n < mb)
-        return QString::number(double(n) / kb, 'f', 1) + QStringLiteral(" KB");
-    if (n < gb)
-        return QString::number(double(n) / mb, 'f', 1) + QStringLiteral(" MB");
-    return QString::number(double(n) / gb, 'f', 2) + QStringLiteral(" GB");
+    return formatBytes(n);
 }
 
 QString DownloadsViewModel::fmtSpeed(double bytesPerSecond)
