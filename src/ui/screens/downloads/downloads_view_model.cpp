@@ -7,6 +7,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zyn {
@@ -42,6 +43,18 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return r.statusLine;
     case ErrorTextRole:
         return r.errorText;
+    case ActiveRole:
+        return r.active;
+    case PausableRole:
+        return r.pausable;
+    case ResumableRole:
+        return r.resumable;
+    case RetryableRole:
+        return r.retryable;
+    case StartableRole:
+        return r.startable;
+    case TimeLeftRole:
+        return r.timeLeft;
     default:
         return {};
     }
@@ -59,6 +72,12 @@ QHash<int, QByteArray> DownloadListModel::roleNames() const
         {ProgressRole, "progress"},
         {StatusLineRole, "statusLine"},
         {ErrorTextRole, "errorText"},
+        {ActiveRole, "active"},
+        {PausableRole, "pausable"},
+        {ResumableRole, "resumable"},
+        {RetryableRole, "retryable"},
+        {StartableRole, "startable"},
+        {TimeLeftRole, "timeLeft"},
     };
 }
 
@@ -75,6 +94,12 @@ DownloadListModel::Row DownloadListModel::rowFor(const DownloadEntry &e)
     r.statusLine = DownloadsViewModel::statusLine(e);
     if (!r.downloading && e.error && !e.error->isEmpty())
         r.errorText = *e.error;
+    r.active = r.downloading || e.status == DownloadStatus::queued;
+    r.pausable = r.active;
+    r.resumable = e.status == DownloadStatus::paused;
+    r.retryable = e.status == DownloadStatus::failed || e.status == DownloadStatus::canceled;
+    r.startable = e.status == DownloadStatus::queued;
+    r.timeLeft = DownloadsViewModel::timeLeft(e);
     return r;
 }
 
@@ -148,8 +173,16 @@ bool DownloadsViewModel::attach(ZynApp &app)
 
 void DownloadsViewModel::refresh()
 {
-    if (m_downloads)
-        m_model.setEntries(m_downloads->entries());
+    if (!m_downloads)
+        return;
+    const QList<DownloadEntry> entries = m_downloads->entries();
+    m_model.setEntries(entries);
+    const bool completed = std::any_of(
+        entries.cbegin(), entries.cend(), [](const DownloadEntry &e) { return e.status == DownloadStatus::completed; });
+    if (completed != m_hasCompleted) {
+        m_hasCompleted = completed;
+        Q_EMIT hasCompletedChanged();
+    }
 }
 
 void DownloadsViewModel::start()
@@ -185,6 +218,30 @@ void DownloadsViewModel::reveal(const QString &id)
 {
     if (m_downloads)
         m_downloads->revealInExplorer(id);
+}
+
+void DownloadsViewModel::pause(const QString &id)
+{
+    if (m_downloads)
+        m_downloads->pause(id);
+}
+
+void DownloadsViewModel::resume(const QString &id)
+{
+    if (m_downloads)
+        m_downloads->resume(id);
+}
+
+void DownloadsViewModel::startNow(const QString &id)
+{
+    if (m_downloads)
+        m_downloads->startNow(id);
+}
+
+void DownloadsViewModel::clearFinished()
+{
+    if (m_downloads)
+        m_downloads->clearFinished();
 }
 
 QString DownloadsViewModel::statusLabel(const DownloadEntry &e)
@@ -225,6 +282,31 @@ QString DownloadsViewModel::statusLine(const DownloadEntry &e)
 QString DownloadsViewModel::fmtBytes(qint64 n)
 {
     return formatBytes(n);
+}
+
+QString DownloadsViewModel::timeLeft(const DownloadEntry &e)
+{
+    if (e.status != DownloadStatus::downloading || e.totalBytes < 1 || !(e.speedBps > 0))
+        return {};
+    const qint64 missing = e.totalBytes - e.bytesReceived;
+    if (missing <= 0)
+        return {};
+    const double seconds = std::ceil(double(missing) / e.speedBps);
+    // Beyond a year a figure says nothing more than "very long".
+    return QStringLiteral("осталось ") + fmtDuration(qint64(std::min(seconds, 366.0 * 24 * 3600)));
+}
+
+QString DownloadsViewModel::fmtDuration(qint64 seconds)
+{
+    if (seconds < 60)
+        return QString::number(std::max<qint64>(seconds, 1)) + QStringLiteral(" с");
+    const qint64 minutes = (seconds + 59) / 60;
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" мин");
+    const qint64 hours = minutes / 60;
+    const qint64 rest = minutes % 60;
+    return rest == 0 ? QString::number(hours) + QStringLiteral(" ч")
+                     : QString::number(hours) + QStringLiteral(" ч ") + QString::number(rest) + QStringLiteral(" мин");
 }
 
 QString DownloadsViewModel::fmtSpeed(double bytesPerSecond)
