@@ -163,6 +163,7 @@ bool AppComposition::build(QString *error)
         .urlLauncher = edges.urlLauncher,
         .connectivity = edges.connectivity,
         .mediaSession = m_mediaSession.get(),
+        .quitConfirmation = edges.quitConfirmation,
         .faqPageUrl = config.faqPageUrl,
         .siteHost = config.siteHost,
         .adApiRoot = config.adApiRoot,

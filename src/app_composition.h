@@ -21,6 +21,7 @@ class FileRevealer;
 class MainRepository;
 class MediaSession;
 class MovieDownloadManager;
+class QuitConfirmation;
 class SaveDialog;
 class UrlLauncher;
 class WebEnvironment;
@@ -43,6 +44,8 @@ public:
         UrlLauncher *urlLauncher = nullptr;
         Connectivity *connectivity = nullptr;
         FileRevealer *revealer = nullptr;
+        // Asked before the window closes while downloads run; none: the application's own dialog.
+        QuitConfirmation *quitConfirmation = nullptr;
         std::function<void()> exitApplication; // after an update's hand-over; none: the process exits
     };
 

@@ -1,13 +1,16 @@
 // The transfer controls as the user meets them, in the real root view over the real download
 // manager, its list file and the stand-in service: a card's pause, resume, retry and "Начать
 // сейчас", its time left, the unknown-size line and bar, "Очистить завершённые", the drawer's count
-// of active downloads and the download settings.
+// of active downloads, the download settings, and the question before quitting while downloads run
+// (answered here as the platform edge it is, and through the application's own dialog).
 #include "app_fixture.h"
 
 #include "data/downloads/movie_download_manager.h"
 #include "data/prefs/preferences.h"
 #include "navigation/destination.h"
+#include "platform/quit_confirmation.h"
 #include "platform/save_dialog.h"
+#include "ui/components/quit_guard.h"
 #include "ui/screens/downloads/downloads_view_model.h"
 
 #include "test_files.h"
@@ -26,6 +29,19 @@ public:
     QCoro::Task<std::optional<QString>> askSavePath(QString, QString) override
     {
         co_return std::optional<QString>(answer);
+    }
+};
+
+// The test's answer to the question before quitting, and what the question said.
+class AnsweringQuit : public QuitConfirmation
+{
+public:
+    bool answer = false;
+    QStringList asked;
+    QCoro::Task<bool> confirmQuit(QString text) override
+    {
+        asked.append(text);
+        co_return answer;
     }
 };
 
@@ -53,16 +69,19 @@ DownloadEntry entry(DownloadStatus status, qint64 received, qint64 total, double
 struct Edges
 {
     AnsweringDialog dialog;
+    AnsweringQuit quit;
 };
 
-// The composition over a private root folder, with the save dialog answered here.
+// The composition over a private root folder, with the save dialog answered here and, unless
+// `ownQuitDialog`, the question before quitting too.
 struct CardsApp : Edges, AppFixture
 {
-    explicit CardsApp(const std::function<QString(AppFixture &)> &makeList = {})
-        : AppFixture({.edges = {.saveDialog = &dialog}, .beforeBuild = [makeList](AppFixture &f) {
-                          if (makeList)
-                              writeFile(f.home().filePath(QStringLiteral("root/downloads.json")), makeList(f).toUtf8());
-                      }})
+    explicit CardsApp(const std::function<QString(AppFixture &)> &makeList = {}, bool ownQuitDialog = false)
+        : AppFixture({.edges = {.saveDialog = &dialog, .quitConfirmation = ownQuitDialog ? nullptr : &quit},
+            .beforeBuild = [makeList](AppFixture &f) {
+                if (makeList)
+                    writeFile(f.home().filePath(QStringLiteral("root/downloads.json")), makeList(f).toUtf8());
+            }})
     { }
 
     [[nodiscard]] QString file(const QString &name) const { return home().filePath(name); }
@@ -119,6 +138,14 @@ struct CardsApp : Edges, AppFixture
                 out << QString::fromLatin1(name);
         return out;
     }
+    // A control of the question on show (the screen under it has controls of the same names).
+    [[nodiscard]] QQuickItem *inQuestion(const QString &name) const
+    {
+        for (QQuickItem *up = named(QStringLiteral("confirmTitle")); up; up = up->parentItem())
+            if (QQuickItem *found = findNamed(up, name))
+                return found;
+        return nullptr;
+    }
     [[nodiscard]] DownloadStatus statusOf(const QString &id) const
     {
         const auto e = app->downloads()->findById(id);
@@ -150,6 +177,12 @@ class TestDownloadCards : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    void initTestCase()
+    {
+        // A test closes the application's window; the test run goes on.
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+
     // --- The texts and what each state offers ---
 
     void statusLineOfTheNewStates_data()
@@ -459,6 +492,103 @@ private Q_SLOTS:
         QVERIFY(!h.app->downloads()->resumesOnStart());
         QVERIFY(settlePictures(h.screen()));
         h.screenshot(QStringLiteral("settings_downloads.png"));
+    }
+
+    // --- The question before quitting ---
+
+    // Without downloads under way the window closes at once; with one, the question comes first:
+    // "stay" keeps everything going, "quit" stops the transfer with its part recorded, and the next
+    // start goes on with it by itself.
+    void quittingWhileDownloadingAsksFirst()
+    {
+        CardsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.openDownloads();
+        QVERIFY(w);
+        const qint64 size = 3 * 1024 * 1024;
+        h.fault({.trickleBytesPerSecond = 400 * 1024, .times = 1});
+        const auto e = h.start(QStringLiteral("Долгий"), size, QStringLiteral("Загрузки/Долгий.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->downloads()->findById(e->id)->bytesReceived > 100 * 1024, 20000);
+
+        h.quit.answer = false;
+        QVERIFY(!w->close());
+        QTRY_COMPARE(h.quit.asked.size(), 1);
+        QVERIFY(h.quit.asked[0].startsWith(QStringLiteral("Загрузки будут приостановлены")));
+        QVERIFY(h.quit.asked[0].contains(QStringLiteral("продолжатся при следующем запуске")));
+        QVERIFY(w->isVisible());
+        const qint64 then = h.app->downloads()->findById(e->id)->bytesReceived;
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->downloads()->findById(e->id)->bytesReceived > then, 20000); // still going
+
+        h.quit.answer = true;
+        w->close();
+        QTRY_COMPARE(h.quit.asked.size(), 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 20000);
+        const DownloadEntry left = *h.app->downloads()->findById(e->id);
+        QCOMPARE(left.status, DownloadStatus::downloading);
+        const qint64 part = QFileInfo(e->partPath()).size();
+        QCOMPARE(left.bytesReceived, part);
+        QVERIFY(part > 0 && part < size);
+
+        h.demo.service->clearRequests();
+        h.restart();
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QTRY_VERIFY_WITH_TIMEOUT(h.statusOf(e->id) == DownloadStatus::completed, 30000);
+        QCOMPARE(sha(readFile(e->savePath)), sha(blob(size)));
+        QCOMPARE(h.demo.service->requests().at(0).header("Range"), "bytes=" + std::to_string(part) + "-");
+    }
+
+    void quittingWithNothingRunningAsksNothing()
+    {
+        CardsApp h;
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.run();
+        QVERIFY(w);
+        QVERIFY(w->close());
+        QVERIFY(h.quit.asked.isEmpty());
+        QVERIFY(!w->isVisible());
+    }
+
+    // The application's own question: the shared dialog in its window; "Отмена" stays, "Выйти" quits.
+    void theApplicationsOwnQuestion()
+    {
+        CardsApp h({}, true);
+        QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
+        QQuickWindow *w = h.openDownloads();
+        QVERIFY(w);
+        h.fault({.trickleBytesPerSecond = 200 * 1024, .times = 1});
+        const auto e = h.start(QStringLiteral("Долгий"), 3 * 1024 * 1024, QStringLiteral("Загрузки/Долгий.mp4"));
+        QTRY_VERIFY_WITH_TIMEOUT(h.app->downloads()->findById(e->id)->bytesReceived > 0, 20000);
+        h.preferences()->setResumeDownloadsOnStart(false);
+
+        w->close();
+        QTRY_VERIFY(h.shows(QStringLiteral("confirmTitle")));
+        QCOMPARE(h.textOf(QStringLiteral("confirmTitle")), QStringLiteral("Выйти из ZYN?"));
+        QCOMPARE(h.textOf(QStringLiteral("confirmText")), QuitGuard::questionText(false));
+        QVERIFY(h.textOf(QStringLiteral("confirmText")).startsWith(QStringLiteral("Загрузки будут приостановлены")));
+        // Once its opening has run, for the picture.
+        const auto opened = [&] {
+            for (QObject *o = h.named(QStringLiteral("confirmTitle")); o; o = o->parent())
+                if (o->metaObject()->indexOfProperty("opened") >= 0)
+                    return o->property("opened").toBool();
+            return false;
+        };
+        QTRY_VERIFY(opened());
+        h.screenshot(QStringLiteral("quit_question.png"));
+        w->close(); // asked once only
+        QCOMPARE(h.app->dialogs()->openDialogs().size(), 1);
+        h.click(h.inQuestion(QStringLiteral("cancelButton")));
+        QTRY_VERIFY(!h.shows(QStringLiteral("confirmTitle")));
+        QVERIFY(w->isVisible());
+        QCOMPARE(h.statusOf(e->id), DownloadStatus::downloading);
+
+        w->close();
+        QTRY_VERIFY(h.shows(QStringLiteral("confirmTitle")));
+        QQuickItem *quit = h.inQuestion(QStringLiteral("confirmButton"));
+        QVERIFY(quit);
+        QCOMPARE(quit->property("label").toString(), QStringLiteral("Выйти"));
+        h.click(quit);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 20000);
+        QCOMPARE(h.app->downloads()->findById(e->id)->bytesReceived, QFileInfo(e->partPath()).size());
     }
 };
 
