@@ -503,6 +503,8 @@ void MovieDownloadManager::finishTransfer(
         // and the user may have moved it on since (a retry waiting its turn): only the count is
         // settled here, to what the part file holds. Before the answer arrived nothing was
         // counted; the entry's own count still holds then.
+        if (current->savePath != t->savePath)
+            return; // started again meanwhile for another file: this part is not its own
         const qint64 received = outcome.started ? outcome.received : current->bytesReceived;
         update(id, current->copyWith({.bytesReceived = received, .speedBps = 0}));
         return;
