@@ -11,6 +11,7 @@
 #include "state/app_view_model.h"
 #include "theme/theme.h"
 #include "ui/components/dialog_host.h"
+#include "ui/components/quit_guard.h"
 #include "ui/svg_image_provider.h"
 
 #include <QDirIterator>
@@ -137,6 +138,7 @@ ZynApp::~ZynApp()
 {
     // The placement is taken while the window still exists.
     m_windowState.reset();
+    m_quitGuard.reset();
     // The engine goes first: its views still refer to the router and the dialogs.
     delete m_window.data();
     delete m_engine;
@@ -188,6 +190,12 @@ bool ZynApp::run()
     }
     if (m_windowState)
         m_windowState->follow(m_window);
+    if (m_parts.downloads) {
+        QuitConfirmation *confirmation = m_parts.quitConfirmation;
+        if (!confirmation)
+            confirmation = (m_ownQuitConfirmation = std::make_unique<DialogQuitConfirmation>(m_dialogs.get())).get();
+        m_quitGuard = std::make_unique<QuitGuard>(m_window, m_parts.downloads, confirmation);
+    }
     return true;
 }
 

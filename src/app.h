@@ -28,6 +28,8 @@ class Connectivity;
 class MainRepository;
 class MediaSession;
 class PlaybackPositions;
+class QuitConfirmation;
+class QuitGuard;
 class UrlLauncher;
 class WindowStateKeeper;
 
@@ -63,6 +65,8 @@ public:
         UrlLauncher *urlLauncher = nullptr;
         Connectivity *connectivity = nullptr; // none: never offline
         MediaSession *mediaSession = nullptr; // the desktop's media keys and screensaver; none: not used
+        // Asked before the window closes while downloads run; none: the application's own dialog.
+        QuitConfirmation *quitConfirmation = nullptr;
         QString faqPageUrl;
         QString siteHost; // sent as "host" in player addresses
         QString adApiRoot; // the advertisement service's API root: the referring page of its downloads
@@ -146,6 +150,8 @@ private:
     QQmlEngine *m_engine = nullptr;
     QPointer<QQuickWindow> m_window;
     std::unique_ptr<WindowStateKeeper> m_windowState;
+    std::unique_ptr<QuitConfirmation> m_ownQuitConfirmation;
+    std::unique_ptr<QuitGuard> m_quitGuard;
     bool m_offline = false;
 };
 

@@ -149,7 +149,8 @@ bool AppComposition::build(QString *error)
             = std::make_unique<MovieDownloadManager>(MovieDownloadManager::Services {.saveDialog = edges.saveDialog,
                 .revealer = edges.revealer,
                 .listFile = root.filePath(QStringLiteral("downloads.json")),
-                .trustedCaFile = config.trustedCaFile});
+                .trustedCaFile = config.trustedCaFile,
+                .preferences = m_preferences.get()});
         zyn::waitFor(m_downloads->ensureLoaded());
         done("downloads");
     }
@@ -167,6 +168,7 @@ bool AppComposition::build(QString *error)
         .urlLauncher = edges.urlLauncher,
         .connectivity = edges.connectivity,
         .mediaSession = m_mediaSession.get(),
+        .quitConfirmation = edges.quitConfirmation,
         .faqPageUrl = config.faqPageUrl,
         .siteHost = config.siteHost,
         .adApiRoot = config.adApiRoot,

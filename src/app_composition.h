@@ -23,6 +23,7 @@ class FileRevealer;
 class MainRepository;
 class MediaSession;
 class MovieDownloadManager;
+class QuitConfirmation;
 class SaveDialog;
 class UrlLauncher;
 class WebEnvironment;
@@ -46,6 +47,8 @@ public:
         Connectivity *connectivity = nullptr;
         FileRevealer *revealer = nullptr;
         DesktopNotifier *notifier = nullptr;
+        // Asked before the window closes while downloads run; none: the application's own dialog.
+        QuitConfirmation *quitConfirmation = nullptr;
         std::function<void()> exitApplication; // after an update's hand-over; none: the process exits
     };
 

@@ -1,5 +1,7 @@
 #include "core/user_errors.h"
 
+#include "core/byte_sizes.h"
+
 #include <curl/curl.h>
 
 #include <cerrno>
@@ -273,6 +275,17 @@ QString forSystemError(int systemError)
     default:
         return {};
     }
+}
+
+QString diskFull(qint64 freeBytes, qint64 neededBytes)
+{
+    const QString sentence = QString::fromUtf8(kDiskFull);
+    if (freeBytes < 0 || (neededBytes >= 0 && freeBytes >= neededBytes))
+        return sentence;
+    if (neededBytes < 0)
+        return sentence + QStringLiteral(": свободно ") + formatBytes(freeBytes);
+    return sentence + QStringLiteral(": свободно ") + formatBytes(freeBytes) + QStringLiteral(", нужно ")
+        + formatBytes(neededBytes);
 }
 
 QString forFile(QFileDevice::FileError error, int systemError)

@@ -22,5 +22,9 @@ namespace zyn::userErrors {
 // what the file error lumps together, such as a full disk and a refused write.
 [[nodiscard]] QString forFile(QFileDevice::FileError error, int systemError = 0);
 [[nodiscard]] QString forSystemError(int systemError);
+// A disk too full for a download: "Недостаточно места на диске", with what is free and what the
+// download still needs when these are known (negative: unknown). Figures that contradict each other
+// (a quota, a device that is always full) are left out rather than shown.
+[[nodiscard]] QString diskFull(qint64 freeBytes, qint64 neededBytes);
 
 } // namespace zyn::userErrors

@@ -2,6 +2,7 @@
 // knobs break connections, ignore Range, refuse requests and slow bodies down.
 #include "core/async.h"
 #include "data/downloads/movie_download_manager.h"
+#include "data/prefs/preferences.h"
 #include "platform/save_dialog.h"
 #include "test_files.h"
 
@@ -86,10 +87,11 @@ class TestDownloadManager : public QObject
     }
 
     std::unique_ptr<MovieDownloadManager> manager(
-        const TempHome &home, AnsweringDialog *dialog, bool trustStandIn = true)
+        const TempHome &home, AnsweringDialog *dialog, bool trustStandIn = true, zyn::Preferences *prefs = nullptr)
     {
         MovieDownloadManager::Services s;
         s.saveDialog = dialog;
+        s.preferences = prefs;
         s.listFile = home.filePath(QStringLiteral("root/downloads.json"));
         if (trustStandIn)
             s.trustedCaFile = QString::fromStdString(m_service->caCertPath());
@@ -433,7 +435,15 @@ private Q_SLOTS:
                   .arg(a, b, home.filePath(QStringLiteral("none.mp4")));
         writeFile(list, json.toUtf8());
         AnsweringDialog dialog;
-        auto m = manager(home, &dialog);
+        // With the setting off, as they always were; with it on they go on (test_download_controls).
+        QString error;
+        auto prefs = zyn::waitFor(zyn::Preferences::open({.storeFile = home.filePath(QStringLiteral("prefs.json")),
+                                                             .keyFile = home.filePath(QStringLiteral("key")),
+                                                             .useKeyring = false},
+            &error));
+        QVERIFY2(prefs, qPrintable(error));
+        prefs->setResumeDownloadsOnStart(false);
+        auto m = manager(home, &dialog, true, prefs.get());
         const auto e1 = *m->findById(QStringLiteral("1|v||"));
         QCOMPARE(e1.status, DownloadStatus::canceled);
         QCOMPARE(e1.error.value(), QStringLiteral("Прервано"));
@@ -580,6 +590,33 @@ private Q_SLOTS:
         const auto done = waitEnd(*m, a->id);
         QCOMPARE(done.status, DownloadStatus::completed);
         QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(small)));
+    }
+
+    // Two downloads to two new files run side by side: neither final file exists yet, and they are
+    // not the same file for that.
+    void twoDownloadsToNewFilesRunSideBySide()
+    {
+        TempHome home;
+        AnsweringDialog dialog;
+        auto m = manager(home, &dialog);
+        fault({.gate = "sideBySide", .times = 2});
+        const std::string small = makeBlob(300 * 1024);
+        auto first = request();
+        first.url = QString::fromStdString(m_service->hosts().base(zyn::demo::Role::Downloads))
+            + QStringLiteral("/files/blob?size=%1").arg(small.size());
+        dialog.answer = home.filePath(QStringLiteral("one.mp4"));
+        const auto a = zyn::waitFor(m->startWithSaveDialog(first));
+        auto second = first;
+        second.movieId = QStringLiteral("202");
+        dialog.answer = home.filePath(QStringLiteral("two.mp4"));
+        const auto b = zyn::waitFor(m->startWithSaveDialog(second));
+        QTRY_COMPARE_WITH_TIMEOUT(m_service->heldAt("sideBySide"), 2, 20000);
+        m_service->openGate("sideBySide");
+        for (const auto &e : {a, b}) {
+            const auto done = waitEnd(*m, e->id);
+            QCOMPARE(done.status, DownloadStatus::completed);
+            QCOMPARE(sha(readFile(done.savePath)), sha(QByteArray::fromStdString(small)));
+        }
     }
 
     // Started again right after a cancel, while the old transfer may still be winding down: the new

@@ -120,15 +120,47 @@ private Q_SLOTS:
         QVERIFY(!back.cookie);
     }
 
+    // How each state is kept in the list file and what a read makes of it: a paused download stays
+    // paused; one waiting its turn is kept as started, as a running one is.
+    void statusesAsStored_data()
+    {
+        QTest::addColumn<DownloadStatus>("status");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<DownloadStatus>("readBack");
+        QTest::newRow("downloading") << DownloadStatus::downloading << "downloading" << DownloadStatus::downloading;
+        QTest::newRow("completed") << DownloadStatus::completed << "completed" << DownloadStatus::completed;
+        QTest::newRow("failed") << DownloadStatus::failed << "failed" << DownloadStatus::failed;
+        QTest::newRow("canceled") << DownloadStatus::canceled << "canceled" << DownloadStatus::canceled;
+        QTest::newRow("paused") << DownloadStatus::paused << "paused" << DownloadStatus::paused;
+        QTest::newRow("queued") << DownloadStatus::queued << "downloading" << DownloadStatus::downloading;
+    }
+    void statusesAsStored()
+    {
+        QFETCH(DownloadStatus, status);
+        QFETCH(QString, stored);
+        QFETCH(DownloadStatus, readBack);
+        const DownloadEntry e = DownloadEntry::create(QStringLiteral("1"), QStringLiteral("Фильм"), std::nullopt,
+            QStringLiteral("v"), std::nullopt, std::nullopt, QStringLiteral("https://dl.test/a.mp4"),
+            QStringLiteral("/tmp/a.mp4"), std::nullopt, std::nullopt)
+                                    .copyWith({.status = status, .bytesReceived = 10});
+        const auto json = e.toJson();
+        QCOMPARE(QString::fromStdString(json["status"].get<std::string>()), stored);
+        QCOMPARE(DownloadEntry::fromJson(json).status, readBack);
+    }
+
     void decodeListRules()
     {
         const auto list = DownloadEntry::decodeList(
-            R"([1, "x", {"id":"a","status":"paused","bytesReceived":12.9}, {"id":"b","status":"completed"}])");
+            R"([1, "x", {"id":"a","status":"resuming","bytesReceived":12.9}, {"id":"b","status":"completed"}])");
         QCOMPARE(list.size(), 2);
         QCOMPARE(list[0].status, DownloadStatus::failed);
         QCOMPARE(list[0].bytesReceived, qint64(12));
         QCOMPARE(list[1].status, DownloadStatus::completed);
         QVERIFY(DownloadEntry::decodeList(R"({"id":"a"})").isEmpty());
+        // "queued" is never written (a waiting download is a started one): read, it names nothing.
+        const auto held = DownloadEntry::decodeList(R"([{"id":"p","status":"paused"},{"id":"q","status":"queued"}])");
+        QCOMPARE(held[0].status, DownloadStatus::paused);
+        QCOMPARE(held[1].status, DownloadStatus::failed);
         // Counts no 64-bit number can hold read as nothing counted (found by fuzzing).
         const auto huge = DownloadEntry::decodeList(R"([{"id":"h","bytesReceived":1e30,"totalBytes":-1e300}])");
         QCOMPARE(huge.size(), 1);

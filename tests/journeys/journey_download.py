@@ -1,8 +1,12 @@
 """Downloading through the desktop's save dialog: from a voice and from the player page's own link;
 the file arrives whole, is listed, shown in the file manager and deleted to the trash; a cancelled
-dialog starts nothing."""
+dialog starts nothing. A slow download is paused on its card with its part kept and resumed with a
+Range request; quitting while it runs asks first ("Загрузки будут приостановлены"), and at the next
+start it goes on by itself and arrives whole."""
 
+import glob
 import hashlib
+import json
 import os
 import urllib.parse
 
@@ -33,6 +37,31 @@ def save_as(j, name):
 def wait_complete(j, path, expected):
     j.wait(lambda: os.path.exists(path) and sha256(open(path, "rb").read()) == expected, 60,
            f"{path} to arrive whole")
+
+
+def listed(j, path):
+    """The application's own record of the download to `path`, as its list file holds it."""
+    for name in glob.glob(os.path.join(j.home, ".local", "share", "**", "downloads.json"), recursive=True):
+        with open(name) as f:
+            for entry in json.load(f):
+                if entry.get("savePath") == path:
+                    return entry
+    return None
+
+
+def part_size(path):
+    return os.path.getsize(path + ".part") if os.path.exists(path + ".part") else -1
+
+
+def ranges_asked(j):
+    """The Range headers of the file requests that reached the download host, in order."""
+    return [next((v for k, v in r["headers"].items() if k.lower() == "range"), None)
+            for r in j.service.requests("/download.php", "downloads")]
+
+
+def card_of(j, title, voice):
+    return j.wait(lambda: next((c for c in j.find_all("push button", title) if voice in c.description), None), 30,
+                  f"the card of {voice}")
 
 
 def body(j):
@@ -89,6 +118,64 @@ def body(j):
     assert os.listdir(j.downloads) == [os.path.basename(from_page)], os.listdir(j.downloads)
     j.wait(lambda: len(j.find_all("push button", title)) == 1, 20, "one download left on the list")
     j.screenshot("deleted")
+
+    j.step("a slow download: paused on its card, its part kept")
+    # The first answer and the resumed one come slowly; the one after the restart at full speed.
+    j.service.admin("POST", "/_admin/faults", {"path": "/download.php", "host": "downloads",
+                                               "trickleBytesPerSecond": 10000, "times": 2})
+    j.press("Открыть фильм", root=card_of(j, title, "player-"))
+    j.find("push button", "Оценить", timeout=30)
+    j.press("Видео")
+    row = j.find("push button", "Оригинал", timeout=30)
+    next(n for n in row.children() if n.name == "Скачать").press()
+    slow = save_as(j, "Медленный.mp4")
+    j.press("Назад")
+    card = card_of(j, title, "Оригинал")
+    j.wait(lambda: part_size(slow) > 30000, 30, "the first bytes of the slow download")
+    j.press("Пауза", root=card)
+    j.wait(lambda: "Приостановлено" in card_of(j, title, "Оригинал").description, 20, "the card to say paused")
+    # Once its transfer has let go of the part file, the record holds what the file holds.
+    j.wait(lambda: (listed(j, slow) or {}).get("status") == "paused"
+           and listed(j, slow)["bytesReceived"] == part_size(slow), 20, "the paused count on record")
+    kept = part_size(slow)
+    assert 0 < kept < len(j.service.fetch(6, "/files/sample.mp4")), kept
+    assert not os.path.exists(slow), "a paused download left a final file"
+    j.screenshot("paused")
+
+    j.step("resumed from its card: the rest is asked for with Range")
+    j.press("Продолжить", root=card_of(j, title, "Оригинал"))
+    j.wait(lambda: f"bytes={kept}-" in ranges_asked(j), 30, f"a request for the bytes from {kept}")
+    j.wait(lambda: part_size(slow) > kept + 10000, 30, "the resumed bytes to arrive")
+
+    j.step("quitting while it runs asks first; \"Отмена\" stays")
+    j.key("alt+F4")
+    j.find("push button", "Выйти", timeout=20)
+    assert any(t.startswith("Загрузки будут приостановлены") for t in j.texts()), j.texts()
+    j.screenshot("quit-question")
+    j.press("Отмена")
+    j.gone("push button", "Выйти")
+    assert j.app.poll() is None, "the application quit on \"Отмена\""
+    going = part_size(slow)
+    j.wait(lambda: part_size(slow) > going, 30, "the download to go on")
+
+    j.step("\"Выйти\": the application ends with the download stopped and recorded")
+    j.key("alt+F4")
+    j.press("Выйти", timeout=20)
+    j.wait(lambda: j.app.poll() is not None, 30, "the application to end")
+    assert j.app.returncode == 0, j.app.returncode
+    stopped = part_size(slow)
+    record = listed(j, slow)
+    assert record["status"] == "downloading" and record["bytesReceived"] == stopped, (record, stopped)
+    assert not os.path.exists(slow)
+
+    j.step("the next start goes on with it by itself, and it arrives whole")
+    j.start_app()
+    wait_complete(j, slow, expected)
+    assert ranges_asked(j)[-1] == f"bytes={stopped}-", ranges_asked(j)
+    assert not os.path.exists(slow + ".part"), "the part file stayed"
+    j.drawer("Загрузки")
+    j.wait(lambda: "Готово" in card_of(j, title, "Оригинал").description, 30, "the card to say done")
+    j.screenshot("resumed-after-restart")
 
 
 if __name__ == "__main__":

@@ -212,11 +212,12 @@ void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState
         }
         res.status = 206;
     }
+    const bool noLength = fault && fault->noLength;
     if (res.status == 206 || (fault && fault->claimTotal >= 0)) {
         const uint64_t announced = fault && fault->claimTotal >= 0 ? static_cast<uint64_t>(fault->claimTotal) : total;
         res.set_header("Content-Range",
             "bytes " + std::to_string(start) + "-" + std::to_string(start + length - 1) + "/"
-                + std::to_string(announced));
+                + (noLength ? std::string("*") : std::to_string(announced)));
     }
     // The range is answered here; the library must not cut the body a second time.
     const_cast<httplib::Request &>(req).ranges.clear();
@@ -227,6 +228,24 @@ void sendBytes(const httplib::Request &req, httplib::Response &res, ServiceState
         return;
     }
     ServiceState *state = &st;
+    if (noLength) {
+        // Chunked: the client learns the size only by reaching the end.
+        res.set_chunked_content_provider(
+            contentType, [state, start, length, produce, fault](size_t offset, httplib::DataSink &sink) {
+                if (offset >= length) {
+                    sink.done();
+                    return true;
+                }
+                std::string chunk;
+                produce(start + offset, static_cast<size_t>(std::min<uint64_t>(length - offset, 64 * 1024)), chunk);
+                if (!writeWithFault(*state, sink, chunk.data(), chunk.size(), offset, fault))
+                    return false;
+                if (offset + chunk.size() >= length)
+                    sink.done();
+                return true;
+            });
+        return;
+    }
     res.set_content_provider(static_cast<size_t>(length), contentType,
         [state, start, produce, fault](size_t offset, size_t len, httplib::DataSink &sink) {
             std::string chunk;

@@ -11,8 +11,8 @@ nlohmann::ordered_json FaultRule::toJson() const
     return {{"path", pathPrefix}, {"host", host}, {"status", status}, {"delayMs", delayMs},
         {"dropAfterBytes", dropAfterBytes}, {"ignoreRange", ignoreRange},
         {"trickleBytesPerSecond", trickleBytesPerSecond}, {"rangeShift", rangeShift}, {"claimTotal", claimTotal},
-        {"redirectTo", redirectTo}, {"bodyBytes", bodyBytes}, {"endlessBody", endlessBody}, {"gate", gate},
-        {"times", times}};
+        {"noLength", noLength}, {"redirectTo", redirectTo}, {"bodyBytes", bodyBytes}, {"endlessBody", endlessBody},
+        {"gate", gate}, {"times", times}};
 }
 
 std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::string *error)
@@ -44,6 +44,8 @@ std::optional<FaultRule> FaultRule::fromJson(const nlohmann::json &j, std::strin
             r.rangeShift = v.get<long long>();
         else if (key == "claimTotal" && v.is_number_integer())
             r.claimTotal = v.get<long long>();
+        else if (key == "noLength" && v.is_boolean())
+            r.noLength = v.get<bool>();
         else if (key == "redirectTo" && v.is_string())
             r.redirectTo = v.get<std::string>();
         else if (key == "bodyBytes" && v.is_number_integer())

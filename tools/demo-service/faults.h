@@ -28,6 +28,7 @@ struct FaultRule
     long long trickleBytesPerSecond = 0; // send the body this slowly
     long long rangeShift = 0; // answer a range from this many bytes off the asked start (206, truthful Content-Range)
     long long claimTotal = -1; // announce this total in Content-Range (also on a 200) instead of the real one
+    bool noLength = false; // send the body chunked, without its size: no Content-Length, a range as "bytes a-b/*"
     std::string redirectTo; // answer 302 to this address (a path: the same host)
     long long bodyBytes = -1; // answer 200 with this many bytes of JSON white space instead
     bool endlessBody = false; // answer 200 with a chunked body of JSON white space that never ends

@@ -6,12 +6,15 @@
 #include "data/downloads/movie_download_manager.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QMetaObject>
 #include <QSslCertificate>
+#include <QStorageInfo>
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -107,6 +110,11 @@ struct CurlTransfer::Worker
     bool onHeaderLine(QByteArrayView line);
     bool onHeadersEnd();
     bool onBody(const char *data, qint64 size);
+    // What the part file's disk has free for this user; -1 when it cannot be told.
+    [[nodiscard]] qint64 freeBytes() const;
+    // Whether the rest of a file of known size fits on the disk; when it does not, the outcome
+    // says so and nothing is written.
+    bool enoughSpaceFor(bool append);
 };
 
 bool CurlTransfer::Worker::onHeaderLine(QByteArrayView raw)
@@ -156,6 +164,8 @@ bool CurlTransfer::Worker::onHeadersEnd()
     total = answerTotalBytes(head.contentRange, head.contentLength, request.offset, status);
     outcome.total = total;
     const bool append = status == 206 && request.offset > 0;
+    if (!enoughSpaceFor(append)) // the part file is left as it is
+        return false;
     if (!append && request.offset > 0 && status == 200)
         QFile::remove(request.partPath);
     part.setFileName(request.partPath);
@@ -172,6 +182,34 @@ bool CurlTransfer::Worker::onHeadersEnd()
     return true;
 }
 
+qint64 CurlTransfer::Worker::freeBytes() const
+{
+    const QStorageInfo disk(QFileInfo(request.partPath).absolutePath());
+    return disk.isValid() ? disk.bytesAvailable() : -1;
+}
+
+bool CurlTransfer::Worker::enoughSpaceFor(bool append)
+{
+    if (total < 1)
+        return true; // nothing to go by; a full disk shows when a write fails
+    const qint64 start = append ? request.offset : 0;
+    const qint64 needed = std::max<qint64>(0, total - start);
+    qint64 free = freeBytes();
+    if (free < 0)
+        return true;
+    // Starting over frees what the old part file holds.
+    if (!append && QFileInfo::exists(request.partPath))
+        free += QFileInfo(request.partPath).size();
+    if (free >= needed)
+        return true;
+    outcome.otherError = QStringLiteral("not enough space for %1: %2 bytes free, %3 bytes needed")
+                             .arg(request.partPath)
+                             .arg(free)
+                             .arg(needed);
+    outcome.shownError = userErrors::diskFull(free, needed);
+    return false;
+}
+
 bool CurlTransfer::Worker::onBody(const char *data, qint64 size)
 {
     if (control.aborted.load(std::memory_order_relaxed))
@@ -180,8 +218,21 @@ bool CurlTransfer::Worker::onBody(const char *data, qint64 size)
         return true; // the body of an answer that is not kept
     if (part.write(data, size) != size) {
         const int systemError = errno;
-        outcome.otherError = part.errorString();
-        outcome.shownError = userErrors::forFile(part.error(), systemError);
+        // What did reach the file (a full disk takes part of a chunk) is kept and counted, so the
+        // part and its count agree and a later resume continues from its end.
+        if (const qint64 inFile = part.size(); inFile >= outcome.received)
+            outcome.received = inFile;
+        // A short write sets no file error of its own; the system's word says what happened.
+        outcome.otherError = part.error() != QFileDevice::NoError
+            ? part.errorString()
+            : (systemError != 0 ? qt_error_string(systemError) : QStringLiteral("short write"));
+        const bool diskFull = systemError == ENOSPC || systemError == EDQUOT
+            || (systemError == 0 && part.error() == QFileDevice::ResourceError);
+        if (diskFull)
+            outcome.shownError = userErrors::diskFull(
+                freeBytes(), total >= 1 ? std::max<qint64>(0, total - outcome.received) : qint64(-1));
+        else
+            outcome.shownError = userErrors::forFile(part.error(), systemError);
         return false;
     }
     outcome.received += size;

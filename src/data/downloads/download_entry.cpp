@@ -8,7 +8,9 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-const char *const kStatusNames[] = {"downloading", "completed", "failed", "canceled"};
+// Indexed by DownloadStatus; the last one is never read back (see statusName).
+const char *const kStatusNames[] = {"downloading", "completed", "failed", "canceled", "paused", "downloading"};
+constexpr int kReadableStatuses = 5;
 
 QString localIso(const QDateTime &t)
 {
@@ -204,7 +206,7 @@ DownloadEntry DownloadEntry::fromJson(const json &j)
     e.cookie = optionalText(j, "cookie");
     e.status = DownloadStatus::failed;
     const QString status = requiredText(j, "status");
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < kReadableStatuses; ++i)
         if (status == QLatin1String(kStatusNames[i]))
             e.status = DownloadStatus(i);
     e.bytesReceived = byteCount(number(j, "bytesReceived"));

@@ -15,12 +15,16 @@ namespace zyn {
 
 Q_NAMESPACE
 
+// The first four are the list file's own; `paused` (held by the user, its part kept) and `queued`
+// (started, waiting for a free transfer slot) come after them so the stored numbers never move.
 enum class DownloadStatus
 {
     downloading,
     completed,
     failed,
-    canceled
+    canceled,
+    paused,
+    queued
 };
 Q_ENUM_NS(DownloadStatus)
 
@@ -96,6 +100,9 @@ public:
     // Non-array top levels and non-object elements are ignored; malformed JSON or numbers raise.
     static QList<DownloadEntry> decodeList(const QByteArray &bytes);
 
+    // The name the list file holds. A queued entry is written as "downloading": it is a download
+    // that was started and has not ended, which is what a reader of the file (an older build too)
+    // makes of it.
     static QString statusName(DownloadStatus status);
 
 private:

@@ -3,7 +3,9 @@
 #include "core/logging.h"
 #include "core/user_errors.h"
 #include "data/downloads/http_answer_head.h"
+#include "data/downloads/movie_download_transfer.h"
 #include "data/owner_only.h"
+#include "data/prefs/preferences.h"
 #include "data/url_utils.h"
 #include "platform/file_reveal.h"
 #include "platform/save_dialog.h"
@@ -46,28 +48,34 @@ QString originOf(const QString &referer)
     return origin;
 }
 
-} // namespace
-
-// What the UI thread knows of one transfer; the bytes themselves move on the transfer's worker.
-struct MovieDownloadManager::Transfer
+// Whether two paths name one file. QFileInfo's own comparison holds any two files that do not
+// exist (yet) for the same: a download's final file does not exist until it is done.
+bool samePath(const QString &a, const QString &b)
 {
-    QString id;
-    QString savePath;
-    QPointer<CurlTransfer> job;
-    bool canceled = false;
-};
+    const QFileInfo fa(a);
+    const QFileInfo fb(b);
+    if (fa.exists() && fb.exists())
+        return fa == fb; // through links
+    return QDir::cleanPath(fa.absoluteFilePath()) == QDir::cleanPath(fb.absoluteFilePath());
+}
+
+} // namespace
 
 MovieDownloadManager::MovieDownloadManager(Services services, QObject *parent)
     : QObject(parent)
     , m_services(std::move(services))
-{ }
+{
+    // A higher limit lets waiting downloads start at once.
+    if (m_services.preferences)
+        connect(m_services.preferences, &Preferences::changed, this, &MovieDownloadManager::schedulePump);
+}
 
 MovieDownloadManager::~MovieDownloadManager()
 {
     // Stop every worker first so they wind down together, then wait for each: once this returns
     // no worker touches a file or reports to this object.
     for (const auto &t : std::as_const(m_running)) {
-        t->canceled = true;
+        t->halt = Transfer::Halt::suspend;
         if (t->job)
             t->job->abort();
     }
@@ -217,7 +225,15 @@ QCoro::Task<> MovieDownloadManager::ensureLoaded()
                 m_keepAsideUnreadable = true;
                 throw;
             }
+            const bool resume = resumesOnStart();
+            QList<QString> resumed;
             for (DownloadEntry &e : loaded) {
+                const QFileInfo part(e.partPath());
+                if (e.status == DownloadStatus::paused && part.isFile()) {
+                    // Paused by this entry: its part is its own, whatever count the last write kept.
+                    e = e.copyWith({.bytesReceived = part.size(), .speedBps = 0});
+                    continue;
+                }
                 if (e.status != DownloadStatus::downloading)
                     continue;
                 if (QFileInfo(e.savePath).isFile()) {
@@ -227,6 +243,14 @@ QCoro::Task<> MovieDownloadManager::ensureLoaded()
                         .totalBytes = size,
                         .speedBps = 0,
                         .clearError = true});
+                } else if (resume) {
+                    // Running (or waiting) when the last run ended: it goes on, in the order the
+                    // downloads were started (the list is newest first), from what its part holds.
+                    e = e.copyWith({.status = DownloadStatus::queued,
+                        .bytesReceived = part.isFile() ? part.size() : 0,
+                        .speedBps = 0,
+                        .clearError = true});
+                    resumed.prepend(e.id);
                 } else if (QFileInfo(e.partPath()).isFile()) {
                     e = e.copyWith({.status = DownloadStatus::canceled,
                         .bytesReceived = QFileInfo(e.partPath()).size(),
@@ -237,9 +261,11 @@ QCoro::Task<> MovieDownloadManager::ensureLoaded()
                 }
             }
             m_entries = loaded;
+            m_queue = resumed;
         }
         Q_EMIT changed();
         persist();
+        pumpQueue();
     } catch (const std::exception &e) {
         qCWarning(lcDownloads).noquote() << "MovieDownloadManager load: " + QString::fromUtf8(e.what());
     }
@@ -250,8 +276,13 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startWithSaveDia
     QPointer<MovieDownloadManager> self(this);
     co_await ensureLoaded();
     if (const auto existing = find(r.movieId, r.voice, r.season, r.episode)) {
-        if (existing->status == DownloadStatus::downloading)
+        if (existing->status == DownloadStatus::downloading || existing->status == DownloadStatus::queued)
             co_return existing;
+        if (existing->status == DownloadStatus::paused) {
+            // Held by the user: a new start goes on with it, where it is.
+            resume(existing->id);
+            co_return findById(existing->id);
+        }
         if (existing->status == DownloadStatus::completed && QFileInfo(existing->savePath).isFile())
             co_return existing;
     }
@@ -274,10 +305,20 @@ QCoro::Task<std::optional<DownloadEntry>> MovieDownloadManager::startWithSaveDia
     std::optional<QString> referer = nonEmpty(r.referer);
     if (referer)
         referer = normalizeHttpUrl(*referer);
-    const DownloadEntry entry = DownloadEntry::create(r.movieId, r.movieTitle, r.poster, r.voice, r.season, r.episode,
+    DownloadEntry entry = DownloadEntry::create(r.movieId, r.movieTitle, r.poster, r.voice, r.season, r.episode,
         normalizeHttpUrl(decodeJsUrl(r.url)), *path, referer, nonEmpty(r.cookie));
+    // The count is the part's recorded length whenever no transfer runs, so a download that waits
+    // its turn continues from it.
+    entry.bytesReceived = recordedPart.value_or(0);
+    const bool now = slotFree();
+    if (!now)
+        entry = entry.copyWith({.status = DownloadStatus::queued});
+    m_queue.removeAll(entry.id);
     upsert(entry);
-    runDownload(entry.id, recordedPart); // runs on by itself
+    if (now)
+        runDownload(entry.id, recordedPart); // runs on by itself
+    else
+        m_queue.append(entry.id);
     co_return entry;
 }
 
@@ -332,9 +373,8 @@ QCoro::Task<> MovieDownloadManager::runDownload(QString id, std::optional<qint64
             recordedPart = m_endedCounts.take(id);
     }
     const auto found = findById(id);
-    if (t->canceled || !found) {
-        if (m_transfers.value(id) == t)
-            m_transfers.remove(id);
+    if (t->halt != Transfer::Halt::none || !found) {
+        release(id, t);
         co_return;
     }
     const DownloadEntry start = *found;
@@ -342,11 +382,10 @@ QCoro::Task<> MovieDownloadManager::runDownload(QString id, std::optional<qint64
 
     // One writer per file: a second entry choosing a file that another is downloading is refused.
     for (const auto &other : std::as_const(m_running)) {
-        if (other->id != id && QFileInfo(other->savePath) == QFileInfo(start.savePath)) {
+        if (other->id != id && samePath(other->savePath, start.savePath)) {
             qCWarning(lcDownloads).noquote() << "MovieDownloadManager: " + start.savePath + " is being written by "
                     + other->id + "; the download " + id + " is not started";
-            if (m_transfers.value(id) == t)
-                m_transfers.remove(id);
+            release(id, t);
             update(id, start.copyWith({.status = DownloadStatus::failed, .speedBps = 0, .error = kPathBusyText}));
             co_return;
         }
@@ -360,8 +399,7 @@ QCoro::Task<> MovieDownloadManager::runDownload(QString id, std::optional<qint64
                 .totalBytes = size,
                 .speedBps = 0,
                 .clearError = true}));
-        if (m_transfers.value(id) == t)
-            m_transfers.remove(id);
+        release(id, t);
         co_return;
     }
 
@@ -406,23 +444,31 @@ QCoro::Task<> MovieDownloadManager::runDownload(QString id, std::optional<qint64
     t->job = job;
     m_running.append(t);
 
-    connect(job, &CurlTransfer::answered, this, [this, id, t](const CurlTransfer::Answer &a) {
-        if (t->canceled)
+    // An answer without a size leaves the total unknown (0), so the list shows the bytes received
+    // and no percentage. A total kept from before that does not lie beyond what has arrived names
+    // no size either (earlier versions stored the received count there).
+    const auto knownTotal = [](qint64 announced, qint64 kept, qint64 received) -> qint64 {
+        if (announced >= 1)
+            return announced;
+        return kept > received ? kept : 0;
+    };
+    connect(job, &CurlTransfer::answered, this, [this, id, t, knownTotal](const CurlTransfer::Answer &a) {
+        if (t->halt != Transfer::Halt::none)
             return;
         if (const auto current = findById(id))
             update(id,
                 current->copyWith({.status = DownloadStatus::downloading,
                     .bytesReceived = a.received,
-                    .totalBytes = a.total >= 1 ? a.total : current->totalBytes,
+                    .totalBytes = knownTotal(a.total, current->totalBytes, a.received),
                     .clearError = true}));
     });
-    connect(job, &CurlTransfer::progressed, this, [this, id, t](const CurlTransfer::Progress &p) {
-        if (t->canceled)
+    connect(job, &CurlTransfer::progressed, this, [this, id, t, knownTotal](const CurlTransfer::Progress &p) {
+        if (t->halt != Transfer::Halt::none)
             return;
         if (const auto current = findById(id))
             update(id,
                 current->copyWith({.bytesReceived = p.received,
-                    .totalBytes = p.total >= 1 ? p.total : p.received,
+                    .totalBytes = knownTotal(p.total, current->totalBytes, p.received),
                     .speedBps = p.bytesPerSecond}),
                 false);
     });
@@ -435,6 +481,7 @@ QCoro::Task<> MovieDownloadManager::runDownload(QString id, std::optional<qint64
             m_endedCounts.insert(id, outcome.received);
         finishTransfer(id, t, outcome);
         Q_EMIT transferEnded(id);
+        schedulePump();
     });
     job->start();
 }
@@ -451,14 +498,15 @@ void MovieDownloadManager::finishTransfer(
     if (!current)
         return; // deleted meanwhile
 
-    if (t->canceled) {
-        // Before the answer arrived nothing was counted; the entry's own count still holds then.
+    if (t->halt != Transfer::Halt::none) {
+        // The stop set the entry's state (cancelled, paused, or still started for the next run),
+        // and the user may have moved it on since (a retry waiting its turn): only the count is
+        // settled here, to what the part file holds. Before the answer arrived nothing was
+        // counted; the entry's own count still holds then.
+        if (current->savePath != t->savePath)
+            return; // started again meanwhile for another file: this part is not its own
         const qint64 received = outcome.started ? outcome.received : current->bytesReceived;
-        update(id,
-            current->copyWith({.status = DownloadStatus::canceled,
-                .bytesReceived = received,
-                .speedBps = 0,
-                .error = kCanceledText}));
+        update(id, current->copyWith({.bytesReceived = received, .speedBps = 0}));
         return;
     }
     // A failure keeps the part file; its count is what a resume continues from.
@@ -527,10 +575,12 @@ void MovieDownloadManager::finishTransfer(
 
 QCoro::Task<> MovieDownloadManager::cancel(QString id)
 {
+    m_queue.removeAll(id);
     if (auto t = m_transfers.take(id)) {
-        t->canceled = true;
+        t->halt = Transfer::Halt::cancel;
         if (t->job)
             t->job->abort(); // returns at once; the worker reports its end when it has stopped
+        schedulePump();
     }
     if (const auto current = findById(id))
         update(id, current->copyWith({.status = DownloadStatus::canceled, .speedBps = 0, .error = kCanceledText}));
@@ -558,7 +608,7 @@ QCoro::Task<> MovieDownloadManager::remove(QString id)
         co_return;
     // A file another entry now writes or owns (the same choice made again) is not this entry's to delete.
     for (const DownloadEntry &e : std::as_const(m_entries))
-        if (QFileInfo(e.savePath) == QFileInfo(current->savePath))
+        if (samePath(e.savePath, current->savePath))
             co_return;
     // A finished file goes to the desktop's trash, so a mistaken click loses nothing; a partial one
     // is of no use to anyone and is simply removed.

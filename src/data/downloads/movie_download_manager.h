@@ -16,13 +16,17 @@
 namespace zyn {
 
 class FileRevealer;
+class Preferences;
 class SaveDialog;
 
 // Downloads video files to places the user chooses: one transfer per download, resume from a
-// partial file, progress and speed, cancellation, and a list that survives restarts.
+// partial file, progress and speed, pause, cancellation, and a list that survives restarts. At most
+// `maxConcurrent()` transfers run at once; the others wait their turn as `queued`.
 class MovieDownloadManager : public QObject
 {
     Q_OBJECT
+    // Downloads that run or wait for their turn.
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY changed)
 
 public:
     struct Services
@@ -31,6 +35,9 @@ public:
         FileRevealer *revealer = nullptr;
         QString listFile; // "downloads.json" in the root folder
         QString trustedCaFile;
+        // The transfer limit and whether interrupted downloads go on at the next start, read when
+        // used; none: their defaults.
+        Preferences *preferences = nullptr;
     };
 
     struct StartRequest
@@ -68,6 +75,24 @@ public:
     QCoro::Task<> remove(QString id);
     QCoro::Task<> revealInExplorer(QString id);
 
+    // A running or waiting download stops and keeps its part file and count: `paused`.
+    void pause(const QString &id);
+    // A paused, failed or cancelled download goes on, to the same path, from what its part file
+    // holds: at once when a transfer slot is free, else it waits its turn.
+    void resume(const QString &id);
+    // A waiting download starts at once, beyond the limit.
+    void startNow(const QString &id);
+    // Completed entries leave the list; their files stay where they are.
+    void clearFinished();
+    // Before the application quits: every transfer stops and records what its part file holds,
+    // and the entries stay started, to go on at the next start (see ensureLoaded). Returns once
+    // every transfer has let go of its file.
+    QCoro::Task<> suspendAll();
+
+    [[nodiscard]] int activeCount() const;
+    [[nodiscard]] int maxConcurrent() const;
+    [[nodiscard]] bool resumesOnStart() const;
+
     // Rules, exposed for tests.
     static QString decodeJsUrl(const QString &address);
     static QString sanitize(const QString &text);
@@ -89,6 +114,15 @@ Q_SIGNALS:
 private:
     struct Transfer;
 
+    // Starts the transfer of entry `id` now, from its count (the part's recorded length).
+    void start(const QString &id);
+    // Starts waiting downloads, in order, while slots are free; schedulePump does so from the
+    // event loop, once for any number of calls.
+    void pumpQueue();
+    void schedulePump();
+    [[nodiscard]] bool slotFree() const;
+    // Lets go of `id`'s slot when `transfer` still holds it.
+    void release(const QString &id, const std::shared_ptr<Transfer> &transfer);
     // `recordedPart`: the part file's length as the entry that wrote it last recorded it; none when
     // no entry of this id wrote to this path.
     QCoro::Task<> runDownload(QString id, std::optional<qint64> recordedPart);
@@ -115,6 +149,11 @@ private:
     bool m_listBlocked = false;
     // What the part file held when a transfer that a newer one replaced had stopped, by id.
     QHash<QString, qint64> m_endedCounts;
+    // The ids of the queued entries, in the order they start.
+    QList<QString> m_queue;
+    bool m_pumpScheduled = false;
+    // Set by suspendAll: nothing starts any more this run.
+    bool m_suspended = false;
 };
 
 } // namespace zyn

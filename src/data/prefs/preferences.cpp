@@ -30,6 +30,8 @@ const QString kLastTvChannelId = QStringLiteral("lastTvChannelId");
 const QString kPlaylistIdsInOrder = QStringLiteral("playlistIdsInOrder");
 const QString kPlayerVolume = QStringLiteral("playerVolume");
 const QString kPlayerMuted = QStringLiteral("playerMuted");
+const QString kMaxConcurrentKey = QStringLiteral("maxConcurrentDownloads");
+const QString kResumeOnStartKey = QStringLiteral("resumeDownloadsOnStart");
 const QString kCleanupDone = QStringLiteral("update_skip_session_only_v1");
 const QString kOldUpdateKey = QStringLiteral("last_checked_update_version");
 // The fingerprint of a stored user key that no credential key opens, once the user has been told.
@@ -352,6 +354,34 @@ void Preferences::setPlayerMuted(bool value)
     if (m_store.find(kPlayerMuted) && readBool(kPlayerMuted) == value)
         return;
     write(kPlayerMuted, value);
+}
+
+int Preferences::maxConcurrentDownloads() const
+{
+    const std::optional<qint64> stored = findInt(kMaxConcurrentKey);
+    return stored && *stored >= 1 && *stored <= kMaxConcurrentDownloads ? int(*stored) : kDefaultMaxConcurrentDownloads;
+}
+
+void Preferences::setMaxConcurrentDownloads(int count)
+{
+    const qint64 value = std::clamp(count, 1, kMaxConcurrentDownloads);
+    if (findInt(kMaxConcurrentKey) == value)
+        return;
+    write(kMaxConcurrentKey, value);
+}
+
+bool Preferences::resumeDownloadsOnStart() const
+{
+    // On unless the user turned it off.
+    const auto *v = m_store.find(kResumeOnStartKey);
+    return !(v && std::holds_alternative<bool>(*v) && !std::get<bool>(*v));
+}
+
+void Preferences::setResumeDownloadsOnStart(bool value)
+{
+    if (m_store.find(kResumeOnStartKey) && resumeDownloadsOnStart() == value)
+        return;
+    write(kResumeOnStartKey, value);
 }
 
 } // namespace zyn

@@ -79,6 +79,16 @@ public:
     [[nodiscard]] bool playerMuted() const;
     void setPlayerMuted(bool value);
 
+    // Downloads: how many transfers run at once (1 to kMaxConcurrentDownloads; the others wait
+    // their turn), and whether downloads that were running when the application ended go on at its
+    // next start.
+    static constexpr int kDefaultMaxConcurrentDownloads = 2;
+    static constexpr int kMaxConcurrentDownloads = 8;
+    [[nodiscard]] int maxConcurrentDownloads() const;
+    void setMaxConcurrentDownloads(int count);
+    [[nodiscard]] bool resumeDownloadsOnStart() const;
+    void setResumeDownloadsOnStart(bool value);
+
     // True once for a stored user key that no credential key opens (the keyring lost its key, or
     // the key file was removed): the user is to be told to sign in again. The value itself is kept;
     // false after that, and for every other start with the same value.

@@ -70,6 +70,9 @@ Item {
                         label: modelData.label
                         iconName: modelData.icon
                         selected: modelData.code === drawer.selectedCode
+                        // The downloads that run or wait their turn.
+                        count: modelData.code === Destination.Downloads && ZynApp.downloads
+                               ? ZynApp.downloads.activeCount : 0
                         onClicked: controller.select(modelData.code)
                     }
                 }

@@ -7,6 +7,7 @@ Text {
     property real size: 24
 
     readonly property var codepoints: ({
+        "add": 0xe145,
         "arrow_back": 0xe5c4,
         "bookmark_border": 0xe867,
         "check": 0xe5ca,
@@ -36,6 +37,7 @@ Text {
         "playlist_add": 0xe03b,
         "playlist_add_check": 0xe065,
         "playlist_play": 0xe05f,
+        "remove": 0xe15b,
         "replay": 0xe042,
         "search": 0xe8b6,
         "settings": 0xe8b8,

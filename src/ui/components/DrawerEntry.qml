@@ -2,13 +2,15 @@ import QtQuick
 import QtQuick.Templates as T
 import Zyn
 
-// One row of the drawer: icon and label; the current destination on the highest surface.
+// One row of the drawer: icon and label, and a count at the right when there is one (the
+// downloads under way); the current destination on the highest surface.
 T.AbstractButton {
     id: entry
 
     property string label
     property string iconName
     property bool selected: false
+    property int count: 0
 
     x: 12
     width: parent ? parent.width - 24 : implicitWidth
@@ -21,18 +23,42 @@ T.AbstractButton {
     Keys.onEnterPressed: entry.clicked()
     Accessible.onPressAction: if (entry.enabled) entry.clicked()
     Accessible.name: label
+    Accessible.description: count > 0 ? "Активных: " + count : ""
     Accessible.role: Accessible.Button
 
-    contentItem: Row {
-        spacing: 16
-        AppIcon {
+    contentItem: Item {
+        implicitHeight: labelRow.implicitHeight
+        Row {
+            id: labelRow
             anchors.verticalCenter: parent.verticalCenter
-            name: entry.iconName
+            spacing: 16
+            AppIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: entry.iconName
+            }
+            AppText {
+                anchors.verticalCenter: parent.verticalCenter
+                text: entry.label
+                textStyle: ZYNTheme.bodyLarge
+            }
         }
-        AppText {
+        Rectangle {
+            objectName: "drawerCount"
+            anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            text: entry.label
-            textStyle: ZYNTheme.bodyLarge
+            visible: entry.count > 0
+            width: Math.max(height, countText.implicitWidth + 12)
+            height: 22
+            radius: height / 2
+            color: ZYNTheme.primary
+            AppText {
+                id: countText
+                objectName: "drawerCountText"
+                anchors.centerIn: parent
+                text: entry.count
+                textStyle: ZYNTheme.labelLarge
+                color: ZYNTheme.onSurface
+            }
         }
     }
     background: Rectangle {

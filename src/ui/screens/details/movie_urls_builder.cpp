@@ -198,6 +198,7 @@ QList<VoiceButton> MovieUrlsBuilder::_createVoicesButtons(const MovieDownloadMan
         if (entry) {
             switch (entry->status) {
             case DownloadStatus::downloading:
+            case DownloadStatus::queued:
                 v.downloadState = DownloadVoiceState::inProgress;
                 v.downloadProgress = entry->progress();
                 break;
@@ -206,6 +207,7 @@ QList<VoiceButton> MovieUrlsBuilder::_createVoicesButtons(const MovieDownloadMan
                 break;
             case DownloadStatus::failed:
             case DownloadStatus::canceled:
+            case DownloadStatus::paused: // a new start goes on with it
                 break;
             }
             const QFileInfo file(entry->savePath);

@@ -3,8 +3,10 @@ import QtQuick.Templates as T
 import Zyn
 
 // One download: the poster (a film icon when there is none or it fails), the title, the voice with
-// season and episode, the file's path, a progress bar while it runs, the status line and the last
-// error; then "Открыть фильм", "Показать в папке", and "Отменить" while it runs or "Удалить".
+// season and episode, the file's path, a progress bar while it runs, the status line with the time
+// left, the last error and the transfer's controls ("Пауза", "Продолжить", "Повторить", "Начать
+// сейчас"); then "Открыть фильм", "Показать в папке", and "Отменить" while it runs or waits, else
+// "Удалить".
 T.AbstractButton {
     id: card
     objectName: "downloadCard"
@@ -18,19 +20,28 @@ T.AbstractButton {
     required property real progress
     required property string statusLine
     required property string errorText
+    required property bool active
+    required property bool pausable
+    required property bool resumable
+    required property bool retryable
+    required property bool startable
+    required property string timeLeft
 
     signal openMovie()
     signal revealRequested()
     signal cancelRequested()
     signal removeRequested()
+    signal pauseRequested()
+    signal resumeRequested()
+    signal startNowRequested()
 
     onClicked: card.openMovie()
     Keys.onReturnPressed: card.openMovie()
     Keys.onEnterPressed: card.openMovie()
-    Keys.onDeletePressed: card.downloading ? card.cancelRequested() : card.removeRequested()
+    Keys.onDeletePressed: card.active ? card.cancelRequested() : card.removeRequested()
     Accessible.name: title
     // What the card reads out besides the title: the voice, the state and the last error.
-    Accessible.description: [subtitle, statusLine, errorText].filter(t => t.length > 0).join(". ")
+    Accessible.description: [subtitle, statusLine, timeLeft, errorText].filter(t => t.length > 0).join(". ")
     Accessible.onPressAction: card.openMovie()
 
     hoverEnabled: true
@@ -155,14 +166,31 @@ T.AbstractButton {
                     }
                 }
             }
-            AppText {
-                objectName: "downloadStatus"
+            Item {
                 width: parent.width
-                text: card.statusLine
-                textStyle: ZYNTheme.labelLarge
-                opacity: 0.9
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                height: status.implicitHeight
+
+                AppText {
+                    id: status
+                    objectName: "downloadStatus"
+                    anchors.left: parent.left
+                    anchors.right: timeLeftText.visible ? timeLeftText.left : parent.right
+                    anchors.rightMargin: timeLeftText.visible ? 12 : 0
+                    text: card.statusLine
+                    textStyle: ZYNTheme.labelLarge
+                    opacity: 0.9
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                }
+                AppText {
+                    id: timeLeftText
+                    objectName: "downloadTimeLeft"
+                    anchors.right: parent.right
+                    visible: text.length > 0
+                    text: card.timeLeft
+                    textStyle: ZYNTheme.labelLarge
+                    opacity: 0.7
+                }
             }
             AppText {
                 objectName: "downloadError"
@@ -174,6 +202,38 @@ T.AbstractButton {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+            }
+            // The transfer's own controls, by what its state allows.
+            Row {
+                objectName: "transferControls"
+                x: -12 // the first label lines up with the texts above
+                visible: card.startable || card.pausable || card.resumable || card.retryable
+                spacing: 4
+
+                AppTextButton {
+                    objectName: "startNowButton"
+                    visible: card.startable
+                    label: "Начать сейчас"
+                    onClicked: card.startNowRequested()
+                }
+                AppTextButton {
+                    objectName: "pauseButton"
+                    visible: card.pausable
+                    label: "Пауза"
+                    onClicked: card.pauseRequested()
+                }
+                AppTextButton {
+                    objectName: "resumeButton"
+                    visible: card.resumable
+                    label: "Продолжить"
+                    onClicked: card.resumeRequested()
+                }
+                AppTextButton {
+                    objectName: "retryButton"
+                    visible: card.retryable
+                    label: "Повторить"
+                    onClicked: card.resumeRequested()
+                }
             }
         }
 
@@ -197,14 +257,14 @@ T.AbstractButton {
             }
             AppIconButton {
                 objectName: "cancelButton"
-                visible: card.downloading
+                visible: card.active
                 iconName: "close"
                 tooltip: "Отменить"
                 onClicked: card.cancelRequested()
             }
             AppIconButton {
                 objectName: "deleteButton"
-                visible: !card.downloading
+                visible: !card.active
                 iconName: "delete"
                 iconColor: ZYNTheme.error
                 tooltip: "Удалить"

@@ -2,8 +2,9 @@ import QtQuick
 import Zyn
 
 // Every download of the manager, newest first, following it live: each progress step changes its
-// own card only. A card opens its title; its buttons reveal the file, cancel a running download or
-// delete one that has ended, at once and without asking.
+// own card only. A card opens its title; its buttons reveal the file, pause, resume, retry or start
+// a waiting download now, cancel a running download or delete one that has ended, at once and
+// without asking. "Очистить завершённые" takes the completed ones off the list.
 AppScaffold {
     id: screen
     objectName: "downloadsScreen"
@@ -44,6 +45,14 @@ AppScaffold {
         anchors.right: parent.right
         anchors.top: parent.top
         title: "Загрузки"
+
+        // Completed entries leave the list; their files stay.
+        AppTextButton {
+            objectName: "clearFinishedButton"
+            visible: screen.vm !== null && screen.vm.hasCompleted
+            label: "Очистить завершённые"
+            onClicked: if (screen.vm) screen.vm.clearFinished()
+        }
     }
 
     AppText {
@@ -79,6 +88,9 @@ AppScaffold {
             onRevealRequested: if (screen.vm) screen.vm.reveal(entryId)
             onCancelRequested: if (screen.vm) screen.vm.cancel(entryId)
             onRemoveRequested: if (screen.vm) screen.vm.remove(entryId)
+            onPauseRequested: if (screen.vm) screen.vm.pause(entryId)
+            onResumeRequested: if (screen.vm) screen.vm.resume(entryId)
+            onStartNowRequested: if (screen.vm) screen.vm.startNow(entryId)
         }
     }
 }

@@ -1,11 +1,13 @@
 #include "downloads_view_model.h"
 
 #include "app.h"
+#include "core/byte_sizes.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/dto/movie_dto.h"
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 namespace zyn {
@@ -41,6 +43,18 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return r.statusLine;
     case ErrorTextRole:
         return r.errorText;
+    case ActiveRole:
+        return r.active;
+    case PausableRole:
+        return r.pausable;
+    case ResumableRole:
+        return r.resumable;
+    case RetryableRole:
+        return r.retryable;
+    case StartableRole:
+        return r.startable;
+    case TimeLeftRole:
+        return r.timeLeft;
     default:
         return {};
     }
@@ -58,6 +72,12 @@ QHash<int, QByteArray> DownloadListModel::roleNames() const
         {ProgressRole, "progress"},
         {StatusLineRole, "statusLine"},
         {ErrorTextRole, "errorText"},
+        {ActiveRole, "active"},
+        {PausableRole, "pausable"},
+        {ResumableRole, "resumable"},
+        {RetryableRole, "retryable"},
+        {StartableRole, "startable"},
+        {TimeLeftRole, "timeLeft"},
     };
 }
 
@@ -74,6 +94,12 @@ DownloadListModel::Row DownloadListModel::rowFor(const DownloadEntry &e)
     r.statusLine = DownloadsViewModel::statusLine(e);
     if (!r.downloading && e.error && !e.error->isEmpty())
         r.errorText = *e.error;
+    r.active = r.downloading || e.status == DownloadStatus::queued;
+    r.pausable = r.active;
+    r.resumable = e.status == DownloadStatus::paused;
+    r.retryable = e.status == DownloadStatus::failed || e.status == DownloadStatus::canceled;
+    r.startable = e.status == DownloadStatus::queued;
+    r.timeLeft = DownloadsViewModel::timeLeft(e);
     return r;
 }
 
@@ -147,8 +173,16 @@ bool DownloadsViewModel::attach(ZynApp &app)
 
 void DownloadsViewModel::refresh()
 {
-    if (m_downloads)
-        m_model.setEntries(m_downloads->entries());
+    if (!m_downloads)
+        return;
+    const QList<DownloadEntry> entries = m_downloads->entries();
+    m_model.setEntries(entries);
+    const bool completed = std::any_of(
+        entries.cbegin(), entries.cend(), [](const DownloadEntry &e) { return e.status == DownloadStatus::completed; });
+    if (completed != m_hasCompleted) {
+        m_hasCompleted = completed;
+        Q_EMIT hasCompletedChanged();
+    }
 }
 
 void DownloadsViewModel::start()
@@ -186,6 +220,30 @@ void DownloadsViewModel::reveal(const QString &id)
         m_downloads->revealInExplorer(id);
 }
 
+void DownloadsViewModel::pause(const QString &id)
+{
+    if (m_downloads)
+        m_downloads->pause(id);
+}
+
+void DownloadsViewModel::resume(const QString &id)
+{
+    if (m_downloads)
+        m_downloads->resume(id);
+}
+
+void DownloadsViewModel::startNow(const QString &id)
+{
+    if (m_downloads)
+        m_downloads->startNow(id);
+}
+
+void DownloadsViewModel::clearFinished()
+{
+    if (m_downloads)
+        m_downloads->clearFinished();
+}
+
 QString DownloadsViewModel::statusLabel(const DownloadEntry &e)
 {
     switch (e.status) {
@@ -199,6 +257,10 @@ QString DownloadsViewModel::statusLabel(const DownloadEntry &e)
         return QStringLiteral("Ошибка");
     case DownloadStatus::canceled:
         return QStringLiteral("Отменено");
+    case DownloadStatus::paused:
+        return QStringLiteral("Приостановлено");
+    case DownloadStatus::queued:
+        return QStringLiteral("В очереди");
     }
     return {};
 }
@@ -219,16 +281,32 @@ QString DownloadsViewModel::statusLine(const DownloadEntry &e)
 
 QString DownloadsViewModel::fmtBytes(qint64 n)
 {
-    constexpr qint64 kb = 1024;
-    constexpr qint64 mb = kb * 1024;
-    constexpr qint64 gb = mb * 1024;
-    if (n < kb)
-        return QString::number(n) + QStringLiteral(" B");
-    if (n < mb)
-        return QString::number(double(n) / kb, 'f', 1) + QStringLiteral(" KB");
-    if (n < gb)
-        return QString::number(double(n) / mb, 'f', 1) + QStringLiteral(" MB");
-    return QString::number(double(n) / gb, 'f', 2) + QStringLiteral(" GB");
+    return formatBytes(n);
+}
+
+QString DownloadsViewModel::timeLeft(const DownloadEntry &e)
+{
+    if (e.status != DownloadStatus::downloading || e.totalBytes < 1 || !(e.speedBps > 0))
+        return {};
+    const qint64 missing = e.totalBytes - e.bytesReceived;
+    if (missing <= 0)
+        return {};
+    const double seconds = std::ceil(double(missing) / e.speedBps);
+    // Beyond a year a figure says nothing more than "very long".
+    return QStringLiteral("осталось ") + fmtDuration(qint64(std::min(seconds, 366.0 * 24 * 3600)));
+}
+
+QString DownloadsViewModel::fmtDuration(qint64 seconds)
+{
+    if (seconds < 60)
+        return QString::number(std::max<qint64>(seconds, 1)) + QStringLiteral(" с");
+    const qint64 minutes = (seconds + 59) / 60;
+    if (minutes < 60)
+        return QString::number(minutes) + QStringLiteral(" мин");
+    const qint64 hours = minutes / 60;
+    const qint64 rest = minutes % 60;
+    return rest == 0 ? QString::number(hours) + QStringLiteral(" ч")
+                     : QString::number(hours) + QStringLiteral(" ч ") + QString::number(rest) + QStringLiteral(" мин");
 }
 
 QString DownloadsViewModel::fmtSpeed(double bytesPerSecond)

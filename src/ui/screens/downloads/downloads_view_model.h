@@ -38,6 +38,12 @@ public:
         ProgressRole, // 0 to 1, or -1 when the total is unknown
         StatusLineRole,
         ErrorTextRole, // only when shown: an error of an entry that is not downloading
+        ActiveRole, // running or waiting its turn: it can be cancelled, not deleted
+        PausableRole,
+        ResumableRole, // paused: "Продолжить"
+        RetryableRole, // failed or cancelled: "Повторить", to the same path
+        StartableRole, // waiting its turn: "Начать сейчас"
+        TimeLeftRole, // "осталось 3 мин" while downloading at a known speed and size, else empty
     };
 
     // What one card shows, worked out once per change.
@@ -52,6 +58,12 @@ public:
         double progress = -1;
         QString statusLine;
         QString errorText;
+        bool active = false;
+        bool pausable = false;
+        bool resumable = false;
+        bool retryable = false;
+        bool startable = false;
+        QString timeLeft;
         bool operator==(const Row &) const = default;
     };
 
@@ -78,11 +90,14 @@ class DownloadsViewModel : public ScreenViewModel
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(zyn::DownloadListModel *entries READ entries CONSTANT)
+    // Whether "Очистить завершённые" has anything to clear.
+    Q_PROPERTY(bool hasCompleted READ hasCompleted NOTIFY hasCompletedChanged)
 
 public:
     explicit DownloadsViewModel(QObject *parent = nullptr);
 
     [[nodiscard]] DownloadListModel *entries() { return &m_model; }
+    [[nodiscard]] bool hasCompleted() const { return m_hasCompleted; }
 
     // After the first frame: loads the list when nothing has yet (not waited for).
     Q_INVOKABLE void start();
@@ -91,6 +106,12 @@ public:
     Q_INVOKABLE void cancel(const QString &id);
     Q_INVOKABLE void remove(const QString &id);
     Q_INVOKABLE void reveal(const QString &id);
+    Q_INVOKABLE void pause(const QString &id);
+    // "Продолжить" of a paused entry and "Повторить" of a failed or cancelled one.
+    Q_INVOKABLE void resume(const QString &id);
+    Q_INVOKABLE void startNow(const QString &id);
+    // Completed entries leave the list; their files stay.
+    Q_INVOKABLE void clearFinished();
 
     // "Загрузка 42%", "Готово", ...
     [[nodiscard]] static QString statusLabel(const DownloadEntry &entry);
@@ -100,6 +121,14 @@ public:
     [[nodiscard]] static QString fmtBytes(qint64 n);
     // "1.5 KB/с", or "—" when there is no speed.
     [[nodiscard]] static QString fmtSpeed(double bytesPerSecond);
+    // "осталось 45 с", "осталось 3 мин", "осталось 1 ч 5 мин": what is missing at the last measured
+    // speed, rounded up; empty unless downloading with a known size and a speed.
+    [[nodiscard]] static QString timeLeft(const DownloadEntry &entry);
+    // Whole seconds as "45 с", "3 мин" (rounded up) or "2 ч 5 мин".
+    [[nodiscard]] static QString fmtDuration(qint64 seconds);
+
+Q_SIGNALS:
+    void hasCompletedChanged();
 
 protected:
     bool attach(ZynApp &app) override;
@@ -109,6 +138,7 @@ private:
 
     QPointer<MovieDownloadManager> m_downloads;
     DownloadListModel m_model;
+    bool m_hasCompleted = false;
 };
 
 } // namespace zyn

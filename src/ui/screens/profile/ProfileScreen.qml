@@ -274,6 +274,37 @@ AppScaffold {
                 }
             }
 
+            SettingsDivider {}
+
+            // Downloads: how many run at once, and whether they go on after a restart.
+            SettingsRow {
+                objectName: "concurrentDownloadsRow"
+                title: "Одновременных загрузок"
+                hint: "Остальные ждут в очереди и начинаются по порядку"
+                CountStepper {
+                    objectName: "concurrentDownloadsStepper"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    what: "одновременных загрузок"
+                    from: 1
+                    to: screen.vm ? screen.vm.maxConcurrentDownloadsLimit : 8
+                    value: screen.vm ? screen.vm.maxConcurrentDownloads : 2
+                    onMoved: (count) => { if (screen.vm) screen.vm.setMaxConcurrentDownloads(count) }
+                }
+            }
+            SettingsRow {
+                id: resumeDownloadsRow
+                title: "Продолжать загрузки после перезапуска"
+                hint: "Загрузки, прерванные закрытием приложения, продолжатся сами при следующем запуске"
+                AppSwitch {
+                    objectName: "resumeDownloadsSwitch"
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    Accessible.role: Accessible.CheckBox
+                    Accessible.name: resumeDownloadsRow.title
+                    checked: screen.vm ? screen.vm.resumeDownloads : true
+                    onToggled: if (screen.vm) screen.vm.setResumeDownloads(checked)
+                }
+            }
+
             SettingsDivider { visible: screen.signedIn }
 
             RequestsView {

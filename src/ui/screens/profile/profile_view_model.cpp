@@ -211,6 +211,33 @@ void ProfileViewModel::setTorrentsAllowed(bool value)
         m_preferences->setTorrentMainSwitchEnabled(value);
 }
 
+int ProfileViewModel::maxConcurrentDownloads() const
+{
+    return m_preferences ? m_preferences->maxConcurrentDownloads() : Preferences::kDefaultMaxConcurrentDownloads;
+}
+
+int ProfileViewModel::maxConcurrentDownloadsLimit()
+{
+    return Preferences::kMaxConcurrentDownloads;
+}
+
+bool ProfileViewModel::resumeDownloads() const
+{
+    return !m_preferences || m_preferences->resumeDownloadsOnStart();
+}
+
+void ProfileViewModel::setMaxConcurrentDownloads(int count)
+{
+    if (m_preferences)
+        m_preferences->setMaxConcurrentDownloads(count);
+}
+
+void ProfileViewModel::setResumeDownloads(bool value)
+{
+    if (m_preferences)
+        m_preferences->setResumeDownloadsOnStart(value);
+}
+
 int ProfileViewModel::parseYear(const QString &text)
 {
     bool ok = false;

@@ -48,6 +48,11 @@ class ProfileViewModel : public ScreenViewModel
     Q_PROPERTY(bool hideTelesync READ hideTelesync NOTIFY settingsChanged)
     Q_PROPERTY(bool hideFunDubbing READ hideFunDubbing NOTIFY settingsChanged)
     Q_PROPERTY(bool torrentsAllowed READ torrentsAllowed NOTIFY settingsChanged)
+    // Downloads: how many run at once (1 to maxConcurrentDownloadsLimit) and whether those the
+    // application's end interrupted go on at the next start.
+    Q_PROPERTY(int maxConcurrentDownloads READ maxConcurrentDownloads NOTIFY settingsChanged)
+    Q_PROPERTY(int maxConcurrentDownloadsLimit READ maxConcurrentDownloadsLimit CONSTANT)
+    Q_PROPERTY(bool resumeDownloads READ resumeDownloads NOTIFY settingsChanged)
     Q_PROPERTY(QString serverName READ serverName NOTIFY settingsChanged)
     Q_PROPERTY(QVariantList servers READ serversValue NOTIFY accountChanged)
     // What the two number fields start with; the fields own their text after that.
@@ -76,6 +81,9 @@ public:
     [[nodiscard]] bool hideTelesync() const;
     [[nodiscard]] bool hideFunDubbing() const;
     [[nodiscard]] bool torrentsAllowed() const;
+    [[nodiscard]] int maxConcurrentDownloads() const;
+    [[nodiscard]] static int maxConcurrentDownloadsLimit();
+    [[nodiscard]] bool resumeDownloads() const;
     [[nodiscard]] QString serverName() const;
     [[nodiscard]] QList<TvServer> servers() const;
     [[nodiscard]] QString initialMinYear() const { return m_initialMinYear; }
@@ -98,6 +106,9 @@ public:
     Q_INVOKABLE void setHideFunDubbing(bool value);
     // "torrentMainSwitchEnabled": the details screen's torrent tab follows it at once.
     Q_INVOKABLE void setTorrentsAllowed(bool value);
+    // Kept within 1 to maxConcurrentDownloadsLimit; waiting downloads start at once when it grows.
+    Q_INVOKABLE void setMaxConcurrentDownloads(int count);
+    Q_INVOKABLE void setResumeDownloads(bool value);
     Q_INVOKABLE void setMinYearText(const QString &text);
     Q_INVOKABLE void setMinRatingText(const QString &text);
     // The server dialog's choice: a server's id from `servers`, or nothing for "Отмена".
