@@ -142,6 +142,18 @@ struct TvPlayerApp : AppFixture
                                    "return v ? v.currentTime : -1;})()"))
             .toDouble();
     }
+    // What the page's video and the stream page's watch say, for a failure's message.
+    QString videoState() const
+    {
+        const NativePlayerViewModel *model = vm();
+        return QStringLiteral("player paused %1, page paused %2, page: ")
+                   .arg(model && model->paused())
+                   .arg(model && model->pagePaused())
+            + eval(QStringLiteral("(function(){var v=document.getElementById('player');if(!v)return 'no video';"
+                                  "return JSON.stringify({paused:v.paused,time:v.currentTime,ready:v.readyState,"
+                                  "hold:v.getAttribute('data-zyn-hold'),watch:window.__zynStream});})()"))
+                  .toString();
+    }
     // The page's video is paused.
     bool videoPaused() const
     {
@@ -694,6 +706,7 @@ private Q_SLOTS:
     // reached; in the open guide the vertical arrows do the same over the programmes.
     void channelKeys()
     {
+        LogCapture log;
         TvPlayerApp h;
         QVERIFY2(h.error.isEmpty(), qPrintable(h.error));
         QVERIFY(h.openChannel(QStringLiteral("Первый демо")));
@@ -730,16 +743,31 @@ private Q_SLOTS:
 
         // Rewound while paused: the page of the new moment stays paused too; resumed, it plays.
         h.press(Qt::Key_Space);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused() && h.videoPaused(), kTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(vm->pagePaused() && h.videoPaused(), qPrintable(h.videoState()), kTimeout);
         h.press(Qt::Key_Left);
         QVERIFY(vm->paused());
         QTRY_VERIFY_WITH_TIMEOUT(h.pageShows(QStringLiteral("utc=%1").arg(h.utcOf(vm->currentUrl()))), kTimeout);
-        QTRY_VERIFY_WITH_TIMEOUT(vm->pagePaused() && h.videoTime() > 0 && h.videoPaused(), kTimeout);
+        QTRY_VERIFY2_WITH_TIMEOUT(
+            vm->pagePaused() && h.videoTime() > 0 && h.videoPaused(), qPrintable(h.videoState()), kTimeout);
         QCOMPARE(h.mprisStatus(), MediaSession::Status::Paused);
         h.press(Qt::Key_Space);
         QVERIFY2(h.playing(), "resumed, the rewound channel does not play");
         h.press(Qt::Key_K);
         QCOMPARE(vm->currentUrl(), live);
+
+        // A pause the page cannot take yet (its video not to be found) is asked again until it holds.
+        QTRY_VERIFY_WITH_TIMEOUT(!h.pageShows(QStringLiteral("utc=")), kTimeout);
+        QVERIFY2(h.playing(), "live again, the channel does not play");
+        h.eval(QStringLiteral("document.getElementById('player').id = 'elsewhere'"));
+        h.press(Qt::Key_Space);
+        const QString again = QStringLiteral("NativePlayer: the page has not paused yet; asked again");
+        QTRY_VERIFY_WITH_TIMEOUT(log.count(again) == 1, kTimeout);
+        QVERIFY(!vm->pagePaused());
+        h.eval(QStringLiteral("document.getElementById('elsewhere').id = 'player'"));
+        QTRY_VERIFY2_WITH_TIMEOUT(vm->pagePaused() && h.videoPaused(), qPrintable(h.videoState()), kTimeout);
+        QCOMPARE(log.count(again), 1);
+        h.press(Qt::Key_Space);
+        QVERIFY2(h.playing(), "played on, the live channel does not play");
 
         // No channel watched before this one: Backspace changes nothing.
         h.press(Qt::Key_Backspace);

@@ -80,6 +80,17 @@ NativePlayerViewModel::NativePlayerViewModel(QObject *parent)
     });
     m_clockTimer.setInterval(kClockMs);
     connect(&m_clockTimer, &QTimer::timeout, this, &NativePlayerViewModel::onClock);
+    m_pauseAgainTimer.setSingleShot(true);
+    m_pauseAgainTimer.setInterval(kPauseAgainMs);
+    connect(&m_pauseAgainTimer, &QTimer::timeout, this, [this] {
+        if (!alive() || !m_pausedAt || m_pagePaused)
+            return;
+        if (m_pausedAt != m_pauseAskedAgainFor) {
+            m_pauseAskedAgainFor = m_pausedAt;
+            qCDebug(lcTv) << "NativePlayer: the page has not paused yet; asked again";
+        }
+        pausePage();
+    });
     m_exitHintTimer.setSingleShot(true);
     m_exitHintTimer.setInterval(kExitHintMs);
     connect(&m_exitHintTimer, &QTimer::timeout, this, [this] {
@@ -897,11 +908,14 @@ void NativePlayerViewModel::_onScriptResult(int id, const QVariant &result)
 void NativePlayerViewModel::pausePage()
 {
     const int request = ++m_pageRequest;
+    m_pauseAgainTimer.start();
     runScript(QString::fromLatin1(kPausePageScript), [this, request](const QVariant &result) {
         // Only the last request counts, and only while the player is still paused.
         if (request != m_pageRequest || !m_pausedAt)
             return;
         const bool stopped = result.typeId() == QMetaType::Bool && result.toBool();
+        if (stopped)
+            m_pauseAgainTimer.stop();
         if (stopped != m_pagePaused) {
             m_pagePaused = stopped;
             Q_EMIT changed();
@@ -912,6 +926,7 @@ void NativePlayerViewModel::pausePage()
 void NativePlayerViewModel::playPage()
 {
     ++m_pageRequest;
+    m_pauseAgainTimer.stop();
     if (m_pagePaused) {
         m_pagePaused = false;
         Q_EMIT changed();

@@ -132,6 +132,9 @@ public:
     // The losses in a row after which the failure is shown: the first and the attempts after 1, 2
     // and 4 s. A short drop of the network passes with the status alone.
     static constexpr int kLossesBeforeFailure = 4;
+    // A pause the page has not confirmed by then (no video yet, a page being replaced, an answer
+    // lost with its page) is asked again.
+    static constexpr int kPauseAgainMs = 700;
     static constexpr auto kFailedTitle = "Не удалось показать канал";
     static constexpr auto kNeverStarted = "Сервер трансляции не отдаёт поток этого канала";
     static constexpr auto kNeverArrived = "Трансляция не началась: сервер не присылает видео";
@@ -384,6 +387,9 @@ private:
     int m_retryDelayMs = kRetryFirstMs;
     QTimer m_retryTimer;
     QTimer m_attemptTimer;
+    QTimer m_pauseAgainTimer;
+    // The pause the log last told of asking again (once per pause).
+    std::optional<QDateTime> m_pauseAskedAgainFor;
     bool m_pageCrashed = false;
     bool m_pagePaused = false;
     // Counts the page's pauses and plays asked for: an answer to an earlier one is stale.
