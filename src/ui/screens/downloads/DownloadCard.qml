@@ -4,7 +4,8 @@ import Zyn
 
 // One download: the poster (a film icon when there is none or it fails), the title, the voice with
 // season and episode, the file's path, a progress bar while it runs, the status line and the last
-// error; then "Открыть фильм", "Показать в папке", and "Отменить" while it runs or "Удалить".
+// error; "Смотреть" once it has finished (its file plays in the application); then "Открыть фильм",
+// "Показать в папке", and "Отменить" while it runs or "Удалить".
 T.AbstractButton {
     id: card
     objectName: "downloadCard"
@@ -18,8 +19,10 @@ T.AbstractButton {
     required property real progress
     required property string statusLine
     required property string errorText
+    required property bool playable
 
     signal openMovie()
+    signal playRequested()
     signal revealRequested()
     signal cancelRequested()
     signal removeRequested()
@@ -38,7 +41,7 @@ T.AbstractButton {
     padding: 12
     leftPadding: 12
     rightPadding: 8
-    implicitHeight: Math.max(posterBox.height, texts.implicitHeight, buttons.implicitHeight)
+    implicitHeight: Math.max(posterBox.height, texts.implicitHeight, buttons.implicitHeight, watchButton.implicitHeight)
                     + topPadding + bottomPadding
 
     background: Rectangle {
@@ -80,8 +83,8 @@ T.AbstractButton {
             id: texts
             anchors.left: posterBox.right
             anchors.leftMargin: 16
-            anchors.right: buttons.left
-            anchors.rightMargin: 12
+            anchors.right: watchButton.visible ? watchButton.left : buttons.left
+            anchors.rightMargin: watchButton.visible ? 16 : 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
 
@@ -174,6 +177,36 @@ T.AbstractButton {
                 wrapMode: Text.Wrap
                 maximumLineCount: 2
                 elide: Text.ElideRight
+            }
+        }
+
+        // The file plays in the application, offline.
+        AppButtonPrimary {
+            id: watchButton
+            objectName: "watchButton"
+            visible: card.playable
+            anchors.right: buttons.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: 16
+            rightPadding: 20
+            label: "Смотреть"
+            Accessible.role: Accessible.Button
+            onClicked: card.playRequested()
+            contentItem: Row {
+                spacing: 6
+                AppIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "play_arrow"
+                    size: 22
+                    color: ZYNTheme.onSurface
+                }
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: watchButton.label
+                    textStyle: ZYNTheme.labelLarge
+                    color: ZYNTheme.onSurface
+                }
             }
         }
 

@@ -2,8 +2,9 @@ import QtQuick
 import Zyn
 
 // Every download of the manager, newest first, following it live: each progress step changes its
-// own card only. A card opens its title; its buttons reveal the file, cancel a running download or
-// delete one that has ended, at once and without asking.
+// own card only. A card opens its title; its buttons play a finished file in the local player,
+// reveal the file, cancel a running download or delete one that has ended, at once and without
+// asking.
 AppScaffold {
     id: screen
     objectName: "downloadsScreen"
@@ -76,6 +77,7 @@ AppScaffold {
         delegate: DownloadCard {
             width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
             onOpenMovie: screen.openEntry(entryId)
+            onPlayRequested: if (screen.vm) screen.vm.play(entryId)
             onRevealRequested: if (screen.vm) screen.vm.reveal(entryId)
             onCancelRequested: if (screen.vm) screen.vm.cancel(entryId)
             onRemoveRequested: if (screen.vm) screen.vm.remove(entryId)

@@ -3,6 +3,7 @@
 #include "app.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/dto/movie_dto.h"
+#include "navigation/app_router.h"
 
 #include <QSet>
 
@@ -41,6 +42,8 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return r.statusLine;
     case ErrorTextRole:
         return r.errorText;
+    case PlayableRole:
+        return r.playable;
     default:
         return {};
     }
@@ -58,6 +61,7 @@ QHash<int, QByteArray> DownloadListModel::roleNames() const
         {ProgressRole, "progress"},
         {StatusLineRole, "statusLine"},
         {ErrorTextRole, "errorText"},
+        {PlayableRole, "playable"},
     };
 }
 
@@ -74,6 +78,7 @@ DownloadListModel::Row DownloadListModel::rowFor(const DownloadEntry &e)
     r.statusLine = DownloadsViewModel::statusLine(e);
     if (!r.downloading && e.error && !e.error->isEmpty())
         r.errorText = *e.error;
+    r.playable = e.status == DownloadStatus::completed;
     return r;
 }
 
@@ -138,6 +143,7 @@ DownloadsViewModel::DownloadsViewModel(QObject *parent)
 bool DownloadsViewModel::attach(ZynApp &app)
 {
     m_downloads = app.downloads();
+    m_router = app.router();
     if (!m_downloads)
         return false;
     connect(m_downloads, &MovieDownloadManager::changed, this, &DownloadsViewModel::refresh);
@@ -184,6 +190,21 @@ void DownloadsViewModel::reveal(const QString &id)
 {
     if (m_downloads)
         m_downloads->revealInExplorer(id);
+}
+
+bool DownloadsViewModel::play(const QString &entryIdOrPath)
+{
+    if (!m_downloads || !m_router || entryIdOrPath.isEmpty())
+        return false;
+    std::optional<DownloadEntry> entry = m_downloads->findById(entryIdOrPath);
+    if (!entry)
+        for (const DownloadEntry &e : m_downloads->entries())
+            if (e.savePath == entryIdOrPath)
+                entry = e;
+    if (!entry || entry->status != DownloadStatus::completed)
+        return false;
+    m_router->playDownload(entry->id);
+    return true;
 }
 
 QString DownloadsViewModel::statusLabel(const DownloadEntry &e)

@@ -14,6 +14,7 @@
 
 namespace zyn {
 
+class AppRouter;
 class MovieDownloadManager;
 
 // The downloads as the screen shows them, one row per entry, newest first. Fed the manager's whole
@@ -38,6 +39,7 @@ public:
         ProgressRole, // 0 to 1, or -1 when the total is unknown
         StatusLineRole,
         ErrorTextRole, // only when shown: an error of an entry that is not downloading
+        PlayableRole, // finished: its file plays in the application ("Смотреть")
     };
 
     // What one card shows, worked out once per change.
@@ -52,6 +54,7 @@ public:
         double progress = -1;
         QString statusLine;
         QString errorText;
+        bool playable = false;
         bool operator==(const Row &) const = default;
     };
 
@@ -91,6 +94,10 @@ public:
     Q_INVOKABLE void cancel(const QString &id);
     Q_INVOKABLE void remove(const QString &id);
     Q_INVOKABLE void reveal(const QString &id);
+    // "Смотреть": the local player for the finished download with this id, or (for what names a
+    // file rather than an entry, a desktop notification's action) with this saved path. False
+    // when no finished download is either.
+    Q_INVOKABLE bool play(const QString &entryIdOrPath);
 
     // "Загрузка 42%", "Готово", ...
     [[nodiscard]] static QString statusLabel(const DownloadEntry &entry);
@@ -108,6 +115,7 @@ private:
     void refresh();
 
     QPointer<MovieDownloadManager> m_downloads;
+    QPointer<AppRouter> m_router;
     DownloadListModel m_model;
 };
 
