@@ -45,7 +45,7 @@ QImage alignedImage(QSize size)
     if (!data)
         return {};
     return QImage(
-        static_cast<uchar *>(data), size.width(), size.height(), stride, QImage::Format_RGB32,
+        static_cast<uchar *>(data), size.width(), size.height(), stride, QImage::Format_RGBX8888,
         [](void *info) { std::free(info); }, data);
 }
 
@@ -569,7 +569,7 @@ void MpvPlayer::renderLoop()
             continue;
         int dimensions[2] = {size.width(), size.height()};
         size_t stride = size_t(target.bytesPerLine());
-        char format[] = "bgr0";
+        char format[] = "rgb0";
         mpv_render_param params[] = {
             {MPV_RENDER_PARAM_SW_SIZE, dimensions},
             {MPV_RENDER_PARAM_SW_FORMAT, format},

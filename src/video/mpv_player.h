@@ -38,9 +38,10 @@ struct MediaTrack
 // Why libmpv and not the browser engine: in Qt WebEngine 6.4 a <video> of a local MP4 or WebM
 // plays, but its embedded subtitles are never exposed as text tracks (a file with a mov_text track
 // reports none), and its audio tracks only behind an experimental Blink switch of the whole
-// process (AudioVideoTracks); libmpv lists and switches both. Its software render API draws
-// under Xvfb with no GPU, and playing a 1080p H.264 file that way took less CPU than the mpv
-// program itself on the same display (bench/bench_local_player.cpp).
+// process (AudioVideoTracks); libmpv lists and switches both. Its OpenGL render API works too,
+// but with no GPU (Mesa's llvmpipe under Xvfb) its shader pipeline took 1.7 times the CPU of the
+// mpv program; the software render API draws anywhere, and the application playing a 1080p H.264
+// file that way took no more CPU than mpv on the same display (bench/bench_local_player.cpp).
 //
 // The render thread: the engine says a new frame is due (its update callback); a thread of this
 // object renders it into a buffer of its own and publishes it (frame(), frameReady), so neither

@@ -400,13 +400,12 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(p->playing(), kPlayTimeout);
         // While it plays and nothing moves, the controls go.
         QTRY_VERIFY_WITH_TIMEOUT(!p->controlsVisible(), LocalPlayerViewModel::kHideControlsMs * 3);
-        QVERIFY(!h.named(QStringLiteral("localPlayerControls"))->isVisible()
-            || h.named(QStringLiteral("localPlayerControls"))->opacity() < 1);
+        QTRY_VERIFY(!h.named(QStringLiteral("localPlayerControls"))->isVisible());
         h.wakeControls();
 
         // The time bar: a click at its middle goes to the middle of the file.
         QQuickItem *bar = h.named(QStringLiteral("timeBar"));
-        QVERIFY(bar && bar->isVisible());
+        QTRY_VERIFY(bar && bar->isVisible());
         h.click(bar);
         QTRY_VERIFY_WITH_TIMEOUT(std::abs(p->positionMs() - 20000) < 1500, kPlayTimeout);
 

@@ -96,7 +96,7 @@ QSGNode *VideoSurface::updatePaintNode(QSGNode *old, UpdatePaintNodeData *)
         delete old;
         node = new QSGSimpleTextureNode;
         node->setOwnsTexture(true);
-        node->setFiltering(QSGTexture::Linear);
+        node->setFiltering(QSGTexture::Nearest);
         m_shownSerial = 0;
     }
     if (serial != m_shownSerial || !node->texture()) {

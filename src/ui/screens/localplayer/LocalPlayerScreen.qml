@@ -213,7 +213,10 @@ FocusScope {
             anchors.bottomMargin: 6
             height: 20
             readonly property real duration: screen.vm ? screen.vm.durationMs : 0
-            readonly property real shown: seekArea.pressed ? seekArea.fraction
+            // Followed only while the controls show: a change of a hidden item still draws a
+            // window frame between the video's own.
+            readonly property real shown: !bottomBar.visible ? 0
+                                        : seekArea.pressed ? seekArea.fraction
                                         : duration > 0 ? Math.min(1, screen.vm.positionMs / duration) : 0
             Accessible.role: Accessible.Slider
             Accessible.name: "Перемотка"
@@ -305,7 +308,7 @@ FocusScope {
                     objectName: "timeText"
                     anchors.verticalCenter: parent.verticalCenter
                     leftPadding: 8
-                    text: screen.vm ? screen.vm.positionText + " / " + screen.vm.durationText : ""
+                    text: screen.vm && bottomBar.visible ? screen.vm.positionText + " / " + screen.vm.durationText : ""
                     textStyle: ZYNTheme.labelLarge
                     color: "white"
                     Accessible.role: Accessible.StaticText
