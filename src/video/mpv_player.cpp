@@ -1,12 +1,10 @@
 #include "video/mpv_player.h"
 
 #include "core/logging.h"
+#include "video/mpv_library.h"
 
 #include <QFileInfo>
 #include <QMetaObject>
-
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 #include <clocale>
 #include <cmath>
@@ -86,16 +84,22 @@ MpvPlayer::MpvPlayer(QObject *parent)
     // The engine reads and writes numbers in the C locale and refuses to start in another; Qt's
     // own number formatting does not depend on it.
     std::setlocale(LC_NUMERIC, "C");
-    m_handle = mpv_create();
+    m_mpv = MpvLibrary::get(&m_engineError);
+    if (!m_mpv) {
+        qCWarning(lcVideo).noquote() << "MpvPlayer: " + m_engineError;
+        return;
+    }
+    m_handle = m_mpv->create();
     if (!m_handle) {
-        qCWarning(lcVideo).noquote() << "MpvPlayer: the engine could not be created";
+        m_engineError = QStringLiteral("the engine could not be created");
+        qCWarning(lcVideo).noquote() << "MpvPlayer: " + m_engineError;
         return;
     }
     const auto option = [this](const char *name, const char *value) {
-        if (const int error = mpv_set_option_string(m_handle, name, value); error < 0)
+        if (const int error = m_mpv->setOptionString(m_handle, name, value); error < 0)
             qCWarning(lcVideo).noquote() << QStringLiteral("MpvPlayer: option %1=%2: %3")
                                                 .arg(QString::fromLatin1(name), QString::fromLatin1(value),
-                                                    QString::fromUtf8(mpv_error_string(error)));
+                                                    QString::fromUtf8(m_mpv->errorString(error)));
     };
     // The application's own engine: no user configuration, scripts, key bindings, on-screen
     // controller or terminal; its picture goes to the render API only.
@@ -118,25 +122,25 @@ MpvPlayer::MpvPlayer(QObject *parent)
     option("access-references", "no");
     // Exact seeks everywhere: a keyframe seek lands seconds away from where the user asked.
     option("hr-seek", "yes");
-    if (const int error = mpv_initialize(m_handle); error < 0) {
-        qCWarning(lcVideo).noquote() << "MpvPlayer: the engine did not start: "
-                + QString::fromUtf8(mpv_error_string(error));
-        mpv_terminate_destroy(m_handle);
+    if (const int error = m_mpv->initialize(m_handle); error < 0) {
+        m_engineError = QStringLiteral("the engine did not start: ") + QString::fromUtf8(m_mpv->errorString(error));
+        qCWarning(lcVideo).noquote() << "MpvPlayer: " + m_engineError;
+        m_mpv->terminateDestroy(m_handle);
         m_handle = nullptr;
         return;
     }
-    mpv_request_log_messages(m_handle, "warn");
-    mpv_observe_property(m_handle, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, kDuration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, kPause, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, kTrackList, "track-list", MPV_FORMAT_NODE);
-    mpv_observe_property(m_handle, kSeeking, "seeking", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_observe_property(m_handle, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
-    mpv_observe_property(m_handle, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
-    mpv_observe_property(m_handle, kVolume, "volume", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(m_handle, kMute, "mute", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(
+    m_mpv->requestLogMessages(m_handle, "warn");
+    m_mpv->observeProperty(m_handle, kTimePos, "time-pos", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, kDuration, "duration", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, kPause, "pause", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, kTrackList, "track-list", MPV_FORMAT_NODE);
+    m_mpv->observeProperty(m_handle, kSeeking, "seeking", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, kEofReached, "eof-reached", MPV_FORMAT_FLAG);
+    m_mpv->observeProperty(m_handle, kDisplayWidth, "dwidth", MPV_FORMAT_INT64);
+    m_mpv->observeProperty(m_handle, kDisplayHeight, "dheight", MPV_FORMAT_INT64);
+    m_mpv->observeProperty(m_handle, kVolume, "volume", MPV_FORMAT_DOUBLE);
+    m_mpv->observeProperty(m_handle, kMute, "mute", MPV_FORMAT_FLAG);
+    m_mpv->setWakeupCallback(
         m_handle,
         [](void *self) {
             auto *player = static_cast<MpvPlayer *>(self);
@@ -149,13 +153,13 @@ MpvPlayer::MpvPlayer(QObject *parent)
         {MPV_RENDER_PARAM_API_TYPE, const_cast<char *>(MPV_RENDER_API_TYPE_SW)},
         {MPV_RENDER_PARAM_INVALID, nullptr},
     };
-    if (const int error = mpv_render_context_create(&m_render, m_handle, params); error < 0) {
-        qCWarning(lcVideo).noquote() << "MpvPlayer: no software renderer: "
-                + QString::fromUtf8(mpv_error_string(error));
+    if (const int error = m_mpv->renderContextCreate(&m_render, m_handle, params); error < 0) {
+        m_engineError = QStringLiteral("no software renderer: ") + QString::fromUtf8(m_mpv->errorString(error));
+        qCWarning(lcVideo).noquote() << "MpvPlayer: " + m_engineError;
         m_render = nullptr;
         return;
     }
-    mpv_render_context_set_update_callback(
+    m_mpv->renderContextSetUpdateCallback(
         m_render,
         [](void *self) {
             auto *player = static_cast<MpvPlayer *>(self);
@@ -173,12 +177,12 @@ MpvPlayer::~MpvPlayer()
 {
     stopRenderThread();
     if (m_render) {
-        mpv_render_context_set_update_callback(m_render, nullptr, nullptr);
-        mpv_render_context_free(m_render);
+        m_mpv->renderContextSetUpdateCallback(m_render, nullptr, nullptr);
+        m_mpv->renderContextFree(m_render);
     }
     if (m_handle) {
-        mpv_set_wakeup_callback(m_handle, nullptr, nullptr);
-        mpv_terminate_destroy(m_handle);
+        m_mpv->setWakeupCallback(m_handle, nullptr, nullptr);
+        m_mpv->terminateDestroy(m_handle);
     }
 }
 
@@ -207,7 +211,7 @@ void MpvPlayer::open(const QString &path, qint64 startMs, bool paused)
     m_subtitleTracks.clear();
     m_audioTrack = m_subtitleTrack = 0;
     if (!m_handle || !m_render) {
-        fail(Failure::EngineMissing, QStringLiteral("the engine did not start"));
+        fail(Failure::EngineMissing, m_engineError);
         return;
     }
     const QFileInfo file(path);
@@ -221,10 +225,10 @@ void MpvPlayer::open(const QString &path, qint64 startMs, bool paused)
     }
     setState(State::Loading);
     // Before the file: where it starts and whether it waits.
-    mpv_set_property_string(m_handle, "start", startMs > 0 ? secondsText(startMs).toLatin1().constData() : "none");
+    m_mpv->setPropertyString(m_handle, "start", startMs > 0 ? secondsText(startMs).toLatin1().constData() : "none");
     m_paused = paused;
     int pause = paused ? 1 : 0;
-    mpv_set_property(m_handle, "pause", MPV_FORMAT_FLAG, &pause);
+    m_mpv->setProperty(m_handle, "pause", MPV_FORMAT_FLAG, &pause);
     const QByteArray local = file.absoluteFilePath().toUtf8();
     command({"loadfile", local.constData(), "replace"});
 }
@@ -280,33 +284,33 @@ void MpvPlayer::setSubtitleTrack(int id)
 
 void MpvPlayer::command(std::initializer_list<const char *> args)
 {
-    if (!m_handle)
+    if (!m_handle || !m_mpv)
         return;
     std::vector<const char *> list(args);
     list.push_back(nullptr);
-    if (const int error = mpv_command_async(m_handle, 0, list.data()); error < 0)
+    if (const int error = m_mpv->commandAsync(m_handle, 0, list.data()); error < 0)
         qCWarning(lcVideo).noquote() << QStringLiteral("MpvPlayer: %1: %2")
                                             .arg(QString::fromUtf8(list.front()),
-                                                QString::fromUtf8(mpv_error_string(error)));
+                                                QString::fromUtf8(m_mpv->errorString(error)));
 }
 
 void MpvPlayer::setProperty(const char *name, const QString &value)
 {
-    if (!m_handle)
+    if (!m_handle || !m_mpv)
         return;
     const QByteArray text = value.toUtf8();
     const char *data = text.constData();
-    if (const int error = mpv_set_property_async(m_handle, 0, name, MPV_FORMAT_STRING, &data); error < 0)
+    if (const int error = m_mpv->setPropertyAsync(m_handle, 0, name, MPV_FORMAT_STRING, &data); error < 0)
         qCWarning(lcVideo).noquote() << QStringLiteral("MpvPlayer: %1=%2: %3")
                                             .arg(QString::fromLatin1(name), value,
-                                                QString::fromUtf8(mpv_error_string(error)));
+                                                QString::fromUtf8(m_mpv->errorString(error)));
 }
 
 void MpvPlayer::drainEvents()
 {
     m_wakePending = false;
     while (m_handle) {
-        mpv_event *event = mpv_wait_event(m_handle, 0);
+        mpv_event *event = m_mpv->waitEvent(m_handle, 0);
         if (!event || event->event_id == MPV_EVENT_NONE)
             break;
         handleEvent(event);
@@ -344,7 +348,7 @@ void MpvPlayer::handleEvent(const void *raw)
                 : end->error == MPV_ERROR_NOTHING_TO_PLAY                  ? Failure::NothingToPlay
                 : end->error == MPV_ERROR_LOADING_FAILED                   ? Failure::Unreadable
                                                                            : Failure::Other;
-            fail(failure, QString::fromUtf8(mpv_error_string(end->error)));
+            fail(failure, QString::fromUtf8(m_mpv->errorString(end->error)));
         } else if (end->reason == MPV_END_FILE_REASON_REDIRECT) {
             // The file was a playlist: what it lists is not this file, and is not played.
             command({"stop"});
@@ -356,7 +360,7 @@ void MpvPlayer::handleEvent(const void *raw)
     case MPV_EVENT_SET_PROPERTY_REPLY:
         if (event->error < 0)
             qCInfo(lcVideo).noquote() << "MpvPlayer: a request failed: "
-                    + QString::fromUtf8(mpv_error_string(event->error));
+                    + QString::fromUtf8(m_mpv->errorString(event->error));
         break;
     default:
         break;
@@ -557,7 +561,7 @@ void MpvPlayer::renderLoop()
             resized = std::exchange(m_sizeChanged, false);
             size = m_frameSize.isEmpty() ? kIdleFrameSize : m_frameSize;
         }
-        const uint64_t flags = update ? mpv_render_context_update(m_render) : 0;
+        const uint64_t flags = update ? m_mpv->renderContextUpdate(m_render) : 0;
         // A new frame, or the last one again at a new size.
         if (!(flags & MPV_RENDER_UPDATE_FRAME) && !(resized && rendered))
             continue;
@@ -577,7 +581,7 @@ void MpvPlayer::renderLoop()
             {MPV_RENDER_PARAM_SW_POINTER, target.bits()},
             {MPV_RENDER_PARAM_INVALID, nullptr},
         };
-        if (mpv_render_context_render(m_render, params) < 0)
+        if (m_mpv->renderContextRender(m_render, params) < 0)
             continue;
         rendered = true;
         {

@@ -17,6 +17,8 @@ struct mpv_node;
 
 namespace zyn {
 
+struct MpvLibrary;
+
 // One audio or subtitle track of a file, as the engine lists it.
 struct MediaTrack
 {
@@ -147,6 +149,8 @@ private:
     void renderLoop();
     void stopRenderThread();
 
+    const MpvLibrary *m_mpv = nullptr; // none: libmpv could not be loaded
+    QString m_engineError; // why the engine is not there
     mpv_handle *m_handle = nullptr;
     mpv_render_context *m_render = nullptr;
     std::atomic<bool> m_wakePending {false};

@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -227,6 +228,35 @@ private Q_SLOTS:
         QCOMPARE(player.state(), MpvPlayer::State::Failed);
         QVERIFY(!outside.hasPendingConnections());
         QVERIFY(!outside.waitForNewConnection(0));
+    }
+
+    // Without libmpv (not installed) the engine says so, and nothing breaks. Run in a process of
+    // its own, since a loaded library stays loaded.
+    void withoutTheLibraryItFailsToStart()
+    {
+        if (qEnvironmentVariable("ZYN_LIBMPV") == u"/nonexistent/libmpv.so.2") {
+            MpvPlayer player;
+            player.setFrameSize({64, 36});
+            player.open(made(media::Kind::Mp4));
+            QCOMPARE(player.state(), MpvPlayer::State::Failed);
+            QCOMPARE(player.failure(), MpvPlayer::Failure::EngineMissing);
+            QVERIFY2(player.detail().contains(QStringLiteral("libmpv is not installed")), qPrintable(player.detail()));
+            player.seekTo(1000);
+            player.setPaused(false);
+            player.setAudioTrack(1);
+            QCOMPARE(player.frame(), QImage());
+            return;
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("ZYN_LIBMPV"), QStringLiteral("/nonexistent/libmpv.so.2"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("withoutTheLibraryItFailsToStart")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray output = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, output.constData());
+        QVERIFY2(output.contains("PASS   : TestMpvPlayer::withoutTheLibraryItFailsToStart()"), output.constData());
     }
 
     void onlyLocalFilesAreOpened_data()
