@@ -7,7 +7,9 @@
 //     mpv from its `loadfile` command (over its JSON IPC, started idle with its window up) to its
 //     "playback-restart" event (the first frame shown);
 //   - CPU while playing: user and system time of the whole process over kCpuSeconds of playback,
-//     from kWarmSeconds after the first frame, as a share of one core.
+//     from kWarmSeconds after the first frame, as a share of one core;
+//   - an exact seek back to 3 s (from about 12 s): from the command to the picture of the new
+//     place (mpv: its next "playback-restart").
 // Both play into a 1280x720 window with the same audio rule (the system's device, else none).
 // The application runs without the service (no repository: nothing is asked of the network).
 //
@@ -59,6 +61,8 @@ constexpr int kCpuSeconds = 10;
 constexpr QSize kWindow {1280, 720};
 constexpr int kTimeoutMs = 30000;
 constexpr int kVoRequest = 7;
+// Where the seek goes, from about 12 s in (where the CPU figure ends).
+constexpr int kSeekToSeconds = 3;
 
 // The event loop runs (sleeping between events: the CPU figure is the player's, not a busy wait
 // of the bench's) until `done`, checked every 2 ms; false after `timeoutMs`.
@@ -136,6 +140,7 @@ struct Figures
     double firstFrameMs = -1;
     double cpuShare = -1; // of one core
     double windowFps = 0; // the application's window frames per second while playing
+    double seekMs = -1;
     QString note;
 };
 
@@ -230,6 +235,21 @@ Figures runMpv(const QString &file, const QString &socketPath)
     if (before && after)
         out.cpuShare = (*after - *before) / seconds;
     sawEvent("");
+    // An exact seek back to 3 s, until the picture of the new place shows.
+    QElapsedTimer seek;
+    seek.start();
+    ipc.write(QJsonDocument(QJsonObject {{QStringLiteral("command"),
+                                QJsonArray {QStringLiteral("seek"), kSeekToSeconds, QStringLiteral("absolute+exact")}}})
+                  .toJson(QJsonDocument::Compact)
+        + '\n');
+    ipc.flush();
+    if (waitUntil(
+            [&] {
+                ipc.waitForReadyRead(1);
+                return sawEvent("playback-restart");
+            },
+            kTimeoutMs))
+        out.seekMs = double(seek.nsecsElapsed()) / 1e6;
     finish();
     return out;
 }
@@ -290,6 +310,21 @@ Figures runOurs(ZynApp &app, QQuickWindow *window, const QString &entryId)
     out.cpuShare = (ownCpuSeconds() - before) / (double(wall.nsecsElapsed()) / 1e9);
     QObject::disconnect(counting);
     out.windowFps = swaps / (double(wall.nsecsElapsed()) / 1e9);
+    QQuickItem *shownScreen = bench::findNamed(window->contentItem(), QStringLiteral("localPlayerScreen"));
+    auto *player = shownScreen ? shownScreen->property("vm").value<LocalPlayerViewModel *>() : nullptr;
+    // An exact seek back to 3 s, until the picture of the new place is on screen.
+    if (player) {
+        bool restarted = false;
+        const auto landed = QObject::connect(&player->mpv(), &MpvPlayer::restarted, window, [&] { restarted = true; });
+        const int before = surface ? surface->property("framesTaken").toInt() : 0;
+        QElapsedTimer seek;
+        seek.start();
+        player->_seekTo(qint64(kSeekToSeconds) * 1000);
+        if (waitUntil(
+                [&] { return restarted && surface && surface->property("framesTaken").toInt() > before; }, kTimeoutMs))
+            out.seekMs = double(seek.nsecsElapsed()) / 1e6;
+        QObject::disconnect(landed);
+    }
     QQuickItem *screen = bench::findNamed(window->contentItem(), QStringLiteral("localPlayerScreen"));
     if (auto *vm = screen ? screen->property("vm").value<LocalPlayerViewModel *>() : nullptr)
         out.note = QStringLiteral("at %1 s, %2 frames taken, window %3 fps, %4x%5")
@@ -409,5 +444,6 @@ int main(int argc, char **argv)
     };
     line("open to first frame", mpvFrame, ourFrame, "ms");
     line("CPU while playing", mpvCpu * 100, ourCpu * 100, " %");
+    line("exact seek back to 3 s", medianOf(theirs, &Figures::seekMs), medianOf(ours, &Figures::seekMs), "ms");
     return 0;
 }

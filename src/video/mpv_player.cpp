@@ -82,8 +82,10 @@ MpvPlayer::MpvPlayer(QObject *parent)
     : QObject(parent)
 {
     // The engine reads and writes numbers in the C locale and refuses to start in another; Qt's
-    // own number formatting does not depend on it.
-    std::setlocale(LC_NUMERIC, "C");
+    // own number formatting does not depend on it. The application sets it at its start (setting
+    // it is not safe while other threads read it); a process that did not, gets it here.
+    if (const char *numeric = std::setlocale(LC_NUMERIC, nullptr); !numeric || std::strcmp(numeric, "C") != 0)
+        std::setlocale(LC_NUMERIC, "C");
     m_mpv = MpvLibrary::get(&m_engineError);
     if (!m_mpv) {
         qCWarning(lcVideo).noquote() << "MpvPlayer: " + m_engineError;
