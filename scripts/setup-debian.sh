@@ -21,6 +21,8 @@ PACKAGES=(
   qtkeychain-qt6-dev libcpp-httplib-dev libssl-dev openssl zlib1g-dev libqrencode-dev
   # downloads: the transfer runs on libcurl (OpenSSL flavour, same TLS library as the rest)
   libcurl4-openssl-dev
+  # downloaded files play in the application on libmpv
+  libmpv-dev
   # WebP images (the service's placeholder image is a .webp)
   qt6-image-formats-plugins
   # Qt's own texts in Russian (the file dialog, standard buttons)
@@ -35,8 +37,8 @@ PACKAGES=(
   # that type, click, paste and read window states, and Python's D-Bus client (the desktop's
   # media controls)
   at-spi2-core python3-pyatspi openbox xdotool xclip x11-utils x11-xkb-utils python3-dbus
-  # benchmarks: GNU time reports the peak memory of one process
-  time
+  # benchmarks: GNU time reports the peak memory of one process; mpv is the local player's reference
+  time mpv
 )
 
 missing=()

@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
@@ -196,10 +197,16 @@ bool AppComposition::build(QString *error)
         m_downloadAlerts = std::make_unique<DownloadAlerts>(m_downloads.get(), edges.notifier, edges.revealer);
         // "Смотреть": the downloads screen, where the entry plays.
         QObject::connect(m_downloadAlerts.get(), &DownloadAlerts::watchRequested, m_app.get(),
-            [app = m_app.get()](const QString &, const QString &, const QString &activationToken) {
+            [app = m_app.get()](const QString &entryId, const QString &, const QString &activationToken) {
                 if (app->window())
                     bringToFront(app->window(), activationToken);
-                if (app->router()->currentPage().screen != u"DownloadsScreen")
+                // The file plays in the local player; an entry or a file gone meanwhile leaves the list
+                // to say so.
+                const std::optional<DownloadEntry> entry
+                    = app->downloads() ? app->downloads()->findById(entryId) : std::nullopt;
+                if (entry && entry->status == DownloadStatus::completed && QFileInfo::exists(entry->savePath))
+                    app->router()->playDownload(entryId);
+                else if (app->router()->currentPage().screen != u"DownloadsScreen")
                     app->router()->navigateAppDrawerDestination(Destination::Downloads);
             });
     }

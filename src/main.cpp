@@ -18,6 +18,7 @@
 #include <QtQml/qqmlextensionplugin.h>
 #include <QtWebEngineQuick/qtwebenginequickglobal.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -107,6 +108,10 @@ int main(int argc, char **argv)
     web::registerAppScheme();
     QtWebEngineQuick::initialize();
     QApplication app(argc, argv);
+    // The local player's engine (libmpv) works in the C locale's numbers only; the application object
+    // has just set the user's. Set here, while no other thread reads the locale (Qt's own number
+    // formatting does not use it).
+    std::setlocale(LC_NUMERIC, "C");
     // Before any window: the file dialog and the standard buttons speak Russian like the rest.
     installToolkitTranslations(&app);
 

@@ -28,6 +28,7 @@ Q_LOGGING_CATEGORY(lcHome, "zyn.home")
 Q_LOGGING_CATEGORY(lcDetails, "zyn.details")
 Q_LOGGING_CATEGORY(lcPlayer, "zyn.player")
 Q_LOGGING_CATEGORY(lcPlatform, "zyn.platform")
+Q_LOGGING_CATEGORY(lcVideo, "zyn.video")
 
 namespace zyn::logging {
 

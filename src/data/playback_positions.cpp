@@ -44,6 +44,23 @@ QString clockText(qint64 ms)
     return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
+QString resumeText(qint64 positionMs)
+{
+    return QString::fromUtf8(kResumeFrom) + clockText(positionMs);
+}
+
+QString leftAtText(qint64 positionMs, qint64 durationMs)
+{
+    if (durationMs <= 0)
+        return {};
+    return clockText(positionMs) + QStringLiteral(" из ") + clockText(durationMs);
+}
+
+double leftAtShare(qint64 positionMs, qint64 durationMs)
+{
+    return durationMs > 0 ? std::clamp(double(positionMs) / double(durationMs), 0.0, 1.0) : 0.0;
+}
+
 } // namespace playback
 
 namespace {

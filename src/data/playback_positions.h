@@ -65,6 +65,15 @@ inline constexpr int kRowLimit = 20;
 // "12:34", or "1:02:03" from an hour on.
 [[nodiscard]] QString clockText(qint64 ms);
 
+// The offer of the players to continue a part where it was left: its buttons ("Продолжить с
+// 12:34", "С начала"), and where it was left on the part's length ("12:34 из 1:40:00" and 0..1;
+// "" and 0 when the length is not known).
+inline constexpr auto kResumeFrom = "Продолжить с ";
+inline constexpr auto kRestart = "С начала";
+[[nodiscard]] QString resumeText(qint64 positionMs);
+[[nodiscard]] QString leftAtText(qint64 positionMs, qint64 durationMs);
+[[nodiscard]] double leftAtShare(qint64 positionMs, qint64 durationMs);
+
 } // namespace playback
 
 // One card of the "continue watching" row: the title as it is stored and the part to play.

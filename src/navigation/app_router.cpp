@@ -43,10 +43,11 @@ const QList<Route> &routeTable()
         {"/c", "DownloadsScreen", "downloads/DownloadsScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/v", "AboutScreen", "about/AboutScreen.qml", RoutePage::kNoDrawer, {"install"}},
         {"/n", "DetailsScreen", "details/DetailsScreen.qml", RoutePage::kNoDrawer,
-            {"play", "login", "openSettings", "openCast"}},
+            {"play", "login", "openSettings", "openCast", "playDownload"}},
         {"/p/:h", "CastScreen", "collections/CastScreen.qml", RoutePage::kNoDrawer, {"openMovie"}},
         {"/u", "PlayerScreen", "player/PlayerScreen.qml"},
         {"/u/:m", "PlayerScreen", "player/PlayerScreen.qml"},
+        {"/l/:m", "LocalPlayerScreen", "localplayer/LocalPlayerScreen.qml"},
         {"/k", "NativePlayerScreen", "tvplayer/NativePlayerScreen.qml"},
         {"/k/:m", "NativePlayerScreen", "tvplayer/NativePlayerScreen.qml"},
         {"/b", "UpdateScreen", "update/UpdateScreen.qml"},
@@ -171,6 +172,22 @@ QVariantMap playerPart(const QVariant &part)
     return out;
 }
 
+namespace {
+const QString kDownloadPlayScheme = QStringLiteral("zyn-download:");
+} // namespace
+
+QString downloadPlayAddress(const QString &entryId)
+{
+    return kDownloadPlayScheme + encodeUriComponent(entryId);
+}
+
+std::optional<QString> downloadOfPlayAddress(const QString &address)
+{
+    if (!address.startsWith(kDownloadPlayScheme) || address.size() == kDownloadPlayScheme.size())
+        return std::nullopt;
+    return decodeUriComponent(address.mid(kDownloadPlayScheme.size()));
+}
+
 qint64 wholeNumberOr(const QString &text, qint64 fallback)
 {
     return wholeNumber(text).value_or(fallback);
@@ -218,6 +235,11 @@ std::optional<RoutePage> matchRoute(const QString &location, const QVariantMap &
             const QVariant listIndex = extra.value(QStringLiteral("listIndex"));
             if (isWholeNumberVariant(listIndex) && listIndex.toLongLong() >= 0)
                 page.params.insert(QStringLiteral("listIndex"), listIndex.toInt());
+            const QVariantMap part = playerPart(extra.value(QStringLiteral("part")));
+            if (!part.isEmpty())
+                page.params.insert(QStringLiteral("part"), part);
+        } else if (pattern == u"/l/:m") {
+            page.params.insert(QStringLiteral("entryId"), p.value(QStringLiteral("m")));
             const QVariantMap part = playerPart(extra.value(QStringLiteral("part")));
             if (!part.isEmpty())
                 page.params.insert(QStringLiteral("part"), part);
@@ -393,7 +415,20 @@ void AppRouter::openCollection(const QVariant &id, const QString &title)
 
 void AppRouter::play(const QString &address, const QVariantMap &part)
 {
+    if (const std::optional<QString> entryId = downloadOfPlayAddress(address)) {
+        playDownload(*entryId, part);
+        return;
+    }
     push(QStringLiteral("/u/") + encodeUriComponent(address), {{QStringLiteral("part"), part}});
+}
+
+void AppRouter::playDownload(const QString &entryId, const QVariantMap &part)
+{
+    if (entryId.isEmpty()) {
+        qCWarning(lcRouter).noquote() << "AppRouter: playDownload without an entry";
+        return;
+    }
+    push(QStringLiteral("/l/") + encodeUriComponent(entryId), {{QStringLiteral("part"), part}});
 }
 
 void AppRouter::playList(const QStringList &addresses, int index, const QVariantList &parts)

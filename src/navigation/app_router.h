@@ -54,6 +54,12 @@ public:
 // Anything else is dropped; an empty map when nothing is left.
 [[nodiscard]] QVariantMap playerPart(const QVariant &part);
 
+// The address a downloaded file plays at, as its playback positions record it (resuming plays it
+// again: AppRouter::play opens it in the local player), and the download entry such an address
+// names (none for any other address).
+[[nodiscard]] QString downloadPlayAddress(const QString &entryId);
+[[nodiscard]] std::optional<QString> downloadOfPlayAddress(const QString &address);
+
 // Decimal whole number, or -1 when the text is missing or is not one.
 [[nodiscard]] qint64 wholeNumberOr(const QString &text, qint64 fallback = -1);
 
@@ -99,8 +105,12 @@ public:
     Q_INVOKABLE void openCollection(const QVariant &id, const QString &title);
     // The player for `address`. `part` names what plays, for its playback position (see
     // playerPart): the player page gets it as the parameter "part"; without one the player tells
-    // the part from the selected title and the page.
+    // the part from the selected title and the page. A downloaded file's address
+    // (downloadPlayAddress) opens the local player instead.
     Q_INVOKABLE void play(const QString &address, const QVariantMap &part = {});
+    // The local player for download entry `entryId`: its file, offline. `part` as for play (its
+    // "resumeMs" starts there without asking).
+    Q_INVOKABLE void playDownload(const QString &entryId, const QVariantMap &part = {});
     // The playlist played in order from its screen: the player opens the entry at `index` of
     // `addresses`, and playNextInList() goes on with the one after it. Each such player page has
     // its place in the list as the parameter "listIndex", and the entry's own map of `parts` (at

@@ -185,7 +185,8 @@ private Q_SLOTS:
     }
 
     // "Показать в папке" hands the file to the file revealer (while the file is there);
-    // "Смотреть" asks for the entry to be watched and opens the downloads screen, once.
+    // "Смотреть" asks for the entry to be watched and plays its file in the local player, or, with
+    // the file gone, opens the downloads screen, once.
     void actionsReachTheRevealerAndTheScreen()
     {
         AlertsApp h;
@@ -209,15 +210,18 @@ private Q_SLOTS:
         h.server.invoke(id, QStringLiteral("watch"), QStringLiteral("token-1"));
         QTRY_COMPARE(watch.size(), 1);
         QCOMPARE(watch.front(), QVariantList({entry->id, entry->savePath, QStringLiteral("token-1")}));
-        QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("DownloadsScreen"));
-        const int depth = h.app->router()->depth();
+        QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("LocalPlayerScreen"));
 
-        // Pressed again while the screen shows: no second one on top. And with the file gone,
-        // nothing is shown in the file manager.
+        // With the file gone: nothing is shown in the file manager, and "Смотреть" opens the list,
+        // which says so; pressed again while the list shows, no second one on top.
         QVERIFY(QFile::remove(entry->savePath));
         h.server.invoke(id, QStringLiteral("reveal"));
         h.server.invoke(id, QStringLiteral("watch"));
         QTRY_COMPARE(watch.size(), 2);
+        QTRY_COMPARE(h.app->router()->currentPage().screen, QStringLiteral("DownloadsScreen"));
+        const int depth = h.app->router()->depth();
+        h.server.invoke(id, QStringLiteral("watch"));
+        QTRY_COMPARE(watch.size(), 3);
         QCOMPARE(h.app->router()->depth(), depth);
         QCOMPARE(h.app->router()->currentPage().screen, QStringLiteral("DownloadsScreen"));
         QCOMPARE(h.revealer.revealed.size(), 1);

@@ -218,6 +218,8 @@ private Q_SLOTS:
         QCOMPARE(row.statusLine, line);
         QCOMPARE(row.errorText, errorShown);
         QCOMPARE(row.downloading, entry.status == DownloadStatus::downloading);
+        // Only a finished file plays ("Смотреть").
+        QCOMPARE(row.playable, entry.status == DownloadStatus::completed);
     }
 
     // A progress step changes its row only; a start inserts one row, a deletion removes one; the

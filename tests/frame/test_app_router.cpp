@@ -146,6 +146,9 @@ private Q_SLOTS:
                                                      << params({{"address",
                                                             QStringLiteral("https:/"
                                                                            "/h.test/e/1?voice=a b&x=1")}});
+        QTest::newRow("local player, an entry id with | and a Cyrillic voice")
+            << "/l/" + encodeUriComponent(QStringLiteral("1001|Дубляж|1|2")) << "LocalPlayerScreen"
+            << "/l/:m" << params({{"entryId", QStringLiteral("1001|Дубляж|1|2")}});
         QTest::newRow("tv player by query") << "/k?u=rtmp%3A%2F%2Fs&o=12&p=x"
                                             << "NativePlayerScreen"
                                             << "/k" << params({{"address", "rtmp://s"}, {"categoryId", 12}});
@@ -371,6 +374,36 @@ private Q_SLOTS:
         QFETCH(QVariant, given);
         QFETCH(QVariantMap, expected);
         QCOMPARE(playerPart(given), expected);
+    }
+
+    // A download plays in the local player: by its entry, and by the address its positions are
+    // recorded with (the home row's card hands that to play), each with its part.
+    void downloadsPlayInTheLocalPlayer()
+    {
+        auto vm = makeViewModel();
+        AppRouter router(vm.get());
+        const QString id = QStringLiteral("1001|Дубляж / 2%||");
+        const QString address = downloadPlayAddress(id);
+        QVERIFY(address.startsWith(QStringLiteral("zyn-download:")));
+        QCOMPARE(downloadOfPlayAddress(address), std::optional<QString>(id));
+        for (const char *other : {"", "zyn-download:", "https://h.test/zyn-download:1", "zyn-downloads:1"})
+            QVERIFY2(!downloadOfPlayAddress(QString::fromLatin1(other)), other);
+
+        router.playDownload(id);
+        QCOMPARE(router.currentPage().screen, QStringLiteral("LocalPlayerScreen"));
+        QCOMPARE(router.currentPage().params.value(QStringLiteral("entryId")).toString(), id);
+        QVERIFY(!router.currentPage().params.contains(QStringLiteral("part")));
+
+        const QVariantMap part {{QStringLiteral("movieId"), QStringLiteral("1001")},
+            {QStringLiteral("voice"), QStringLiteral("Дубляж")}, {QStringLiteral("resumeMs"), qint64(61000)}};
+        router.play(address, part);
+        QCOMPARE(router.currentPage().screen, QStringLiteral("LocalPlayerScreen"));
+        QCOMPARE(router.currentPage().params.value(QStringLiteral("entryId")).toString(), id);
+        QCOMPARE(router.currentPage().params.value(QStringLiteral("part")).toMap(), part);
+        QCOMPARE(router.depth(), 3);
+        // No entry, no player.
+        router.playDownload(QString());
+        QCOMPARE(router.depth(), 3);
     }
 
     // The part travels with the player page: from play, from each playlist entry (the next one's

@@ -28,7 +28,7 @@ fi
 depends="$(dpkg-deb -f "$deb" Depends)"
 # What dpkg-shlibdeps finds (linked libraries) and what only the run time loads (declared).
 for package in libqt6webenginequick6 libqt6quick6 libsqlite3-0 libsodium23 \
-  qml6-module-qtquick-controls qml6-module-qtwebengine qt6-qpa-plugins libqt6webenginecore6-bin; do
+  qml6-module-qtquick-controls qml6-module-qtwebengine qt6-qpa-plugins libqt6webenginecore6-bin libmpv2; do
   [[ ", $depends," == *", $package"[\ ,]* ]] || fail "Depends lacks $package: $depends"
 done
 

@@ -37,11 +37,10 @@ def body(j):
     assert call["method"] == "ShowItems" and len(call["uris"]) == 1, call
     assert urllib.parse.unquote(call["uris"][0]) == "file://" + path, call
 
-    j.step("\"Смотреть\": the downloads screen with the finished entry")
+    j.step("\"Смотреть\": the file plays in the local player")
     j.press_notification(note["id"], "watch")
-    j.wait(lambda: [c for c in j.find_all("push button", title) if "Готово" in c.description], 30,
-           "the downloads screen with the entry done")
-    j.screenshot("downloads")
+    j.find("animation", "Видео", timeout=30)
+    j.screenshot("watching")
     assert os.path.isfile(path)
     assert len(j.notifications()) == 1, j.notifications()
 

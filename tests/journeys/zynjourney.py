@@ -642,6 +642,12 @@ class Journey:
         self._xdotool("mousemove", "--sync", str(x), str(y))
         self._xdotool("click", "--repeat", "2" if double else "1", str(button))
 
+    def hover(self, node_or_point):
+        """Moves the pointer there, as a person does to bring a player's controls back."""
+        x, y = node_or_point.centre() if isinstance(node_or_point, Node) else node_or_point
+        self._xdotool("mousemove", "--sync", str(x + 3), str(y + 3))
+        self._xdotool("mousemove", "--sync", str(x), str(y))
+
     def click_in_page(self, node, page):
         """Clicks a control of a web page. The engine reports the page's places as if the page began
         at the window's top left corner; the player's page fills the window below its bar, so the

@@ -9,6 +9,7 @@ Text {
     readonly property var codepoints: ({
         "add": 0xe145,
         "arrow_back": 0xe5c4,
+        "audiotrack": 0xe3a1,
         "bookmark_border": 0xe867,
         "check": 0xe5ca,
         "close": 0xe5cd,
@@ -22,6 +23,8 @@ Text {
         "filter_list": 0xe152,
         "folder_open": 0xe2c8,
         "forward": 0xe154,
+        "fullscreen": 0xe5d0,
+        "fullscreen_exit": 0xe5d1,
         "help_outline": 0xe8fd,
         "history": 0xe889,
         "info_outline": 0xe88f,
@@ -33,6 +36,7 @@ Text {
         "notifications_active": 0xe7f7,
         "notifications_none": 0xe7f5,
         "person": 0xe7fd,
+        "pause": 0xe034,
         "play_arrow": 0xe037,
         "playlist_add": 0xe03b,
         "playlist_add_check": 0xe065,
@@ -44,7 +48,10 @@ Text {
         "skip_next": 0xe044,
         "star": 0xe838,
         "star_border": 0xe83a,
-        "tv": 0xe333
+        "subtitles": 0xe048,
+        "tv": 0xe333,
+        "volume_off": 0xe04f,
+        "volume_up": 0xe050
     })
 
     text: codepoints[name] !== undefined ? String.fromCodePoint(codepoints[name]) : ""

@@ -13,6 +13,8 @@ Rectangle {
     // A line under the text in smaller type (what exactly went wrong); hidden when empty.
     property string details: ""
     property int glyph: 0xe001
+    // Without the button: nothing here can bring it back.
+    property bool buttonShown: true
 
     signal reloadClicked()
 
@@ -93,6 +95,7 @@ Rectangle {
             id: reloadButton
             objectName: "pageReloadButton"
             anchors.horizontalCenter: parent.horizontalCenter
+            visible: panel.buttonShown
             label: panel.buttonLabel
             Accessible.role: Accessible.Button
             Accessible.name: panel.buttonLabel

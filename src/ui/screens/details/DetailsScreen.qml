@@ -16,6 +16,8 @@ AppScaffold {
     signal login()
     signal openSettings()
     signal openCast(var personId)
+    // A voice's finished download plays in the local player.
+    signal playDownload(string entryId)
 
     readonly property AppViewModel appState: ZynApp.appViewModel
     // Made with the screen and gone with it; absent when the application has no repository.
@@ -327,6 +329,7 @@ AppScaffold {
                     function onPlay(url, voice, season, episode) { screen.vm.requestPlay(url, voice, season, episode) }
                     function onTorrent(link) { screen.vm.requestOpenTorrent(link) }
                     function onDownload(voiceButton) { screen.vm.requestDownloadAction(voiceButton) }
+                    function onPlayDownload(entryId) { screen.playDownload(entryId) }
                     function onAddToPlaylist(voiceButton) { screen.vm.requestAddToPlaylist(voiceButton) }
                     function onExpandLast() { screen.expandLast() }
                 }

@@ -22,6 +22,7 @@ Column {
     signal torrent(string link)
     signal download(var voiceButton)
     signal addToPlaylist(var voiceButton)
+    signal playDownload(string entryId)
     signal expandLast()
 
     readonly property var data_: item ?? ({})
@@ -271,6 +272,20 @@ Column {
                     visible: status === PosterPicture.Ready
                 }
             }
+            // The voice's download has finished: its file plays here, offline.
+            AppTextButton {
+                id: watchButton
+                objectName: "movieUrlWatchDownload"
+                anchors.verticalCenter: parent.verticalCenter
+                visible: row.kind === "voice" && row.data_.downloadState === "downloaded"
+                         && (row.data_.downloadId ?? "").length > 0
+                label: "Смотреть"
+                Accessible.role: Accessible.Button
+                Accessible.description: "Скачанный файл, без интернета"
+                onClicked: row.playDownload(row.data_.downloadId)
+                Keys.onDownPressed: row.moveFocus(watchButton, true)
+                Keys.onUpPressed: row.moveFocus(watchButton, false)
+            }
             AppIconButton {
                 id: playlistButton
                 objectName: "movieUrlAddToPlaylist"
@@ -329,6 +344,7 @@ Column {
         function onTorrent(link) { row.torrent(link); }
         function onDownload(voiceButton) { row.download(voiceButton); }
         function onAddToPlaylist(voiceButton) { row.addToPlaylist(voiceButton); }
+        function onPlayDownload(entryId) { row.playDownload(entryId); }
         function onExpandLast() { row.expandLast(); }
     }
 }

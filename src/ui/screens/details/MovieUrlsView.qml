@@ -28,6 +28,8 @@ Item {
     // The voice row's map (its downloadState tells what the user asked for).
     signal download(var voiceButton)
     signal addToPlaylist(var voiceButton)
+    // A voice's finished download, by its entry's id, to play in the application.
+    signal playDownload(string entryId)
     // The last row was just opened: its new rows lie below the fold.
     signal expandLast()
 
@@ -82,6 +84,7 @@ Item {
                 onTorrent: (link) => view.torrent(link)
                 onDownload: (voiceButton) => view.download(voiceButton)
                 onAddToPlaylist: (voiceButton) => view.addToPlaylist(voiceButton)
+                onPlayDownload: (entryId) => view.playDownload(entryId)
                 onExpandLast: view.expandLast()
             }
         }

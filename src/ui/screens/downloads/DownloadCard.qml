@@ -5,8 +5,8 @@ import Zyn
 // One download: the poster (a film icon when there is none or it fails), the title, the voice with
 // season and episode, the file's path, a progress bar while it runs, the status line with the time
 // left, the last error and the transfer's controls ("Пауза", "Продолжить", "Повторить", "Начать
-// сейчас"); then "Открыть фильм", "Показать в папке", and "Отменить" while it runs or waits, else
-// "Удалить".
+// сейчас"); "Смотреть" once it has finished (its file plays in the application); then "Открыть
+// фильм", "Показать в папке", and "Отменить" while it runs or waits, else "Удалить".
 T.AbstractButton {
     id: card
     objectName: "downloadCard"
@@ -26,8 +26,10 @@ T.AbstractButton {
     required property bool retryable
     required property bool startable
     required property string timeLeft
+    required property bool playable
 
     signal openMovie()
+    signal playRequested()
     signal revealRequested()
     signal cancelRequested()
     signal removeRequested()
@@ -49,7 +51,7 @@ T.AbstractButton {
     padding: 12
     leftPadding: 12
     rightPadding: 8
-    implicitHeight: Math.max(posterBox.height, texts.implicitHeight, buttons.implicitHeight)
+    implicitHeight: Math.max(posterBox.height, texts.implicitHeight, buttons.implicitHeight, watchButton.implicitHeight)
                     + topPadding + bottomPadding
 
     background: Rectangle {
@@ -91,8 +93,8 @@ T.AbstractButton {
             id: texts
             anchors.left: posterBox.right
             anchors.leftMargin: 16
-            anchors.right: buttons.left
-            anchors.rightMargin: 12
+            anchors.right: watchButton.visible ? watchButton.left : buttons.left
+            anchors.rightMargin: watchButton.visible ? 16 : 12
             anchors.verticalCenter: parent.verticalCenter
             spacing: 4
 
@@ -233,6 +235,36 @@ T.AbstractButton {
                     visible: card.retryable
                     label: "Повторить"
                     onClicked: card.resumeRequested()
+                }
+            }
+        }
+
+        // The file plays in the application, offline.
+        AppButtonPrimary {
+            id: watchButton
+            objectName: "watchButton"
+            visible: card.playable
+            anchors.right: buttons.left
+            anchors.rightMargin: 12
+            anchors.verticalCenter: parent.verticalCenter
+            leftPadding: 16
+            rightPadding: 20
+            label: "Смотреть"
+            Accessible.role: Accessible.Button
+            onClicked: card.playRequested()
+            contentItem: Row {
+                spacing: 6
+                AppIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "play_arrow"
+                    size: 22
+                    color: ZYNTheme.onSurface
+                }
+                AppText {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: watchButton.label
+                    textStyle: ZYNTheme.labelLarge
+                    color: ZYNTheme.onSurface
                 }
             }
         }

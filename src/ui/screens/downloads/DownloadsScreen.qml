@@ -2,9 +2,10 @@ import QtQuick
 import Zyn
 
 // Every download of the manager, newest first, following it live: each progress step changes its
-// own card only. A card opens its title; its buttons reveal the file, pause, resume, retry or start
-// a waiting download now, cancel a running download or delete one that has ended, at once and
-// without asking. "Очистить завершённые" takes the completed ones off the list.
+// own card only. A card opens its title; its buttons play a finished file in the local player,
+// reveal the file, pause, resume, retry or start a waiting download now, cancel a running download
+// or delete one that has ended, at once and without asking. "Очистить завершённые" takes the
+// completed ones off the list.
 AppScaffold {
     id: screen
     objectName: "downloadsScreen"
@@ -85,6 +86,7 @@ AppScaffold {
         delegate: DownloadCard {
             width: ListView.view.width - ListView.view.leftMargin - ListView.view.rightMargin
             onOpenMovie: screen.openEntry(entryId)
+            onPlayRequested: if (screen.vm) screen.vm.play(entryId)
             onRevealRequested: if (screen.vm) screen.vm.reveal(entryId)
             onCancelRequested: if (screen.vm) screen.vm.cancel(entryId)
             onRemoveRequested: if (screen.vm) screen.vm.remove(entryId)

@@ -4,6 +4,7 @@
 #include "core/byte_sizes.h"
 #include "data/downloads/movie_download_manager.h"
 #include "data/dto/movie_dto.h"
+#include "navigation/app_router.h"
 
 #include <QSet>
 
@@ -55,6 +56,8 @@ QVariant DownloadListModel::data(const QModelIndex &index, int role) const
         return r.startable;
     case TimeLeftRole:
         return r.timeLeft;
+    case PlayableRole:
+        return r.playable;
     default:
         return {};
     }
@@ -78,6 +81,7 @@ QHash<int, QByteArray> DownloadListModel::roleNames() const
         {RetryableRole, "retryable"},
         {StartableRole, "startable"},
         {TimeLeftRole, "timeLeft"},
+        {PlayableRole, "playable"},
     };
 }
 
@@ -100,6 +104,7 @@ DownloadListModel::Row DownloadListModel::rowFor(const DownloadEntry &e)
     r.retryable = e.status == DownloadStatus::failed || e.status == DownloadStatus::canceled;
     r.startable = e.status == DownloadStatus::queued;
     r.timeLeft = DownloadsViewModel::timeLeft(e);
+    r.playable = e.status == DownloadStatus::completed;
     return r;
 }
 
@@ -164,6 +169,7 @@ DownloadsViewModel::DownloadsViewModel(QObject *parent)
 bool DownloadsViewModel::attach(ZynApp &app)
 {
     m_downloads = app.downloads();
+    m_router = app.router();
     if (!m_downloads)
         return false;
     connect(m_downloads, &MovieDownloadManager::changed, this, &DownloadsViewModel::refresh);
@@ -242,6 +248,21 @@ void DownloadsViewModel::clearFinished()
 {
     if (m_downloads)
         m_downloads->clearFinished();
+}
+
+bool DownloadsViewModel::play(const QString &entryIdOrPath)
+{
+    if (!m_downloads || !m_router || entryIdOrPath.isEmpty())
+        return false;
+    std::optional<DownloadEntry> entry = m_downloads->findById(entryIdOrPath);
+    if (!entry)
+        for (const DownloadEntry &e : m_downloads->entries())
+            if (e.savePath == entryIdOrPath)
+                entry = e;
+    if (!entry || entry->status != DownloadStatus::completed)
+        return false;
+    m_router->playDownload(entry->id);
+    return true;
 }
 
 QString DownloadsViewModel::statusLabel(const DownloadEntry &e)

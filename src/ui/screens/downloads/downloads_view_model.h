@@ -14,6 +14,7 @@
 
 namespace zyn {
 
+class AppRouter;
 class MovieDownloadManager;
 
 // The downloads as the screen shows them, one row per entry, newest first. Fed the manager's whole
@@ -44,6 +45,7 @@ public:
         RetryableRole, // failed or cancelled: "Повторить", to the same path
         StartableRole, // waiting its turn: "Начать сейчас"
         TimeLeftRole, // "осталось 3 мин" while downloading at a known speed and size, else empty
+        PlayableRole, // finished: its file plays in the application ("Смотреть")
     };
 
     // What one card shows, worked out once per change.
@@ -64,6 +66,7 @@ public:
         bool retryable = false;
         bool startable = false;
         QString timeLeft;
+        bool playable = false;
         bool operator==(const Row &) const = default;
     };
 
@@ -112,6 +115,10 @@ public:
     Q_INVOKABLE void startNow(const QString &id);
     // Completed entries leave the list; their files stay.
     Q_INVOKABLE void clearFinished();
+    // "Смотреть": the local player for the finished download with this id, or (for what names a
+    // file rather than an entry, a desktop notification's action) with this saved path. False
+    // when no finished download is either.
+    Q_INVOKABLE bool play(const QString &entryIdOrPath);
 
     // "Загрузка 42%", "Готово", ...
     [[nodiscard]] static QString statusLabel(const DownloadEntry &entry);
@@ -137,6 +144,7 @@ private:
     void refresh();
 
     QPointer<MovieDownloadManager> m_downloads;
+    QPointer<AppRouter> m_router;
     DownloadListModel m_model;
     bool m_hasCompleted = false;
 };

@@ -41,7 +41,7 @@ FocusScope {
         if (closed || !screen.visible)
             return
         if (screen.offerShown)
-            resumeButton.forceActiveFocus(Qt.TabFocusReason)
+            offer.focusResume()
         else if (crashedPanel.visible)
             crashedPanel.focusButton()
         else if (failedPanel.visible)
@@ -226,128 +226,17 @@ FocusScope {
 
     // The offer to continue where the part was left: over the page, which takes no pointer
     // meanwhile (its video is held paused).
-    Rectangle {
+    ResumeOffer {
         id: offer
-        objectName: "resumeOffer"
         anchors.fill: host
         visible: screen.offerShown
-        color: Qt.rgba(0, 0, 0, 0.55)
-
-        MouseArea {
-            anchors.fill: parent
-            acceptedButtons: Qt.AllButtons
-            hoverEnabled: true
-        }
-
-        Rectangle {
-            id: card
-            objectName: "resumeOfferCard"
-            anchors.centerIn: parent
-            width: Math.min(parent.width - 48, Math.max(380, buttons.implicitWidth + 48))
-            height: content.implicitHeight + 48
-            radius: ZYNTheme.shapeMedium * 2
-            color: ZYNTheme.surface
-            border.width: 1
-            border.color: ZYNTheme.divider
-
-            Column {
-                id: content
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.top: parent.top
-                anchors.margins: 24
-                spacing: 16
-
-                Column {
-                    width: parent.width
-                    spacing: 8
-                    visible: offerTitle.text !== "" || offerDetail.text !== ""
-
-                    AppText {
-                        id: offerTitle
-                        objectName: "resumeOfferTitle"
-                        width: parent.width
-                        visible: text !== ""
-                        text: screen.vm ? screen.vm.offerTitle : ""
-                        textStyle: ZYNTheme.titleMedium
-                        elide: Text.ElideRight
-                    }
-                    // Where it was left, on the part's length.
-                    Item {
-                        width: parent.width
-                        height: offerDetail.implicitHeight
-                        visible: offerDetail.text !== ""
-
-                        Rectangle {
-                            id: track
-                            anchors.left: parent.left
-                            anchors.right: offerDetail.left
-                            anchors.rightMargin: 12
-                            anchors.verticalCenter: parent.verticalCenter
-                            height: 4
-                            radius: 2
-                            color: ZYNTheme.surfaceHighest
-
-                            Rectangle {
-                                objectName: "resumeOfferBar"
-                                width: parent.width * (screen.vm ? screen.vm.offerProgress : 0)
-                                height: parent.height
-                                radius: 2
-                                color: ZYNTheme.primary
-                            }
-                        }
-                        AppText {
-                            id: offerDetail
-                            objectName: "resumeOfferDetail"
-                            anchors.right: parent.right
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: screen.vm ? screen.vm.offerDetail : ""
-                            textStyle: ZYNTheme.bodySmall
-                            color: Qt.rgba(ZYNTheme.onSurface.r, ZYNTheme.onSurface.g, ZYNTheme.onSurface.b, 0.7)
-                        }
-                    }
-                }
-
-                Row {
-                    id: buttons
-                    anchors.horizontalCenter: parent.horizontalCenter
-                    spacing: 12
-
-                    AppButtonPrimary {
-                        id: resumeButton
-                        objectName: "resumeButton"
-                        label: screen.vm ? screen.vm.resumeText : ""
-                        Accessible.role: Accessible.Button
-                        KeyNavigation.right: restartButton
-                        KeyNavigation.tab: restartButton
-                        onClicked: if (screen.vm) screen.vm._resume()
-                    }
-                    AppButtonSecondary {
-                        id: restartButton
-                        objectName: "restartButton"
-                        Accessible.role: Accessible.Button
-                        Accessible.name: restartLabel.text
-                        KeyNavigation.left: resumeButton
-                        KeyNavigation.tab: resumeButton
-                        onClicked: if (screen.vm) screen.vm._restart()
-                        // On the card's own surface colour: a shade lighter, to read as a button.
-                        background: Rectangle {
-                            radius: ZYNTheme.shapeMedium
-                            color: restartButton.down ? Qt.lighter(ZYNTheme.surfaceHighest, 1.3)
-                                   : restartButton.hovered ? Qt.lighter(ZYNTheme.surfaceHighest, 1.15)
-                                   : ZYNTheme.surfaceHighest
-                            FocusRing { shown: restartButton.visualFocus }
-                        }
-
-                        AppText {
-                            id: restartLabel
-                            text: screen.vm ? screen.vm.restartText : ""
-                            textStyle: ZYNTheme.bodyMedium
-                        }
-                    }
-                }
-            }
-        }
+        title: screen.vm ? screen.vm.offerTitle : ""
+        detail: screen.vm ? screen.vm.offerDetail : ""
+        progress: screen.vm ? screen.vm.offerProgress : 0
+        resumeText: screen.vm ? screen.vm.resumeText : ""
+        restartText: screen.vm ? screen.vm.restartText : ""
+        onResume: if (screen.vm) screen.vm._resume()
+        onRestart: if (screen.vm) screen.vm._restart()
     }
 
     // The sound for a moment after it changed.

@@ -259,7 +259,7 @@ void PlayerViewModel::setPart(const QVariantMap &part)
 
 QString PlayerViewModel::resumeText() const
 {
-    return QString::fromUtf8(kResumeFrom) + playback::clockText(m_offerMs);
+    return playback::resumeText(m_offerMs);
 }
 
 QString PlayerViewModel::offerTitle() const
@@ -270,14 +270,12 @@ QString PlayerViewModel::offerTitle() const
 
 QString PlayerViewModel::offerDetail() const
 {
-    if (m_offerDurationMs <= 0)
-        return {};
-    return playback::clockText(m_offerMs) + QStringLiteral(" из ") + playback::clockText(m_offerDurationMs);
+    return playback::leftAtText(m_offerMs, m_offerDurationMs);
 }
 
 double PlayerViewModel::offerProgress() const
 {
-    return m_offerDurationMs > 0 ? std::clamp(double(m_offerMs) / double(m_offerDurationMs), 0.0, 1.0) : 0.0;
+    return playback::leftAtShare(m_offerMs, m_offerDurationMs);
 }
 
 void PlayerViewModel::setWindow(QQuickWindow *window)

@@ -101,8 +101,8 @@ public:
     static constexpr int kVolumeStep = 10; // percent
     // An "htmlFullscreen" change this recent came from the page's own answer to a double click.
     static constexpr qint64 kOwnFullscreenMs = 1000;
-    static constexpr auto kResumeFrom = "Продолжить с ";
-    static constexpr auto kRestart = "С начала";
+    static constexpr auto kResumeFrom = playback::kResumeFrom;
+    static constexpr auto kRestart = playback::kRestart;
     // A position that differs this much from where the video should be has jumped (a seek).
     static constexpr qint64 kJumpMs = 3000;
     // How long a loaded page may go without a playing video before the spinner leaves it be.
