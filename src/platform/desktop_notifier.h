@@ -44,7 +44,7 @@ public:
         // A notification of a tag takes the place of the one of that tag still on show (a second
         // failure of the same download, a new count of new episodes). Empty: it stands alone.
         QString tag;
-        // The kind of event, as the notification specification names them ("transfer.complete").
+        // The kind of event, in the desktop notification servers' own words ("transfer.complete").
         QString category;
     };
 

@@ -111,7 +111,7 @@ uint NotificationServerStandIn::Notify(const QString &app_name, uint replaces_id
     const QString &summary, const QString &body, const QStringList &actionList, const QVariantMap &hints,
     int expire_timeout)
 {
-    // As the specification has it: a replaced notification keeps its id, an unknown one to replace
+    // As notification servers do: a replaced notification keeps its id, an unknown one to replace
     // is shown anew.
     const uint id = replaces_id != 0 && m_onShow.contains(replaces_id) ? replaces_id : ++m_lastId;
     m_onShow.insert(id);
